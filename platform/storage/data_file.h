@@ -1,0 +1,72 @@
+#pragma once
+// One data file as the driver gives it to the data layer: opening and creating,
+// sequential reads in key or physical order, keyed gets, writes with change detection.
+// Every call returns an Error; failures never throw.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "error_codes.h"
+#include "record.h"
+#include "table_def.h"
+#include "view.h"
+
+namespace vx::storage {
+
+enum class OpenMode {
+    ReadWriteShared,     // read and write, others may read and write (deny none)
+    ReadWriteDenyWrite,  // read and write, others may only read
+    ReadOnlyShared,      // read only, others may read and write
+};
+
+class DataFile {
+public:
+    virtual ~DataFile() = default;
+
+    virtual const TableDef& def() const = 0;
+    virtual std::string path() const = 0;  // the name on disk, extension included
+
+    // Opens an existing file; never creates one. FileNotFound when it is missing,
+    // AccessDenied when write access was asked and refused, NotADataFile when it is not
+    // a file of this layout, KeysMustBeRebuilt when its keys are missing or damaged.
+    virtual Error open(OpenMode mode) = 0;
+    virtual Error create() = 0;       // a new empty file; fails if one exists
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual OpenMode mode() const = 0;
+    virtual Error rebuildKeys() = 0;  // file must be open (for writing)
+    // "Recover=<seconds>" (how long to wait for a lock held by another station),
+    // "QUICKSCAN=on|off" (larger read-ahead for long sequential reads).
+    virtual Error driverString(std::string_view s) = 0;
+
+    // Sequential reads: set an order (key index, or -1 for physical order), then next /
+    // previous. setOrderFrom starts at the first record at or after the key values in
+    // `at`. Reaching either end answers RecordNotAvailable.
+    virtual Error setOrder(int key) = 0;
+    virtual Error setOrderFrom(int key, const Record& at) = 0;
+    virtual Error next(Record& out) = 0;
+    virtual Error previous(Record& out) = 0;
+
+    // The first record (in key order) whose key values equal those in `at`.
+    virtual Error get(int key, const Record& at, Record& out) = 0;
+    // The last record in key order (the highest value of an auto-number key).
+    virtual Error lastInKey(int key, Record& out) = 0;
+    virtual Error reget(Position position, Record& out) = 0;
+
+    // add: a new record; sets rec.position and rec.version.
+    // put: rewrites the record at rec.position; RecordChanged when its stored version is
+    //      no longer rec.version (another station rewrote it); bumps rec.version.
+    // remove: deletes the record at rec.position.
+    virtual Error add(Record& rec) = 0;
+    virtual Error put(Record& rec) = 0;
+    virtual Error remove(const Record& rec) = 0;
+    // Whether rec would duplicate another record (not itself) on a unique key.
+    virtual Error wouldDuplicate(int key, const Record& rec, bool& duplicate) = 0;
+
+    virtual std::unique_ptr<View> view(const ViewSpec& spec, Error& error) = 0;
+
+    virtual std::int64_t recordCount() = 0;  // -1 when it cannot be read
+};
+
+}  // namespace vx::storage

@@ -1,0 +1,69 @@
+#pragma once
+// A set of data files in one directory, as one station sees them: the files, and
+// transactions that span several of them. The SQLite driver is the embedded default;
+// a server driver would implement the same interface.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data_file.h"
+
+namespace vx::storage {
+
+class Database {
+public:
+    virtual ~Database() = default;
+
+    // The file of this layout in the directory (not opened). The same pointer for the
+    // same label; owned by the database.
+    virtual DataFile* file(const TableDef& def) = 0;
+
+    // One transaction over the given files (each must be open for writing). Fails with
+    // RecordHeld when another station keeps the files locked past `limit`, with
+    // FunctionNotSupported when a file cannot take part.
+    virtual Error begin(const std::vector<DataFile*>& files, std::chrono::milliseconds limit) = 0;
+    virtual Error commit() = 0;  // on failure the transaction has been rolled back
+    virtual Error rollback() = 0;
+    virtual bool inTransaction() const = 0;
+
+    // How long a single read or write waits for another station's lock.
+    virtual void setLockWait(std::chrono::milliseconds wait) = 0;
+};
+
+// Files named without an extension get this one.
+inline constexpr const char* kDefaultExtension = ".TPS";
+
+std::unique_ptr<Database> openSqliteDatabase(const std::string& directory);
+
+// Commits when asked; rolls back when it goes out of scope otherwise.
+class Transaction {
+public:
+    Transaction(Database& db, const std::vector<DataFile*>& files,
+                std::chrono::milliseconds limit = std::chrono::seconds(2))
+        : m_db(db), m_error(db.begin(files, limit)) {}
+    ~Transaction() {
+        if (m_error.ok() && !m_done) m_db.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    const Error& beginError() const { return m_error; }
+    bool active() const { return m_error.ok() && !m_done; }
+    Error commit() {
+        m_done = true;
+        return m_db.commit();
+    }
+    Error rollback() {
+        m_done = true;
+        return m_db.rollback();
+    }
+
+private:
+    Database& m_db;
+    Error m_error;
+    bool m_done = false;
+};
+
+}  // namespace vx::storage

@@ -1,0 +1,40 @@
+#pragma once
+// The driver's error codes: the ones the program tells apart keep their numbers; the
+// rest are ours. Every operation leaves one of these and its text.
+
+#include <string>
+
+namespace vx::storage {
+
+enum ErrorCode : int {
+    NoError = 0,
+    FileNotFound = 2,
+    PathNotFound = 3,
+    AccessDenied = 5,
+    InvalidFileName = 45,
+    RecordNotAvailable = 33,  // end of file, empty file, no record with those values
+    CreatesDuplicateKey = 40,
+    RecordHeld = 43,          // held by another station (locked past the time limit)
+    KeysMustBeRebuilt = 46,
+    FileAlreadyOpen = 52,
+    FileNotOpen = 37,
+    FunctionNotSupported = 80,
+    RecordChanged = 89,       // another station rewrote the record since it was read
+    NotADataFile = 90,        // the file exists but is not a data file of this layout
+    FieldTooLong = 91,        // a value does not fit its column
+    DriverError = 99,         // anything else the database engine reported
+};
+
+// The text for a code, e.g. "Record Changed By Another Station".
+std::string errorText(int code);
+
+struct Error {
+    int code = NoError;
+    std::string detail;  // the engine's own words, if any
+
+    bool ok() const { return code == NoError; }
+    // "Record Changed By Another Station (89)": the form %ErrorText takes.
+    std::string describe() const;
+};
+
+}  // namespace vx::storage

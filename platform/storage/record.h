@@ -1,0 +1,27 @@
+#pragma once
+// A record as the storage driver moves it: one value per column, in column order, and
+// where it lives in the file (its position) and which version of it was read.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vx::storage {
+
+using Value = std::variant<std::int64_t, std::string>;
+
+// Physical position of a record; 0 means "not in the file".
+using Position = std::int64_t;
+
+struct Record {
+    std::vector<Value> values;
+    Position position = 0;
+    std::int64_t version = 0;  // bumped by every rewrite; a rewrite of an older version fails (89)
+    bool memosRead = true;     // false after a read without memos: a rewrite then keeps the stored memos
+
+    std::int64_t integer(int column) const { return std::get<std::int64_t>(values[column]); }
+    const std::string& text(int column) const { return std::get<std::string>(values[column]); }
+};
+
+}  // namespace vx::storage

@@ -1,0 +1,545 @@
+#include "sqlite_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "sqlite_database.h"
+#include "sqlite_view.h"
+
+namespace fs = std::filesystem;
+
+namespace vx::storage::sqlite {
+
+namespace {
+
+std::string uriPath(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// Write access as a user would see it. Root may write anywhere, but a file whose write
+// bits are all off is read-only by intent, as a read-only attribute is.
+bool writable(const std::string& path) {
+    if (::access(path.c_str(), W_OK) != 0) return false;
+    std::error_code ec;
+    auto p = fs::status(path, ec).permissions();
+    if (ec) return false;
+    return (p & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) != fs::perms::none;
+}
+
+}  // namespace
+
+SqliteFile::SqliteFile(SqliteDatabase& db, const TableDef& def)
+    : m_db(db), m_def(def), m_sql(buildTableSql(def)), m_schema(quoteIdentifier(def.label)) {
+    std::string name = def.fileName;
+    if (name.find('.') == std::string::npos) name += kDefaultExtension;
+    m_path = (fs::path(db.directory()) / name).string();
+    m_get.resize(def.keys.size());
+    m_last.resize(def.keys.size());
+    m_dup.resize(def.keys.size());
+}
+
+SqliteFile::~SqliteFile() { close(); }
+
+std::string SqliteFile::qualifiedTable() const { return m_schema + "." + m_sql.table; }
+
+Statement SqliteFile::prepare(const std::string& sql, Error& error) {
+    Statement st(m_db.handle(), sql);
+    if (!st.valid()) error = m_db.fail(st.prepareCode());
+    return st;
+}
+
+Statement& SqliteFile::cached(std::unique_ptr<Statement>& slot, const std::string& sql, Error& error) {
+    if (!slot || !slot->valid()) {
+        slot = std::make_unique<Statement>(prepare(sql, error));
+    }
+    return *slot;
+}
+
+void SqliteFile::dropStatements() {
+    for (auto* s : {&m_insert, &m_update, &m_updateNoMemos, &m_delete, &m_reget, &m_count}) s->reset();
+    for (auto* v : {&m_get, &m_last, &m_dup})
+        for (auto& s : *v) s.reset();
+    for (auto* v : m_views) v->dropStatements();
+    m_cursorView.reset();
+    m_ahead.clear();
+    m_anchor.reset();
+    m_seekFrom.reset();
+}
+
+Error SqliteFile::attach(OpenMode mode) {
+    std::string uri = uriPath(fs::absolute(m_path).lexically_normal().string()) +
+                      (mode == OpenMode::ReadOnlyShared ? "?mode=ro" : "?mode=rw");
+    Statement st(m_db.handle(), "ATTACH DATABASE ?1 AS ?2");
+    if (!st.valid()) return m_db.fail(st.prepareCode());
+    st.bind(1, uri);
+    st.bind(2, m_def.label);
+    m_db.arm();
+    int rc = st.step();
+    st.reset();
+    if (rc != SQLITE_DONE) return m_db.fail(rc);
+    m_open = true;
+    m_mode = mode;
+    if (mode != OpenMode::ReadOnlyShared && sqlite3_db_readonly(m_db.handle(), m_def.label.c_str()) == 1) {
+        detach();
+        return Error{AccessDenied, "the file can only be read"};
+    }
+    return {};
+}
+
+void SqliteFile::detach() {
+    dropStatements();
+    if (!m_open) return;
+    Statement st(m_db.handle(), "DETACH DATABASE ?1");
+    if (st.valid()) {
+        st.bind(1, m_def.label);
+        st.step();
+    }
+    m_open = false;
+}
+
+Error SqliteFile::checkSchema() {
+    Error err;
+    Statement st = prepare("SELECT type, name, sql FROM " + m_schema + ".sqlite_master", err);
+    if (!err.ok()) return err;
+    m_db.arm();
+    bool tableOk = false;
+    std::set<std::string> indexSql;
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+        const unsigned char* sql = sqlite3_column_text(st.get(), 2);
+        std::string text = sql ? reinterpret_cast<const char*>(sql) : "";
+        if (type == "table" && text == m_sql.createTable) tableOk = true;
+        if (type == "index") indexSql.insert(text);
+    }
+    st.reset();
+    if (rc != SQLITE_DONE) return m_db.fail(rc);
+    if (!tableOk) return Error{NotADataFile, "no table " + m_def.label + " of this layout"};
+
+    Statement ver = prepare("PRAGMA " + m_schema + ".user_version", err);
+    if (!err.ok()) return err;
+    if (ver.step() == SQLITE_ROW && sqlite3_column_int(ver.get(), 0) > m_def.schemaVersion) {
+        return Error{NotADataFile, "written by a newer version of the program"};
+    }
+    ver.reset();
+    for (const auto& k : m_sql.keys)
+        if (!indexSql.count(k.createIndex)) return Error{KeysMustBeRebuilt, {}};
+    return {};
+}
+
+Error SqliteFile::open(OpenMode mode) {
+    if (m_open) return Error{FileAlreadyOpen, {}};
+    std::error_code ec;
+    if (!fs::exists(m_path, ec)) return Error{FileNotFound, m_path};
+    if (mode != OpenMode::ReadOnlyShared && !writable(m_path)) return Error{AccessDenied, m_path};
+    Error e = attach(mode);
+    if (!e.ok()) return e;
+    e = checkSchema();
+    if (!e.ok() && e.code != KeysMustBeRebuilt) {
+        detach();
+        return e;
+    }
+    if (mode != OpenMode::ReadOnlyShared) {
+        // Rollback journal: atomic over attached files, and safe on a network share.
+        m_db.exec("PRAGMA " + m_schema + ".journal_mode=DELETE");
+        m_db.exec("PRAGMA " + m_schema + ".synchronous=FULL");
+    }
+    // The file stays open when its keys must be rebuilt, so that rebuildKeys can run.
+    return e;
+}
+
+Error SqliteFile::create() {
+    if (m_open) return Error{FileAlreadyOpen, {}};
+    // O_EXCL: an existing file, whatever it holds, is never replaced.
+    int fd = ::open(m_path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) return Error{DriverError, "the file exists already"};
+        if (errno == ENOENT) return Error{PathNotFound, m_path};
+        return Error{AccessDenied, m_path};
+    }
+    ::close(fd);
+    Error e = attach(OpenMode::ReadWriteShared);
+    if (!e.ok()) return e;
+    m_db.exec("PRAGMA " + m_schema + ".journal_mode=DELETE");
+    std::string script = "BEGIN IMMEDIATE;";
+    auto qualify = [&](const std::string& sql, const std::string& after) {
+        // "CREATE TABLE t" / "CREATE INDEX i" -> with the schema before the name.
+        auto at = sql.find(after) + after.size();
+        return sql.substr(0, at) + m_schema + "." + sql.substr(at);
+    };
+    script += qualify(m_sql.createTable, "CREATE TABLE ") + ";";
+    for (size_t i = 0; i < m_sql.keys.size(); ++i) {
+        const auto& k = m_sql.keys[i];
+        script += qualify(k.createIndex, m_def.keys[i].unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + ";";
+    }
+    script += "PRAGMA " + m_schema + ".user_version=" + std::to_string(m_def.schemaVersion) + ";COMMIT;";
+    m_db.arm();
+    int rc = m_db.exec(script);
+    if (rc != SQLITE_OK) {
+        e = m_db.fail(rc);
+        m_db.exec("ROLLBACK");
+    }
+    detach();
+    return e;
+}
+
+void SqliteFile::close() { detach(); }
+
+Error SqliteFile::rebuildKeys() {
+    if (!m_open) return Error{FileNotOpen, {}};
+    if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
+    dropStatements();
+    std::string script = "SAVEPOINT rebuild;";
+    for (size_t i = 0; i < m_sql.keys.size(); ++i) {
+        script += "DROP INDEX IF EXISTS " + m_schema + "." + quoteIdentifier(m_def.keys[i].indexName()) + ";";
+        const auto& sql = m_sql.keys[i].createIndex;
+        std::string head = m_def.keys[i].unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+        script += head + m_schema + "." + sql.substr(head.size()) + ";";
+    }
+    script += "RELEASE rebuild;";
+    m_db.arm(std::chrono::seconds(30));
+    int rc = m_db.exec(script);
+    if (rc != SQLITE_OK) {
+        Error e = m_db.fail(rc);
+        m_db.exec("ROLLBACK TO rebuild; RELEASE rebuild;");
+        return e;
+    }
+    return {};
+}
+
+Error SqliteFile::driverString(std::string_view s) {
+    std::string upper(s);
+    for (auto& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.rfind("RECOVER=", 0) == 0) {
+        int seconds = std::atoi(upper.c_str() + 8);
+        // A stopped station's locks vanish with its process here; the number only
+        // bounds how long a call waits for a live one.
+        if (seconds > 0) m_db.setLockWait(std::chrono::seconds(std::min(seconds, 10)));
+        return {};
+    }
+    if (upper.rfind("QUICKSCAN=", 0) == 0) {
+        m_readAhead = upper.substr(10) == "ON" ? 500 : 50;
+        return {};
+    }
+    return Error{FunctionNotSupported, std::string(s)};
+}
+
+void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos) const {
+    out.position = sqlite3_column_int64(st, 0);
+    out.version = sqlite3_column_int64(st, 1);
+    out.memosRead = withMemos;
+    const size_t n = m_def.columns.size();
+    out.values.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        int col = int(i) + 2;
+        if (m_def.columns[i].type == ColumnType::Integer) {
+            out.values[i] = std::int64_t(sqlite3_column_int64(st, col));
+        } else {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+            int len = sqlite3_column_bytes(st, col);
+            if (auto* s = std::get_if<std::string>(&out.values[i])) s->assign(t ? t : "", size_t(len));
+            else out.values[i] = std::string(t ? t : "", size_t(len));
+        }
+    }
+}
+
+Error SqliteFile::setOrder(int key) {
+    if (!m_open) return Error{FileNotOpen, {}};
+    if (key < -1 || key >= int(m_def.keys.size())) return Error{FunctionNotSupported, "no such key"};
+    ViewSpec spec;
+    spec.key = key;
+    Error e;
+    m_cursorView = view(spec, e);
+    m_anchor.reset();
+    m_seekFrom.reset();
+    m_ahead.clear();
+    m_aheadDir = 0;
+    return e;
+}
+
+Error SqliteFile::setOrderFrom(int key, const Record& at) {
+    Error e = setOrder(key);
+    if (e.ok()) m_seekFrom = at;
+    return e;
+}
+
+Error SqliteFile::fillCursor(bool forward) {
+    std::vector<Record> page;
+    Error e;
+    if (forward) {
+        if (m_anchor) e = m_cursorView->after(*m_anchor, m_readAhead, page);
+        else if (m_seekFrom) {
+            auto* v = static_cast<SqliteView*>(m_cursorView.get());
+            e = m_cursorView->seek(*m_seekFrom, v->keyComponents(), m_readAhead, page);
+        } else e = m_cursorView->first(m_readAhead, page);
+        for (auto& r : page) m_ahead.push_back(std::move(r));
+    } else {
+        if (m_anchor) e = m_cursorView->before(*m_anchor, m_readAhead, page);
+        else e = m_cursorView->last(m_readAhead, page);
+        for (auto it = page.rbegin(); it != page.rend(); ++it) m_ahead.push_back(std::move(*it));
+    }
+    return e;
+}
+
+Error SqliteFile::next(Record& out) {
+    if (!m_open) return Error{FileNotOpen, {}};
+    if (!m_cursorView) return Error{FunctionNotSupported, "no order set"};
+    if (m_aheadDir != 1) {
+        m_ahead.clear();
+        m_aheadDir = 1;
+    }
+    if (m_ahead.empty()) {
+        Error e = fillCursor(true);
+        if (!e.ok()) return e;
+        if (m_ahead.empty()) return Error{RecordNotAvailable, {}};
+    }
+    out = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    m_anchor = out;
+    m_seekFrom.reset();
+    return {};
+}
+
+Error SqliteFile::previous(Record& out) {
+    if (!m_open) return Error{FileNotOpen, {}};
+    if (!m_cursorView) return Error{FunctionNotSupported, "no order set"};
+    if (m_aheadDir != -1) {
+        m_ahead.clear();
+        m_aheadDir = -1;
+    }
+    if (m_ahead.empty()) {
+        Error e = fillCursor(false);
+        if (!e.ok()) return e;
+        if (m_ahead.empty()) return Error{RecordNotAvailable, {}};
+    }
+    out = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    m_anchor = out;
+    return {};
+}
+
+Error SqliteFile::get(int key, const Record& at, Record& out) {
+    if (!m_open) return Error{FileNotOpen, {}};
+    if (key < 0 || key >= int(m_def.keys.size())) return Error{FunctionNotSupported, "no such key"};
+    const auto& ks = m_sql.keys[size_t(key)];
+    Error e;
+    std::string where;
+    for (size_t i = 0; i < ks.columns.size(); ++i)
+        where += std::string(i ? " AND " : "") + quoteIdentifier(m_def.columns[size_t(ks.columns[i])].name) + " = ?";
+    if (!ks.condition.empty()) where = ks.condition + " AND " + where;
+    Statement& st = cached(m_get[size_t(key)],
+                           "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() + " WHERE " + where +
+                               " ORDER BY " + ks.orderAsc + " LIMIT 1",
+                           e);
+    if (!e.ok()) return e;
+    StatementUse use(st);
+    for (size_t i = 0; i < ks.columns.size(); ++i) st.bind(int(i) + 1, at.values[size_t(ks.columns[i])]);
+    m_db.arm();
+    int rc = st.step();
+    if (rc == SQLITE_ROW) {
+        readRow(st.get(), out, true);
+        return {};
+    }
+    if (rc == SQLITE_DONE) return Error{RecordNotAvailable, {}};
+    return m_db.fail(rc);
+}
+
+Error SqliteFile::lastInKey(int key, Record& out) {
+    if (!m_open) return Error{FileNotOpen, {}};
+    if (key < 0 || key >= int(m_def.keys.size())) return Error{FunctionNotSupported, "no such key"};
+    const auto& ks = m_sql.keys[size_t(key)];
+    Error e;
+    Statement& st = cached(m_last[size_t(key)],
+                           "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() +
+                               (ks.condition.empty() ? "" : " WHERE " + ks.condition) + " ORDER BY " +
+                               ks.orderDesc + " LIMIT 1",
+                           e);
+    if (!e.ok()) return e;
+    StatementUse use(st);
+    m_db.arm();
+    int rc = st.step();
+    if (rc == SQLITE_ROW) {
+        readRow(st.get(), out, true);
+        return {};
+    }
+    if (rc == SQLITE_DONE) return Error{RecordNotAvailable, {}};
+    return m_db.fail(rc);
+}
+
+Error SqliteFile::reget(Position position, Record& out) {
+    if (!m_open) return Error{FileNotOpen, {}};
+    Error e;
+    Statement& st = cached(m_reget, "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() + " WHERE rowid = ?", e);
+    if (!e.ok()) return e;
+    StatementUse use(st);
+    st.bind(1, Value{std::int64_t(position)});
+    m_db.arm();
+    int rc = st.step();
+    if (rc == SQLITE_ROW) {
+        readRow(st.get(), out, true);
+        return {};
+    }
+    if (rc == SQLITE_DONE) return Error{RecordNotAvailable, {}};
+    return m_db.fail(rc);
+}
+
+Error SqliteFile::runWrite(Statement& st) {
+    m_db.arm();
+    int rc = st.step();
+    if (rc == SQLITE_DONE) return {};
+    return m_db.fail(rc == SQLITE_ROW ? SQLITE_ERROR : rc);
+}
+
+namespace {
+// The program cuts texts to their width before they reach the driver; a value that
+// still does not fit is refused here rather than by the engine's CHECK, with a clear code.
+Error checkWidths(const TableDef& def, const Record& rec) {
+    if (rec.values.size() != def.columns.size()) return Error{DriverError, "record does not match the layout"};
+    for (size_t i = 0; i < def.columns.size(); ++i) {
+        const auto& c = def.columns[i];
+        if (c.type == ColumnType::Text) {
+            const auto* s = std::get_if<std::string>(&rec.values[i]);
+            if (!s) return Error{DriverError, "text expected in " + c.name};
+            // Characters, not bytes: count the bytes that do not continue a UTF-8 sequence.
+            if (int(s->size()) > c.maxChars) {
+                int chars = 0;
+                for (unsigned char ch : *s) chars += (ch & 0xC0) != 0x80;
+                if (chars > c.maxChars) return Error{FieldTooLong, c.name};
+            }
+        } else if (!std::holds_alternative<std::int64_t>(rec.values[i])) {
+            return Error{DriverError, "number expected in " + c.name};
+        }
+    }
+    return {};
+}
+}  // namespace
+
+Error SqliteFile::add(Record& rec) {
+    if (!m_open) return Error{FileNotOpen, {}};
+    if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
+    Error e = checkWidths(m_def, rec);
+    if (!e.ok()) return e;
+    Statement& st = cached(m_insert, m_sql.insert.substr(0, 12) + m_schema + "." + m_sql.insert.substr(12), e);
+    if (!e.ok()) return e;
+    StatementUse use(st);
+    st.bindAll(rec.values);
+    e = runWrite(st);
+    if (!e.ok()) return e;
+    rec.position = sqlite3_last_insert_rowid(m_db.handle());
+    rec.version = 1;
+    return {};
+}
+
+Error SqliteFile::put(Record& rec) {
+    if (!m_open) return Error{FileNotOpen, {}};
+    if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
+    if (rec.position == 0) return Error{RecordNotAvailable, "the record was not read"};
+    Error e = checkWidths(m_def, rec);
+    if (!e.ok()) return e;
+    const std::string& base = rec.memosRead ? m_sql.update : m_sql.updateNoMemos;
+    Statement& st = cached(rec.memosRead ? m_update : m_updateNoMemos,
+                           "UPDATE " + m_schema + "." + base.substr(7), e);
+    if (!e.ok()) return e;
+    {
+        StatementUse use(st);
+        st.bindAll(rec.values);
+        st.bind(int(rec.values.size()) + 1, Value{std::int64_t(rec.position)});
+        st.bind(int(rec.values.size()) + 2, Value{std::int64_t(rec.version)});
+        e = runWrite(st);
+        if (!e.ok()) return e;
+    }
+    if (sqlite3_changes(m_db.handle()) == 0) {
+        // Either another station rewrote it (a newer version) or deleted it.
+        Record current;
+        Error r = reget(rec.position, current);
+        if (r.ok()) return Error{RecordChanged, {}};
+        return r.code == RecordNotAvailable ? Error{RecordNotAvailable, "the record was deleted"} : r;
+    }
+    ++rec.version;
+    return {};
+}
+
+Error SqliteFile::remove(const Record& rec) {
+    if (!m_open) return Error{FileNotOpen, {}};
+    if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
+    Error e;
+    Statement& st = cached(m_delete, "DELETE FROM " + qualifiedTable() + " WHERE rowid = ?", e);
+    if (!e.ok()) return e;
+    StatementUse use(st);
+    st.bind(1, Value{std::int64_t(rec.position)});
+    e = runWrite(st);
+    if (!e.ok()) return e;
+    if (sqlite3_changes(m_db.handle()) == 0) return Error{RecordNotAvailable, {}};
+    return {};
+}
+
+Error SqliteFile::wouldDuplicate(int key, const Record& rec, bool& duplicate) {
+    duplicate = false;
+    if (!m_open) return Error{FileNotOpen, {}};
+    if (key < 0 || key >= int(m_def.keys.size())) return Error{FunctionNotSupported, "no such key"};
+    const auto& kd = m_def.keys[size_t(key)];
+    const auto& ks = m_sql.keys[size_t(key)];
+    if (!kd.unique) return {};
+    if (kd.excludesEmpty) {
+        bool allEmpty = true;
+        for (int c : ks.columns) {
+            const auto& v = rec.values[size_t(c)];
+            if (auto* i = std::get_if<std::int64_t>(&v)) allEmpty = allEmpty && *i == 0;
+            else allEmpty = allEmpty && std::get<std::string>(v).empty();
+        }
+        if (allEmpty) return {};
+    }
+    Error e;
+    std::string where;
+    for (size_t i = 0; i < ks.columns.size(); ++i)
+        where += quoteIdentifier(m_def.columns[size_t(ks.columns[i])].name) + " = ? AND ";
+    if (!ks.condition.empty()) where = ks.condition + " AND " + where;
+    Statement& st = cached(m_dup[size_t(key)],
+                           "SELECT 1 FROM " + qualifiedTable() + " WHERE " + where + "rowid <> ? LIMIT 1", e);
+    if (!e.ok()) return e;
+    StatementUse use(st);
+    for (size_t i = 0; i < ks.columns.size(); ++i) st.bind(int(i) + 1, rec.values[size_t(ks.columns[i])]);
+    st.bind(int(ks.columns.size()) + 1, Value{std::int64_t(rec.position)});
+    m_db.arm();
+    int rc = st.step();
+    if (rc == SQLITE_ROW) duplicate = true;
+    else if (rc != SQLITE_DONE) return m_db.fail(rc);
+    return {};
+}
+
+std::unique_ptr<View> SqliteFile::view(const ViewSpec& spec, Error& error) {
+    if (!m_open) {
+        error = Error{FileNotOpen, {}};
+        return nullptr;
+    }
+    auto v = std::make_unique<SqliteView>(*this, spec, error);
+    if (!error.ok()) return nullptr;
+    return v;
+}
+
+std::int64_t SqliteFile::recordCount() {
+    if (!m_open) return -1;
+    Error e;
+    Statement& st = cached(m_count, "SELECT count(*) FROM " + qualifiedTable(), e);
+    if (!e.ok()) return -1;
+    StatementUse use(st);
+    m_db.arm();
+    return st.step() == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : -1;
+}
+
+}  // namespace vx::storage::sqlite

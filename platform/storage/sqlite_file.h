@@ -1,0 +1,88 @@
+#pragma once
+// One data file of the SQLite driver: attached to the station's connection while open.
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "data_file.h"
+#include "sqlite_schema.h"
+#include "sqlite_statement.h"
+
+namespace vx::storage::sqlite {
+
+class SqliteDatabase;
+class SqliteView;
+
+class SqliteFile : public DataFile {
+public:
+    SqliteFile(SqliteDatabase& db, const TableDef& def);
+    ~SqliteFile() override;
+
+    const TableDef& def() const override { return m_def; }
+    std::string path() const override { return m_path; }
+    Error open(OpenMode mode) override;
+    Error create() override;
+    void close() override;
+    bool isOpen() const override { return m_open; }
+    OpenMode mode() const override { return m_mode; }
+    Error rebuildKeys() override;
+    Error driverString(std::string_view s) override;
+
+    Error setOrder(int key) override;
+    Error setOrderFrom(int key, const Record& at) override;
+    Error next(Record& out) override;
+    Error previous(Record& out) override;
+    Error get(int key, const Record& at, Record& out) override;
+    Error lastInKey(int key, Record& out) override;
+    Error reget(Position position, Record& out) override;
+    Error add(Record& rec) override;
+    Error put(Record& rec) override;
+    Error remove(const Record& rec) override;
+    Error wouldDuplicate(int key, const Record& rec, bool& duplicate) override;
+    std::unique_ptr<View> view(const ViewSpec& spec, Error& error) override;
+    std::int64_t recordCount() override;
+
+    // For views.
+    SqliteDatabase& database() { return m_db; }
+    const TableSql& sql() const { return m_sql; }
+    std::string qualifiedTable() const;  // "Contacts"."Contacts"
+    void readRow(sqlite3_stmt* st, Record& out, bool withMemos) const;
+    Statement prepare(const std::string& sql, Error& error);
+    void attachView(SqliteView* v) { m_views.insert(v); }
+    void detachView(SqliteView* v) { m_views.erase(v); }
+
+private:
+    Error attach(OpenMode mode);
+    void detach();
+    Error checkSchema();
+    Statement& cached(std::unique_ptr<Statement>& slot, const std::string& sql, Error& error);
+    Error runWrite(Statement& st);
+    void dropStatements();
+    Error fillCursor(bool forward);
+
+    SqliteDatabase& m_db;
+    TableDef m_def;
+    TableSql m_sql;
+    std::string m_path;
+    std::string m_schema;  // quoted schema name
+    bool m_open = false;
+    OpenMode m_mode = OpenMode::ReadWriteShared;
+    int m_readAhead = 50;
+
+    std::unique_ptr<Statement> m_insert, m_update, m_updateNoMemos, m_delete, m_reget, m_count;
+    std::vector<std::unique_ptr<Statement>> m_get, m_last, m_dup;
+    std::set<SqliteView*> m_views;
+
+    // The sequential cursor: a view in the chosen order, the last record handed out and
+    // the records read ahead in the current direction.
+    std::unique_ptr<View> m_cursorView;
+    std::optional<Record> m_anchor;
+    std::optional<Record> m_seekFrom;
+    std::deque<Record> m_ahead;
+    int m_aheadDir = 0;
+};
+
+}  // namespace vx::storage::sqlite

@@ -1,0 +1,62 @@
+#include "sqlite_statement.h"
+
+namespace vx::storage::sqlite {
+
+Statement::Statement(sqlite3* db, const std::string& sql) : m_sql(sql) {
+    m_prepareCode = sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                       &m_stmt, nullptr);
+    if (m_prepareCode != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
+
+Statement::Statement(Statement&& o) noexcept
+    : m_stmt(o.m_stmt), m_prepareCode(o.m_prepareCode), m_sql(std::move(o.m_sql)) {
+    o.m_stmt = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& o) noexcept {
+    if (this != &o) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = o.m_stmt;
+        m_prepareCode = o.m_prepareCode;
+        m_sql = std::move(o.m_sql);
+        o.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+void Statement::bind(int index, const Value& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
+        sqlite3_bind_int64(m_stmt, index, *i);
+    } else {
+        const auto& s = std::get<std::string>(v);
+        sqlite3_bind_text(m_stmt, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
+    }
+}
+
+void Statement::bindAll(const std::vector<Value>& values, int first) {
+    for (size_t i = 0; i < values.size(); ++i) bind(first + int(i), values[i]);
+}
+
+int Statement::reset() {
+    if (!m_stmt) return SQLITE_OK;
+    int rc = sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    return rc;
+}
+
+std::string quoteIdentifier(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace vx::storage::sqlite

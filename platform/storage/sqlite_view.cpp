@@ -1,0 +1,226 @@
+#include "sqlite_view.h"
+
+#include <algorithm>
+
+#include "sqlite_database.h"
+#include "sqlite_file.h"
+
+namespace vx::storage::sqlite {
+
+SqliteView::SqliteView(SqliteFile& file, const ViewSpec& spec, Error& error) : m_file(file), m_spec(spec) {
+    const auto& def = file.def();
+    std::vector<std::string> conds;
+    if (spec.key >= 0) {
+        const auto& ks = file.sql().keys.at(size_t(spec.key));
+        m_columns = ks.columns;
+        m_descending = ks.descending;
+        m_orderAsc = ks.orderAsc;
+        m_orderDesc = ks.orderDesc;
+        // Word for word the index's own condition, or the partial index is not used.
+        if (!ks.condition.empty()) conds.push_back(ks.condition);
+    } else {
+        m_orderAsc = "rowid";
+        m_orderDesc = "rowid DESC";
+    }
+    m_filter = compileFilter(spec.filter, def);
+    if (!m_filter.ok()) {
+        error = Error{FunctionNotSupported, "filter: " + m_filter.error};
+        return;
+    }
+    if (!m_filter.sql.empty()) {
+        conds.push_back(m_filter.sql);
+        m_baseBinds = m_filter.binds;
+    }
+    if (spec.rangeEqual.size() > m_columns.size()) {
+        error = Error{FunctionNotSupported, "range longer than the key"};
+        return;
+    }
+    for (size_t i = 0; i < spec.rangeEqual.size(); ++i) {
+        conds.push_back(quoteIdentifier(def.columns[size_t(m_columns[i])].name) + " = ?");
+        m_baseBinds.push_back(spec.rangeEqual[i]);
+    }
+    for (size_t i = 0; i < conds.size(); ++i) m_base += (i ? " AND " : "") + conds[i];
+    m_statements.resize(SlotCount + m_columns.size() + 1);
+    file.attachView(this);
+}
+
+SqliteView::~SqliteView() { m_file.detachView(this); }
+
+void SqliteView::dropStatements() {
+    for (auto& s : m_statements) s.reset();
+}
+
+std::vector<Value> SqliteView::keyValues(const Record& r, int components) const {
+    std::vector<Value> v;
+    for (int i = 0; i < components; ++i) v.push_back(r.values.at(size_t(m_columns[size_t(i)])));
+    return v;
+}
+
+// The condition "key beyond the given values" over the first `components` key columns.
+// Uniform direction: one row-value comparison, which SQLite seeks on the index. Mixed
+// directions: the lexicographic expansion, led by a bound on the first column.
+std::string SqliteView::compare(const char* ascOp, const char* descOp, int components, bool inclusive) const {
+    const auto& def = m_file.def();
+    auto col = [&](int i) { return quoteIdentifier(def.columns[size_t(m_columns[size_t(i)])].name); };
+    bool uniform = std::all_of(m_descending.begin(), m_descending.begin() + components,
+                               [&](bool d) { return d == m_descending[0]; });
+    auto opFor = [&](int i, bool incl) {
+        std::string op = m_descending[size_t(i)] ? descOp : ascOp;
+        return incl ? op + "=" : op;
+    };
+    if (uniform) {
+        std::string l = "(", r = "(";
+        for (int i = 0; i < components; ++i) {
+            l += (i ? ", " : "") + col(i);
+            r += i ? ", ?" : "?";
+        }
+        return l + ") " + opFor(0, inclusive) + " " + r + ")";
+    }
+    std::string out = "(" + col(0) + " " + opFor(0, true) + " ?" + ") AND (";
+    for (int i = 0; i < components; ++i) {
+        out += i ? " OR (" : "(";
+        for (int j = 0; j < i; ++j) out += col(j) + " = ? AND ";
+        out += col(i) + " " + opFor(i, inclusive && i == components - 1) + " ?)";
+    }
+    return out + ")";
+}
+
+std::string SqliteView::sqlFor(Slot slot, int components) const {
+    const auto& def = m_file.def();
+    std::string where = m_base;
+    auto add = [&](const std::string& c) { where += (where.empty() ? "" : " AND ") + c; };
+    std::string order = m_orderAsc;
+    switch (slot) {
+        case First: break;
+        case Last: order = m_orderDesc; break;
+        case AfterEq:
+        case BeforeEq:
+            for (size_t i = 0; i < m_columns.size(); ++i)
+                add(quoteIdentifier(def.columns[size_t(m_columns[i])].name) + " = ?");
+            add(slot == AfterEq ? "rowid > ?" : "rowid < ?");
+            if (slot == BeforeEq) order = m_orderDesc;
+            break;
+        case AfterGt:
+            add(m_columns.empty() ? "rowid > ?" : compare(">", "<", int(m_columns.size()), false));
+            break;
+        case BeforeLt:
+            add(m_columns.empty() ? "rowid < ?" : compare("<", ">", int(m_columns.size()), false));
+            order = m_orderDesc;
+            break;
+        case SeekSlot:
+            if (components > 0) add(compare(">", "<", components, true));
+            break;
+        case Contains: add("rowid = ?"); break;
+        default: break;
+    }
+    const std::string& list = m_spec.withMemos ? m_file.sql().selectList : m_file.sql().selectListNoMemos;
+    std::string sql = "SELECT " + list + " FROM " + m_file.qualifiedTable();
+    if (!where.empty()) sql += " WHERE " + where;
+    if (slot == Contains) return sql + " LIMIT 1";
+    return sql + " ORDER BY " + order + " LIMIT ?";
+}
+
+Error SqliteView::run(Slot slot, int components, const std::vector<Value>& extra, int n,
+                      std::vector<Record>& out, bool append) {
+    if (!append) out.clear();
+    if (!m_file.isOpen()) return Error{FileNotOpen, {}};
+    size_t idx = slot == SeekSlot ? size_t(SlotCount + components) : size_t(slot);
+    auto& slotPtr = m_statements[idx];
+    Error e;
+    if (!slotPtr || !slotPtr->valid()) {
+        slotPtr = std::make_unique<Statement>(m_file.prepare(sqlFor(slot, components), e));
+        if (!e.ok()) return e;
+    }
+    Statement& st = *slotPtr;
+    StatementUse use(st);
+    int i = 1;
+    for (const auto& v : m_baseBinds) st.bind(i++, v);
+    for (const auto& v : extra) st.bind(i++, v);
+    if (slot != Contains) st.bind(i++, Value{std::int64_t(n)});
+    m_file.database().arm();
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        out.emplace_back();
+        m_file.readRow(st.get(), out.back(), m_spec.withMemos);
+    }
+    if (rc != SQLITE_DONE) return m_file.database().fail(rc);
+    return {};
+}
+
+Error SqliteView::first(int n, std::vector<Record>& out) { return run(First, 0, {}, n, out); }
+
+Error SqliteView::last(int n, std::vector<Record>& out) {
+    Error e = run(Last, 0, {}, n, out);
+    std::reverse(out.begin(), out.end());
+    return e;
+}
+
+namespace {
+// Parameters of a mixed-direction comparison: the first value, then for each term the
+// equal prefix and the term's own value.
+std::vector<Value> expand(const std::vector<Value>& v, bool uniform) {
+    if (uniform) return v;
+    std::vector<Value> out{v[0]};
+    for (size_t i = 0; i < v.size(); ++i)
+        for (size_t j = 0; j <= i; ++j) out.push_back(v[j]);
+    return out;
+}
+}  // namespace
+
+Error SqliteView::after(const Record& from, int n, std::vector<Record>& out) {
+    out.clear();
+    const Value pos{std::int64_t(from.position)};
+    if (m_columns.empty()) return run(AfterGt, 0, {pos}, n, out);
+    auto kv = keyValues(from, int(m_columns.size()));
+    auto eq = kv;
+    eq.push_back(pos);
+    Error e = run(AfterEq, 0, eq, n, out);
+    if (!e.ok() || int(out.size()) >= n) return e;
+    bool uniform = std::all_of(m_descending.begin(), m_descending.end(), [&](bool d) { return d == m_descending[0]; });
+    return run(AfterGt, 0, expand(kv, uniform), n - int(out.size()), out, true);
+}
+
+Error SqliteView::before(const Record& from, int n, std::vector<Record>& out) {
+    out.clear();
+    const Value pos{std::int64_t(from.position)};
+    Error e;
+    if (m_columns.empty()) {
+        e = run(BeforeLt, 0, {pos}, n, out);
+    } else {
+        auto kv = keyValues(from, int(m_columns.size()));
+        auto eq = kv;
+        eq.push_back(pos);
+        e = run(BeforeEq, 0, eq, n, out);
+        if (e.ok() && int(out.size()) < n) {
+            bool uniform =
+                std::all_of(m_descending.begin(), m_descending.end(), [&](bool d) { return d == m_descending[0]; });
+            e = run(BeforeLt, 0, expand(kv, uniform), n - int(out.size()), out, true);
+        }
+    }
+    std::reverse(out.begin(), out.end());
+    return e;
+}
+
+Error SqliteView::seek(const Record& at, int components, int n, std::vector<Record>& out) {
+    components = std::clamp(components, 0, int(m_columns.size()));
+    if (components == 0) return first(n, out);
+    auto kv = keyValues(at, components);
+    bool uniform = std::all_of(m_descending.begin(), m_descending.begin() + components,
+                               [&](bool d) { return d == m_descending[0]; });
+    return run(SeekSlot, components, expand(kv, uniform), n, out);
+}
+
+bool SqliteView::contains(Position position) {
+    std::vector<Record> out;
+    Error e = run(Contains, 0, {Value{std::int64_t(position)}}, 1, out);
+    return e.ok() && !out.empty();
+}
+
+std::vector<std::string> SqliteView::statementsForPlanCheck() const {
+    std::vector<std::string> out;
+    for (Slot s : {First, Last, AfterEq, AfterGt, BeforeEq, BeforeLt}) out.push_back(sqlFor(s, 0));
+    for (int c = 1; c <= int(m_columns.size()); ++c) out.push_back(sqlFor(SeekSlot, c));
+    return out;
+}
+
+}  // namespace vx::storage::sqlite

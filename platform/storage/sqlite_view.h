@@ -1,0 +1,56 @@
+#pragma once
+// Keyset paging over one key order. A page after a record is read in two seeks, both
+// on the key's index: the rest of the record's group of equal key values (by rowid),
+// then the key values beyond it. So no page costs more the deeper it lies, and ties stay
+// in insertion order.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filter_expression.h"
+#include "sqlite_statement.h"
+#include "view.h"
+
+namespace vx::storage::sqlite {
+
+class SqliteFile;
+struct KeySql;
+
+class SqliteView : public View {
+public:
+    SqliteView(SqliteFile& file, const ViewSpec& spec, Error& error);
+    ~SqliteView() override;
+
+    Error first(int n, std::vector<Record>& out) override;
+    Error last(int n, std::vector<Record>& out) override;
+    Error after(const Record& from, int n, std::vector<Record>& out) override;
+    Error before(const Record& from, int n, std::vector<Record>& out) override;
+    Error seek(const Record& at, int components, int n, std::vector<Record>& out) override;
+    bool contains(Position position) override;
+
+    int keyComponents() const { return int(m_columns.size()); }
+    void dropStatements();
+    // The SQL of each kind of read, for the query-plan guard.
+    std::vector<std::string> statementsForPlanCheck() const;
+
+private:
+    enum Slot { First, Last, AfterEq, AfterGt, BeforeEq, BeforeLt, SeekSlot, Contains, SlotCount };
+    std::string sqlFor(Slot slot, int components) const;
+    std::string compare(const char* ascOp, const char* descOp, int components, bool inclusive) const;
+    Error run(Slot slot, int components, const std::vector<Value>& extra, int n, std::vector<Record>& out,
+              bool append = false);
+    std::vector<Value> keyValues(const Record& r, int components) const;
+
+    SqliteFile& m_file;
+    ViewSpec m_spec;
+    CompiledFilter m_filter;
+    std::vector<int> m_columns;      // key columns, empty in physical order
+    std::vector<bool> m_descending;
+    std::string m_base;              // the WHERE conditions every read shares
+    std::vector<Value> m_baseBinds;
+    std::string m_orderAsc, m_orderDesc;
+    std::vector<std::unique_ptr<Statement>> m_statements;  // by slot; seeks by component count after
+};
+
+}  // namespace vx::storage::sqlite

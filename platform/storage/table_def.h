@@ -1,0 +1,47 @@
+#pragma once
+// What the storage driver knows of a file: its columns and its keys, in order. It knows
+// nothing of what the columns mean; the data dictionary builds these descriptions.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vx::storage {
+
+enum class ColumnType {
+    Text,     // at most maxChars characters, stored without trailing blanks
+    Integer,  // day numbers, time numbers, decimals in units of their last place, long, short
+};
+
+struct ColumnDef {
+    std::string name;  // column name on disk, the field name without its prefix ("PID")
+    ColumnType type = ColumnType::Text;
+    int maxChars = 0;  // Text: width in characters (memos: maximum size)
+    bool memo = false; // memos are skipped by reads that ask for no memos
+};
+
+struct KeyPart {
+    int column = 0;  // index into TableDef::columns
+    bool descending = false;
+};
+
+struct KeyDef {
+    std::string name;  // registered name, e.g. "con:KeyPID"; the index is named after the part after ':'
+    std::vector<KeyPart> parts;
+    bool unique = false;
+    bool excludesEmpty = false;  // no entry for a record whose key columns are all empty
+    std::string indexName() const;  // "KeyPID"
+};
+
+struct TableDef {
+    std::string label;     // table name ("Contacts")
+    std::string fileName;  // name on disk as the layouts give it ("CONTACTS"); default extension added by the driver
+    std::vector<ColumnDef> columns;
+    std::vector<KeyDef> keys;
+    int schemaVersion = 1;
+
+    int columnIndex(std::string_view name) const;  // case-insensitive; -1 when unknown
+    int keyIndex(std::string_view registeredName) const;  // case-insensitive; -1 when unknown
+};
+
+}  // namespace vx::storage

@@ -1,0 +1,43 @@
+#pragma once
+// A view: the records of one file in one key order (or physical order), limited by a
+// filter expression and an optional range, read a page at a time. A view keeps no read
+// open between calls (an open read in rollback-journal mode blocks other stations'
+// commits); it pages by the last key shown.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "error_codes.h"
+#include "record.h"
+
+namespace vx::storage {
+
+struct ViewSpec {
+    int key = -1;             // index into TableDef::keys; -1 reads in physical order
+    std::string filter;       // expression over field names, e.g. "(Con:LeadCat<>'Hide')"; empty = all
+    // Range: the leading key components equal to these values (the browse's range limit).
+    std::vector<Value> rangeEqual;
+    bool withMemos = true;    // false reads memo columns as empty
+};
+
+class View {
+public:
+    virtual ~View() = default;
+
+    // Each call replaces `out` with up to `n` records in view order.
+    virtual Error first(int n, std::vector<Record>& out) = 0;
+    virtual Error last(int n, std::vector<Record>& out) = 0;  // the last n, still in view order
+    // The records that follow (precede) `from` in view order; `from` must hold the key
+    // values and the position of a record (it need not still exist).
+    virtual Error after(const Record& from, int n, std::vector<Record>& out) = 0;
+    virtual Error before(const Record& from, int n, std::vector<Record>& out) = 0;
+    // From the first record whose key is at or after the given key values (only the
+    // first `components` key components of `at` count; text compared without case).
+    virtual Error seek(const Record& at, int components, int n, std::vector<Record>& out) = 0;
+    // Whether a record (by its position) is in the view.
+    virtual bool contains(Position position) = 0;
+};
+
+}  // namespace vx::storage

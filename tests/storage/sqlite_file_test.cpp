@@ -1,0 +1,217 @@
+#include <QFile>
+#include <QProcess>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "storage_fixture.h"
+
+namespace vx::storage::testing {
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::int64_t> pidsInOrder(DataFile* f, int key) {
+    std::vector<std::int64_t> out;
+    EXPECT_TRUE(f->setOrder(key).ok());
+    Record r;
+    while (f->next(r).ok()) out.push_back(r.integer(0));
+    return out;
+}
+
+TEST_F(StorageTest, MissingFileIsNotCreatedByOpen) {
+    EXPECT_EQ(m_file->open(OpenMode::ReadWriteShared).code, FileNotFound);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(m_file->path())));
+    EXPECT_TRUE(m_file->path().ends_with("PEOPLE.TPS"));
+}
+
+TEST_F(StorageTest, CreateNeverReplacesAnExistingFile) {
+    createAndOpen();
+    Record r = person(1, "Ann");
+    ASSERT_TRUE(m_file->add(r).ok());
+    m_file->close();
+    EXPECT_FALSE(m_file->create().ok());
+    ASSERT_TRUE(m_file->open(OpenMode::ReadWriteShared).ok());
+    EXPECT_EQ(m_file->recordCount(), 1);
+}
+
+TEST_F(StorageTest, TextFileIsNotADataFileAndStaysUntouched) {
+    const std::string text = "name,phone\nAnn,5551234\n";
+    { std::ofstream(m_file->path(), std::ios::binary) << text; }
+    EXPECT_EQ(m_file->open(OpenMode::ReadWriteShared).code, NotADataFile);
+    EXPECT_FALSE(m_file->isOpen());
+    EXPECT_FALSE(m_file->create().ok());
+    EXPECT_EQ(slurp(m_file->path()), text);
+}
+
+TEST_F(StorageTest, ReadOnlyFileDeniesWriteAccessButOpensReadOnly) {
+    createAndOpen();
+    Record r = person(1, "Ann");
+    ASSERT_TRUE(m_file->add(r).ok());
+    m_file->close();
+    ASSERT_EQ(::chmod(m_file->path().c_str(), 0444), 0);
+    EXPECT_EQ(m_file->open(OpenMode::ReadWriteShared).code, AccessDenied);
+    ASSERT_TRUE(m_file->open(OpenMode::ReadOnlyShared).ok());
+    EXPECT_EQ(pidsInOrder(m_file, 0), (std::vector<std::int64_t>{1}));
+    Record more = person(2, "Bob");
+    EXPECT_EQ(m_file->add(more).code, AccessDenied);
+    m_file->close();
+    ::chmod(m_file->path().c_str(), 0644);
+}
+
+TEST_F(StorageTest, KeyOrdersTiesExclusionsAndBothDirections) {
+    createAndOpen();
+    // Inserted out of order; "ann" and "Ann" tie without case and keep insertion order.
+    for (auto r : {person(3, "bob", "Oslo", 5), person(1, "ann", "", 0), person(2, "Ann", "Bergen", 0),
+                   person(4, "", "Oslo", 2), person(5, "Cy", "oslo", 2)}) {
+        ASSERT_TRUE(m_file->add(r).ok());
+    }
+    EXPECT_EQ(pidsInOrder(m_file, 0), (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(pidsInOrder(m_file, 1), (std::vector<std::int64_t>{4, 1, 2, 3, 5}));
+    // The city/date key excludes records whose key fields are all empty (pid 1) but keeps
+    // one with only the city set; "Oslo" and "oslo" tie on the city and order by date.
+    EXPECT_EQ(pidsInOrder(m_file, 2), (std::vector<std::int64_t>{2, 4, 5, 3}));
+    EXPECT_EQ(pidsInOrder(m_file, 3), (std::vector<std::int64_t>{5, 3, 1, 2, 4}));
+    EXPECT_EQ(pidsInOrder(m_file, -1), (std::vector<std::int64_t>{3, 1, 2, 4, 5}));
+
+    // previous() walks back from where next() stopped; the ends answer 33.
+    ASSERT_TRUE(m_file->setOrder(0).ok());
+    Record r;
+    ASSERT_TRUE(m_file->next(r).ok());
+    ASSERT_TRUE(m_file->next(r).ok());
+    ASSERT_TRUE(m_file->next(r).ok());
+    EXPECT_EQ(r.integer(0), 3);
+    ASSERT_TRUE(m_file->previous(r).ok());
+    EXPECT_EQ(r.integer(0), 2);
+    ASSERT_TRUE(m_file->previous(r).ok());
+    EXPECT_EQ(m_file->previous(r).code, RecordNotAvailable);
+
+    Record at = person(0, "B");
+    ASSERT_TRUE(m_file->setOrderFrom(1, at).ok());
+    ASSERT_TRUE(m_file->next(r).ok());
+    EXPECT_EQ(r.text(1), "bob");
+}
+
+TEST_F(StorageTest, GetByKeyAndDuplicates) {
+    createAndOpen();
+    Record a = person(7, "Ann", "", 0, "HOT");
+    ASSERT_TRUE(m_file->add(a).ok());
+    Record out;
+    EXPECT_TRUE(m_file->get(1, person(0, "ANN"), out).ok());
+    EXPECT_EQ(out.integer(0), 7);
+    EXPECT_EQ(m_file->get(1, person(0, "Zed"), out).code, RecordNotAvailable);
+
+    Record b = person(7, "Bob");
+    EXPECT_EQ(m_file->add(b).code, CreatesDuplicateKey);
+    Record c = person(8, "Cy", "", 0, "hot");  // unique key compares without case
+    bool dup = false;
+    ASSERT_TRUE(m_file->wouldDuplicate(4, c, dup).ok());
+    EXPECT_TRUE(dup);
+    EXPECT_EQ(m_file->add(c).code, CreatesDuplicateKey);
+    // Empty values are not in a key that excludes them, so they never collide.
+    Record e1 = person(0, "E"), e2 = person(0, "F");
+    EXPECT_TRUE(m_file->add(e1).ok());
+    EXPECT_TRUE(m_file->add(e2).ok());
+    ASSERT_TRUE(m_file->wouldDuplicate(0, e2, dup).ok());
+    EXPECT_FALSE(dup);
+    // A record never duplicates itself.
+    ASSERT_TRUE(m_file->wouldDuplicate(0, a, dup).ok());
+    EXPECT_FALSE(dup);
+}
+
+TEST_F(StorageTest, TooLongTextIsRefusedNotStored) {
+    createAndOpen();
+    Record r = person(1, "Elevenchars");
+    EXPECT_EQ(m_file->add(r).code, FieldTooLong);
+    Record ok = person(2, "Zoë Ångström");  // 12 characters
+    EXPECT_EQ(m_file->add(ok).code, FieldTooLong);
+    Record fits = person(3, "Åsa Øvrebø");  // 10 characters in more than 10 bytes
+    EXPECT_TRUE(m_file->add(fits).ok());
+    EXPECT_EQ(m_file->recordCount(), 1);
+}
+
+TEST_F(StorageTest, ChangeDetectionBetweenStations) {
+    createAndOpen();
+    Record mine = person(1, "Ann", "Oslo");
+    ASSERT_TRUE(m_file->add(mine).ok());
+
+    auto other = station();
+    DataFile* theirs = other->file(m_def);
+    ASSERT_TRUE(theirs->open(OpenMode::ReadWriteShared).ok());
+    Record t;
+    ASSERT_TRUE(theirs->reget(mine.position, t).ok());
+    t.values[2] = std::string("Rome");
+    ASSERT_TRUE(theirs->put(t).ok());
+
+    mine.values[2] = std::string("Paris");
+    EXPECT_EQ(m_file->put(mine).code, RecordChanged);
+    Record now;
+    ASSERT_TRUE(m_file->reget(mine.position, now).ok());
+    EXPECT_EQ(now.text(2), "Rome");
+    // Once re-read, the rewrite goes through.
+    now.values[2] = std::string("Paris");
+    EXPECT_TRUE(m_file->put(now).ok());
+    ASSERT_TRUE(m_file->remove(now).ok());
+    EXPECT_EQ(m_file->put(now).code, RecordNotAvailable);
+}
+
+TEST_F(StorageTest, ReadWithoutMemosKeepsTheStoredMemo) {
+    createAndOpen();
+    Record r = person(1, "Ann", "", 0, "", "a long note");
+    ASSERT_TRUE(m_file->add(r).ok());
+    Error e;
+    ViewSpec spec;
+    spec.key = 0;
+    spec.withMemos = false;
+    auto v = m_file->view(spec, e);
+    ASSERT_TRUE(e.ok());
+    std::vector<Record> page;
+    ASSERT_TRUE(v->first(10, page).ok());
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].text(5), "");
+    page[0].values[1] = std::string("Anne");
+    ASSERT_TRUE(m_file->put(page[0]).ok());
+    Record back;
+    ASSERT_TRUE(m_file->reget(r.position, back).ok());
+    EXPECT_EQ(back.text(1), "Anne");
+    EXPECT_EQ(back.text(5), "a long note");
+}
+
+TEST_F(StorageTest, MissingKeysAreReportedAndRebuilt) {
+    createAndOpen();
+    Record r = person(1, "Ann");
+    ASSERT_TRUE(m_file->add(r).ok());
+    m_file->close();
+    {
+        auto other = station();
+        // Damage the keys from outside, as a crashed tool might.
+        QProcess p;
+        p.start("sqlite3", {QString::fromStdString(m_file->path()), "DROP INDEX KeyName;"});
+        if (!p.waitForFinished() || p.exitCode() != 0) GTEST_SKIP() << "sqlite3 shell not available";
+    }
+    EXPECT_EQ(m_file->open(OpenMode::ReadWriteShared).code, KeysMustBeRebuilt);
+    ASSERT_TRUE(m_file->rebuildKeys().ok());
+    m_file->close();
+    ASSERT_TRUE(m_file->open(OpenMode::ReadWriteShared).ok());
+    EXPECT_EQ(pidsInOrder(m_file, 1), (std::vector<std::int64_t>{1}));
+}
+
+TEST_F(StorageTest, TheShellReadsTheFileWithoutHelp) {
+    createAndOpen();
+    Record r = person(12345, "Ann", "Oslo", 738000, "HOT", "note");
+    ASSERT_TRUE(m_file->add(r).ok());
+    m_file->close();
+    QProcess p;
+    p.start("sqlite3", {QString::fromStdString(m_file->path()),
+                        "SELECT PID, NAME, RCDATE, CAT FROM People WHERE NAME = 'ann' ORDER BY NAME;"});
+    if (!p.waitForFinished() || p.exitStatus() != QProcess::NormalExit) GTEST_SKIP() << "no sqlite3 shell";
+    EXPECT_EQ(p.readAllStandardOutput().trimmed().toStdString(), "12345|Ann|738000|HOT");
+}
+
+}  // namespace
+}  // namespace vx::storage::testing

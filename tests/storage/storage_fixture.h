@@ -1,0 +1,62 @@
+#pragma once
+// A small layout of our own for the driver's tests: the driver knows nothing of contacts.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "platform/storage/database.h"
+
+namespace vx::storage::testing {
+
+inline TableDef peopleDef() {
+    TableDef t;
+    t.label = "People";
+    t.fileName = "PEOPLE";
+    t.columns = {
+        {"PID", ColumnType::Integer, 0, false},  // 0
+        {"NAME", ColumnType::Text, 10, false},   // 1
+        {"CITY", ColumnType::Text, 8, false},    // 2
+        {"RCDATE", ColumnType::Integer, 0, false},  // 3
+        {"CAT", ColumnType::Text, 6, false},     // 4
+        {"MEMO", ColumnType::Text, 100, true},   // 5
+    };
+    t.keys = {
+        {"ppl:KeyPID", {{0, false}}, true, true},
+        {"ppl:KeyName", {{1, false}}, false, false},
+        {"ppl:KeyCityDate", {{2, false}, {3, false}}, false, true},
+        {"ppl:KeyNameDesc", {{1, true}, {0, false}}, false, false},
+        {"ppl:KeyCat", {{4, false}}, true, true},
+    };
+    return t;
+}
+
+inline Record person(std::int64_t pid, std::string name, std::string city = "", std::int64_t rcdate = 0,
+                     std::string cat = "", std::string memo = "") {
+    Record r;
+    r.values = {pid, std::move(name), std::move(city), rcdate, std::move(cat), std::move(memo)};
+    return r;
+}
+
+class StorageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_db = openSqliteDatabase(m_dir.path().toStdString());
+        m_file = m_db->file(m_def);
+    }
+    void createAndOpen() {
+        ASSERT_TRUE(m_file->create().ok());
+        ASSERT_TRUE(m_file->open(OpenMode::ReadWriteShared).ok());
+    }
+    // A second station: its own connection to the same directory.
+    std::unique_ptr<Database> station() { return openSqliteDatabase(m_dir.path().toStdString()); }
+
+    QTemporaryDir m_dir;
+    TableDef m_def = peopleDef();
+    std::unique_ptr<Database> m_db;
+    DataFile* m_file = nullptr;
+};
+
+}  // namespace vx::storage::testing

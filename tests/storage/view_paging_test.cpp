@@ -1,0 +1,199 @@
+// Views against a brute-force model: every page chain, seek and filter must give the
+// records in exactly the order a sort of the whole file gives.
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <random>
+
+#include "platform/storage/sqlite_view.h"
+#include "storage_fixture.h"
+
+namespace vx::storage::testing {
+namespace {
+
+std::string lowerAscii(std::string s) {
+    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+int compareValue(const Value& a, const Value& b) {
+    if (auto* i = std::get_if<std::int64_t>(&a)) {
+        auto j = std::get<std::int64_t>(b);
+        return *i < j ? -1 : *i > j ? 1 : 0;
+    }
+    auto x = lowerAscii(std::get<std::string>(a)), y = lowerAscii(std::get<std::string>(b));
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+struct ViewCase {
+    const char* name;
+    int key;
+    const char* filter;
+    std::vector<Value> range;
+};
+
+class ViewPaging : public StorageTest, public ::testing::WithParamInterface<ViewCase> {
+protected:
+    void SetUp() override {
+        StorageTest::SetUp();
+        createAndOpen();
+        std::mt19937 rng(42);
+        const char* names[] = {"", "ann", "Ann", "bob", "BOB", "cy", "dee", "Eve", "zed"};
+        const char* cities[] = {"", "Oslo", "oslo", "Rome", "Bergen"};
+        const char* cats[] = {"", "Hide", "HOT", "hot", "Warm"};
+        Transaction tx(*m_db, {m_file});
+        for (int i = 0; i < 400; ++i) {
+            int pid = (i % 7 == 0) ? 0 : i + 1;
+            Record r = person(pid, names[rng() % 9], cities[rng() % 5], std::int64_t(rng() % 4),
+                              "", "");
+            // The category key is unique: give most records none, a few a distinct one.
+            ASSERT_TRUE(m_file->add(r).ok());
+            r.values[4] = std::string(cats[rng() % 5]);
+            if (std::get<std::string>(r.values[4]).empty()) {
+                m_all.push_back(r);
+                continue;
+            }
+            r.values[4] = std::get<std::string>(r.values[4]) + std::to_string(i % 10);
+            bool dup = false;
+            ASSERT_TRUE(m_file->wouldDuplicate(4, r, dup).ok());
+            if (dup) r.values[4] = std::string("");
+            ASSERT_TRUE(m_file->put(r).ok());
+            m_all.push_back(r);
+        }
+        ASSERT_TRUE(tx.commit().ok());
+    }
+
+    std::vector<Record> expected(const ViewCase& c) const {
+        std::vector<Record> out;
+        const auto& key = c.key >= 0 ? &m_def.keys[size_t(c.key)] : nullptr;
+        for (const auto& r : m_all) {
+            if (key && key->excludesEmpty) {
+                bool empty = true;
+                for (auto& p : key->parts) {
+                    const auto& v = r.values[size_t(p.column)];
+                    empty = empty && (std::holds_alternative<std::int64_t>(v) ? std::get<std::int64_t>(v) == 0
+                                                                              : std::get<std::string>(v).empty());
+                }
+                if (empty) continue;
+            }
+            if (std::string(c.filter) == "(ppl:cat<>'Hide1')" && r.text(4) == "Hide1") continue;
+            if (std::string(c.filter) == "ppl:rcdate>1 and ppl:name<>'ann'" &&
+                !(r.integer(3) > 1 && r.text(1) != "ann"))
+                continue;
+            bool inRange = true;
+            for (size_t i = 0; i < c.range.size(); ++i)
+                inRange = inRange && compareValue(r.values[size_t(key->parts[i].column)], c.range[i]) == 0;
+            if (!inRange) continue;
+            out.push_back(r);
+        }
+        std::stable_sort(out.begin(), out.end(), [&](const Record& a, const Record& b) {
+            if (key) {
+                for (auto& p : key->parts) {
+                    int d = compareValue(a.values[size_t(p.column)], b.values[size_t(p.column)]);
+                    if (d) return p.descending ? d > 0 : d < 0;
+                }
+            }
+            return a.position < b.position;
+        });
+        return out;
+    }
+
+    std::vector<Record> m_all;
+};
+
+std::vector<Position> positions(const std::vector<Record>& rs) {
+    std::vector<Position> p;
+    for (auto& r : rs) p.push_back(r.position);
+    return p;
+}
+
+TEST_P(ViewPaging, PagesSeeksAndEndsAgreeWithTheModel) {
+    const auto& c = GetParam();
+    ViewSpec spec;
+    spec.key = c.key;
+    spec.filter = c.filter;
+    spec.rangeEqual = c.range;
+    Error e;
+    auto view = m_file->view(spec, e);
+    ASSERT_TRUE(e.ok()) << e.detail;
+    auto want = positions(expected(c));
+
+    for (int pageSize : {1, 7, 50}) {
+        std::vector<Position> forward, backward;
+        std::vector<Record> page;
+        ASSERT_TRUE(view->first(pageSize, page).ok());
+        while (!page.empty()) {
+            for (auto& r : page) forward.push_back(r.position);
+            Record lastRow = page.back();
+            ASSERT_TRUE(view->after(lastRow, pageSize, page).ok());
+        }
+        EXPECT_EQ(forward, want) << "forward, page " << pageSize;
+
+        ASSERT_TRUE(view->last(pageSize, page).ok());
+        while (!page.empty()) {
+            for (auto it = page.rbegin(); it != page.rend(); ++it) backward.push_back(it->position);
+            Record firstRow = page.front();
+            ASSERT_TRUE(view->before(firstRow, pageSize, page).ok());
+        }
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, want) << "backward, page " << pageSize;
+    }
+
+    // A seek lands on the first record at or after the key value, without case.
+    if (c.key >= 0 && !want.empty()) {
+        auto model = expected(c);
+        const auto& first = m_def.keys[size_t(c.key)].parts[0];
+        for (size_t probe = 0; probe < model.size(); probe += 13) {
+            Record at = model[probe];
+            if (auto* s = std::get_if<std::string>(&at.values[size_t(first.column)])) *s = lowerAscii(*s);
+            std::vector<Record> page;
+            ASSERT_TRUE(view->seek(at, 1, 1, page).ok());
+            ASSERT_EQ(page.size(), 1u);
+            auto it = std::find_if(model.begin(), model.end(), [&](const Record& r) {
+                return compareValue(r.values[size_t(first.column)], at.values[size_t(first.column)]) == 0;
+            });
+            EXPECT_EQ(page[0].position, it->position);
+        }
+    }
+}
+
+TEST_P(ViewPaging, EveryReadSeeksAnIndexWithoutSorting) {
+    const auto& c = GetParam();
+    if (c.key < 0) GTEST_SKIP() << "physical order reads the table itself";
+    ViewSpec spec;
+    spec.key = c.key;
+    spec.filter = c.filter;
+    spec.rangeEqual = c.range;
+    Error e;
+    auto view = m_file->view(spec, e);
+    auto* sv = dynamic_cast<sqlite::SqliteView*>(view.get());
+    ASSERT_NE(sv, nullptr);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    std::string attach = "ATTACH '" + m_file->path() + "' AS People";
+    ASSERT_EQ(sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const auto& sql : sv->statementsForPlanCheck()) {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+        std::string plan;
+        while (sqlite3_step(st) == SQLITE_ROW) plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + "; ";
+        sqlite3_finalize(st);
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << "\n" << plan;
+        EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << sql << "\n" << plan;
+    }
+    sqlite3_close(db);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ViewPaging,
+    ::testing::Values(ViewCase{"Physical", -1, "", {}}, ViewCase{"UniquePid", 0, "", {}},
+                      ViewCase{"NameWithTies", 1, "", {}}, ViewCase{"CityDateExcludesEmpty", 2, "", {}},
+                      ViewCase{"MixedDirections", 3, "", {}}, ViewCase{"CatFiltered", 4, "(ppl:cat<>'Hide1')", {}},
+                      ViewCase{"NameFiltered", 1, "ppl:rcdate>1 and ppl:name<>'ann'", {}},
+                      ViewCase{"CityRange", 2, "", {std::string("OSLO")}},
+                      ViewCase{"CityRangeFiltered", 2, "(ppl:cat<>'Hide1')", {std::string("rome")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vx::storage::testing
