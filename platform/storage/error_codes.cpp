@@ -10,6 +10,7 @@ std::string errorText(int code) {
         case AccessDenied: return "Access Denied";
         case RecordNotAvailable: return "Record Not Available";
         case FileNotOpen: return "File Not Open";
+        case FileExists: return "File Already Exists";
         case CreatesDuplicateKey: return "Creates Duplicate Key";
         case RecordHeld: return "Record Is Already Held";
         case InvalidFileName: return "Invalid Filename";

@@ -18,6 +18,7 @@ enum ErrorCode : int {
     KeysMustBeRebuilt = 46,
     FileAlreadyOpen = 52,
     FileNotOpen = 37,
+    FileExists = 54,          // create found a file of that name already
     FunctionNotSupported = 80,
     RecordChanged = 89,       // another station rewrote the record since it was read
     NotADataFile = 90,        // the file exists but is not a data file of this layout

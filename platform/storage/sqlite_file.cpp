@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <filesystem>
 
@@ -165,36 +166,30 @@ Error SqliteFile::open(OpenMode mode) {
 
 Error SqliteFile::create() {
     if (m_open) return Error{FileAlreadyOpen, {}};
-    // O_EXCL: an existing file, whatever it holds, is never replaced.
-    int fd = ::open(m_path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST) return Error{DriverError, "the file exists already"};
-        if (errno == ENOENT) return Error{PathNotFound, m_path};
-        return Error{AccessDenied, m_path};
-    }
-    ::close(fd);
-    Error e = attach(OpenMode::ReadWriteShared);
-    if (!e.ok()) return e;
-    m_db.exec("PRAGMA " + m_schema + ".journal_mode=DELETE");
-    std::string script = "BEGIN IMMEDIATE;";
-    auto qualify = [&](const std::string& sql, const std::string& after) {
-        // "CREATE TABLE t" / "CREATE INDEX i" -> with the schema before the name.
-        auto at = sql.find(after) + after.size();
-        return sql.substr(0, at) + m_schema + "." + sql.substr(at);
-    };
-    script += qualify(m_sql.createTable, "CREATE TABLE ") + ";";
-    for (size_t i = 0; i < m_sql.keys.size(); ++i) {
-        const auto& k = m_sql.keys[i];
-        script += qualify(k.createIndex, m_def.keys[i].unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + ";";
-    }
-    script += "PRAGMA " + m_schema + ".user_version=" + std::to_string(m_def.schemaVersion) + ";COMMIT;";
-    m_db.arm();
-    int rc = m_db.exec(script);
+    std::error_code ec;
+    if (fs::exists(m_path, ec)) return Error{FileExists, m_path};
+    // Built under a name of its own on a private connection, then linked into place:
+    // another station never sees a half-made file, and link() never replaces one that
+    // appeared meanwhile.
+    const std::string tmp = m_path + ".new-" + std::to_string(::getpid()) + "-" +
+                            std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xffffff);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        e = m_db.fail(rc);
-        m_db.exec("ROLLBACK");
+        sqlite3_close(db);
+        ::unlink(tmp.c_str());
+        return Error{errno == ENOENT ? PathNotFound : AccessDenied, m_path};
     }
-    detach();
+    std::string script = "PRAGMA journal_mode=DELETE; BEGIN;" + m_sql.createTable + ";";
+    for (const auto& k : m_sql.keys) script += k.createIndex + ";";
+    script += "PRAGMA user_version=" + std::to_string(m_def.schemaVersion) + "; COMMIT;";
+    rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
+    Error e;
+    if (rc != SQLITE_OK) e = Error{mapResultCode(rc), sqlite3_errmsg(db)};
+    sqlite3_close(db);
+    if (e.ok() && ::link(tmp.c_str(), m_path.c_str()) != 0)
+        e = errno == EEXIST ? Error{FileExists, m_path} : Error{AccessDenied, m_path};
+    ::unlink(tmp.c_str());
     return e;
 }
 
