@@ -1,0 +1,245 @@
+#include "relation_manager.h"
+
+namespace vx::data {
+
+using storage::Error;
+
+RelationManager::RelationManager(FileManager& fm) : m_fm(fm) {}
+
+void RelationManager::addChild(RelationManager& child, int childKey,
+                               std::vector<std::pair<int, int>> links, Rule onUpdate,
+                               Rule onDelete) {
+    m_children.push_back({&child, childKey, std::move(links), onUpdate, onDelete});
+    m_related.push_back(&child);
+}
+
+void RelationManager::addRelated(RelationManager& other) { m_related.push_back(&other); }
+
+void RelationManager::open() {
+    std::set<RelationManager*> seen;
+    open(seen);
+}
+
+void RelationManager::open(std::set<RelationManager*>& seen) {
+    if (!seen.insert(this).second) return;
+    m_fm.open();
+    for (auto* r : m_related) r->open(seen);
+}
+
+void RelationManager::close() {
+    std::set<RelationManager*> seen;
+    close(seen);
+}
+
+void RelationManager::close(std::set<RelationManager*>& seen) {
+    if (!seen.insert(this).second) return;
+    m_fm.close();
+    for (auto* r : m_related) r->close(seen);
+}
+
+void RelationManager::beginChange() { m_remembered = m_fm.buffer().snapshot(); }
+
+Outcome RelationManager::ensureOpenAll(std::set<RelationManager*>& seen) {
+    if (!seen.insert(this).second) return Outcome::Ok;
+    if (auto o = m_fm.ensureOpen(); o != Outcome::Ok) return o;
+    for (auto* r : m_related)
+        if (auto o = r->ensureOpenAll(seen); o != Outcome::Ok) return o;
+    return Outcome::Ok;
+}
+
+void RelationManager::collectUpdateFiles(std::vector<storage::DataFile*>& files,
+                                         std::set<RelationManager*>& seen) {
+    if (!seen.insert(this).second) return;
+    if (auto* f = m_fm.file()) files.push_back(f);
+    for (auto& c : m_children)
+        if (c.onUpdate == Rule::Cascade || c.onUpdate == Rule::Clear)
+            c.rm->collectUpdateFiles(files, seen);
+}
+
+bool RelationManager::linksChanged(const Child& c) const {
+    if (!m_remembered) return false;
+    const auto& now = m_fm.buffer().record().values;
+    const auto& then = m_remembered->record.values;
+    for (auto [parentField, childField] : c.links)
+        if (now[size_t(parentField)] != then[size_t(parentField)]) return true;
+    return false;
+}
+
+Outcome RelationManager::cascade(const Child& c) {
+    FileManager& cfm = c.rm->m_fm;
+    RecordBuffer& child = cfm.buffer();
+    storage::DataFile* file = cfm.file();
+    if (!file) return Outcome::Failed;
+    RecordBuffer old(m_fm.def());
+    old.restore(*m_remembered);
+    for (;;) {
+        // Every child holding the old value, in the child key's order: once rewritten
+        // it no longer matches, so the first match is always the next one to do.
+        child.clear();
+        for (auto [parentField, childField] : c.links) assign(child, childField, old, parentField);
+        storage::Record found;
+        Error e = file->get(c.key, child.record(), found);
+        if (e.code == storage::RecordNotAvailable) return Outcome::Ok;
+        if (!e.ok()) {
+            show(m_fm.errors(), Msg::RecordRetrieval, cfm.fields(e));
+            return Outcome::Failed;
+        }
+        child.record() = std::move(found);
+        c.rm->m_remembered = child.snapshot();  // its links before the change
+        for (auto [parentField, childField] : c.links) {
+            if (c.onUpdate == Rule::Cascade)
+                assign(child, childField, m_fm.buffer(), parentField);
+            else
+                child.setText(childField, "");
+        }
+        Outcome o = cfm.update(false);
+        if (o != Outcome::Ok) return Outcome::Failed;
+        // The child's own children follow its changed link in turn.
+        for (const auto& grandchild : c.rm->m_children)
+            if (grandchild.onUpdate != Rule::None && c.rm->linksChanged(grandchild))
+                if (c.rm->cascade(grandchild) != Outcome::Ok) return Outcome::Failed;
+        c.rm->m_remembered.reset();
+    }
+}
+
+Outcome RelationManager::update(bool fromRecallForm) {
+    open();
+    struct Closer {
+        RelationManager* rm;
+        ~Closer() { rm->close(); }
+    } closer{this};
+
+    std::set<RelationManager*> seen;
+    if (auto o = ensureOpenAll(seen); o != Outcome::Ok) return Outcome::Failed;
+    if (!m_remembered) {
+        // Not begun by a form: the stored record holds the links as they were.
+        storage::Record stored;
+        if (m_fm.file()->reget(m_fm.position(), stored).ok()) {
+            m_remembered = m_fm.buffer().snapshot();
+            m_remembered->record = std::move(stored);
+        }
+    }
+
+    std::vector<storage::DataFile*> files;
+    seen.clear();
+    collectUpdateFiles(files, seen);
+    std::optional<storage::Transaction> tx;
+    if (m_useTransactions) {
+        tx.emplace(m_fm.database(), files);
+        if (tx->beginError().code == storage::FunctionNotSupported) {
+            tx.reset();
+            m_useTransactions = false;
+        } else if (!tx->beginError().ok()) {
+            show(m_fm.errors(), Msg::TransactionCancelled, m_fm.fields(tx->beginError()));
+            return Outcome::Failed;
+        }
+    }
+
+    Outcome o = m_fm.update(fromRecallForm);
+    if (o != Outcome::Ok) return o == Outcome::Changed ? Outcome::Changed : Outcome::Failed;
+
+    for (const auto& c : m_children) {
+        if (c.onUpdate == Rule::None || !linksChanged(c)) continue;
+        if (c.onUpdate == Rule::Restrict) {
+            show(m_fm.errors(), Msg::ReferentialUpdate, m_fm.fields({}, {}));
+            for (auto [parentField, childField] : c.links) {
+                RecordBuffer old(m_fm.def());
+                old.restore(*m_remembered);
+                assign(m_fm.buffer(), parentField, old, parentField);
+            }
+            return Outcome::Failed;
+        }
+        // The child's buffer is shared; what it held is put back afterwards.
+        auto kept = c.rm->m_fm.buffer().snapshot();
+        Outcome co = cascade(c);
+        c.rm->m_fm.buffer().restore(kept);
+        if (co != Outcome::Ok) return Outcome::Failed;
+    }
+
+    if (tx) {
+        Error e = tx->commit();
+        if (!e.ok()) {
+            show(m_fm.errors(), Msg::RecordNotUpdated, m_fm.fields(e));
+            return Outcome::Failed;
+        }
+    }
+    m_remembered.reset();
+    return Outcome::Ok;
+}
+
+RelationManager::DeleteStep RelationManager::removeOnce() {
+    const storage::Position position = m_fm.position();
+    open();
+    struct Closer {
+        RelationManager* rm;
+        ~Closer() { rm->close(); }
+    } closer{this};
+    std::set<RelationManager*> seen;
+    if (ensureOpenAll(seen) != Outcome::Ok) return DeleteStep::Refused;
+
+    std::vector<storage::DataFile*> files{m_fm.file()};
+    for (auto& c : m_children)
+        if (c.onDelete == Rule::Cascade || c.onDelete == Rule::Clear)
+            files.push_back(c.rm->m_fm.file());
+    std::optional<storage::Transaction> tx;
+    if (m_useTransactions) {
+        tx.emplace(m_fm.database(), files);
+        if (tx->beginError().code == storage::FunctionNotSupported) {
+            tx.reset();
+            m_useTransactions = false;
+        } else if (!tx->beginError().ok()) {
+            show(m_fm.errors(), Msg::TransactionCancelled, m_fm.fields(tx->beginError()));
+            return DeleteStep::Refused;
+        }
+    }
+    if (m_fm.reget(position) != Outcome::Ok) return DeleteStep::Refused;
+
+    for (const auto& c : m_children) {
+        if (c.onDelete == Rule::None) continue;
+        FileManager& cfm = c.rm->m_fm;
+        auto kept = cfm.buffer().snapshot();
+        cfm.buffer().clear();
+        for (auto [parentField, childField] : c.links)
+            assign(cfm.buffer(), childField, m_fm.buffer(), parentField);
+        storage::Record found;
+        Error e = cfm.file()->get(c.key, cfm.buffer().record(), found);
+        cfm.buffer().restore(kept);
+        if (e.ok() && c.onDelete == Rule::Restrict) {
+            show(m_fm.errors(), Msg::ReferentialDelete, {cfm.displayName(), {}, {}});
+            return DeleteStep::Refused;
+        }
+        if (!e.ok() && e.code != storage::RecordNotAvailable) {
+            show(m_fm.errors(), Msg::RecordRetrieval, cfm.fields(e));
+            return DeleteStep::Refused;
+        }
+        // Cascade and clear on delete are not used by this system's relations.
+    }
+
+    if (m_fm.remove() != Outcome::Ok)
+        return DeleteStep::DeleteFailed;  // "Record was not deleted" was shown
+    if (tx) {
+        Error e = tx->commit();
+        if (!e.ok()) {
+            show(m_fm.errors(), Msg::RecordNotDeleted, m_fm.fields(e));
+            return DeleteStep::DeleteFailed;
+        }
+    }
+    return DeleteStep::Deleted;
+}
+
+Outcome RelationManager::remove(bool ask) {
+    if (ask && show(m_fm.errors(), Msg::ConfirmDelete) != runtime::Answer::Yes)
+        return Outcome::Failed;
+    for (;;) {
+        if (m_busy) m_busy(true);
+        DeleteStep step = removeOnce();
+        if (m_busy) m_busy(false);
+        m_remembered.reset();
+        if (step == DeleteStep::Deleted) return Outcome::Ok;
+        if (step == DeleteStep::Refused) return Outcome::Failed;
+        if (show(m_fm.errors(), Msg::RecordDeleteError) != runtime::Answer::Yes)
+            return Outcome::Failed;
+    }
+}
+
+}  // namespace vx::data

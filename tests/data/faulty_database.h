@@ -1,0 +1,83 @@
+#pragma once
+// A database that passes every call to the real one but fails the writes a test picks:
+// the n-th rewrite or delete of a file. It shows what a failure in the middle of a
+// multi-file change leaves behind.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/storage/database.h"
+
+namespace vx::data::testing {
+
+class FaultyFile : public storage::DataFile {
+public:
+    explicit FaultyFile(storage::DataFile* real) : m_real(real) {}
+    int failPutAt = 0;     // fail the n-th put (1-based); 0 = never
+    int failRemoveAt = 0;  // likewise for remove
+    int puts = 0, removes = 0;
+
+    const storage::TableDef& def() const override { return m_real->def(); }
+    std::string path() const override { return m_real->path(); }
+    storage::Error open(storage::OpenMode m) override { return m_real->open(m); }
+    storage::Error create() override { return m_real->create(); }
+    void close() override { m_real->close(); }
+    bool isOpen() const override { return m_real->isOpen(); }
+    storage::OpenMode mode() const override { return m_real->mode(); }
+    storage::Error rebuildKeys() override { return m_real->rebuildKeys(); }
+    storage::Error driverString(std::string_view s) override { return m_real->driverString(s); }
+    storage::Error setOrder(int k) override { return m_real->setOrder(k); }
+    storage::Error setOrderFrom(int k, const storage::Record& at) override { return m_real->setOrderFrom(k, at); }
+    storage::Error next(storage::Record& r) override { return m_real->next(r); }
+    storage::Error previous(storage::Record& r) override { return m_real->previous(r); }
+    storage::Error get(int k, const storage::Record& at, storage::Record& out) override {
+        return m_real->get(k, at, out);
+    }
+    storage::Error lastInKey(int k, storage::Record& out) override { return m_real->lastInKey(k, out); }
+    storage::Error reget(storage::Position p, storage::Record& out) override { return m_real->reget(p, out); }
+    storage::Error add(storage::Record& r) override { return m_real->add(r); }
+    storage::Error put(storage::Record& r) override {
+        if (++puts == failPutAt) return {storage::DriverError, "disk I/O error (injected)"};
+        return m_real->put(r);
+    }
+    storage::Error remove(const storage::Record& r) override {
+        if (++removes == failRemoveAt) return {storage::DriverError, "disk I/O error (injected)"};
+        return m_real->remove(r);
+    }
+    storage::Error wouldDuplicate(int k, const storage::Record& r, bool& d) override {
+        return m_real->wouldDuplicate(k, r, d);
+    }
+    std::unique_ptr<storage::View> view(const storage::ViewSpec& s, storage::Error& e) override {
+        return m_real->view(s, e);
+    }
+    std::int64_t recordCount() override { return m_real->recordCount(); }
+
+private:
+    storage::DataFile* m_real;
+};
+
+class FaultyDatabase : public storage::Database {
+public:
+    explicit FaultyDatabase(std::unique_ptr<storage::Database> real) : m_real(std::move(real)) {}
+
+    storage::DataFile* file(const storage::TableDef& def) override {
+        auto& f = m_files[def.label];
+        if (!f) f = std::make_unique<FaultyFile>(m_real->file(def));
+        return f.get();
+    }
+    FaultyFile& faulty(const std::string& label) { return *m_files.at(label); }
+    storage::Error begin(const std::vector<storage::DataFile*>& files, std::chrono::milliseconds limit) override {
+        return m_real->begin(files, limit);
+    }
+    storage::Error commit() override { return m_real->commit(); }
+    storage::Error rollback() override { return m_real->rollback(); }
+    bool inTransaction() const override { return m_real->inTransaction(); }
+    void setLockWait(std::chrono::milliseconds w) override { m_real->setLockWait(w); }
+
+private:
+    std::unique_ptr<storage::Database> m_real;
+    std::map<std::string, std::unique_ptr<FaultyFile>> m_files;
+};
+
+}  // namespace vx::data::testing

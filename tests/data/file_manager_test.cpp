@@ -1,0 +1,255 @@
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <fstream>
+
+#include "data_fixture.h"
+
+namespace vx::data::testing {
+namespace {
+
+using runtime::Answer;
+
+bool exists(const std::string& p) { return QFile::exists(QString::fromStdString(p)); }
+
+TEST_F(DataTest, FilesAreCreatedAtTheirFirstUseNotAtOpen) {
+    auto& cat = m_files->cat();
+    cat.rm.open();
+    EXPECT_FALSE(exists(path("CAT.TPS")));
+    EXPECT_EQ(cat.fm.fetch(cat::KeyDesc),
+              Outcome::Failed);  // empty file: nothing found, nothing said
+    EXPECT_TRUE(exists(path("CAT.TPS")));
+    EXPECT_TRUE(m_sink.messages().empty());
+    cat.rm.close();
+    EXPECT_FALSE(cat.fm.isOpenOnDisk());
+    EXPECT_FALSE(exists(path("CONTACTS.TPS")));
+    // TLCont keeps its own name on disk.
+    m_files->tlcont().rm.open();
+    ASSERT_EQ(m_files->tlcont().fm.ensureOpen(), Outcome::Ok);
+    EXPECT_TRUE(exists(path("TLCont.tps")));
+}
+
+TEST_F(DataTest, UsingAFileNobodyOpenedIsRefused) {
+    EXPECT_EQ(m_files->cat().fm.insert(), Outcome::Failed);
+    ASSERT_EQ(m_sink.messages().size(), 1u);
+    EXPECT_EQ(lastMessage().title, "File Usage Error");
+    EXPECT_EQ(lastMessage().text, "Attempt to use file (Cat) before it was opened");
+    EXPECT_FALSE(exists(path("CAT.TPS")));
+}
+
+TEST_F(DataTest, ATextFileInThePlaceOfADataFileIsFatalAndLeftAsItWas) {
+    const std::string text = "PID,CONTACT\n1,Ann Smith\n";
+    { std::ofstream(path("CONTACTS.TPS"), std::ios::binary) << text; }
+    auto& c = m_files->contacts();
+    c.rm.open();
+    EXPECT_EQ(c.fm.fetch(con::KeyPID), Outcome::Fatal);
+    EXPECT_EQ(m_fatals, 1);
+    EXPECT_EQ(lastMessage().title, "File Access Error");
+    EXPECT_EQ(lastMessage().text,
+              "File (Contacts) could not be opened.  Error: Not A Data File Of This Layout (90)."
+              "  Press OK to end this application");
+    std::ifstream in(path("CONTACTS.TPS"), std::ios::binary);
+    std::string back((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(back, text);
+    c.rm.close();
+}
+
+TEST_F(DataTest, AReadOnlyFileOpensReadOnlyAfterAccessDenied) {
+    auto& cat = m_files->cat();
+    cat.rm.open();
+    cat.buffer.setText(cat::DESC, "HOT");
+    ASSERT_EQ(cat.fm.insert(), Outcome::Ok);
+    cat.rm.close();
+    ASSERT_EQ(::chmod(path("CAT.TPS").c_str(), 0444), 0);
+
+    cat.rm.open();
+    cat.buffer.setText(cat::DESC, "hot");
+    EXPECT_EQ(cat.fm.fetch(cat::KeyDesc), Outcome::Ok);
+    EXPECT_EQ(cat.buffer.text(cat::DESC), "HOT");
+    EXPECT_TRUE(cat.fm.readOnly());
+    EXPECT_EQ(titles(), std::vector<std::string>{"Access Denied"});
+    EXPECT_EQ(lastMessage().text, "Could not get write access to Cat so trying read-only.");
+    cat.buffer.setText(cat::DESC, "Warm");
+    EXPECT_EQ(cat.fm.insert(), Outcome::Failed);
+    EXPECT_EQ(lastMessage().title, "Record Insert Error");
+    cat.rm.close();
+    ::chmod(path("CAT.TPS").c_str(), 0644);
+}
+
+TEST_F(DataTest, DamagedKeysAreRebuiltAfterInvalidKey) {
+    auto& cat = m_files->cat();
+    cat.rm.open();
+    cat.buffer.setText(cat::DESC, "HOT");
+    ASSERT_EQ(cat.fm.insert(), Outcome::Ok);
+    cat.rm.close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path("CAT.TPS").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP INDEX KeyDesc", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    cat.rm.open();
+    cat.buffer.setText(cat::DESC, "hot");
+    EXPECT_EQ(cat.fm.fetch(cat::KeyDesc), Outcome::Ok);
+    EXPECT_EQ(titles(), std::vector<std::string>{"Invalid Key"});
+    EXPECT_EQ(lastMessage().text, "Cat key file is invalid. Key must be rebuilt.");
+    cat.rm.close();
+}
+
+TEST_F(DataTest, NumbersAreTheHighestPlusOneAndACancelledOneIsGivenOutAgain) {
+    auto& iss = m_files->issue();
+    iss.rm.open();
+    std::vector<std::int64_t> got;
+    for (int i = 0; i < 2; ++i) {
+        iss.buffer.clear();
+        ASSERT_EQ(iss.fm.reserveNumber(), Outcome::Ok);
+        got.push_back(iss.buffer.number(iss::NUM));
+        ASSERT_EQ(iss.fm.insert(), Outcome::Ok);
+    }
+    EXPECT_EQ(got, (std::vector<std::int64_t>{1, 2}));
+
+    // The reserved record is in the file at once, so another station cannot take it.
+    iss.buffer.clear();
+    ASSERT_EQ(iss.fm.reserveNumber(), Outcome::Ok);
+    EXPECT_EQ(iss.buffer.number(iss::NUM), 3);
+    EXPECT_EQ(iss.fm.file()->recordCount(), 3);
+    iss.fm.cancelReservation();
+    EXPECT_EQ(iss.fm.file()->recordCount(), 2);
+    iss.buffer.clear();
+    ASSERT_EQ(iss.fm.reserveNumber(), Outcome::Ok);
+    EXPECT_EQ(iss.buffer.number(iss::NUM), 3);
+    iss.rm.close();  // the last user gone, a pending reservation is given back
+    iss.rm.open();
+    EXPECT_EQ(iss.fm.file()->recordCount(), 2);
+    iss.rm.close();
+    EXPECT_TRUE(m_sink.messages().empty());
+}
+
+TEST_F(DataTest, ReservingOnAReadOnlyFileAsksAfterEveryThirdFailure) {
+    auto& w = m_files->work();
+    w.rm.open();
+    ASSERT_EQ(w.fm.ensureOpen(), Outcome::Ok);
+    w.rm.close();
+    ::chmod(path("WORK.TPS").c_str(), 0444);
+    w.rm.open();
+    m_sink.script({Answer::Ok /* Access Denied */, Answer::Yes, Answer::No});
+    EXPECT_EQ(w.fm.reserveNumber(), Outcome::Failed);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Access Denied", "Auto Increment Error",
+                                                  "Auto Increment Error"}));
+    EXPECT_EQ(lastMessage().text,
+              "Attempts to automatically number this record have failed.  Error: Access Denied "
+              "(5). Try Again?");
+    EXPECT_FALSE(w.fm.reservationPending());
+    w.rm.close();
+    ::chmod(path("WORK.TPS").c_str(), 0644);
+}
+
+TEST_F(DataTest, ADuplicateNamesTheFirstKeyItBreaksAndWritesNothing) {
+    auto& cat = m_files->cat();
+    cat.rm.open();
+    cat.buffer.setText(cat::DESC, "Hot Lead");
+    ASSERT_EQ(cat.fm.insert(), Outcome::Ok);
+    for (const char* again : {"HOT LEAD", "hot lead   "}) {
+        cat.buffer.clear();
+        cat.buffer.setText(cat::DESC, again);
+        EXPECT_EQ(cat.fm.insert(), Outcome::Failed) << again;
+        EXPECT_EQ(lastMessage().title, "Duplicate Key Error");
+        EXPECT_EQ(lastMessage().text,
+                  "Adding this record creates a duplicate entry for the key: CAT:KeyDesc");
+    }
+    EXPECT_EQ(cat.fm.file()->recordCount(), 1);
+    cat.rm.close();
+}
+
+TEST_F(DataTest, KeysLeaveOutEmptyValuesAsRegistered) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    struct Row {
+        std::int64_t pid;
+        const char* user1;
+        std::int64_t rcdate;
+    };
+    for (Row r : {Row{1, "", 0}, Row{2, "", 739000}, Row{3, "bob", 0}, Row{4, "Al", 738000}}) {
+        c.buffer.clear();
+        c.buffer.setNumber(con::PID, r.pid);
+        c.buffer.setText(con::USER1, r.user1);
+        c.buffer.setDate(con::RCDATE, r.rcdate);
+        ASSERT_EQ(c.fm.insert(), Outcome::Ok);
+    }
+    auto order = [&](int key) {
+        std::vector<std::int64_t> pids;
+        EXPECT_EQ(c.fm.setOrder(key), Outcome::Ok);
+        while (c.fm.next() == Outcome::Ok) pids.push_back(c.buffer.number(con::PID));
+        return pids;
+    };
+    EXPECT_EQ(order(con::KeyRCDate), (std::vector<std::int64_t>{4, 2}));
+    EXPECT_EQ(order(con::KeyUSER1), (std::vector<std::int64_t>{2, 4, 3}));
+    EXPECT_EQ(order(con::KeyCONTACT), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    c.rm.close();
+
+    auto& l = m_files->leads();
+    l.rm.open();
+    for (Row r : {Row{5, "amy", 0}, Row{2, "Zed", 0}, Row{3, "amy", 0}, Row{1, "", 0}}) {
+        l.buffer.clear();
+        l.buffer.setNumber(lea::PID, r.pid);
+        l.buffer.setText(lea::USER1, r.user1);
+        ASSERT_EQ(l.fm.insert(), Outcome::Ok);
+    }
+    std::vector<std::int64_t> pids;
+    ASSERT_EQ(l.fm.setOrder(lea::KeyUSER1), Outcome::Ok);
+    while (l.fm.next() == Outcome::Ok) pids.push_back(l.buffer.number(lea::PID));
+    EXPECT_EQ(pids,
+              (std::vector<std::int64_t>{2, 3, 5, 1}));  // a number alone keeps a lead in the key
+    l.rm.close();
+}
+
+// A second station in the same process: its own connection, buffers and managers.
+class TwoStations : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        m_other = std::make_unique<DataFiles>(storage::openSqliteDatabase(dir()), m_otherErrors);
+    }
+    runtime::ScriptedSink m_otherSink;
+    runtime::ErrorManager m_otherErrors{&m_otherSink};
+    std::unique_ptr<DataFiles> m_other;
+};
+
+TEST_F(TwoStations, TheSecondToSaveIsToldAndSeesTheFirstOnesVersion) {
+    m_files->contacts().rm.open();
+    addContact(7, "Acme");
+    auto& mine = m_files->contacts();
+    auto& theirs = m_other->contacts();
+    theirs.rm.open();
+    for (auto* s : {&mine, &theirs}) {
+        s->buffer.clear();
+        s->buffer.setNumber(con::PID, 7);
+        ASSERT_EQ(s->fm.fetch(con::KeyPID), Outcome::Ok);
+    }
+    theirs.buffer.setText(con::COMPANY, "Theirs Ltd");
+    ASSERT_EQ(theirs.fm.update(), Outcome::Ok);
+
+    mine.buffer.setText(con::COMPANY, "Mine Inc");
+    EXPECT_EQ(mine.fm.update(true), Outcome::Changed);
+    EXPECT_EQ(lastMessage().title, "Record Was Not Updated");
+    EXPECT_EQ(lastMessage().text,
+              "This record was changed by another station. Those changes will now be displayed. "
+              "Use the Ditto "
+              "Button or Ctrl+' to recall your changes.");
+    EXPECT_EQ(mine.buffer.text(con::COMPANY), "Theirs Ltd");
+
+    theirs.buffer.setText(con::COMPANY, "Again");
+    ASSERT_EQ(theirs.fm.update(), Outcome::Ok);
+    mine.buffer.setText(con::COMPANY, "Mine Inc");
+    EXPECT_EQ(mine.fm.update(false), Outcome::Changed);
+    EXPECT_EQ(lastMessage().text, "This record was changed by another station.");
+    EXPECT_EQ(mine.buffer.text(con::COMPANY), "Again");
+    // Now holding the current version, the save goes through.
+    mine.buffer.setText(con::COMPANY, "Mine Inc");
+    EXPECT_EQ(mine.fm.update(), Outcome::Ok);
+    mine.rm.close();
+    theirs.rm.close();
+}
+
+}  // namespace
+}  // namespace vx::data::testing

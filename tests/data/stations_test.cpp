@@ -1,0 +1,82 @@
+// Two stations as two processes on the same files.
+#include <QFile>
+#include <QProcess>
+#include <set>
+
+#include "data_fixture.h"
+
+namespace vx::data::testing {
+namespace {
+
+class Stations : public DataTest {
+protected:
+    std::unique_ptr<QProcess> start(QStringList args) {
+        auto p = std::make_unique<QProcess>();
+        args.insert(1, QString::fromStdString(dir()));
+        p->start(VX_STATION_TOOL, args);
+        EXPECT_TRUE(p->waitForStarted());
+        return p;
+    }
+    static void waitForLine(QProcess& p, const QByteArray& line) {
+        for (int i = 0; i < 200 && !p.canReadLine(); ++i) p.waitForReadyRead(50);
+        EXPECT_EQ(p.readLine().trimmed(), line);
+    }
+};
+
+TEST_F(Stations, NumbersReservedAtTheSameTimeAreDistinct) {
+    auto a = start({"reserve", "150"});
+    auto b = start({"reserve", "150"});
+    std::multiset<long long> numbers;
+    for (auto* p : {a.get(), b.get()}) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0);
+        for (const auto& line : p->readAllStandardOutput().split('\n'))
+            if (!line.isEmpty()) numbers.insert(line.toLongLong());
+    }
+    ASSERT_EQ(numbers.size(), 300u);
+    EXPECT_EQ(std::set<long long>(numbers.begin(), numbers.end()).size(), 300u);
+    EXPECT_EQ(*numbers.rbegin(), 300);
+}
+
+TEST_F(Stations, TheSecondToSaveOneContactGetsTheFirstOnesVersion) {
+    m_files->contacts().rm.open();
+    addContact(7, "Acme");
+    m_files->contacts().rm.close();
+    const QString goA = QString::fromStdString(path("go-a")),
+                  goB = QString::fromStdString(path("go-b"));
+    auto a = start({"update", "7", "First Ltd", goA});
+    auto b = start({"update", "7", "Second Inc", goB});
+    waitForLine(*a, "read");
+    waitForLine(*b, "read");
+    QFile(goA).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(a->waitForFinished(20000));
+    EXPECT_EQ(a->readAllStandardOutput().trimmed(), "company: First Ltd");
+    QFile(goB).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(b->waitForFinished(20000));
+    EXPECT_EQ(b->readAllStandardOutput().trimmed(),
+              "message: Record Was Not Updated\ncompany: First Ltd");
+}
+
+TEST_F(Stations, ATransactionThatCannotBeginWithinTwoSecondsIsCancelled) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    addContact(7, "Acme");
+    auto holder = start({"hold", "6000"});
+    waitForLine(*holder, "held");
+    c.buffer.clear();
+    c.buffer.setNumber(con::PID, 7);
+    ASSERT_EQ(c.fm.fetch(con::KeyPID), Outcome::Ok);
+    c.rm.beginChange();
+    c.buffer.setText(con::COMPANY, "Changed");
+    EXPECT_EQ(c.rm.update(), Outcome::Failed);
+    EXPECT_EQ(titles(), std::vector<std::string>{"Transaction cancelled"});
+    EXPECT_EQ(
+        lastMessage().text,
+        "Error: (Record Is Already Held (43)) attempting to frame the transaction on Contacts.");
+    holder->kill();
+    holder->waitForFinished();
+    c.rm.close();
+}
+
+}  // namespace
+}  // namespace vx::data::testing
