@@ -98,7 +98,10 @@ std::string SqliteView::sqlFor(Slot slot, int components) const {
             for (size_t i = 0; i < m_columns.size(); ++i)
                 add(quoteIdentifier(def.columns[size_t(m_columns[i])].name) + " = ?");
             add(slot == AfterEq ? "rowid > ?" : "rowid < ?");
-            if (slot == BeforeEq) order = m_orderDesc;
+            // Every key column is held by an equality, so the group is in rowid order;
+            // naming the key columns again can make the planner sort (a text filter with
+            // its own collation on a key column does).
+            order = slot == AfterEq ? "rowid" : "rowid DESC";
             break;
         case AfterGt:
             add(m_columns.empty() ? "rowid > ?" : compare(">", "<", int(m_columns.size()), false));

@@ -1,0 +1,39 @@
+#pragma once
+// The process-wide objects and globals, made once by start-up and handed to every
+// procedure. Services that touch the outside (clock, desktop setting, programs, the
+// message sink) are interfaces, so a test builds the same context with fakes.
+
+#include <memory>
+
+#include "app/ini_manager.h"
+#include "data/data_files.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/day_number.h"
+#include "platform/runtime/desktop_setting.h"
+#include "platform/runtime/error_manager.h"
+#include "platform/runtime/program_runner.h"
+
+namespace vx::app {
+
+struct Services {
+    runtime::Clock* clock = nullptr;
+    runtime::DesktopSetting* desktop = nullptr;
+    runtime::ProgramRunner* programs = nullptr;
+    runtime::MessageSink* sink = nullptr;
+    std::string dataDirectory = ".";
+    std::string iniName = kIniName;
+};
+
+struct AppContext {
+    Services services;
+    runtime::ErrorManager errors;
+    std::unique_ptr<data::DataFiles> data;
+    std::unique_ptr<IniManager> ini;
+
+    runtime::DayNumber theDate = runtime::kNoDate;  // THEDATE: set when the frame opens
+    int dragSettingAtStart = 0;
+
+    runtime::Clock& clock() { return *services.clock; }
+};
+
+}  // namespace vx::app

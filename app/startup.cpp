@@ -1,0 +1,44 @@
+#include "startup.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include "platform/storage/database.h"
+
+namespace vx::app {
+
+bool runtimeCompatible() {
+    // Built for one major version of the class library; another would not hold the
+    // same objects.
+    return QT_VERSION_MAJOR == QString(qVersion()).section('.', 0, 0).toInt();
+}
+
+int runApplication(const Services& services, const std::function<void(AppContext&)>& runMain) {
+    if (!runtimeCompatible()) return 0;
+
+    AppContext ctx;
+    ctx.services = services;
+    // The error manager first: every later object reports through it.
+    ctx.errors.setSink(services.sink);
+    // The six files' buffers (cleared), file managers and relation managers; no file
+    // is opened here.
+    ctx.data = std::make_unique<data::DataFiles>(storage::openSqliteDatabase(services.dataDirectory), ctx.errors);
+    ctx.ini = std::make_unique<IniManager>(services.iniName);
+    ctx.ini->load();
+
+    using runtime::DesktopSetting;
+    ctx.dragSettingAtStart = services.desktop->query();
+    if (ctx.dragSettingAtStart == 1)
+        services.desktop->set(0, DesktopSetting::kUpdateProfile | DesktopSetting::kBroadcast);
+
+    runMain(ctx);
+
+    if (ctx.dragSettingAtStart == 1)
+        services.desktop->set(1, DesktopSetting::kUpdateProfile | DesktopSetting::kBroadcast);
+    ctx.ini->save();
+    ctx.ini.reset();
+    ctx.data.reset();
+    return 0;
+}
+
+}  // namespace vx::app

@@ -1,0 +1,36 @@
+#pragma once
+// The GUI's message sink: each message becomes a modal message box with the message's
+// title and text and the buttons of its kind.
+//
+//   Question      Yes, No           default Yes, Escape = No
+//   Notice        OK                                     (warning icon)
+//   Fatal         OK                                     (critical icon)
+//   SaveQuestion  Yes, No, Cancel   default Cancel, Escape = Cancel
+
+#include <QMessageBox>
+#include <QPointer>
+#include <memory>
+
+#include "platform/runtime/message_sink.h"
+
+namespace vx::ui {
+
+class MessageBoxSink : public runtime::MessageSink {
+public:
+    // Boxes are modal over `parent` (the frame), or application-modal without one.
+    explicit MessageBoxSink(QWidget* parent = nullptr);
+
+    // Shows the box and waits for the answer (a local event loop, like any modal box).
+    runtime::Answer show(const runtime::Message& message) override;
+
+    // The box for a message, built but not shown.
+    static std::unique_ptr<QMessageBox> makeBox(const runtime::Message& message,
+                                                QWidget* parent = nullptr);
+    // The answer a pressed button stands for (Ok for anything that is not Yes/No/Cancel).
+    static runtime::Answer answerFor(int standardButton);
+
+private:
+    QPointer<QWidget> m_parent;
+};
+
+}  // namespace vx::ui

@@ -1,0 +1,204 @@
+#include "window_builder.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtDebug>
+
+#include "resizer.h"
+
+namespace vx::ui {
+
+namespace {
+
+Qt::Alignment horizontalAlignment(const ControlDef& c) {
+    if (c.has(Centred)) return Qt::AlignHCenter;
+    if (c.has(RightAligned)) return Qt::AlignRight;
+    return Qt::AlignLeft;
+}
+
+QWidget* createWidget(const ControlDef& c, const WindowBuilder& builder) {
+    switch (c.kind) {
+        case ControlKind::Prompt:
+        case ControlKind::Display: {
+            auto* l = new QLabel(c.text);
+            l->setAlignment(horizontalAlignment(c) | Qt::AlignVCenter);
+            l->setTextFormat(Qt::PlainText);
+            return l;
+        }
+        case ControlKind::Entry: {
+            auto* e = new QLineEdit(c.text);
+            e->setAlignment(horizontalAlignment(c) | Qt::AlignVCenter);
+            e->setReadOnly(c.has(ReadOnly));
+            return e;
+        }
+        case ControlKind::Text: {
+            auto* t = new QPlainTextEdit(c.text);
+            t->setReadOnly(c.has(ReadOnly));
+            t->setVerticalScrollBarPolicy(c.has(VScroll) ? Qt::ScrollBarAlwaysOn
+                                                         : Qt::ScrollBarAsNeeded);
+            return t;
+        }
+        case ControlKind::Button: {
+            auto* b = new QPushButton(c.text);
+            b->setAutoDefault(false);
+            b->setDefault(c.has(DefaultButton));
+            return b;
+        }
+        case ControlKind::List: {
+            auto* v = new QTableView;
+            v->setSelectionBehavior(QAbstractItemView::SelectRows);
+            v->setSelectionMode(QAbstractItemView::SingleSelection);
+            v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            v->setShowGrid(false);
+            v->setWordWrap(false);
+            v->verticalHeader()->hide();
+            v->horizontalHeader()->setHighlightSections(false);
+            v->setVerticalScrollBarPolicy(c.has(VScroll) ? Qt::ScrollBarAlwaysOn
+                                                         : Qt::ScrollBarAsNeeded);
+            return v;
+        }
+        case ControlKind::Sheet:
+            return new QTabWidget;
+        case ControlKind::Tab:
+            return new QWidget;
+        case ControlKind::Check:
+            return new QCheckBox(c.text);
+        case ControlKind::DropList: {
+            auto* d = new QComboBox;
+            d->setEditable(false);
+            d->addItems(c.items);
+            return d;
+        }
+        case ControlKind::Box: {
+            auto* g = new QGroupBox(c.text);
+            if (c.fill.isValid()) {
+                QPalette p = g->palette();
+                p.setColor(QPalette::Window, c.fill);
+                g->setPalette(p);
+                g->setAutoFillBackground(true);
+            }
+            return g;
+        }
+        case ControlKind::Image: {
+            auto* l = new QLabel;
+            const QString path = builder.resourcePath(c.text);
+            if (!path.isEmpty()) l->setPixmap(QIcon(path).pixmap(64, 64));
+            l->setScaledContents(true);
+            return l;
+        }
+    }
+    return new QWidget;
+}
+
+bool takesFocus(const QWidget* w) { return w->focusPolicy() != Qt::NoFocus; }
+
+}  // namespace
+
+WindowBuilder::WindowBuilder(QString resourceDir) : m_resourceDir(std::move(resourceDir)) {}
+
+QString WindowBuilder::resourcePath(const QString& name) const {
+    if (name.isEmpty()) return {};
+    const QString path =
+        QDir(m_resourceDir.isEmpty() ? QDir::currentPath() : m_resourceDir).filePath(name);
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+Window* WindowBuilder::build(const WindowDefinition& def, QWidget* parent) const {
+    auto* window = new Window(def, parent);
+    if (const QString icon = resourcePath(def.icon); !icon.isEmpty())
+        window->setWindowIcon(QIcon(icon));
+    if (def.resizable)
+        window->resize(window->designedSize());
+    else
+        window->setFixedSize(window->designedSize());
+    window->m_resizer = new Resizer(window, window->designedSize());
+    const DialogUnits& du = window->units();
+
+    std::vector<QWidget*>& controls = window->m_controls;
+    controls.reserve(def.controls.size());
+    for (size_t i = 0; i < def.controls.size(); ++i) {
+        const ControlDef& c = def.controls[i];
+        QWidget* w = createWidget(c, *this);
+        w->setObjectName(c.label);
+        w->setProperty("vxBinding", c.binding);
+        w->setProperty("vxPicture", c.picture);
+        if (c.font.isSet()) w->setFont(toQFont(c.font, window->font()));
+        if (!c.statusText.isEmpty()) w->setStatusTip(c.statusText);
+        if (!c.toolTip.isEmpty()) w->setToolTip(c.toolTip);
+
+        QWidget* container = window;
+        QTabWidget* sheetOfTab = nullptr;
+        if (!c.parent.isEmpty()) {
+            const ControlDef* pd = nullptr;
+            QWidget* p = nullptr;
+            for (size_t j = 0; j < controls.size(); ++j) {
+                if (def.controls[j].label == c.parent) {
+                    pd = &def.controls[j];
+                    p = controls[j];
+                }
+            }
+            const bool isSheet = pd && pd->kind == ControlKind::Sheet;
+            const bool isTab = pd && pd->kind == ControlKind::Tab;
+            if (c.kind == ControlKind::Tab && isSheet)
+                sheetOfTab = static_cast<QTabWidget*>(p);
+            else if (c.kind != ControlKind::Tab && (isSheet || isTab))
+                container = p;
+            else
+                qWarning("vx::ui: %s names no earlier %s %s", qPrintable(c.label),
+                         c.kind == ControlKind::Tab ? "sheet" : "tab or sheet",
+                         qPrintable(c.parent));
+        }
+
+        if (c.kind == ControlKind::Tab) {
+            if (sheetOfTab) {
+                const int index = sheetOfTab->addTab(w, c.text);
+                sheetOfTab->setTabVisible(index, !c.has(Hidden));
+                sheetOfTab->setTabEnabled(index, !c.has(Disabled));
+            } else {
+                w->setParent(window);
+                w->hide();
+            }
+            controls.push_back(w);
+            continue;
+        }
+
+        w->setParent(container);
+        // On a sheet itself (not a tab), stay above the sheet's pages.
+        if (qobject_cast<QTabWidget*>(container)) w->raise();
+        const QSize natural = w->sizeHint();
+        const QRect pixels = du.toPixels(QRect(c.x, c.y, c.w, c.h));
+        const QRect designed(pixels.topLeft(), QSize(c.w > 0 ? pixels.width() : natural.width(),
+                                                     c.h > 0 ? pixels.height() : natural.height()));
+        window->m_resizer->add(w, designed);
+        if (c.has(Hidden)) w->hide();
+        if (c.has(Disabled)) w->setEnabled(false);
+        controls.push_back(w);
+    }
+
+    // A prompt with a mnemonic gives focus to the next control that takes focus.
+    for (size_t i = 0; i < def.controls.size(); ++i) {
+        if (def.controls[i].kind != ControlKind::Prompt || !def.controls[i].text.contains('&'))
+            continue;
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            if (takesFocus(controls[j])) {
+                static_cast<QLabel*>(controls[i])->setBuddy(controls[j]);
+                break;
+            }
+        }
+    }
+    return window;
+}
+
+}  // namespace vx::ui

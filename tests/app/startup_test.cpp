@@ -1,0 +1,102 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace vx::app {
+namespace {
+
+using runtime::DesktopSetting;
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_services.clock = &m_clock;
+        m_services.desktop = &m_desktop;
+        m_services.programs = &m_programs;
+        m_services.sink = &m_sink;
+        m_services.dataDirectory = m_dir.path().toStdString();
+        m_services.iniName = (m_dir.path() + "/korvan.INI").toStdString();
+    }
+    std::string ini() {
+        QFile f(QString::fromStdString(m_services.iniName));
+        if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+        return f.readAll().toStdString();
+    }
+    void writeIni(const std::string& text) {
+        QFile f(QString::fromStdString(m_services.iniName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), qint64(text.size()));
+    }
+
+    QTemporaryDir m_dir;
+    runtime::FixedClock m_clock{738000, 1};
+    runtime::FakeDesktopSetting m_desktop{1};
+    runtime::RecordingProgramRunner m_programs;
+    runtime::ScriptedSink m_sink;
+    Services m_services;
+};
+
+TEST_F(Startup, AFirstRunWritesTheSingleSectorsKeyAndNoDataFile) {
+    bool ran = false;
+    int code = runApplication(m_services, [&](AppContext& ctx) {
+        ran = true;
+        ASSERT_NE(ctx.data, nullptr);
+        EXPECT_TRUE(ctx.ini->sectors().empty());
+        // Every record buffer starts cleared.
+        EXPECT_EQ(ctx.data->contacts().buffer.number(data::con::PID), 0);
+        EXPECT_EQ(ctx.data->cat().buffer.text(data::cat::DESC), "");
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ini(), "[__Dont_Touch_Me__]\nSectors=0\n");
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"*.TPS", "*.tps"}, QDir::Files).size(), 0);
+}
+
+TEST_F(Startup, SectorsFoundAreWrittenBackUnchangedAndInOrder) {
+    const std::string text =
+        "[__Dont_Touch_Me__]\nSectors=2\nSectors_1=Alpha,,third part\nSectors_2=b,c,d\n";
+    writeIni(text);
+    runApplication(m_services, [&](AppContext& ctx) {
+        ASSERT_EQ(ctx.ini->sectors().size(), 2u);
+        EXPECT_EQ(ctx.ini->sectors()[0], (IniManager::Sector{"Alpha", "", "third part"}));
+        EXPECT_EQ(ctx.ini->sectors()[1], (IniManager::Sector{"b", "c", "d"}));
+    });
+    EXPECT_EQ(ini(), text);
+}
+
+TEST(IniManagerSplit, PartsAreCutAtCommas) {
+    EXPECT_EQ(IniManager::split("a,b,c,d"), (IniManager::Sector{"a", "b", "c"}));
+    EXPECT_EQ(IniManager::split("only"), (IniManager::Sector{"only", "", ""}));
+    EXPECT_EQ(IniManager::split(",,"), (IniManager::Sector{"", "", ""}));
+    EXPECT_EQ(IniManager::split(std::string(120, 'x') + ",y").at(0).size(), 100u);
+}
+
+struct DragCase {
+    int atStart;
+    std::vector<runtime::FakeDesktopSetting::Call> whileRunning;  // calls made before the frame ran
+    std::vector<runtime::FakeDesktopSetting::Call> atEnd;
+};
+
+class DragSetting : public Startup, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(DragSetting, IsOffWhileTheFrameRunsOnlyIfItWasOn) {
+    m_desktop = runtime::FakeDesktopSetting(GetParam().atStart);
+    std::vector<runtime::FakeDesktopSetting::Call> seenWhileRunning;
+    runApplication(m_services, [&](AppContext&) { seenWhileRunning = m_desktop.calls(); });
+    EXPECT_EQ(seenWhileRunning, GetParam().whileRunning);
+    EXPECT_EQ(m_desktop.calls(), GetParam().atEnd);
+}
+
+constexpr int kQ = DesktopSetting::kQueryAction, kS = DesktopSetting::kSetAction;
+INSTANTIATE_TEST_SUITE_P(
+    States, DragSetting,
+    ::testing::Values(DragCase{1, {{kQ, 1, 0}, {kS, 0, 3}}, {{kQ, 1, 0}, {kS, 0, 3}, {kS, 1, 3}}},
+                      DragCase{0, {{kQ, 0, 0}}, {{kQ, 0, 0}}}, DragCase{2, {{kQ, 2, 0}}, {{kQ, 2, 0}}}));
+
+}  // namespace
+}  // namespace vx::app

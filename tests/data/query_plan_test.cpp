@@ -1,0 +1,91 @@
+// The query-plan guard: every order, filter, range and locator the list windows use
+// reads through its key's index, never by scanning the table or sorting in a temporary
+// tree. A partial index is used only when the query repeats its condition word for word;
+// this catches a read that does not, before a user with a big file does.
+
+#include <sqlite3.h>
+
+#include "data_fixture.h"
+#include "platform/storage/sqlite_view.h"
+
+namespace vx::data::testing {
+namespace {
+
+struct PlanCase {
+    const char* name;
+    FileId file;
+    int key;
+    const char* filter;
+    bool range;  // the first key component held to one value
+};
+
+class QueryPlan : public DataTest, public ::testing::WithParamInterface<PlanCase> {};
+
+TEST_P(QueryPlan, ReadsSeekTheKeysIndex) {
+    const auto& p = GetParam();
+    auto& set = m_files->of(p.file);
+    set.rm.open();
+    ASSERT_EQ(set.fm.ensureOpen(), Outcome::Ok);
+    storage::ViewSpec spec;
+    spec.key = p.key;
+    spec.filter = p.filter;
+    if (p.range) spec.rangeEqual = {std::string("ALICE")};
+    storage::Error e;
+    auto view = set.fm.file()->view(spec, e);
+    ASSERT_TRUE(e.ok()) << e.detail;
+    auto* sv = dynamic_cast<storage::sqlite::SqliteView*>(view.get());
+    ASSERT_NE(sv, nullptr);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const std::string attach = "ATTACH '" + set.fm.file()->path() + "' AS " + set.fm.def().label;
+    ASSERT_EQ(sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const auto& sql : sv->statementsForPlanCheck()) {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr), SQLITE_OK)
+            << sql;
+        std::string plan;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + "; ";
+        sqlite3_finalize(st);
+        const std::string index = "USING INDEX " + set.fm.def().keys[size_t(p.key)].name.substr(
+                                                       set.fm.def().keys[size_t(p.key)].name.find(':') + 1);
+        EXPECT_NE(plan.find(index), std::string::npos) << sql << "\n" << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << "\n" << plan;
+    }
+    sqlite3_close(db);
+    set.rm.close();
+}
+
+constexpr const char* kNotHidden = "(Con:LeadCat<>'Hide')";
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, QueryPlan,
+    ::testing::Values(
+        // The Customers browse: its ten tabs with their filters and the salesman range.
+        PlanCase{"CustPID", FileId::Contacts, con::KeyPID, kNotHidden, false},
+        PlanCase{"CustSID", FileId::Contacts, con::KeySID, "", false},
+        PlanCase{"CustContact", FileId::Contacts, con::KeyCONTACT, kNotHidden, false},
+        PlanCase{"CustCompany", FileId::Contacts, con::KeyCOMPANY, kNotHidden, false},
+        PlanCase{"CustHotLead", FileId::Contacts, con::KeyLeadCat, "(con:LeadCat='HOT')", false},
+        PlanCase{"CustRecall", FileId::Contacts, con::KeyRCDate, "((con:rcdate>0)and(Con:LeadCat<>'Hide'))", false},
+        PlanCase{"CustLeadCat", FileId::Contacts, con::KeyLeadCat, "", false},
+        PlanCase{"CustSalesman", FileId::Contacts, con::KeyUSER1, kNotHidden, true},
+        PlanCase{"CustLastRep", FileId::Contacts, con::KeyLastRep, kNotHidden, false},
+        PlanCase{"CustState", FileId::Contacts, con::KeySTATE, kNotHidden, false},
+        // The contact selection's other orders, the HOT list phone lookup.
+        PlanCase{"SelPriSSN", FileId::Contacts, con::KeyPriSSN, "", false},
+        PlanCase{"SelStatus", FileId::Contacts, con::KeyStatus, "", false},
+        PlanCase{"SelCity", FileId::Contacts, con::KeyCITY, "", false},
+        PlanCase{"SelZip", FileId::Contacts, con::KeyZIP, "", false},
+        PlanCase{"Phone", FileId::Contacts, con::KeyPh1, "", false},
+        // Categories, issues of a contact, the work log, accounting contacts.
+        PlanCase{"Cat", FileId::Cat, cat::KeyDesc, "", false},
+        PlanCase{"IssuesOfContact", FileId::Issue, iss::KeyConPID, "", true},
+        PlanCase{"WorkDateIn", FileId::Work, wrk::KeyDateIn, "", false},
+        PlanCase{"TLCustNum", FileId::TLCont, tlc::KeyCustNum, "", false},
+        PlanCase{"LeadsUser1Descending", FileId::Leads, lea::KeyUSER1, "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vx::data::testing
