@@ -37,6 +37,22 @@ void RelationManager::close(std::set<RelationManager*>& seen) {
     for (auto* r : m_related) r->close(seen);
 }
 
+bool RelationManager::frameTransaction(const std::vector<storage::DataFile*>& files,
+                                       std::optional<storage::Transaction>& tx) {
+    if (!m_useTransactions) return true;
+    tx.emplace(m_fm.database(), files);
+    if (tx->beginError().code == storage::FunctionNotSupported) {
+        // The storage cannot frame this file: work without transactions from now on.
+        tx.reset();
+        m_useTransactions = false;
+        return true;
+    }
+    if (tx->beginError().ok()) return true;
+    show(m_fm.errors(), Msg::TransactionCancelled, m_fm.fields(tx->beginError()));
+    tx.reset();
+    return false;
+}
+
 void RelationManager::beginChange() { m_remembered = m_fm.buffer().snapshot(); }
 
 Outcome RelationManager::ensureOpenAll(std::set<RelationManager*>& seen) {
@@ -124,16 +140,7 @@ Outcome RelationManager::update(bool fromRecallForm) {
     seen.clear();
     collectUpdateFiles(files, seen);
     std::optional<storage::Transaction> tx;
-    if (m_useTransactions) {
-        tx.emplace(m_fm.database(), files);
-        if (tx->beginError().code == storage::FunctionNotSupported) {
-            tx.reset();
-            m_useTransactions = false;
-        } else if (!tx->beginError().ok()) {
-            show(m_fm.errors(), Msg::TransactionCancelled, m_fm.fields(tx->beginError()));
-            return Outcome::Failed;
-        }
-    }
+    if (!frameTransaction(files, tx)) return Outcome::Failed;
 
     Outcome o = m_fm.update(fromRecallForm);
     if (o != Outcome::Ok) return o == Outcome::Changed ? Outcome::Changed : Outcome::Failed;
@@ -182,16 +189,7 @@ RelationManager::DeleteStep RelationManager::removeOnce() {
         if (c.onDelete == Rule::Cascade || c.onDelete == Rule::Clear)
             files.push_back(c.rm->m_fm.file());
     std::optional<storage::Transaction> tx;
-    if (m_useTransactions) {
-        tx.emplace(m_fm.database(), files);
-        if (tx->beginError().code == storage::FunctionNotSupported) {
-            tx.reset();
-            m_useTransactions = false;
-        } else if (!tx->beginError().ok()) {
-            show(m_fm.errors(), Msg::TransactionCancelled, m_fm.fields(tx->beginError()));
-            return DeleteStep::Refused;
-        }
-    }
+    if (!frameTransaction(files, tx)) return DeleteStep::Refused;
     if (m_fm.reget(position) != Outcome::Ok) return DeleteStep::Refused;
 
     for (const auto& c : m_children) {
