@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cctype>
 #include <filesystem>
+#include <stdexcept>
 
 #include "sqlite_database.h"
 #include "sqlite_view.h"
@@ -49,6 +50,8 @@ SqliteFile::SqliteFile(SqliteDatabase& db, const TableDef& def)
     std::string name = def.fileName;
     if (name.find('.') == std::string::npos) name += kDefaultExtension;
     m_path = (fs::path(db.directory()) / name).string();
+    // put() names the changed columns by a 64-bit mask.
+    if (def.columns.size() > 64) throw std::length_error("a data file has at most 64 columns");
     m_get.resize(def.keys.size());
     m_last.resize(def.keys.size());
     m_dup.resize(def.keys.size());
@@ -72,7 +75,8 @@ Statement& SqliteFile::cached(std::unique_ptr<Statement>& slot, const std::strin
 }
 
 void SqliteFile::dropStatements() {
-    for (auto* s : {&m_insert, &m_update, &m_updateNoMemos, &m_delete, &m_reget, &m_count}) s->reset();
+    for (auto* s : {&m_insert, &m_delete, &m_reget, &m_count}) s->reset();
+    m_putByColumns.clear();
     for (auto* v : {&m_get, &m_last, &m_dup})
         for (auto& s : *v) s.reset();
     for (auto* v : m_views) v->dropStatements();
@@ -446,25 +450,43 @@ Error SqliteFile::put(Record& rec) {
     if (rec.position == 0) return Error{RecordNotAvailable, "the record was not read"};
     Error e = checkWidths(m_def, rec);
     if (!e.ok()) return e;
-    const std::string& base = rec.memosRead ? m_sql.update : m_sql.updateNoMemos;
-    Statement& st = cached(rec.memosRead ? m_update : m_updateNoMemos,
-                           "UPDATE " + m_schema + "." + base.substr(7), e);
+    // Only the columns that differ from the stored record are written: SQLite rewrites
+    // every index on a column that an UPDATE names, changed or not, and a contact has
+    // nineteen of them (a full-row rewrite costs fifteen times a one-column one).
+    Record stored;
+    e = reget(rec.position, stored);
+    if (e.code == RecordNotAvailable) return Error{RecordNotAvailable, "the record was deleted"};
     if (!e.ok()) return e;
+    if (stored.version != rec.version) return Error{RecordChanged, {}};
+    std::uint64_t changed = 0;
+    for (size_t i = 0; i < m_def.columns.size(); ++i) {
+        if (m_def.columns[i].memo && !rec.memosRead) continue;
+        if (rec.values[i] != stored.values[i]) changed |= std::uint64_t(1) << i;
+    }
+    if (changed == 0) return {};  // nothing to write; the version stays, as the record does
+
+    auto& slot = m_putByColumns[changed];
+    if (!slot || !slot->valid()) {
+        std::string sql = "UPDATE " + qualifiedTable() + " SET ";
+        for (size_t i = 0; i < m_def.columns.size(); ++i)
+            if (changed & (std::uint64_t(1) << i)) sql += quoteIdentifier(m_def.columns[i].name) + " = ?, ";
+        sql += "_version = _version + 1 WHERE rowid = ? AND _version = ?";
+        slot = std::make_unique<Statement>(prepare(sql, e));
+        if (!e.ok()) return e;
+    }
+    Statement& st = *slot;
     {
         StatementUse use(st);
-        st.bindAll(rec.values);
-        st.bind(int(rec.values.size()) + 1, Value{std::int64_t(rec.position)});
-        st.bind(int(rec.values.size()) + 2, Value{std::int64_t(rec.version)});
+        int n = 1;
+        for (size_t i = 0; i < m_def.columns.size(); ++i)
+            if (changed & (std::uint64_t(1) << i)) st.bind(n++, rec.values[i]);
+        st.bind(n++, Value{std::int64_t(rec.position)});
+        st.bind(n++, Value{std::int64_t(rec.version)});
         e = runWrite(st);
         if (!e.ok()) return e;
     }
-    if (sqlite3_changes(m_db.handle()) == 0) {
-        // Either another station rewrote it (a newer version) or deleted it.
-        Record current;
-        Error r = reget(rec.position, current);
-        if (r.ok()) return Error{RecordChanged, {}};
-        return r.code == RecordNotAvailable ? Error{RecordNotAvailable, "the record was deleted"} : r;
-    }
+    // Another station may have rewritten it between the read above and this write.
+    if (sqlite3_changes(m_db.handle()) == 0) return Error{RecordChanged, {}};
     ++rec.version;
     return {};
 }

@@ -1,7 +1,9 @@
 #pragma once
 // One data file of the SQLite driver: attached to the station's connection while open.
 
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -72,7 +74,8 @@ private:
     OpenMode m_mode = OpenMode::ReadWriteShared;
     int m_readAhead = 50;
 
-    std::unique_ptr<Statement> m_insert, m_update, m_updateNoMemos, m_delete, m_reget, m_count;
+    std::unique_ptr<Statement> m_insert, m_delete, m_reget, m_count;
+    std::map<std::uint64_t, std::unique_ptr<Statement>> m_putByColumns;  // by the set of changed columns
     std::vector<std::unique_ptr<Statement>> m_get, m_last, m_dup;
     std::set<SqliteView*> m_views;
 

@@ -40,7 +40,7 @@ TableSql buildTableSql(const TableDef& def) {
 
     t.selectList = "rowid, _version";
     t.selectListNoMemos = "rowid, _version";
-    std::string insertCols, insertVals, set, setNoMemos;
+    std::string insertCols, insertVals;
     for (size_t i = 0; i < def.columns.size(); ++i) {
         const auto& c = def.columns[i];
         std::string q = quoteIdentifier(c.name);
@@ -48,18 +48,8 @@ TableSql buildTableSql(const TableDef& def) {
         t.selectListNoMemos += c.memo ? ", ''" : ", " + q;
         insertCols += q + ", ";
         insertVals += "?, ";
-        set += q + " = ?" + std::to_string(i + 1) + ", ";
-        if (!c.memo) setNoMemos += q + " = ?" + std::to_string(i + 1) + ", ";
     }
-    const std::string n = std::to_string(def.columns.size());
-    const std::string posParam = "?" + std::to_string(def.columns.size() + 1);
-    const std::string verParam = "?" + std::to_string(def.columns.size() + 2);
     t.insert = "INSERT INTO " + t.table + " (" + insertCols + "_version) VALUES (" + insertVals + "1)";
-    t.update = "UPDATE " + t.table + " SET " + set + "_version = _version + 1 WHERE rowid = " + posParam +
-               " AND _version = " + verParam;
-    t.updateNoMemos = "UPDATE " + t.table + " SET " + setNoMemos + "_version = _version + 1 WHERE rowid = " +
-                      posParam + " AND _version = " + verParam;
-
     for (const auto& k : def.keys) {
         KeySql ks;
         std::string idxCols, cond;

@@ -27,8 +27,6 @@ struct TableSql {
     std::string selectList;   // "rowid, _version, c1, ..." (all columns)
     std::string selectListNoMemos;
     std::string insert;       // INSERT ... VALUES (?...)
-    std::string update;       // UPDATE ... WHERE rowid = ? AND _version = ?
-    std::string updateNoMemos;
     std::vector<KeySql> keys;
 };
 
