@@ -1,0 +1,94 @@
+#include "customer_actions.h"
+
+#include "platform/storage/database.h"
+
+namespace vx::contacts {
+
+using data::con::LCL;
+using data::con::LEADCAT;
+using data::con::PID;
+using data::con::RCDATE;
+using data::con::TP1;
+
+bool setHotCategory(data::DataFiles& files, const std::string& phone, bool hot) {
+    auto& c = files.contacts();
+    storage::DataFile* file = c.fm.file();
+    if (!file) return false;
+    auto kept = c.buffer.snapshot();
+    c.buffer.setText(TP1, phone);  // cut to the field's width
+    storage::Record found;
+    if (!file->get(data::con::KeyPh1, c.buffer.record(), found).ok()) {
+        c.buffer.restore(kept);
+        return false;
+    }
+    c.buffer.record() = std::move(found);
+    c.buffer.setText(LEADCAT, hot ? "HOT" : "");
+    return file->put(c.buffer.record()).ok();
+}
+
+RecallPurge::RecallPurge(data::DataFiles& files, runtime::DayNumber today, int days)
+    : m_files(files), m_cutoff(today - days) {}
+
+bool RecallPurge::step(int records) {
+    if (m_done) return false;
+    auto& c = m_files.contacts();
+    storage::DataFile* file = c.fm.file();
+    if (!file) {
+        m_done = true;
+        return false;
+    }
+    if (!m_view) {
+        // Physical order, only the records with something to clear: a contact without a
+        // recall date would be written back unchanged, which is no change at all.
+        storage::ViewSpec spec;
+        spec.key = -1;
+        spec.filter = "(con:rcdate<>0) and (con:rcdate<" + std::to_string(m_cutoff) + ")";
+        spec.withMemos = false;
+        storage::Error e;
+        m_view = file->view(spec, e);
+        if (!m_view) {
+            m_done = true;
+            return false;
+        }
+    }
+    std::vector<storage::Record> page;
+    storage::Error e = m_started ? m_view->after(m_last, records, page) : m_view->first(records, page);
+    m_started = true;
+    if (!e.ok() || page.empty()) {
+        m_done = true;
+        return false;
+    }
+    storage::Transaction tx(m_files.database(), {file});
+    for (auto& r : page) {
+        r.values[RCDATE] = std::int64_t(0);
+        // A contact another station changed meanwhile is left to it.
+        if (file->put(r).ok()) ++m_cleared;
+    }
+    if (tx.active()) tx.commit();
+    m_seen += std::int64_t(page.size());
+    m_last = std::move(page.back());
+    return true;
+}
+
+void RecallPurge::run() {
+    while (step(1000)) {
+    }
+}
+
+void setRecallDate(data::DataFiles& files, runtime::DayNumber today, int days) {
+    auto& c = files.contacts();
+    c.buffer.setDate(RCDATE, today + days);
+    storage::DataFile* file = c.fm.file();
+    if (!file || c.buffer.position() == 0) return;
+    storage::Record out = c.buffer.record();
+    storage::Record stored;
+    if (file->reget(out.position, stored).ok()) out.values[PID] = stored.values[PID];
+    // The result is not checked: a failure shows at the form's save.
+    if (file->put(out).ok()) c.buffer.record().version = out.version;
+}
+
+void setLastCall(data::DataFiles& files, runtime::DayNumber today) {
+    files.contacts().buffer.setDate(LCL, today);
+}
+
+}  // namespace vx::contacts

@@ -1,0 +1,59 @@
+#pragma once
+// What the Customers browse and the customer form do to the data behind their quick
+// buttons: put a contact on the HOT list or take it off, clear old recall dates, stamp
+// the recall and last-call dates. They write through the storage driver directly, as
+// these buttons always have, and report nothing to the user.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "data/data_files.h"
+#include "platform/runtime/day_number.h"
+#include "platform/storage/view.h"
+
+namespace vx::contacts {
+
+// Looks up the first contact in con:KeyPh1 order whose phone 1 is `phone` (cut to the
+// field's 15 characters) and writes its lead category as "HOT" (hot) or blank.
+// Returns whether a record was written; with no such contact (an empty phone is never
+// in that key) nothing is written and the buffer is left as it was.
+bool setHotCategory(data::DataFiles& files, const std::string& phone, bool hot);
+
+// "Purge old RCL Dates": every contact whose recall date lies before the cut-off
+// (today minus `days`) loses its recall date. Runs in batches so that a window can
+// stay painted between them; each batch is one transaction.
+class RecallPurge {
+public:
+    // `days` is the form's 3-digit signed "Days:" value.
+    RecallPurge(data::DataFiles& files, runtime::DayNumber today, int days);
+
+    runtime::DayNumber cutoff() const { return m_cutoff; }
+    // Works through up to `records` contacts in physical order; false once every
+    // contact has been seen (or the file cannot be read).
+    bool step(int records);
+    // All of it at once.
+    void run();
+
+    std::int64_t seen() const { return m_seen; }
+    std::int64_t cleared() const { return m_cleared; }
+
+private:
+    data::DataFiles& m_files;
+    runtime::DayNumber m_cutoff;
+    std::unique_ptr<storage::View> m_view;
+    storage::Record m_last;
+    bool m_started = false, m_done = false;
+    std::int64_t m_seen = 0, m_cleared = 0;
+};
+
+// "Set ReCall Date": the recall date in the Contacts buffer becomes today plus `days`
+// and the record is written at once, with the other edits made so far. The contact's
+// number is written as it is stored: a changed number reaches the file only through
+// the form's save, which carries it into the contact's issues and work log.
+void setRecallDate(data::DataFiles& files, runtime::DayNumber today, int days);
+
+// "Set LCL": the last-call date in the buffer becomes today; nothing is written.
+void setLastCall(data::DataFiles& files, runtime::DayNumber today);
+
+}  // namespace vx::contacts

@@ -1,0 +1,113 @@
+#include "contacts/customer_actions.h"
+
+#include "data/data_fixture.h"
+
+namespace vx::contacts {
+namespace {
+
+using namespace data;
+using data::testing::DataTest;
+
+constexpr runtime::DayNumber kToday = 739000;
+
+class CustomerActions : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        m_files->contacts().rm.open();
+    }
+    void TearDown() override { m_files->contacts().rm.close(); }
+
+    void add(std::int64_t pid, const std::string& phone, const std::string& cat = "", runtime::DayNumber rc = 0) {
+        auto& c = m_files->contacts();
+        c.buffer.clear();
+        c.buffer.setNumber(con::PID, pid);
+        c.buffer.setText(con::TP1, phone);
+        c.buffer.setText(con::LEADCAT, cat);
+        c.buffer.setDate(con::RCDATE, rc);
+        ASSERT_EQ(c.fm.insert(), Outcome::Ok);
+    }
+    RecordBuffer& load(std::int64_t pid) {
+        auto& c = m_files->contacts();
+        c.buffer.clear();
+        c.buffer.setNumber(con::PID, pid);
+        EXPECT_EQ(c.fm.fetch(con::KeyPID), Outcome::Ok);
+        return c.buffer;
+    }
+    std::string category(std::int64_t pid) { return load(pid).text(con::LEADCAT); }
+    runtime::DayNumber recall(std::int64_t pid) { return load(pid).date(con::RCDATE); }
+};
+
+TEST_F(CustomerActions, HotListTakesTheFirstContactOfAPhoneInKeyOrder) {
+    add(1, "5551112222", "Warm");
+    add(2, "5553334444", "Warm");
+    add(3, "5551112222", "Cold");  // shares contact 1's phone
+    EXPECT_TRUE(setHotCategory(*m_files, "5551112222", true));
+    EXPECT_EQ(category(1), "HOT");
+    EXPECT_EQ(category(3), "Cold");
+    EXPECT_TRUE(setHotCategory(*m_files, "5551112222", false));
+    EXPECT_EQ(category(1), "");
+    EXPECT_EQ(category(2), "Warm");
+    EXPECT_TRUE(m_sink.messages().empty());
+}
+
+TEST_F(CustomerActions, NoPhoneOrNoMatchWritesNothing) {
+    add(1, "", "Warm");
+    add(2, "5553334444", "Warm");
+    auto& b = load(2);
+    const auto before = b.snapshot();
+    for (const char* phone : {"", "9999999999"}) {
+        EXPECT_FALSE(setHotCategory(*m_files, phone, true)) << phone;
+        EXPECT_TRUE(b.sameValues(before));
+    }
+    EXPECT_EQ(category(1), "Warm");
+    EXPECT_EQ(category(2), "Warm");
+}
+
+TEST_F(CustomerActions, PurgeClearsRecallDatesBeforeTheCutOff) {
+    struct Case {
+        int days;
+        std::vector<runtime::DayNumber> kept;  // recall dates of contacts 1..5 afterwards
+    };
+    // Recall dates: 31 days ago, 30 days ago, yesterday, today, none.
+    const std::vector<runtime::DayNumber> dates{kToday - 31, kToday - 30, kToday - 1, kToday, 0};
+    for (const Case& c : {Case{30, {0, kToday - 30, kToday - 1, kToday, 0}},
+                          Case{0, {0, 0, 0, kToday, 0}},
+                          Case{-2, {0, 0, 0, 0, 0}}}) {
+        m_files->contacts().fm.file()->close();
+        std::remove(path("CONTACTS.TPS").c_str());
+        for (size_t i = 0; i < dates.size(); ++i) add(std::int64_t(i + 1), "", "", dates[i]);
+        RecallPurge purge(*m_files, kToday, c.days);
+        EXPECT_EQ(purge.cutoff(), kToday - c.days);
+        // Small batches: the pass must carry on across them.
+        while (purge.step(2)) {
+        }
+        std::vector<runtime::DayNumber> after;
+        for (int pid = 1; pid <= 5; ++pid) after.push_back(recall(pid));
+        EXPECT_EQ(after, c.kept) << "Days " << c.days;
+    }
+}
+
+TEST_F(CustomerActions, SetRecallDateWritesAtOnceButNeverTheNumber) {
+    add(7, "5551112222");
+    auto& b = load(7);
+    b.setText(con::COMPANY, "Edited before the button");
+    b.setNumber(con::PID, 8);  // a number change waits for the form's save
+    setRecallDate(*m_files, kToday, 7);
+    EXPECT_EQ(b.date(con::RCDATE), kToday + 7);
+    EXPECT_EQ(b.number(con::PID), 8);
+    // What the file holds now, even if the form is cancelled:
+    auto& stored = load(7);
+    EXPECT_EQ(stored.date(con::RCDATE), kToday + 7);
+    EXPECT_EQ(stored.text(con::COMPANY), "Edited before the button");
+
+    for (int days : {0, -2}) {
+        setRecallDate(*m_files, kToday, days);
+        EXPECT_EQ(recall(7), kToday + days);
+    }
+    setLastCall(*m_files, kToday);
+    EXPECT_EQ(m_files->contacts().buffer.date(con::LCL), kToday);
+}
+
+}  // namespace
+}  // namespace vx::contacts
