@@ -11,9 +11,9 @@ ui::WindowDefinition updCustomerWindow();
 ui::WindowDefinition selectContactsWindow();
 ui::WindowDefinition zelkWindow();
 
-// The entries that carry the extra entry attribute: their text is tidied when left
-// (blanks around it dropped, runs of blanks inside it made one), so that a name typed
-// with a stray blank sorts and matches as the user means it.
-inline constexpr const char* kTidyProperty = "vxTidy";
+// The Contact, Ad1, Ad2, City and Email entries of the customer form carry the extra
+// entry attribute ui::Tidy: their text is tidied when left (blanks around it dropped,
+// runs of blanks inside it made one), so that a name typed with a stray blank sorts,
+// matches and prints as the user means it.
 
 }  // namespace vx::contacts

@@ -8,6 +8,7 @@
 
 #include "contacts/contact_windows.h"
 #include "platform/runtime/error_manager.h"
+#include "platform/ui/thread_manager.h"
 #include "platform/ui/window.h"
 
 namespace vx::contacts {
@@ -51,7 +52,8 @@ protected:
             case QEvent::WindowActivate: m_wasActive = true; break;
             case QEvent::WindowDeactivate: lostFocus(); break;
             case QEvent::Close:
-                if (m_finished) return false;
+                // The frame closing everything ends the splash without the sequence.
+                if (m_finished || m_call.manager().closingAll()) return false;
                 e->ignore();
                 if (!m_started) start();
                 return true;
@@ -70,6 +72,11 @@ private:
         // Started by name, not waited for; a missing program is not reported.
         m_env.programs.run(kReminderCommand);
         QPointer<ui::Window> w = m_window;
+        if (!m_env.brwCust) {
+            m_finished = true;
+            postClose();
+            return;
+        }
         m_call.call(m_env.brwCust, [this, w](ui::Response) {
             if (!w) return;
             m_finished = true;

@@ -55,6 +55,7 @@ public:
     bool call(Procedure callee, Continuation then = {});
 
     bool hasCallee() const { return m_hasCallee; }
+    ThreadManager& manager() const { return *m_manager; }
 
 private:
     friend class ThreadManager;

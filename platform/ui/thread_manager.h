@@ -40,6 +40,8 @@ public:
     // caller's continuation run in between. `done(true)` once all threads have ended,
     // `done(false)` as soon as a window refuses to close.
     void closeAll(std::function<void(bool)> done);
+    // Whether a closeAll is under way (windows may then skip what a close would start).
+    bool closingAll() const { return bool(m_closeAllDone); }
 
     LogicalThread* thread(int id) const;                   // nullptr once ended
     LogicalThread* threadOf(const QWidget* widget) const;  // the widget or an ancestor

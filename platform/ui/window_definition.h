@@ -41,6 +41,7 @@ enum ControlFlag : unsigned {
     RightAligned = 1u << 4,
     Centred = 1u << 5,
     VScroll = 1u << 6,  // list or text with a vertical scroll bar
+    Tidy = 1u << 7,     // entry: blanks around the text dropped and runs inside made one when left
 };
 
 // One column of a list: what the window tables give per column. The browse layer reads

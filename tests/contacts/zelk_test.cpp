@@ -92,6 +92,15 @@ private slots:
         QTRY_VERIFY(r.browse);
     }
 
+    void closingEverythingEndsTheSplashWithoutTheSequence() {
+        Run r(60000);
+        bool done = false;
+        r.threads.closeAll([&](bool all) { done = all; });
+        QTRY_VERIFY(done);
+        QVERIFY(!r.browse);
+        QVERIFY(r.programs.commandLines().empty());
+    }
+
     void aMissingReminderProgramChangesNothing() {
         Run r(10);
         r.programs.setAnswer(false);

@@ -1,0 +1,55 @@
+#pragma once
+// The frame's menu bar as data: menus left to right, items top to bottom, each with its
+// text, label (the action's object name, so a test finds it), status-bar message, state
+// and what choosing it does. Hidden and disabled states come from here and nothing
+// changes them at run time.
+
+#include <QString>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QMenuBar;
+
+namespace vx::app {
+
+// What a menu item does when chosen.
+enum class MenuAction {
+    None,        // defined, does nothing
+    PrintSetup,  // the printer-setup dialog for the frame's printer
+    Exit,        // closes the frame
+    Cut,         // clipboard actions on the focused control
+    Copy,
+    Paste,
+    Start,       // starts `procedure` on a new logical thread
+    RunReminder  // runs the companion program, then refreshes the frame
+};
+
+struct MenuEntry {
+    enum class Kind { Item, Separator, Menu };
+    Kind kind = Kind::Item;
+    QString text;
+    QString label;      // object name of the item's action; empty for most menus
+    QString statusTip;  // shown in the frame's status bar while the pointer is on it
+    bool disabled = false;
+    bool hidden = false;
+    MenuAction action = MenuAction::None;
+    std::string procedure;         // for Start
+    std::size_t stackSize = 0;     // for Start: bytes, kept for the record
+    std::vector<MenuEntry> items;  // a menu's items (menus and submenus)
+};
+
+// The command line the "Reminder" item runs (the trailing blank is part of it).
+inline constexpr char kReminderCommandLine[] = "Reminder.exe ";
+
+// The frame's menu bar.
+const std::vector<MenuEntry>& frameMenus();
+
+// Adds `menus` to `bar`: one QMenu per Menu entry (a submenu's menu action takes the
+// entry's label as object name), one QAction per Item, separators as given. Choosing an
+// enabled item calls `chosen` with its entry (the entry lives as long as `menus`).
+void buildMenuBar(QMenuBar* bar, const std::vector<MenuEntry>& menus,
+                  const std::function<void(const MenuEntry&)>& chosen);
+
+}  // namespace vx::app
