@@ -1,0 +1,219 @@
+#include "categories/browse_pattern.h"
+
+#include <QEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <optional>
+
+#include "data/data_messages.h"
+
+namespace vx::categories {
+
+BrowsePattern::BrowsePattern(ui::Call& call, ui::Window* window, data::DataFiles::Set& file,
+                             runtime::ErrorManager& errors, BrowseSettings settings)
+    : QObject(window),
+      m_call(call),
+      m_window(window),
+      m_file(file),
+      m_errors(errors),
+      m_settings(std::move(settings)) {
+    m_errors.setProcedure(m_settings.procedure);
+    m_request = ui::takeRequest(call.thread());
+    m_file.rm.open();
+
+    auto* table = window->control<QTableView>(m_settings.list);
+    Q_ASSERT(table);
+    m_list = new ui::BrowseList(*window, table);
+    std::vector<ui::BrowseColumn> columns;
+    if (const ui::ControlDef* def = window->definition().control(m_settings.list))
+        for (const ui::ColumnDef& c : def->columns)
+            columns.push_back({c, m_file.buffer.indexOf(c.field.toStdString())});
+    m_list->setColumns(std::move(columns));
+    m_list->setReadErrorHandler([this](const storage::Error& e) {
+        data::show(m_errors, data::Msg::RecordRetrieval, m_file.fm.fields(e));
+    });
+    // Before the call's own filter is installed, so that the thread manager decides first
+    // whether the window may close at all (not while its form is open).
+    window->installEventFilter(this);
+}
+
+BrowsePattern::~BrowsePattern() { end(); }
+
+void BrowsePattern::end() {
+    if (m_ended) return;
+    m_ended = true;
+    m_file.rm.close();
+    m_errors.setProcedure({});
+}
+
+bool BrowsePattern::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && event->type() == QEvent::Close && !m_inForm) end();
+    return false;
+}
+
+void BrowsePattern::addOrder(BrowseOrderDef order) { m_orders.push_back(std::move(order)); }
+
+void BrowsePattern::mapTab(int tab, int order) { m_tabs.emplace_back(tab, order); }
+
+void BrowsePattern::open() {
+    const bool view = m_request == ui::ReqView;
+    m_list->setControls(m_window->control<QPushButton>(m_settings.insert),
+                        m_window->control<QPushButton>(m_settings.change),
+                        m_window->control<QPushButton>(m_settings.remove));
+    m_list->setActionsEnabled(!view);
+    m_list->setActionHandler([this](ui::BrowseAction a) { act(a); });
+    if (auto* close = m_window->control<QPushButton>(m_settings.close))
+        connect(close, &QPushButton::clicked, this, [this] {
+            m_call.answer(ui::RespCancelled);
+            m_window->close();
+        });
+
+    auto orderForTab = [this](int tab) {
+        for (auto [t, o] : m_tabs)
+            if (t == tab) return o;
+        return tab >= 0 && tab < int(m_orders.size()) ? tab : 0;
+    };
+    auto* sheet = m_window->control<QTabWidget>(m_settings.sheet);
+    if (sheet)
+        connect(sheet, &QTabWidget::currentChanged, this,
+                [this, orderForTab](int tab) { selectOrder(orderForTab(tab)); });
+
+    m_call.open(m_window);
+    selectOrder(sheet ? orderForTab(sheet->currentIndex()) : 0);
+    m_list->list()->setFocus();
+}
+
+void BrowsePattern::selectOrder(int order) {
+    if (order < 0 || order >= int(m_orders.size())) return;
+    m_order = order;
+    if (installView(order)) m_list->fillFirst();
+}
+
+bool BrowsePattern::installView(int order) {
+    const BrowseOrderDef& def = m_orders[size_t(order)];
+    const data::FileDef& fd = m_file.fm.def();
+    const data::KeyDef& key = fd.keys.at(size_t(def.key));
+
+    storage::ViewSpec spec;
+    spec.key = def.key;
+    spec.filter = def.filter;
+    if (def.range) spec.rangeEqual = def.range();
+    spec.withMemos = false;  // a list shows no memo; a form re-reads the whole record
+    m_range = spec.rangeEqual;
+
+    data::RecordBuffer blank(fd);
+    blank.clear();
+    for (size_t i = 0; i < spec.rangeEqual.size() && i < key.components.size(); ++i)
+        blank.record().values[size_t(key.components[i].field)] = spec.rangeEqual[i];
+    ui::BrowseOrder bo;
+    bo.blank = blank.record();
+    for (size_t i = 0; i < key.components.size(); ++i)
+        if (key.components[i].field == def.locatorField) {
+            bo.locatorColumn = def.locatorField;
+            bo.locatorComponents = int(i) + 1;
+        }
+    bo.estimate = def.estimate;
+    const size_t lead = std::min(spec.rangeEqual.size(), key.components.size() - 1);
+    bo.estimateColumn = key.components[lead].field;
+
+    if (m_file.fm.ensureOpen() != data::Outcome::Ok || !m_file.fm.file()) {
+        m_list->setView(nullptr, bo);
+        return false;
+    }
+    storage::Error e;
+    std::unique_ptr<storage::View> v = m_file.fm.file()->view(spec, e);
+    if (!e.ok() || !v) {
+        data::show(m_errors, data::Msg::RecordRetrieval, m_file.fm.fields(e));
+        m_list->setView(nullptr, bo);
+        return false;
+    }
+    m_list->setView(std::move(v), bo);
+    return true;
+}
+
+void BrowsePattern::reread(const storage::Record* anchor) {
+    std::optional<storage::Record> at;
+    if (anchor)
+        at = *anchor;
+    else if (const storage::Record* current = m_list->currentRecord())
+        at = *current;
+    if (m_order < int(m_orders.size()) && m_orders[size_t(m_order)].range &&
+        m_orders[size_t(m_order)].range() != m_range && !installView(m_order))
+        return;
+    if (at)
+        m_list->fillAround(*at);
+    else
+        m_list->fillFirst();
+}
+
+void BrowsePattern::refresh() { reread(nullptr); }
+
+bool BrowsePattern::loadHighlighted() {
+    const storage::Record* current = m_list->currentRecord();
+    if (!current) return false;
+    if (m_file.fm.reget(current->position) != data::Outcome::Ok) {
+        reread(nullptr);
+        return false;
+    }
+    if (m_loaded) m_loaded();
+    return true;
+}
+
+void BrowsePattern::act(ui::BrowseAction action) {
+    if (action == ui::BrowseAction::Insert) {
+        m_file.buffer.clear();
+        if (!m_orders.empty()) {
+            const BrowseOrderDef& def = m_orders[size_t(m_order)];
+            const data::KeyDef& key = m_file.fm.def().keys.at(size_t(def.key));
+            if (def.range) {
+                const auto values = def.range();
+                for (size_t i = 0; i < values.size() && i < key.components.size(); ++i)
+                    m_file.buffer.record().values[size_t(key.components[i].field)] = values[i];
+            }
+        }
+        if (m_prime) m_prime();
+        if (m_request != ui::ReqView && m_file.fm.def().autoNumberKey() >= 0 &&
+            m_file.fm.reserveNumber() != data::Outcome::Ok)
+            return;
+        callForm(ui::ReqInsert);
+        return;
+    }
+    if (!loadHighlighted()) return;
+    callForm(action == ui::BrowseAction::Change ? ui::ReqChange : ui::ReqDelete);
+}
+
+void BrowsePattern::callForm(ui::Request request) {
+    // The update-call step: a browse opened to view calls no form.
+    if (m_request == ui::ReqView || !m_settings.form) {
+        afterForm(request, ui::RespCancelled);
+        return;
+    }
+    m_call.thread().setRequest(request);
+    m_inForm = true;
+    QPointer<BrowsePattern> self(this);
+    const bool called = m_call.call(m_settings.form, [self, request](ui::Response r) {
+        if (!self) return;
+        self->m_inForm = false;
+        self->afterForm(request, r);
+    });
+    if (!called) {
+        m_inForm = false;
+        m_call.thread().setRequest(0);
+        if (request == ui::ReqInsert && m_file.fm.reservationPending())
+            m_file.fm.cancelReservation();
+    }
+}
+
+void BrowsePattern::afterForm(ui::Request request, ui::Response response) {
+    if (response == ui::RespCompleted && (request == ui::ReqInsert || request == ui::ReqChange)) {
+        // The form leaves the saved record in the buffer: highlight it.
+        const storage::Record saved = m_file.buffer.record();
+        reread(&saved);
+    } else {
+        reread(nullptr);
+    }
+    if (m_window) m_list->list()->setFocus();
+}
+
+}  // namespace vx::categories

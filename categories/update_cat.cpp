@@ -1,0 +1,54 @@
+#include "categories/update_cat.h"
+
+#include "categories/form_pattern.h"
+
+namespace vx::categories {
+
+namespace {
+ui::ControlDef control(ui::ControlKind kind, const char* label, const char* text = "", int x = 0,
+                       int y = 0, int w = 0, int h = 0) {
+    ui::ControlDef c;
+    c.kind = kind;
+    c.label = QString::fromLatin1(label);
+    c.text = QString::fromLatin1(text);
+    c.x = x;
+    c.y = y;
+    c.w = w;
+    c.h = h;
+    return c;
+}
+}  // namespace
+
+ui::WindowDefinition updateCatDefinition() {
+    using namespace ui;
+    WindowDefinition w;
+    w.name = QStringLiteral("UpdateCat");
+    w.width = 210;
+    w.height = 56;
+    ControlDef sheet = control(ControlKind::Sheet, "?CURRENTTAB", "", 4, 4, 201, 30);
+    ControlDef tab = control(ControlKind::Tab, "?TAB:1", "L:ead Catagory");
+    tab.parent = sheet.label;
+    ControlDef desc = control(ControlKind::Entry, "?CAT:DESC", "", 61, 20, 133, 10);
+    desc.picture = QStringLiteral("@s20");
+    desc.binding = QStringLiteral("CAT:DESC");
+    desc.parent = tab.label;
+    ControlDef ok = control(ControlKind::Button, "?OK", "OK", 6, 38, 45, 14);
+    ok.flags = DefaultButton;
+    ControlDef cancel = control(ControlKind::Button, "?CANCEL", "Cancel", 61, 38, 45, 14);
+    w.controls = {sheet, tab, desc, ok, cancel};
+    return w;
+}
+
+ui::Procedure updateCat(CategoryEnv& env) {
+    return [&env](ui::Call& call) {
+        FormSettings s;
+        s.procedure = "UpdateCat";
+        s.insertCaption = QStringLiteral("Adding a Cat Record");
+        s.changeCaption = QStringLiteral("Changing a Cat Record");
+        s.history = {QStringLiteral("?CAT:DESC")};
+        FormPattern::runForm(call, env.data.cat(), env.errors, env.history, env.builder,
+                             updateCatDefinition(), std::move(s));
+    };
+}
+
+}  // namespace vx::categories

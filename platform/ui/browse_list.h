@@ -1,0 +1,123 @@
+#pragma once
+// The behaviour of a browse list on top of the list control a window was built with:
+// a BrowseModel showing one page, a scroll bar of its own placed by the model's
+// estimate, the highlight, the keys, the locator and the popup menu, and the insert,
+// change and delete controls with their enabling.
+//
+// Keys on the list: Insert presses Insert, Delete presses Delete, Ctrl+Enter and a
+// double click press Change; a plain Enter is left to the window, which presses its
+// default button. Up/Down/PageUp/PageDown/Home/End and the wheel page through the
+// order. A printable character sets the locator to that character and highlights the
+// first record at or after it; the same character again (letters without regard to
+// case) moves the highlight down one row instead. The right button opens a popup with
+// Insert, Change and Delete, enabled like their buttons. Change and Delete are enabled
+// only while the list holds a row.
+
+#include <QObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <functional>
+#include <memory>
+
+#include "platform/ui/browse_model.h"
+
+class QMenu;
+
+class QScrollBar;
+
+namespace vx::ui {
+
+class Window;
+
+enum class BrowseAction { Insert, Change, Delete };
+
+class BrowseList : public QObject {
+    Q_OBJECT
+public:
+    // Takes over `list` (a list control of `window`): gives it a BrowseModel and the
+    // columns of its definition; owned by the list.
+    BrowseList(Window& window, QTableView* list);
+    ~BrowseList() override;
+
+    BrowseModel& model() { return *m_model; }
+    QTableView* list() const { return m_list; }
+    QScrollBar* scrollBar() const { return m_scroll; }
+
+    // The list's columns: each column of the list's definition with the record column
+    // that holds its field.
+    void setColumns(std::vector<BrowseColumn> columns);
+
+    // The insert, change and delete controls (any may be nullptr). Pressing one, or
+    // its key or popup item, runs the action handler, unless actions are off.
+    void setControls(QPushButton* insert, QPushButton* change, QPushButton* remove);
+    void setActionHandler(std::function<void(BrowseAction)> handler) {
+        m_handler = std::move(handler);
+    }
+    // Off: the controls stay on the window and keep their enabling, but do nothing.
+    void setActionsEnabled(bool on) { m_actionsOn = on; }
+    // Told of every read of the list that failed (the page is then left as it was, or
+    // empty); the data layer shows its message.
+    void setReadErrorHandler(std::function<void(const storage::Error&)> handler) {
+        m_readError = std::move(handler);
+    }
+
+    // A new view for the list (another order); the list is emptied until it is filled.
+    void setView(std::unique_ptr<storage::View> view, BrowseOrder order);
+
+    // Fills the list from the first record and highlights the first row.
+    storage::Error fillFirst();
+    // Re-reads so that `anchor` (or the record after it, once it is gone) is
+    // highlighted, keeping it on the row the highlight was on.
+    storage::Error fillAround(const storage::Record& anchor);
+    // Re-reads around the highlighted row (the first page when the list is empty).
+    storage::Error refill();
+
+    int currentRow() const;  // -1 on an empty list
+    // The highlighted record; nullptr on an empty list.
+    const storage::Record* currentRecord() const;
+    void setCurrentRow(int row);
+
+    // Moves the highlight by `rows`, paging the model at either end.
+    void moveBy(int rows);
+    // The locator on one typed character (see above).
+    void typeLocator(QChar c);
+
+    // Presses the control for `action` if it is enabled and actions are on.
+    void press(BrowseAction action);
+    bool isEnabled(BrowseAction action) const;
+
+    // The popup menu for the right button, built for the current state (for tests and
+    // the context-menu handler). The caller owns it.
+    QMenu* makePopup(QWidget* parent = nullptr);
+
+    // Recomputes the rows a page holds from the list's height.
+    void fitPage();
+
+signals:
+    void currentChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void updateControls();
+    void updateScrollBar();
+    void placeScrollBar();
+    void scrollAction(int action);
+    void afterFill(storage::Error e, int row);
+    QPushButton* button(BrowseAction action) const;
+
+    Window& m_window;
+    QPointer<QTableView> m_list;
+    BrowseModel* m_model;
+    QScrollBar* m_scroll;
+    QPointer<QPushButton> m_insert, m_change, m_delete;
+    std::function<void(BrowseAction)> m_handler;
+    std::function<void(const storage::Error&)> m_readError;
+    bool m_actionsOn = true;
+    QChar m_lastLocator;
+    bool m_settingScroll = false;
+};
+
+}  // namespace vx::ui

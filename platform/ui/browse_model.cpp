@@ -1,0 +1,319 @@
+#include "browse_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vx::ui {
+
+namespace {
+
+// Bytes of a text key that the estimate looks at: enough to tell "Ca" from "Co" and
+// "Cat" from "Cow", few enough to stay exact in a double.
+constexpr int kEstimateBytes = 8;
+constexpr int kDigits = 96;  // printable ASCII, 0x20 .. 0x7f
+
+runtime::Value pictureValue(const storage::Value& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return runtime::Value(*i);
+    return runtime::Value(std::get<std::string>(v));
+}
+
+}  // namespace
+
+BrowseModel::BrowseModel(QObject* parent) : QAbstractTableModel(parent) {}
+BrowseModel::~BrowseModel() = default;
+
+void BrowseModel::setColumns(std::vector<BrowseColumn> columns) {
+    beginResetModel();
+    m_columns = std::move(columns);
+    m_pictures.clear();
+    for (const auto& c : m_columns)
+        m_pictures.push_back(runtime::Picture::fromText(c.def.picture.toStdString()));
+    endResetModel();
+}
+
+void BrowseModel::setView(std::unique_ptr<storage::View> view, BrowseOrder order) {
+    replaceRows({});
+    m_view = std::move(view);
+    m_order = std::move(order);
+    m_firstKey.reset();
+    m_lastKey.reset();
+}
+
+void BrowseModel::setPageSize(int rows) {
+    rows = std::max(1, rows);
+    if (rows == m_pageSize) return;
+    const bool grew = rows > m_pageSize;
+    m_pageSize = rows;
+    if (!m_view) return;
+    if (int(m_rows.size()) > m_pageSize) {
+        auto kept = m_rows;
+        kept.resize(size_t(m_pageSize));
+        replaceRows(std::move(kept));
+    } else if (grew && !m_rows.empty()) {
+        // Top up below, then above when the order ends first.
+        std::vector<storage::Record> page = m_rows, more;
+        if (m_view->after(page.back(), m_pageSize - int(page.size()), more).ok())
+            page.insert(page.end(), more.begin(), more.end());
+        if (int(page.size()) < m_pageSize &&
+            m_view->before(page.front(), m_pageSize - int(page.size()), more).ok())
+            page.insert(page.begin(), more.begin(), more.end());
+        replaceRows(std::move(page));
+    }
+}
+
+void BrowseModel::replaceRows(std::vector<storage::Record> rows) {
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void BrowseModel::readBounds() {
+    m_firstKey.reset();
+    m_lastKey.reset();
+    if (!m_view || m_order.estimate == Estimate::None) return;
+    std::vector<storage::Record> one;
+    if (m_view->first(1, one).ok() && !one.empty()) m_firstKey = one.front();
+    if (m_view->last(1, one).ok() && !one.empty()) m_lastKey = one.front();
+}
+
+storage::Error BrowseModel::readFirst() {
+    if (!m_view) return {};
+    std::vector<storage::Record> rows;
+    storage::Error e = m_view->first(m_pageSize, rows);
+    replaceRows(e.ok() ? std::move(rows) : std::vector<storage::Record>{});
+    readBounds();
+    return e;
+}
+
+storage::Error BrowseModel::readLast() {
+    if (!m_view) return {};
+    std::vector<storage::Record> rows;
+    storage::Error e = m_view->last(m_pageSize, rows);
+    replaceRows(e.ok() ? std::move(rows) : std::vector<storage::Record>{});
+    readBounds();
+    return e;
+}
+
+storage::Error BrowseModel::scrollBy(int rows, int* moved) {
+    if (moved) *moved = 0;
+    if (!m_view || rows == 0) return {};
+    if (m_rows.empty()) return readFirst();
+    std::vector<storage::Record> more;
+    storage::Error e;
+    auto page = m_rows;
+    if (rows > 0) {
+        e = m_view->after(page.back(), rows, more);
+        if (!e.ok() || more.empty()) return e;
+        page.insert(page.end(), more.begin(), more.end());
+        // A short page (the whole order fits) keeps its first rows.
+        const int drop = std::max(0, int(page.size()) - m_pageSize);
+        page.erase(page.begin(), page.begin() + drop);
+        if (moved) *moved = drop;
+    } else {
+        e = m_view->before(page.front(), -rows, more);
+        if (!e.ok() || more.empty()) return e;
+        page.insert(page.begin(), more.begin(), more.end());
+        const int drop = std::max(0, int(page.size()) - m_pageSize);
+        page.resize(page.size() - size_t(drop));
+        if (moved) *moved = -int(more.size());
+    }
+    replaceRows(std::move(page));
+    return e;
+}
+
+storage::Error BrowseModel::seek(const storage::Record& at, int components, int* row) {
+    if (row) *row = -1;
+    if (!m_view) return {};
+    std::vector<storage::Record> page;
+    storage::Error e = m_view->seek(at, components, m_pageSize, page);
+    if (!e.ok()) return e;
+    int found = 0;
+    if (page.empty()) {
+        // Past the last key: the last page, highlight on its last row.
+        e = m_view->last(m_pageSize, page);
+        if (!e.ok()) return e;
+        found = int(page.size()) - 1;
+    } else if (int(page.size()) < m_pageSize) {
+        std::vector<storage::Record> earlier;
+        e = m_view->before(page.front(), m_pageSize - int(page.size()), earlier);
+        if (!e.ok()) return e;
+        found = int(earlier.size());
+        page.insert(page.begin(), earlier.begin(), earlier.end());
+    }
+    replaceRows(std::move(page));
+    readBounds();
+    if (row) *row = m_rows.empty() ? -1 : found;
+    return e;
+}
+
+storage::Error BrowseModel::locate(const QString& text, int* row) {
+    if (row) *row = -1;
+    const int col = m_order.locatorColumn;
+    if (!m_view || col < 0 || col >= int(m_order.blank.values.size())) return {};
+    storage::Record at = m_order.blank;
+    storage::Value& v = at.values[size_t(col)];
+    if (std::holds_alternative<std::int64_t>(v)) {
+        bool ok = false;
+        const qlonglong n = text.trimmed().toLongLong(&ok);
+        v = std::int64_t(ok ? n : 0);
+    } else {
+        v = text.toStdString();
+    }
+    return seek(at, m_order.locatorComponents, row);
+}
+
+storage::Error BrowseModel::readAround(const storage::Record& anchor, int preferredRow, int* row) {
+    if (row) *row = -1;
+    if (!m_view) return {};
+    preferredRow = std::clamp(preferredRow, 0, m_pageSize - 1);
+    std::vector<storage::Record> page;
+    storage::Error e = m_view->before(anchor, preferredRow, page);
+    if (!e.ok()) return e;
+    std::vector<storage::Record> rest;
+    if (page.empty())
+        e = m_view->first(m_pageSize, rest);
+    else
+        e = m_view->after(page.back(), m_pageSize - int(page.size()), rest);
+    if (!e.ok()) return e;
+    const int anchorRow = int(page.size());
+    page.insert(page.end(), rest.begin(), rest.end());
+    int shift = 0;
+    if (int(page.size()) < m_pageSize && !page.empty()) {
+        std::vector<storage::Record> earlier;
+        e = m_view->before(page.front(), m_pageSize - int(page.size()), earlier);
+        if (!e.ok()) return e;
+        shift = int(earlier.size());
+        page.insert(page.begin(), earlier.begin(), earlier.end());
+    }
+    replaceRows(std::move(page));
+    readBounds();
+    if (row) {
+        const int exact = rowOf(anchor.position);
+        const int fallback = std::min(anchorRow + shift, int(m_rows.size()) - 1);
+        *row = exact >= 0 ? exact : fallback;
+    }
+    return e;
+}
+
+storage::Error BrowseModel::refresh() {
+    if (!m_view) return {};
+    if (m_rows.empty()) return readFirst();
+    return readAround(m_rows.front(), 0);
+}
+
+int BrowseModel::rowOf(storage::Position position) const {
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].position == position) return int(i);
+    return -1;
+}
+
+// A text key as a number in base 96, one digit per printable ASCII character, over its
+// first few characters. Letters are folded to one case as the key compares them
+// (NOCASE folds to lower case, which keeps punctuation such as '_' where the key order
+// has it), so the estimate grows with the list order. Anything beyond ASCII counts as
+// the highest digit.
+double BrowseModel::textPosition(const std::string& text) {
+    double p = 0;
+    for (int i = 0; i < kEstimateBytes; ++i) {
+        unsigned c = i < int(text.size()) ? static_cast<unsigned char>(text[size_t(i)]) : 0u;
+        if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+        const unsigned digit = c < 0x20 ? 0 : c >= 0x7f ? kDigits - 1 : c - 0x20;
+        p = p * kDigits + digit;
+    }
+    return p;
+}
+
+std::string BrowseModel::textAtPosition(double position) {
+    std::string out;
+    double rest =
+        std::clamp(std::floor(position), 0.0, std::pow(double(kDigits), kEstimateBytes) - 1);
+    double scale = std::pow(double(kDigits), kEstimateBytes - 1);
+    for (int i = 0; i < kEstimateBytes; ++i) {
+        const int digit = std::min(kDigits - 1, int(std::floor(rest / scale)));
+        rest -= digit * scale;
+        scale /= kDigits;
+        out.push_back(char(0x20 + digit));
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+double BrowseModel::positionOf(const storage::Record& r) const {
+    const storage::Value& v = r.values.at(size_t(m_order.estimateColumn));
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return double(*i);
+    return textPosition(std::get<std::string>(v));
+}
+
+std::optional<double> BrowseModel::estimate(const storage::Record& record) const {
+    if (m_order.estimate == Estimate::None || !m_firstKey || !m_lastKey) return std::nullopt;
+    const int col = m_order.estimateColumn;
+    if (col < 0 || col >= int(record.values.size())) return std::nullopt;
+    const double lo = positionOf(*m_firstKey), hi = positionOf(*m_lastKey);
+    if (hi <= lo) return 0.0;
+    return std::clamp((positionOf(record) - lo) / (hi - lo), 0.0, 1.0);
+}
+
+std::optional<storage::Record> BrowseModel::keyAt(double fraction) const {
+    if (m_order.estimate == Estimate::None || !m_firstKey || !m_lastKey) return std::nullopt;
+    const int col = m_order.estimateColumn;
+    if (col < 0 || col >= int(m_order.blank.values.size())) return std::nullopt;
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    const double lo = positionOf(*m_firstKey), hi = positionOf(*m_lastKey);
+    const double target = lo + fraction * std::max(0.0, hi - lo);
+    storage::Record at = m_order.blank;
+    storage::Value& v = at.values[size_t(col)];
+    if (std::holds_alternative<std::int64_t>(v))
+        v = std::int64_t(std::llround(target));
+    else
+        v = textAtPosition(target);
+    return at;
+}
+
+QString BrowseModel::cellText(int row, int column) const {
+    if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= int(m_columns.size()))
+        return {};
+    const int col = m_columns[size_t(column)].column;
+    const auto& values = m_rows[size_t(row)].values;
+    if (col < 0 || col >= int(values.size())) return {};
+    const runtime::Value value = pictureValue(values[size_t(col)]);
+    if (const auto& pic = m_pictures[size_t(column)])
+        return QString::fromStdString(pic->format(value));
+    return value.isText() ? QString::fromStdString(value.text()) : QString::number(value.integer());
+}
+
+int BrowseModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int BrowseModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant BrowseModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    const ColumnDef& def = m_columns[size_t(index.column())].def;
+    switch (role) {
+        case Qt::DisplayRole:
+            return cellText(index.row(), index.column());
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(def.dataAlign | Qt::AlignVCenter));
+        default:
+            return {};
+    }
+}
+
+QVariant BrowseModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(m_columns.size()))
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const ColumnDef& def = m_columns[size_t(section)].def;
+    switch (role) {
+        case Qt::DisplayRole:
+            return def.header;
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(def.headerAlign | Qt::AlignVCenter));
+        default:
+            return {};
+    }
+}
+
+}  // namespace vx::ui
