@@ -2,6 +2,11 @@
 
 #include <QCoreApplication>
 
+#include <memory>
+#include <optional>
+
+#include "categories/brw_cat.h"
+#include "categories/category_env.h"
 #include "contacts/zelk.h"
 
 #include "app/main_frame.h"
@@ -28,13 +33,30 @@ std::vector<std::string> Procedures::names() const {
     return out;
 }
 
+namespace {
+// What the procedures share for the whole run: the builder of their windows and the
+// forms' history copies, with the environments handed to each subsystem.
+struct Shared {
+    ui::WindowBuilder builder{QCoreApplication::applicationDirPath()};
+    categories::FormHistory history;
+    std::optional<categories::CategoryEnv> categories;
+
+    categories::CategoryEnv& categoryEnv(AppContext& ctx) {
+        if (!categories) categories.emplace(categories::CategoryEnv{*ctx.data, ctx.errors, history, builder});
+        return *categories;
+    }
+};
+}  // namespace
+
 void registerProcedures(Procedures& registry, Frame& frame) {
     (void)frame;
+    auto shared = std::make_shared<Shared>();
     // The splash runs the Customers browse on its own thread once it closes.
-    registry.add(kSplashProcedure, [&registry](AppContext& ctx) {
-        static const ui::WindowBuilder builder(QCoreApplication::applicationDirPath());
-        return contacts::zelk({*ctx.services.programs, builder, registry.make("BrwCust", ctx), &ctx.errors});
+    registry.add(kSplashProcedure, [&registry, shared](AppContext& ctx) {
+        return contacts::zelk(
+            {*ctx.services.programs, shared->builder, registry.make("BrwCust", ctx), &ctx.errors});
     });
+    registry.add("BrwCat", [shared](AppContext& ctx) { return categories::brwCat(shared->categoryEnv(ctx)); });
 }
 
 }  // namespace vx::app
