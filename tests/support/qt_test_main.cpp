@@ -1,10 +1,11 @@
+// The main of every window-test program: a QApplication with the font substitutions the
+// windows rely on, then each registered Qt Test class in turn.
 #include <QApplication>
 #include <QTest>
-#include <cstring>
 #include <memory>
 
 #include "platform/ui/font_spec.h"
-#include "ui_test_registry.h"
+#include "support/qt_test_registry.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     vx::ui::installFontSubstitutions();
     int failed = 0;
-    for (auto make : vx::ui::test::registeredTests()) {
+    for (auto make : vx::test::registeredTests()) {
         std::unique_ptr<QObject> test(make());
         if (!hasAnyNamedFunction(*test, argc, argv)) continue;
         failed += QTest::qExec(test.get(), argc, argv);
