@@ -4,21 +4,6 @@
 
 namespace vx::categories {
 
-namespace {
-ui::ControlDef control(ui::ControlKind kind, const char* label, const char* text = "", int x = 0,
-                       int y = 0, int w = 0, int h = 0) {
-    ui::ControlDef c;
-    c.kind = kind;
-    c.label = QString::fromLatin1(label);
-    c.text = QString::fromLatin1(text);
-    c.x = x;
-    c.y = y;
-    c.w = w;
-    c.h = h;
-    return c;
-}
-}  // namespace
-
 ui::WindowDefinition updateCatDefinition() {
     using namespace ui;
     WindowDefinition w;

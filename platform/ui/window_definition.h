@@ -79,6 +79,20 @@ struct ControlDef {
     bool has(ControlFlag f) const { return (flags & f) != 0; }
 };
 
+// A control as one line of a window table: kind, label, text, place and size, flags and
+// the tab or sheet it sits on.
+inline ControlDef control(ControlKind kind, const char* label, const char* text = "", int x = 0, int y = 0,
+                          int w = 0, int h = 0, unsigned flags = NoFlags, const char* parent = "") {
+    ControlDef c;
+    c.kind = kind;
+    c.label = QString::fromUtf8(label);
+    c.text = QString::fromUtf8(text);
+    c.x = x, c.y = y, c.w = w, c.h = h;
+    c.flags = flags;
+    c.parent = QString::fromUtf8(parent);
+    return c;
+}
+
 struct WindowDefinition {
     QString name;  // the procedure it belongs to, e.g. "BrwCat"
     QString caption;

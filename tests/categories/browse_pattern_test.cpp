@@ -19,19 +19,7 @@ using data::con::FieldId;
 
 namespace {
 
-ui::ControlDef control(ui::ControlKind kind, const char* label, const char* text, int x, int y,
-                       int w, int h, const char* parent = "") {
-    ui::ControlDef c;
-    c.kind = kind;
-    c.label = label;
-    c.text = text;
-    c.x = x;
-    c.y = y;
-    c.w = w;
-    c.h = h;
-    c.parent = parent;
-    return c;
-}
+using ui::control;
 
 ui::ColumnDef column(const char* header, const char* picture, const char* field) {
     ui::ColumnDef c;
@@ -50,10 +38,10 @@ ui::WindowDefinition contactList() {
     w.width = 200;
     w.height = 160;
     w.controls.push_back(control(ControlKind::Sheet, "?CURRENTTAB", "", 4, 4, 192, 132));
-    w.controls.push_back(control(ControlKind::Tab, "?TAB:1", "PID", 0, 0, 0, 0, "?CURRENTTAB"));
-    w.controls.push_back(control(ControlKind::Tab, "?TAB:2", "Company", 0, 0, 0, 0, "?CURRENTTAB"));
+    w.controls.push_back(control(ControlKind::Tab, "?TAB:1", "PID", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
+    w.controls.push_back(control(ControlKind::Tab, "?TAB:2", "Company", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
     w.controls.push_back(
-        control(ControlKind::Tab, "?TAB:3", "Salesman", 0, 0, 0, 0, "?CURRENTTAB"));
+        control(ControlKind::Tab, "?TAB:3", "Salesman", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
     ui::ControlDef list = control(ControlKind::List, "?BROWSE:1", "", 8, 20, 180, 92);
     list.columns = {column("PID", "@s20", "CON:PID"), column("Company", "@S30", "CON:COMPANY")};
     w.controls.push_back(list);

@@ -6,16 +6,9 @@
 
 namespace vx::ui::test {
 
-inline ControlDef ctl(ControlKind kind, const char* label, const char* text, int x, int y, int w,
-                      int h, unsigned flags = NoFlags, const char* parent = "") {
-    ControlDef c;
-    c.kind = kind;
-    c.label = QString::fromLatin1(label);
-    c.text = QString::fromLatin1(text);
-    c.x = x, c.y = y, c.w = w, c.h = h;
-    c.flags = flags;
-    c.parent = QString::fromLatin1(parent);
-    return c;
+inline ControlDef ctl(ControlKind kind, const char* label, const char* text, int x, int y, int w, int h,
+                      unsigned flags = NoFlags, const char* parent = "") {
+    return control(kind, label, text, x, y, w, h, flags, parent);
 }
 
 inline WindowDefinition listWindow() {
