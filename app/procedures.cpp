@@ -7,6 +7,10 @@
 
 #include "categories/brw_cat.h"
 #include "categories/category_env.h"
+#include "contacts/brw_cust.h"
+#include "contacts/contact_env.h"
+#include "contacts/select_contacts.h"
+#include "contacts/upd_customer.h"
 #include "contacts/zelk.h"
 
 #include "app/main_frame.h"
@@ -40,10 +44,19 @@ struct Shared {
     ui::WindowBuilder builder{QCoreApplication::applicationDirPath()};
     categories::FormHistory history;
     std::optional<categories::CategoryEnv> categories;
+    std::optional<contacts::ContactEnv> contacts;
 
     categories::CategoryEnv& categoryEnv(AppContext& ctx) {
         if (!categories) categories.emplace(categories::CategoryEnv{*ctx.data, ctx.errors, history, builder});
         return *categories;
+    }
+    contacts::ContactEnv& contactEnv(const Procedures& registry, AppContext& ctx) {
+        if (!contacts)
+            contacts.emplace(contacts::ContactEnv{*ctx.data, ctx.errors, history, builder, ctx.clock(),
+                                                  [&registry, &ctx](const std::string& name) {
+                                                      return registry.make(name, ctx);
+                                                  }});
+        return *contacts;
     }
 };
 }  // namespace
@@ -57,6 +70,15 @@ void registerProcedures(Procedures& registry, Frame& frame) {
             {*ctx.services.programs, shared->builder, registry.make("BrwCust", ctx), &ctx.errors});
     });
     registry.add("BrwCat", [shared](AppContext& ctx) { return categories::brwCat(shared->categoryEnv(ctx)); });
+    registry.add("BrwCust", [&registry, shared](AppContext& ctx) {
+        return contacts::brwCust(shared->contactEnv(registry, ctx));
+    });
+    registry.add("UpdCustomer", [&registry, shared](AppContext& ctx) {
+        return contacts::updCustomer(shared->contactEnv(registry, ctx));
+    });
+    registry.add("SelectContacts", [&registry, shared](AppContext& ctx) {
+        return contacts::selectContacts(shared->contactEnv(registry, ctx));
+    });
 }
 
 }  // namespace vx::app

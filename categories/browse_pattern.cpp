@@ -1,6 +1,7 @@
 #include "categories/browse_pattern.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -49,6 +50,19 @@ void BrowsePattern::end() {
 
 bool BrowsePattern::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Close && !m_inForm) end();
+    // In select mode a double click picks the row instead of pressing Change.
+    if (m_selecting && m_list->list() && watched == m_list->list()->viewport() &&
+        event->type() == QEvent::MouseButtonDblClick) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const QModelIndex at = m_list->list()->indexAt(mouse->position().toPoint());
+            if (at.isValid()) {
+                m_list->setCurrentRow(at.row());
+                selectHighlighted();
+            }
+        }
+        return true;
+    }
     return false;
 }
 
@@ -58,10 +72,28 @@ void BrowsePattern::mapTab(int tab, int order) { m_tabs.emplace_back(tab, order)
 
 void BrowsePattern::open() {
     const bool view = m_request == ui::ReqView;
-    m_list->setControls(m_window->control<QPushButton>(m_settings.insert),
-                        m_window->control<QPushButton>(m_settings.change),
-                        m_window->control<QPushButton>(m_settings.remove));
-    m_list->setActionsEnabled(!view);
+    auto* insert = m_window->control<QPushButton>(m_settings.insert);
+    auto* change = m_window->control<QPushButton>(m_settings.change);
+    auto* remove = m_window->control<QPushButton>(m_settings.remove);
+    m_hasUpdateControls = insert || change || remove;
+    m_list->setControls(insert, change, remove);
+    m_list->setActionsEnabled(!view && m_hasUpdateControls);
+    // A pick list has nothing to insert, change or delete: no popup either.
+    if (!m_hasUpdateControls) m_list->list()->setContextMenuPolicy(Qt::NoContextMenu);
+    m_select = m_window->control<QPushButton>(m_settings.select);
+    m_selecting = m_request == ui::ReqSelect && m_select;
+    if (m_select) {
+        m_select->setVisible(m_selecting);
+        if (m_selecting) {
+            connect(m_select, &QPushButton::clicked, this, [this] { selectHighlighted(); });
+            connect(m_list, &ui::BrowseList::currentChanged, this, &BrowsePattern::updateSelect);
+            connect(&m_list->model(), &QAbstractItemModel::modelReset, this,
+                    &BrowsePattern::updateSelect);
+            // After the list's own filter, so that this one sees the double click first.
+            m_list->list()->viewport()->installEventFilter(this);
+        }
+        updateSelect();
+    }
     m_list->setActionHandler([this](ui::BrowseAction a) { act(a); });
     if (auto* close = m_window->control<QPushButton>(m_settings.close))
         connect(close, &QPushButton::clicked, this, [this] {
@@ -160,7 +192,19 @@ bool BrowsePattern::loadHighlighted() {
     return true;
 }
 
+void BrowsePattern::updateSelect() {
+    if (m_select) m_select->setEnabled(m_selecting && !m_list->model().isEmpty());
+}
+
+bool BrowsePattern::selectHighlighted() {
+    if (!m_selecting || m_inForm || !loadHighlighted()) return false;
+    m_call.answer(ui::RespCompleted);
+    m_window->close();
+    return true;
+}
+
 void BrowsePattern::act(ui::BrowseAction action) {
+    if (!m_hasUpdateControls) return;
     if (action == ui::BrowseAction::Insert) {
         m_file.buffer.clear();
         if (!m_orders.empty()) {
@@ -173,7 +217,9 @@ void BrowsePattern::act(ui::BrowseAction action) {
             }
         }
         if (m_prime) m_prime();
-        if (m_request != ui::ReqView && m_file.fm.def().autoNumberKey() >= 0 &&
+        // A number is reserved only for a form that will be called to fill it in.
+        if (m_request != ui::ReqView && m_settings.form &&
+            m_file.fm.def().autoNumberKey() >= 0 &&
             m_file.fm.reserveNumber() != data::Outcome::Ok)
             return;
         callForm(ui::ReqInsert);

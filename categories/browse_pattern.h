@@ -12,9 +12,16 @@
 // After the form returns: RespCompleted re-reads the list and highlights the saved
 // record (after an insert or a change); RespCancelled re-reads around the highlighted
 // row. Focus goes back to the list.
+//
+// Select mode: a browse opened with ReqSelect whose window has the select control shows
+// it (it is hidden otherwise), enabled while the list has rows. The select control, a
+// double click on a row and Enter (the control is the window's default button) load the
+// highlighted record into the record buffer and close the window with RespCompleted.
+// A browse without insert, change and delete controls ignores their keys and popup.
 
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <functional>
 #include <string>
@@ -46,6 +53,7 @@ struct BrowseSettings {
     QString change = QStringLiteral("?CHANGE:2");
     QString remove = QStringLiteral("?DELETE:2");
     QString close = QStringLiteral("?CLOSE");
+    QString select = QStringLiteral("?SELECT:2");  // shown only under ReqSelect
     QString sheet = QStringLiteral("?CURRENTTAB");
 };
 
@@ -75,6 +83,9 @@ public:
     void open();
 
     ui::Request request() const { return m_request; }
+    // Whether the browse was opened to pick a record (ReqSelect with a select control).
+    bool selecting() const { return m_selecting; }
+    ui::Window* window() const { return m_window; }
     ui::BrowseList& list() { return *m_list; }
     // The browse's call, for the other procedures its buttons call on its thread.
     ui::Call& call() { return m_call; }
@@ -87,6 +98,9 @@ public:
     // Re-reads the highlighted record into the record buffer. False on an empty list or
     // when the read failed (its message was shown and the list re-read).
     bool loadHighlighted();
+    // Select mode: loads the highlighted record and closes with RespCompleted. False (and
+    // nothing happens) when not selecting or on an empty list.
+    bool selectHighlighted();
 
 private:
     // A view for `order` with its range as it is now; false after the message.
@@ -98,6 +112,7 @@ private:
     void callForm(ui::Request request);
     void afterForm(ui::Request request, ui::Response response);
     void end();
+    void updateSelect();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     ui::Call& m_call;
@@ -115,6 +130,9 @@ private:
     int m_order = 0;
     bool m_ended = false;
     bool m_inForm = false;
+    bool m_selecting = false;
+    bool m_hasUpdateControls = false;
+    QPointer<QPushButton> m_select;
 };
 
 }  // namespace vx::categories

@@ -218,7 +218,7 @@ ui::WindowDefinition selectContactsWindow() {
         col("Emp", 80, L, 2, L, 2, "@s40", "CON:EMP"),
     };
     d.controls.push_back(list);
-    d.controls.push_back(ctl(K::Button, "?SELECT:2", "&Select", 306, 20, 48, 14, ui::Hidden));
+    d.controls.push_back(ctl(K::Button, "?SELECT:2", "&Select", 306, 20, 48, 14, ui::Hidden | ui::DefaultButton));
     d.controls.push_back(ctl(K::Button, "?CLOSE", "Close", 306, 38, 48, 14));
     d.controls.push_back(ctl(K::Button, "?HELP", "Help", 306, 56, 48, 14));
     return d;

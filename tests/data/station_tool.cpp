@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
             if (c.fm.reserveNumber() != data::Outcome::Ok) return 1;
             c.buffer.setText(data::con::COMPANY, "station " + std::to_string(::getpid()));
             if (c.fm.insert() != data::Outcome::Ok) return 1;
-            std::cout << c.buffer.number(data::con::PID) << "\n";
+            std::cout << "number: " << c.buffer.number(data::con::PID) << "\n";
         }
     } else if (cmd == "hold") {
         if (c.fm.ensureOpen() != data::Outcome::Ok) return 1;

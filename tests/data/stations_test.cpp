@@ -30,8 +30,10 @@ TEST_F(Stations, NumbersReservedAtTheSameTimeAreDistinct) {
     for (auto* p : {a.get(), b.get()}) {
         ASSERT_TRUE(p->waitForFinished(60000));
         EXPECT_EQ(p->exitCode(), 0);
+        // A station that waited too long for the other's lock is asked "Auto Increment
+        // Error" and tries again; only the numbers it took count here.
         for (const auto& line : p->readAllStandardOutput().split('\n'))
-            if (!line.isEmpty()) numbers.insert(line.toLongLong());
+            if (line.startsWith("number: ")) numbers.insert(line.mid(8).toLongLong());
     }
     ASSERT_EQ(numbers.size(), 300u);
     EXPECT_EQ(std::set<long long>(numbers.begin(), numbers.end()).size(), 300u);
