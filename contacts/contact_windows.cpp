@@ -11,14 +11,7 @@ namespace {
 
 ControlDef ctl(ControlKind kind, const char* label, const char* text, int x, int y, int w, int h,
                unsigned flags = ui::NoFlags, const char* parent = "") {
-    ControlDef c;
-    c.kind = kind;
-    c.label = QString::fromUtf8(label);
-    c.text = QString::fromUtf8(text);
-    c.x = x, c.y = y, c.w = w, c.h = h;
-    c.flags = flags;
-    c.parent = QString::fromUtf8(parent);
-    return c;
+    return ui::control(kind, label, text, x, y, w, h, flags, parent);
 }
 
 // An entry bound to the field its label names ("?CON:SID" -> "CON:SID").
