@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "categories/brw_cat.h"
+#include "support/window_fixture.h"
 #include "categories/category_env.h"
 #include "data/data_files.h"
 #include "platform/runtime/error_manager.h"
@@ -24,36 +25,8 @@
 
 namespace vx::categories::test {
 
-struct CategoryFixture {
-    QTemporaryDir dir;
-    runtime::ScriptedSink sink;
-    runtime::ErrorManager errors{&sink};
-    int fatals = 0;
-    std::unique_ptr<data::DataFiles> files;
-    FormHistory history;
-    ui::WindowBuilder builder;
-    CategoryEnv env;
-    ui::TopLevelWindowHost host;
-    ui::ThreadManager threads{host};
-
-    CategoryFixture() : files(makeFiles()), env{*files, errors, history, builder} {
-        errors.setFatalHandler([this] { ++fatals; });
-    }
-    ~CategoryFixture() {
-        // Windows still open are closed without questions.
-        sink.setDefault(runtime::Answer::No);
-        for (int id : threads.threadIds())
-            if (ui::LogicalThread* t = threads.thread(id)) {
-                auto windows = t->windows();
-                for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete *it;
-            }
-        QApplication::processEvents();
-    }
-
-    std::unique_ptr<data::DataFiles> makeFiles() {
-        return std::make_unique<data::DataFiles>(
-            storage::openSqliteDatabase(dir.path().toStdString()), errors);
-    }
+struct CategoryFixture : vx::test::WindowFixture {
+    CategoryEnv env{*files, errors, history, builder};
 
     // Adds categories through the Cat file manager, as another window would.
     void add(const std::vector<std::string>& descs) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "categories/form_history.h"
+#include "support/window_fixture.h"
 #include "contacts/contact_env.h"
 #include "data/data_files.h"
 #include "platform/runtime/clock.h"
@@ -37,38 +38,13 @@ struct Contact {
     runtime::DayNumber rcdate = 0;
 };
 
-struct ContactFixture {
-    QTemporaryDir dir;
-    runtime::ScriptedSink sink;
-    runtime::ErrorManager errors{&sink};
-    int fatals = 0;
-    std::unique_ptr<data::DataFiles> files;
-    categories::FormHistory history;
-    ui::WindowBuilder builder;
+struct ContactFixture : vx::test::WindowFixture {
     runtime::FixedClock clock{739000, runtime::kMidnight};
     std::map<std::string, ui::Procedure> procedures;
-    ContactEnv env;
-    ui::TopLevelWindowHost host;
-    ui::ThreadManager threads{host};
-
-    ContactFixture()
-        : files(std::make_unique<data::DataFiles>(storage::openSqliteDatabase(dir.path().toStdString()),
-                                                  errors)),
-          env{*files, errors, history, builder, clock, [this](const std::string& name) {
-                  auto it = procedures.find(name);
-                  return it == procedures.end() ? ui::Procedure{} : it->second;
-              }} {
-        errors.setFatalHandler([this] { ++fatals; });
-    }
-    ~ContactFixture() {
-        sink.setDefault(runtime::Answer::No);
-        for (int id : threads.threadIds())
-            if (ui::LogicalThread* t = threads.thread(id)) {
-                auto windows = t->windows();
-                for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete *it;
-            }
-        QApplication::processEvents();
-    }
+    ContactEnv env{*files, errors, history, builder, clock, [this](const std::string& name) {
+                       auto it = procedures.find(name);
+                       return it == procedures.end() ? ui::Procedure{} : it->second;
+                   }};
 
     // Adds contacts in one transaction (a purge test needs several batches of them).
     void add(const std::vector<Contact>& contacts) {
