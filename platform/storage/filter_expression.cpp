@@ -192,6 +192,18 @@ private:
         }
         Node n;
         n.kind = Node::Bool;
+        if (op == "=" && ((l.kind == Node::TextField && r.kind == Node::TextLit) ||
+                          (l.kind == Node::TextLit && r.kind == Node::TextField))) {
+            // The exact comparison cannot seek a key's index (keys compare without case),
+            // so "field = 'HOT'" would walk the index from its start. The same equality in
+            // the column's own collation, which the exact one implies, lets SQLite seek.
+            const Node& field = l.kind == Node::TextField ? l : r;
+            const Node& lit = l.kind == Node::TextLit ? l : r;
+            n.sql = "(" + field.sql + " = ? AND " + l.sql + " = " + r.sql + " COLLATE BINARY)";
+            n.binds = lit.binds;
+            n.binds.insert(n.binds.end(), lit.binds.begin(), lit.binds.end());
+            return n;
+        }
         if (isText(l) && isText(r)) {
             n.sql = l.sql + " " + op + " " + r.sql + " COLLATE BINARY";
         } else if (isInt(l) && isInt(r)) {

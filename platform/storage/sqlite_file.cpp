@@ -75,12 +75,13 @@ Statement& SqliteFile::cached(std::unique_ptr<Statement>& slot, const std::strin
 }
 
 void SqliteFile::dropStatements() {
-    for (auto* s : {&m_insert, &m_delete, &m_reget, &m_count}) s->reset();
+    for (auto* s : {&m_insert, &m_delete, &m_reget, &m_count, &m_versionOf}) s->reset();
     m_putByColumns.clear();
     for (auto* v : {&m_get, &m_last, &m_dup})
         for (auto& s : *v) s.reset();
     for (auto* v : m_views) v->dropStatements();
-    m_cursorView.reset();
+    m_cursorView = nullptr;
+    m_cursorViews.clear();
     m_ahead.clear();
     m_anchor.reset();
     m_seekFrom.reset();
@@ -260,10 +261,15 @@ void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos) const {
 Error SqliteFile::setOrder(int key) {
     if (!m_open) return Error{FileNotOpen, {}};
     if (key < -1 || key >= int(m_def.keys.size())) return Error{FunctionNotSupported, "no such key"};
-    ViewSpec spec;
-    spec.key = key;
+    if (m_cursorViews.empty()) m_cursorViews.resize(m_def.keys.size() + 1);
+    auto& slot = m_cursorViews[size_t(key + 1)];
     Error e;
-    m_cursorView = view(spec, e);
+    if (!slot) {
+        ViewSpec spec;
+        spec.key = key;
+        slot = view(spec, e);
+    }
+    m_cursorView = slot.get();
     m_anchor.reset();
     m_seekFrom.reset();
     m_ahead.clear();
@@ -283,7 +289,7 @@ Error SqliteFile::fillCursor(bool forward) {
     if (forward) {
         if (m_anchor) e = m_cursorView->after(*m_anchor, m_readAhead, page);
         else if (m_seekFrom) {
-            auto* v = static_cast<SqliteView*>(m_cursorView.get());
+            auto* v = static_cast<SqliteView*>(m_cursorView);
             e = m_cursorView->seek(*m_seekFrom, v->keyComponents(), m_readAhead, page);
         } else e = m_cursorView->first(m_readAhead, page);
         for (auto& r : page) m_ahead.push_back(std::move(r));
@@ -453,17 +459,35 @@ Error SqliteFile::put(Record& rec) {
     // Only the columns that differ from the stored record are written: SQLite rewrites
     // every index on a column that an UPDATE names, changed or not, and a contact has
     // nineteen of them (a full-row rewrite costs fifteen times a one-column one).
+    // What is stored: every write bumps the version, so any copy read at this version
+    // is the stored record. The one the cursor handed out last is such a copy when it is
+    // this record (a pass that reads on and writes back); otherwise read it again.
     Record stored;
-    e = reget(rec.position, stored);
-    if (e.code == RecordNotAvailable) return Error{RecordNotAvailable, "the record was deleted"};
-    if (!e.ok()) return e;
-    if (stored.version != rec.version) return Error{RecordChanged, {}};
+    const Record* before = nullptr;
+    if (m_anchor && m_anchor->position == rec.position && m_anchor->version == rec.version &&
+        m_anchor->memosRead) {
+        before = &*m_anchor;
+    } else {
+        e = reget(rec.position, stored);
+        if (e.code == RecordNotAvailable) return Error{RecordNotAvailable, "the record was deleted"};
+        if (!e.ok()) return e;
+        if (stored.version != rec.version) return Error{RecordChanged, {}};
+        before = &stored;
+    }
     std::uint64_t changed = 0;
     for (size_t i = 0; i < m_def.columns.size(); ++i) {
         if (m_def.columns[i].memo && !rec.memosRead) continue;
-        if (rec.values[i] != stored.values[i]) changed |= std::uint64_t(1) << i;
+        if (rec.values[i] != before->values[i]) changed |= std::uint64_t(1) << i;
     }
-    if (changed == 0) return {};  // nothing to write; the version stays, as the record does
+    if (changed == 0) {
+        // Nothing to write; the version stays, as the record does. Another station's
+        // change since the read is still reported, as a write would have found it.
+        if (before == &stored) return {};
+        std::int64_t version = 0;
+        e = storedVersion(rec.position, version);
+        if (!e.ok()) return e;
+        return version == rec.version ? Error{} : Error{RecordChanged, {}};
+    }
 
     auto& slot = m_putByColumns[changed];
     if (!slot || !slot->valid()) {
@@ -489,6 +513,26 @@ Error SqliteFile::put(Record& rec) {
     if (sqlite3_changes(m_db.handle()) == 0) return Error{RecordChanged, {}};
     ++rec.version;
     return {};
+}
+
+// The stored version of a record; RecordNotAvailable when it is gone.
+Error SqliteFile::storedVersion(Position position, std::int64_t& version) {
+    Error e;
+    if (!m_versionOf) {
+        m_versionOf = std::make_unique<Statement>(
+            prepare("SELECT _version FROM " + qualifiedTable() + " WHERE rowid = ?", e));
+        if (!e.ok()) return e;
+    }
+    StatementUse use(*m_versionOf);
+    m_versionOf->bind(1, Value{std::int64_t(position)});
+    m_db.arm();
+    int rc = m_versionOf->step();
+    if (rc == SQLITE_ROW) {
+        version = sqlite3_column_int64(m_versionOf->get(), 0);
+        return {};
+    }
+    if (rc == SQLITE_DONE) return Error{RecordNotAvailable, "the record was deleted"};
+    return m_db.fail(rc);
 }
 
 Error SqliteFile::remove(const Record& rec) {

@@ -62,6 +62,7 @@ private:
     Error checkSchema();
     Statement& cached(std::unique_ptr<Statement>& slot, const std::string& sql, Error& error);
     Error runWrite(Statement& st);
+    Error storedVersion(Position position, std::int64_t& version);
     void dropStatements();
     Error fillCursor(bool forward);
 
@@ -74,14 +75,17 @@ private:
     OpenMode m_mode = OpenMode::ReadWriteShared;
     int m_readAhead = 50;
 
-    std::unique_ptr<Statement> m_insert, m_delete, m_reget, m_count;
+    std::unique_ptr<Statement> m_insert, m_delete, m_reget, m_count, m_versionOf;
     std::map<std::uint64_t, std::unique_ptr<Statement>> m_putByColumns;  // by the set of changed columns
     std::vector<std::unique_ptr<Statement>> m_get, m_last, m_dup;
     std::set<SqliteView*> m_views;
 
     // The sequential cursor: a view in the chosen order, the last record handed out and
     // the records read ahead in the current direction.
-    std::unique_ptr<View> m_cursorView;
+    // One view per order (physical order first), kept so that setting an order again
+    // reuses its prepared statements; m_cursorView is the one in use.
+    std::vector<std::unique_ptr<View>> m_cursorViews;
+    View* m_cursorView = nullptr;
     std::optional<Record> m_anchor;
     std::optional<Record> m_seekFrom;
     std::deque<Record> m_ahead;

@@ -124,8 +124,7 @@ std::string SqliteView::sqlFor(Slot slot, int components) const {
 }
 
 Error SqliteView::run(Slot slot, int components, const std::vector<Value>& extra, int n,
-                      std::vector<Record>& out, bool append) {
-    if (!append) out.clear();
+                      std::vector<Record>& out, size_t& used) {
     if (!m_file.isOpen()) return Error{FileNotOpen, {}};
     size_t idx = slot == SeekSlot ? size_t(SlotCount + components) : size_t(slot);
     auto& slotPtr = m_statements[idx];
@@ -143,17 +142,24 @@ Error SqliteView::run(Slot slot, int components, const std::vector<Value>& extra
     m_file.database().arm();
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
-        out.emplace_back();
-        m_file.readRow(st.get(), out.back(), m_spec.withMemos);
+        if (used == out.size()) out.emplace_back();
+        m_file.readRow(st.get(), out[used++], m_spec.withMemos);
     }
     if (rc != SQLITE_DONE) return m_file.database().fail(rc);
     return {};
 }
 
-Error SqliteView::first(int n, std::vector<Record>& out) { return run(First, 0, {}, n, out); }
+Error SqliteView::first(int n, std::vector<Record>& out) {
+    size_t used = 0;
+    Error e = run(First, 0, {}, n, out, used);
+    out.resize(used);
+    return e;
+}
 
 Error SqliteView::last(int n, std::vector<Record>& out) {
-    Error e = run(Last, 0, {}, n, out);
+    size_t used = 0;
+    Error e = run(Last, 0, {}, n, out, used);
+    out.resize(used);
     std::reverse(out.begin(), out.end());
     return e;
 }
@@ -171,35 +177,44 @@ std::vector<Value> expand(const std::vector<Value>& v, bool uniform) {
 }  // namespace
 
 Error SqliteView::after(const Record& from, int n, std::vector<Record>& out) {
-    out.clear();
     const Value pos{std::int64_t(from.position)};
-    if (m_columns.empty()) return run(AfterGt, 0, {pos}, n, out);
-    auto kv = keyValues(from, int(m_columns.size()));
-    auto eq = kv;
-    eq.push_back(pos);
-    Error e = run(AfterEq, 0, eq, n, out);
-    if (!e.ok() || int(out.size()) >= n) return e;
-    bool uniform = std::all_of(m_descending.begin(), m_descending.end(), [&](bool d) { return d == m_descending[0]; });
-    return run(AfterGt, 0, expand(kv, uniform), n - int(out.size()), out, true);
-}
-
-Error SqliteView::before(const Record& from, int n, std::vector<Record>& out) {
-    out.clear();
-    const Value pos{std::int64_t(from.position)};
+    size_t used = 0;
     Error e;
     if (m_columns.empty()) {
-        e = run(BeforeLt, 0, {pos}, n, out);
+        e = run(AfterGt, 0, {pos}, n, out, used);
     } else {
         auto kv = keyValues(from, int(m_columns.size()));
         auto eq = kv;
         eq.push_back(pos);
-        e = run(BeforeEq, 0, eq, n, out);
-        if (e.ok() && int(out.size()) < n) {
+        e = run(AfterEq, 0, eq, n, out, used);
+        if (e.ok() && int(used) < n) {
             bool uniform =
                 std::all_of(m_descending.begin(), m_descending.end(), [&](bool d) { return d == m_descending[0]; });
-            e = run(BeforeLt, 0, expand(kv, uniform), n - int(out.size()), out, true);
+            e = run(AfterGt, 0, expand(kv, uniform), n - int(used), out, used);
         }
     }
+    out.resize(used);
+    return e;
+}
+
+Error SqliteView::before(const Record& from, int n, std::vector<Record>& out) {
+    const Value pos{std::int64_t(from.position)};
+    size_t used = 0;
+    Error e;
+    if (m_columns.empty()) {
+        e = run(BeforeLt, 0, {pos}, n, out, used);
+    } else {
+        auto kv = keyValues(from, int(m_columns.size()));
+        auto eq = kv;
+        eq.push_back(pos);
+        e = run(BeforeEq, 0, eq, n, out, used);
+        if (e.ok() && int(used) < n) {
+            bool uniform =
+                std::all_of(m_descending.begin(), m_descending.end(), [&](bool d) { return d == m_descending[0]; });
+            e = run(BeforeLt, 0, expand(kv, uniform), n - int(used), out, used);
+        }
+    }
+    out.resize(used);
     std::reverse(out.begin(), out.end());
     return e;
 }
@@ -210,13 +225,17 @@ Error SqliteView::seek(const Record& at, int components, int n, std::vector<Reco
     auto kv = keyValues(at, components);
     bool uniform = std::all_of(m_descending.begin(), m_descending.begin() + components,
                                [&](bool d) { return d == m_descending[0]; });
-    return run(SeekSlot, components, expand(kv, uniform), n, out);
+    size_t used = 0;
+    Error e = run(SeekSlot, components, expand(kv, uniform), n, out, used);
+    out.resize(used);
+    return e;
 }
 
 bool SqliteView::contains(Position position) {
     std::vector<Record> out;
-    Error e = run(Contains, 0, {Value{std::int64_t(position)}}, 1, out);
-    return e.ok() && !out.empty();
+    size_t used = 0;
+    Error e = run(Contains, 0, {Value{std::int64_t(position)}}, 1, out, used);
+    return e.ok() && used > 0;
 }
 
 std::vector<std::string> SqliteView::statementsForPlanCheck() const {

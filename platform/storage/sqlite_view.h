@@ -38,8 +38,11 @@ private:
     enum Slot { First, Last, AfterEq, AfterGt, BeforeEq, BeforeLt, SeekSlot, Contains, SlotCount };
     std::string sqlFor(Slot slot, int components) const;
     std::string compare(const char* ascOp, const char* descOp, int components, bool inclusive) const;
+    // Reads up to n records into out[used], out[used + 1], ...; advances `used`. The
+    // records already in `out` are read into again, so that their texts keep their
+    // buffers: a page costs no allocation once the first has been read.
     Error run(Slot slot, int components, const std::vector<Value>& extra, int n, std::vector<Record>& out,
-              bool append = false);
+              size_t& used);
     std::vector<Value> keyValues(const Record& r, int components) const;
 
     SqliteFile& m_file;

@@ -87,5 +87,46 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"LeadsUser1Descending", FileId::Leads, lea::KeyUSER1, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A filter that holds the key's text to one value ("Hot Lead": con:LeadCat='HOT') seeks
+// to it, and still compares with case. The exact comparison alone cannot use the index
+// (keys compare without case), so SQLite would walk the key from its first entry: half
+// of a big file before the first HOT contact.
+TEST_F(DataTest, AnEqualityOnTheKeysTextSeeksAndKeepsCase) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    for (const char* cat : {"Cold", "hot", "HOT", "Warm", "HOT"}) {
+        c.buffer.clear();
+        c.buffer.setText(con::LEADCAT, cat);
+        ASSERT_EQ(c.fm.reserveNumber(), Outcome::Ok);
+        ASSERT_EQ(c.fm.insert(), Outcome::Ok);
+    }
+    storage::ViewSpec spec;
+    spec.key = con::KeyLeadCat;
+    spec.filter = "(con:LeadCat='HOT')";
+    storage::Error e;
+    auto view = c.fm.file()->view(spec, e);
+    ASSERT_TRUE(e.ok()) << e.detail;
+    std::vector<storage::Record> page;
+    ASSERT_TRUE(view->first(10, page).ok());
+    ASSERT_EQ(page.size(), 2u);
+    for (const auto& r : page) EXPECT_EQ(r.text(con::LEADCAT), "HOT");
+
+    auto* sv = dynamic_cast<storage::sqlite::SqliteView*>(view.get());
+    ASSERT_NE(sv, nullptr);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const std::string attach = "ATTACH '" + c.fm.file()->path() + "' AS Contacts";
+    ASSERT_EQ(sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "EXPLAIN QUERY PLAN " + sv->statementsForPlanCheck().front();
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+    std::string plan;
+    while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_NE(plan.find("KeyLeadCat (LEADCAT=?)"), std::string::npos) << plan;
+    c.rm.close();
+}
+
 }  // namespace
 }  // namespace vx::data::testing

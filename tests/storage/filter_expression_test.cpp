@@ -33,10 +33,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "((\"RCDATE\" > ?) AND (\"CAT\" <> ? COLLATE BINARY))",
                    {std::int64_t(0), std::string("Hide")}},
         // Trailing blanks of a literal are ignored, as they are in the stored field.
-        FilterCase{"ppl:cat='HOT   '", "(\"CAT\" = ? COLLATE BINARY)", {std::string("HOT")}},
+        FilterCase{"ppl:cat='HOT   '", "((\"CAT\" = ? AND \"CAT\" = ? COLLATE BINARY))",
+                   {std::string("HOT"), std::string("HOT")}},
         FilterCase{"ppl:name = 'O''Neil' or not ppl:pid = 3",
-                   "((\"NAME\" = ? COLLATE BINARY) OR (NOT (\"PID\" = ?)))",
-                   {std::string("O'Neil"), std::int64_t(3)}},
+                   "(((\"NAME\" = ? AND \"NAME\" = ? COLLATE BINARY)) OR (NOT (\"PID\" = ?)))",
+                   {std::string("O'Neil"), std::string("O'Neil"), std::int64_t(3)}},
         // A text field against a number compares as numbers.
         FilterCase{"ppl:city > 5", "(CAST(\"CITY\" AS INTEGER) > ?)", {std::int64_t(5)}}));
 

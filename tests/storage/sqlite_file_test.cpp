@@ -160,6 +160,47 @@ TEST_F(StorageTest, ChangeDetectionBetweenStations) {
     EXPECT_EQ(m_file->put(now).code, RecordNotAvailable);
 }
 
+// A record read on with next() and written back is compared with the copy the cursor
+// handed out, not read again: another station's change in between must still be found,
+// whether or not this station changed anything.
+TEST_F(StorageTest, ChangeDetectionWhenReadingOnAndWritingBack) {
+    createAndOpen();
+    for (int pid : {1, 2, 3}) {
+        Record r = person(pid, "P" + std::to_string(pid), "Oslo");
+        ASSERT_TRUE(m_file->add(r).ok());
+    }
+    auto other = station();
+    DataFile* theirs = other->file(m_def);
+    ASSERT_TRUE(theirs->open(OpenMode::ReadWriteShared).ok());
+    auto theyRewrite = [&](Position at) {
+        Record t;
+        ASSERT_TRUE(theirs->reget(at, t).ok());
+        t.values[2] = std::string("Rome");
+        ASSERT_TRUE(theirs->put(t).ok());
+    };
+
+    ASSERT_TRUE(m_file->setOrder(-1).ok());
+    Record r;
+    ASSERT_TRUE(m_file->next(r).ok());  // 1: changed here only
+    r.values[2] = std::string("Paris");
+    EXPECT_TRUE(m_file->put(r).ok());
+    ASSERT_TRUE(m_file->next(r).ok());  // 2: changed there, then here
+    theyRewrite(r.position);
+    r.values[2] = std::string("Paris");
+    EXPECT_EQ(m_file->put(r).code, RecordChanged);
+    ASSERT_TRUE(m_file->next(r).ok());  // 3: changed there, written back unchanged here
+    theyRewrite(r.position);
+    EXPECT_EQ(m_file->put(r).code, RecordChanged);
+
+    std::vector<std::string> cities;
+    for (Position at : {1, 2, 3}) {
+        Record now;
+        ASSERT_TRUE(m_file->reget(at, now).ok());
+        cities.push_back(now.text(2));
+    }
+    EXPECT_EQ(cities, (std::vector<std::string>{"Paris", "Rome", "Rome"}));
+}
+
 TEST_F(StorageTest, ReadWithoutMemosKeepsTheStoredMemo) {
     createAndOpen();
     Record r = person(1, "Ann", "", 0, "", "a long note");
