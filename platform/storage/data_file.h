@@ -56,7 +56,9 @@ public:
 
     // add: a new record; sets rec.position and rec.version.
     // put: rewrites the record at rec.position; RecordChanged when its stored version is
-    //      no longer rec.version (another station rewrote it); bumps rec.version.
+    //      no longer rec.version (another station rewrote it). Only the changed columns
+    //      are written and the version bumped; a put that changes nothing writes nothing
+    //      and keeps the version (but still reports another station's change).
     // remove: deletes the record at rec.position.
     virtual Error add(Record& rec) = 0;
     virtual Error put(Record& rec) = 0;

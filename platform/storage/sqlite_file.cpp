@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cctype>
 #include <filesystem>
@@ -443,10 +444,18 @@ Error SqliteFile::add(Record& rec) {
     if (!e.ok()) return e;
     StatementUse use(st);
     st.bindAll(rec.values);
+    // A deleted record's position is given to the next one added at the end of the
+    // file. Its first version is taken from the clock, so a station still holding the
+    // deleted record (at version 1, say) cannot pass the version check and overwrite
+    // the new one.
+    const std::int64_t version = std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+    st.bind(int(rec.values.size()) + 1, Value{version});
     e = runWrite(st);
     if (!e.ok()) return e;
     rec.position = sqlite3_last_insert_rowid(m_db.handle());
-    rec.version = 1;
+    rec.version = version;
     return {};
 }
 

@@ -49,7 +49,7 @@ TableSql buildTableSql(const TableDef& def) {
         insertCols += q + ", ";
         insertVals += "?, ";
     }
-    t.insert = "INSERT INTO " + t.table + " (" + insertCols + "_version) VALUES (" + insertVals + "1)";
+    t.insert = "INSERT INTO " + t.table + " (" + insertCols + "_version) VALUES (" + insertVals + "?)";
     for (const auto& k : def.keys) {
         KeySql ks;
         std::string idxCols, cond;

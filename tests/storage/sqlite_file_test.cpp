@@ -201,6 +201,22 @@ TEST_F(StorageTest, ChangeDetectionWhenReadingOnAndWritingBack) {
     EXPECT_EQ(cities, (std::vector<std::string>{"Paris", "Rome", "Rome"}));
 }
 
+TEST_F(StorageTest, ARecordAddedWhereADeletedOneStoodIsNotTakenForIt) {
+    createAndOpen();
+    Record old = person(1, "Ann");
+    ASSERT_TRUE(m_file->add(old).ok());
+    Record held = old;  // another window still holds the record as read
+    ASSERT_TRUE(m_file->remove(old).ok());
+    Record fresh = person(2, "Bob");
+    ASSERT_TRUE(m_file->add(fresh).ok());
+    ASSERT_EQ(fresh.position, held.position);  // the position is given out again
+    held.values[1] = std::string("Overwrite");
+    EXPECT_EQ(m_file->put(held).code, RecordChanged);
+    Record back;
+    ASSERT_TRUE(m_file->reget(fresh.position, back).ok());
+    EXPECT_EQ(back.text(1), "Bob");
+}
+
 TEST_F(StorageTest, ReadWithoutMemosKeepsTheStoredMemo) {
     createAndOpen();
     Record r = person(1, "Ann", "", 0, "", "a long note");
