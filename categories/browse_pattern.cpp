@@ -127,17 +127,17 @@ bool BrowsePattern::installView(int order) {
     const data::FileDef& fd = m_file.fm.def();
     const data::KeyDef& key = fd.keys.at(size_t(def.key));
 
-    storage::ViewSpec spec;
-    spec.key = def.key;
-    spec.filter = def.filter;
-    if (def.range) spec.rangeEqual = def.range();
-    spec.withMemos = false;  // a list shows no memo; a form re-reads the whole record
-    m_range = spec.rangeEqual;
+    storage::ViewSpec viewSpec;
+    viewSpec.key = def.key;
+    viewSpec.filter = def.filter;
+    if (def.range) viewSpec.rangeEqual = def.range();
+    viewSpec.withMemos = false;  // a list shows no memo; a form re-reads the whole record
+    m_range = viewSpec.rangeEqual;
 
     data::RecordBuffer blank(fd);
     blank.clear();
-    for (size_t i = 0; i < spec.rangeEqual.size() && i < key.components.size(); ++i)
-        blank.record().values[size_t(key.components[i].field)] = spec.rangeEqual[i];
+    for (size_t i = 0; i < viewSpec.rangeEqual.size() && i < key.components.size(); ++i)
+        blank.record().values[size_t(key.components[i].field)] = viewSpec.rangeEqual[i];
     ui::BrowseOrder bo;
     bo.blank = blank.record();
     for (size_t i = 0; i < key.components.size(); ++i)
@@ -146,7 +146,7 @@ bool BrowsePattern::installView(int order) {
             bo.locatorComponents = int(i) + 1;
         }
     bo.estimate = def.estimate;
-    const size_t lead = std::min(spec.rangeEqual.size(), key.components.size() - 1);
+    const size_t lead = std::min(viewSpec.rangeEqual.size(), key.components.size() - 1);
     bo.estimateColumn = key.components[lead].field;
 
     if (m_file.fm.ensureOpen() != data::Outcome::Ok || !m_file.fm.file()) {
@@ -154,7 +154,7 @@ bool BrowsePattern::installView(int order) {
         return false;
     }
     storage::Error e;
-    std::unique_ptr<storage::View> v = m_file.fm.file()->view(spec, e);
+    std::unique_ptr<storage::View> v = m_file.fm.file()->view(viewSpec, e);
     if (!e.ok() || !v) {
         data::show(m_errors, data::Msg::RecordRetrieval, m_file.fm.fields(e));
         m_list->setView(nullptr, bo);

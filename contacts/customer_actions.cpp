@@ -40,12 +40,12 @@ bool RecallPurge::step(int records) {
     if (!m_view) {
         // Physical order, only the records with something to clear: a contact without a
         // recall date would be written back unchanged, which is no change at all.
-        storage::ViewSpec spec;
-        spec.key = -1;
-        spec.filter = "(con:rcdate<>0) and (con:rcdate<" + std::to_string(m_cutoff) + ")";
-        spec.withMemos = false;
+        storage::ViewSpec viewSpec;
+        viewSpec.key = -1;
+        viewSpec.filter = "(con:rcdate<>0) and (con:rcdate<" + std::to_string(m_cutoff) + ")";
+        viewSpec.withMemos = false;
         storage::Error e;
-        m_view = file->view(spec, e);
+        m_view = file->view(viewSpec, e);
         if (!m_view) {
             m_done = true;
             return false;

@@ -15,10 +15,10 @@ std::vector<std::string> categoryDescriptions(data::DataFiles& files) {
     std::vector<std::string> out;
     storage::DataFile* file = files.cat().fm.file();
     if (!file) return out;
-    storage::ViewSpec spec;  // physical order
-    spec.withMemos = false;
+    storage::ViewSpec viewSpec;  // physical order
+    viewSpec.withMemos = false;
     storage::Error e;
-    auto view = file->view(spec, e);
+    auto view = file->view(viewSpec, e);
     if (!view) return out;
     std::vector<storage::Record> page;
     for (e = view->first(500, page); e.ok() && !page.empty();

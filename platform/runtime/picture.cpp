@@ -130,16 +130,16 @@ std::optional<Picture> Picture::fromText(std::string_view text, std::string* err
             p.m_width = 7;  // "12:59PM"
             return p;
         case 'n': {
-            std::string_view spec = rest;
+            std::string_view layout = rest;
             p.m_kind = Kind::Number;
-            if (!spec.empty() && spec.front() == '-') {
+            if (!layout.empty() && layout.front() == '-') {
                 p.m_signed = true;
-                spec.remove_prefix(1);
+                layout.remove_prefix(1);
             }
-            const size_t point = spec.find('.');
-            const std::string_view w = spec.substr(0, point);
+            const size_t point = layout.find('.');
+            const std::string_view w = layout.substr(0, point);
             const std::string_view d =
-                point == std::string_view::npos ? std::string_view("0") : spec.substr(point + 1);
+                point == std::string_view::npos ? std::string_view("0") : layout.substr(point + 1);
             if (!allDigits(w) || !allDigits(d) || w.size() > 2 || d.size() > 2)
                 return fail("Unknown number picture");
             p.m_width = toInt(w);

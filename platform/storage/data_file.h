@@ -66,7 +66,7 @@ public:
     // Whether rec would duplicate another record (not itself) on a unique key.
     virtual Error wouldDuplicate(int key, const Record& rec, bool& duplicate) = 0;
 
-    virtual std::unique_ptr<View> view(const ViewSpec& spec, Error& error) = 0;
+    virtual std::unique_ptr<View> view(const ViewSpec& viewSpec, Error& error) = 0;
 
     virtual std::int64_t recordCount() = 0;  // -1 when it cannot be read
 };

@@ -266,9 +266,9 @@ Error SqliteFile::setOrder(int key) {
     auto& slot = m_cursorViews[size_t(key + 1)];
     Error e;
     if (!slot) {
-        ViewSpec spec;
-        spec.key = key;
-        slot = view(spec, e);
+        ViewSpec viewSpec;
+        viewSpec.key = key;
+        slot = view(viewSpec, e);
     }
     m_cursorView = slot.get();
     m_anchor.reset();
@@ -592,12 +592,12 @@ Error SqliteFile::wouldDuplicate(int key, const Record& rec, bool& duplicate) {
     return {};
 }
 
-std::unique_ptr<View> SqliteFile::view(const ViewSpec& spec, Error& error) {
+std::unique_ptr<View> SqliteFile::view(const ViewSpec& viewSpec, Error& error) {
     if (!m_open) {
         error = Error{FileNotOpen, {}};
         return nullptr;
     }
-    auto v = std::make_unique<SqliteView>(*this, spec, error);
+    auto v = std::make_unique<SqliteView>(*this, viewSpec, error);
     if (!error.ok()) return nullptr;
     return v;
 }

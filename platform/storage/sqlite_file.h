@@ -44,7 +44,7 @@ public:
     Error put(Record& rec) override;
     Error remove(const Record& rec) override;
     Error wouldDuplicate(int key, const Record& rec, bool& duplicate) override;
-    std::unique_ptr<View> view(const ViewSpec& spec, Error& error) override;
+    std::unique_ptr<View> view(const ViewSpec& viewSpec, Error& error) override;
     std::int64_t recordCount() override;
 
     // For views.

@@ -7,11 +7,11 @@
 
 namespace vx::storage::sqlite {
 
-SqliteView::SqliteView(SqliteFile& file, const ViewSpec& spec, Error& error) : m_file(file), m_spec(spec) {
+SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error) : m_file(file), m_spec(viewSpec) {
     const auto& def = file.def();
     std::vector<std::string> conds;
-    if (spec.key >= 0) {
-        const auto& ks = file.sql().keys.at(size_t(spec.key));
+    if (viewSpec.key >= 0) {
+        const auto& ks = file.sql().keys.at(size_t(viewSpec.key));
         m_columns = ks.columns;
         m_descending = ks.descending;
         m_orderAsc = ks.orderAsc;
@@ -22,7 +22,7 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& spec, Error& error) : m
         m_orderAsc = "rowid";
         m_orderDesc = "rowid DESC";
     }
-    m_filter = compileFilter(spec.filter, def);
+    m_filter = compileFilter(viewSpec.filter, def);
     if (!m_filter.ok()) {
         error = Error{FunctionNotSupported, "filter: " + m_filter.error};
         return;
@@ -31,13 +31,13 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& spec, Error& error) : m
         conds.push_back(m_filter.sql);
         m_baseBinds = m_filter.binds;
     }
-    if (spec.rangeEqual.size() > m_columns.size()) {
+    if (viewSpec.rangeEqual.size() > m_columns.size()) {
         error = Error{FunctionNotSupported, "range longer than the key"};
         return;
     }
-    for (size_t i = 0; i < spec.rangeEqual.size(); ++i) {
+    for (size_t i = 0; i < viewSpec.rangeEqual.size(); ++i) {
         conds.push_back(quoteIdentifier(def.columns[size_t(m_columns[i])].name) + " = ?");
-        m_baseBinds.push_back(spec.rangeEqual[i]);
+        m_baseBinds.push_back(viewSpec.rangeEqual[i]);
     }
     for (size_t i = 0; i < conds.size(); ++i) m_base += (i ? " AND " : "") + conds[i];
     m_statements.resize(SlotCount + m_columns.size() + 1);

@@ -19,7 +19,7 @@ struct KeySql;
 
 class SqliteView : public View {
 public:
-    SqliteView(SqliteFile& file, const ViewSpec& spec, Error& error);
+    SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error);
     ~SqliteView() override;
 
     Error first(int n, std::vector<Record>& out) override;

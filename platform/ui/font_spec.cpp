@@ -38,18 +38,18 @@ void installFontSubstitutions() {
     }
 }
 
-QFont toQFont(const FontSpec& spec, const QFont& base) {
+QFont toQFont(const FontSpec& wanted, const QFont& base) {
     QFont font = base;
-    if (!spec.family.isEmpty()) {
+    if (!wanted.family.isEmpty()) {
         // Ask for the substitute first, so the font is right also where
         // installFontSubstitutions() has not run (fontconfig would pick its own default).
-        const QString installed = substituteFamily(spec.family);
-        font.setFamilies(installed == spec.family ? QStringList{spec.family}
-                                                  : QStringList{installed, spec.family});
+        const QString installed = substituteFamily(wanted.family);
+        font.setFamilies(installed == wanted.family ? QStringList{wanted.family}
+                                                  : QStringList{installed, wanted.family});
     }
-    if (spec.points > 0) font.setPointSizeF(spec.points);
-    if (spec.bold) font.setBold(true);
-    if (spec.italic) font.setItalic(true);
+    if (wanted.points > 0) font.setPointSizeF(wanted.points);
+    if (wanted.bold) font.setBold(true);
+    if (wanted.italic) font.setItalic(true);
     return font;
 }
 

@@ -34,7 +34,7 @@ QString substituteFamily(const QString& family);
 // definition's family name (reports, for instance) gets the same font. Idempotent.
 void installFontSubstitutions();
 
-// The QFont for a spec. Fields left unset are taken from `base`.
-QFont toQFont(const FontSpec& spec, const QFont& base = QFont());
+// The QFont for a wanted. Fields left unset are taken from `base`.
+QFont toQFont(const FontSpec& wanted, const QFont& base = QFont());
 
 }  // namespace vx::ui

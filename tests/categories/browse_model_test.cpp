@@ -33,9 +33,9 @@ class BrowseModelTest : public QObject {
         cat.rm.open();
         QCOMPARE(cat.fm.ensureOpen(), data::Outcome::Ok);
         storage::Error e;
-        storage::ViewSpec spec;
-        spec.key = data::cat::KeyDesc;
-        auto view = cat.fm.file()->view(spec, e);
+        storage::ViewSpec viewSpec;
+        viewSpec.key = data::cat::KeyDesc;
+        auto view = cat.fm.file()->view(viewSpec, e);
         QVERIFY(e.ok());
         model = std::make_unique<ui::BrowseModel>();
         tester = std::make_unique<QAbstractItemModelTester>(

@@ -26,12 +26,12 @@ TEST_P(QueryPlan, ReadsSeekTheKeysIndex) {
     auto& set = m_files->of(p.file);
     set.rm.open();
     ASSERT_EQ(set.fm.ensureOpen(), Outcome::Ok);
-    storage::ViewSpec spec;
-    spec.key = p.key;
-    spec.filter = p.filter;
-    if (p.range) spec.rangeEqual = {std::string("ALICE")};
+    storage::ViewSpec viewSpec;
+    viewSpec.key = p.key;
+    viewSpec.filter = p.filter;
+    if (p.range) viewSpec.rangeEqual = {std::string("ALICE")};
     storage::Error e;
-    auto view = set.fm.file()->view(spec, e);
+    auto view = set.fm.file()->view(viewSpec, e);
     ASSERT_TRUE(e.ok()) << e.detail;
     auto* sv = dynamic_cast<storage::sqlite::SqliteView*>(view.get());
     ASSERT_NE(sv, nullptr);
@@ -100,11 +100,11 @@ TEST_F(DataTest, AnEqualityOnTheKeysTextSeeksAndKeepsCase) {
         ASSERT_EQ(c.fm.reserveNumber(), Outcome::Ok);
         ASSERT_EQ(c.fm.insert(), Outcome::Ok);
     }
-    storage::ViewSpec spec;
-    spec.key = con::KeyLeadCat;
-    spec.filter = "(con:LeadCat='HOT')";
+    storage::ViewSpec viewSpec;
+    viewSpec.key = con::KeyLeadCat;
+    viewSpec.filter = "(con:LeadCat='HOT')";
     storage::Error e;
-    auto view = c.fm.file()->view(spec, e);
+    auto view = c.fm.file()->view(viewSpec, e);
     ASSERT_TRUE(e.ok()) << e.detail;
     std::vector<storage::Record> page;
     ASSERT_TRUE(view->first(10, page).ok());

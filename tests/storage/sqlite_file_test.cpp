@@ -222,10 +222,10 @@ TEST_F(StorageTest, ReadWithoutMemosKeepsTheStoredMemo) {
     Record r = person(1, "Ann", "", 0, "", "a long note");
     ASSERT_TRUE(m_file->add(r).ok());
     Error e;
-    ViewSpec spec;
-    spec.key = 0;
-    spec.withMemos = false;
-    auto v = m_file->view(spec, e);
+    ViewSpec viewSpec;
+    viewSpec.key = 0;
+    viewSpec.withMemos = false;
+    auto v = m_file->view(viewSpec, e);
     ASSERT_TRUE(e.ok());
     std::vector<Record> page;
     ASSERT_TRUE(v->first(10, page).ok());

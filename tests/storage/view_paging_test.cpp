@@ -110,12 +110,12 @@ std::vector<Position> positions(const std::vector<Record>& rs) {
 
 TEST_P(ViewPaging, PagesSeeksAndEndsAgreeWithTheModel) {
     const auto& c = GetParam();
-    ViewSpec spec;
-    spec.key = c.key;
-    spec.filter = c.filter;
-    spec.rangeEqual = c.range;
+    ViewSpec viewSpec;
+    viewSpec.key = c.key;
+    viewSpec.filter = c.filter;
+    viewSpec.rangeEqual = c.range;
     Error e;
-    auto view = m_file->view(spec, e);
+    auto view = m_file->view(viewSpec, e);
     ASSERT_TRUE(e.ok()) << e.detail;
     auto want = positions(expected(c));
 
@@ -161,12 +161,12 @@ TEST_P(ViewPaging, PagesSeeksAndEndsAgreeWithTheModel) {
 TEST_P(ViewPaging, EveryReadSeeksAnIndexWithoutSorting) {
     const auto& c = GetParam();
     if (c.key < 0) GTEST_SKIP() << "physical order reads the table itself";
-    ViewSpec spec;
-    spec.key = c.key;
-    spec.filter = c.filter;
-    spec.rangeEqual = c.range;
+    ViewSpec viewSpec;
+    viewSpec.key = c.key;
+    viewSpec.filter = c.filter;
+    viewSpec.rangeEqual = c.range;
     Error e;
-    auto view = m_file->view(spec, e);
+    auto view = m_file->view(viewSpec, e);
     auto* sv = dynamic_cast<sqlite::SqliteView*>(view.get());
     ASSERT_NE(sv, nullptr);
     sqlite3* db = nullptr;
