@@ -177,7 +177,7 @@ private:
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_timer = new QTimer(this);
         connect(m_timer, &QTimer::timeout, this, [this] {
-            if (!m_purge || !m_purge->step(kPurgeBatch)) stopPurge();
+            if (!m_purge || !m_purge->step(kPurgeBatch, kPurgeSlice)) stopPurge();
         });
         m_timer->start(0);
     }

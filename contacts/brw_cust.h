@@ -4,6 +4,8 @@
 // the purge of old recall dates and the prints of the highlighted contact and the HOT
 // list, all called on the browse's own logical thread.
 
+#include <chrono>
+
 #include "contacts/contact_env.h"
 #include "platform/ui/logical_thread.h"
 
@@ -14,8 +16,9 @@ namespace vx::contacts {
 // yet is skipped. `env` must outlive every window it opens.
 ui::Procedure brwCust(ContactEnv& env);
 
-// Records the purge works through per timer tick: small enough to keep the window
-// painted between batches on a large file.
+// Records the purge reads at a time, and how long one timer tick's batch may keep the
+// window from painting (it commits once per batch).
 inline constexpr int kPurgeBatch = 500;
+inline constexpr std::chrono::milliseconds kPurgeSlice{250};
 
 }  // namespace vx::contacts

@@ -29,7 +29,7 @@ bool setHotCategory(data::DataFiles& files, const std::string& phone, bool hot) 
 RecallPurge::RecallPurge(data::DataFiles& files, runtime::DayNumber today, int days)
     : m_files(files), m_cutoff(today - days) {}
 
-bool RecallPurge::step(int records) {
+bool RecallPurge::step(int records, std::chrono::milliseconds budget) {
     if (m_done) return false;
     auto& c = m_files.contacts();
     storage::DataFile* file = c.fm.file();
@@ -51,27 +51,30 @@ bool RecallPurge::step(int records) {
             return false;
         }
     }
-    std::vector<storage::Record> page;
-    storage::Error e = m_started ? m_view->after(m_last, records, page) : m_view->first(records, page);
-    m_started = true;
-    if (!e.ok() || page.empty()) {
-        m_done = true;
-        return false;
-    }
+    const auto until = std::chrono::steady_clock::now() + budget;
     storage::Transaction tx(m_files.database(), {file});
-    for (auto& r : page) {
-        r.values[RCDATE] = std::int64_t(0);
-        // A contact another station changed meanwhile is left to it.
-        if (file->put(r).ok()) ++m_cleared;
-    }
+    std::vector<storage::Record> page;
+    do {
+        storage::Error e = m_started ? m_view->after(m_last, records, page) : m_view->first(records, page);
+        m_started = true;
+        if (!e.ok() || page.empty()) {
+            m_done = true;
+            break;
+        }
+        for (auto& r : page) {
+            r.values[RCDATE] = std::int64_t(0);
+            // A contact another station changed meanwhile is left to it.
+            if (file->put(r).ok()) ++m_cleared;
+        }
+        m_seen += std::int64_t(page.size());
+        m_last = page.back();
+    } while (std::chrono::steady_clock::now() < until);
     if (tx.active()) tx.commit();
-    m_seen += std::int64_t(page.size());
-    m_last = std::move(page.back());
-    return true;
+    return !m_done;
 }
 
 void RecallPurge::run() {
-    while (step(1000)) {
+    while (step(1000, std::chrono::seconds(1))) {
     }
 }
 

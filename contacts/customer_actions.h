@@ -4,6 +4,7 @@
 // the recall and last-call dates. They write through the storage driver directly, as
 // these buttons always have, and report nothing to the user.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,10 +30,13 @@ public:
     RecallPurge(data::DataFiles& files, runtime::DayNumber today, int days);
 
     runtime::DayNumber cutoff() const { return m_cutoff; }
-    // Works through up to `records` contacts in physical order; false once every
-    // contact has been seen (or the file cannot be read).
-    bool step(int records);
-    // All of it at once.
+    // Works through contacts in physical order, `records` at a read, for at least one
+    // read and then until `budget` has passed, all in one transaction; false once every
+    // contact has been seen (or the file cannot be read). Each commit costs a flush to
+    // disk, so a batch is measured in time; a second keeps it well inside the time
+    // another station waits for the write lock.
+    bool step(int records, std::chrono::milliseconds budget = std::chrono::milliseconds(0));
+    // All of it at once, in batches of about a second.
     void run();
 
     std::int64_t seen() const { return m_seen; }

@@ -44,9 +44,10 @@ void Statement::bindAll(const std::vector<Value>& values, int first) {
 
 int Statement::reset() {
     if (!m_stmt) return SQLITE_OK;
-    int rc = sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
-    return rc;
+    // Bindings are kept: SQLite prepares a statement again whenever a value that its
+    // plan depended on is bound anew (a filter constant tested against a partial key's
+    // condition is one), so values that never change are bound once.
+    return sqlite3_reset(m_stmt);
 }
 
 std::string quoteIdentifier(const std::string& name) {

@@ -29,7 +29,7 @@ public:
     void bind(int index, const Value& v);  // 1-based
     void bindAll(const std::vector<Value>& values, int first = 1);
     int step() { return sqlite3_step(m_stmt); }
-    // Resets and clears the bindings; returns the code of the last step if it failed.
+    // Resets, keeping the bindings; returns the code of the last step if it failed.
     int reset();
 
 private:

@@ -132,11 +132,14 @@ Error SqliteView::run(Slot slot, int components, const std::vector<Value>& extra
     if (!slotPtr || !slotPtr->valid()) {
         slotPtr = std::make_unique<Statement>(m_file.prepare(sqlFor(slot, components), e));
         if (!e.ok()) return e;
+        // The filter's constants and the range are the same for every read of the view:
+        // bound once, or SQLite would prepare the statement again at each read.
+        int b = 1;
+        for (const auto& v : m_baseBinds) slotPtr->bind(b++, v);
     }
     Statement& st = *slotPtr;
     StatementUse use(st);
-    int i = 1;
-    for (const auto& v : m_baseBinds) st.bind(i++, v);
+    int i = 1 + int(m_baseBinds.size());
     for (const auto& v : extra) st.bind(i++, v);
     if (slot != Contains) st.bind(i++, Value{std::int64_t(n)});
     m_file.database().arm();
