@@ -62,18 +62,33 @@ void BrowseModel::setPageSize(int rows) {
 }
 
 void BrowseModel::replaceRows(std::vector<storage::Record> rows) {
+    if (rows.size() == m_rows.size() && !rows.empty()) {
+        // A page of the same size: its cells changed, not its shape, so the view need
+        // not lay itself out again (a reset measures every header).
+        m_rows = std::move(rows);
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
+        return;
+    }
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
 }
 
-void BrowseModel::readBounds() {
+void BrowseModel::readBounds(const storage::Record* first, const storage::Record* last) {
+    // The first and last keys of the order change only when records are written, so
+    // they are read once per view and again after a refresh; a page that starts or ends
+    // the order gives its bound for free.
+    if (!m_view || m_order.estimate == Estimate::None) return;
+    if (first) m_firstKey = *first;
+    if (last) m_lastKey = *last;
+    std::vector<storage::Record> one;
+    if (!m_firstKey && m_view->first(1, one).ok() && !one.empty()) m_firstKey = one.front();
+    if (!m_lastKey && m_view->last(1, one).ok() && !one.empty()) m_lastKey = one.front();
+}
+
+void BrowseModel::forgetBounds() {
     m_firstKey.reset();
     m_lastKey.reset();
-    if (!m_view || m_order.estimate == Estimate::None) return;
-    std::vector<storage::Record> one;
-    if (m_view->first(1, one).ok() && !one.empty()) m_firstKey = one.front();
-    if (m_view->last(1, one).ok() && !one.empty()) m_lastKey = one.front();
 }
 
 storage::Error BrowseModel::readFirst() {
@@ -81,7 +96,7 @@ storage::Error BrowseModel::readFirst() {
     std::vector<storage::Record> rows;
     storage::Error e = m_view->first(m_pageSize, rows);
     replaceRows(e.ok() ? std::move(rows) : std::vector<storage::Record>{});
-    readBounds();
+    readBounds(m_rows.empty() ? nullptr : &m_rows.front(), nullptr);
     return e;
 }
 
@@ -90,7 +105,7 @@ storage::Error BrowseModel::readLast() {
     std::vector<storage::Record> rows;
     storage::Error e = m_view->last(m_pageSize, rows);
     replaceRows(e.ok() ? std::move(rows) : std::vector<storage::Record>{});
-    readBounds();
+    readBounds(nullptr, m_rows.empty() ? nullptr : &m_rows.back());
     return e;
 }
 
@@ -141,7 +156,7 @@ storage::Error BrowseModel::seek(const storage::Record& at, int components, int*
         page.insert(page.begin(), earlier.begin(), earlier.end());
     }
     replaceRows(std::move(page));
-    readBounds();
+    readBounds(nullptr, nullptr);
     if (row) *row = m_rows.empty() ? -1 : found;
     return e;
 }
@@ -186,7 +201,7 @@ storage::Error BrowseModel::readAround(const storage::Record& anchor, int prefer
         page.insert(page.begin(), earlier.begin(), earlier.end());
     }
     replaceRows(std::move(page));
-    readBounds();
+    readBounds(nullptr, nullptr);
     if (row) {
         const int exact = rowOf(anchor.position);
         const int fallback = std::min(anchorRow + shift, int(m_rows.size()) - 1);
@@ -197,6 +212,8 @@ storage::Error BrowseModel::readAround(const storage::Record& anchor, int prefer
 
 storage::Error BrowseModel::refresh() {
     if (!m_view) return {};
+    // Records may have been written since the bounds were read.
+    forgetBounds();
     if (m_rows.empty()) return readFirst();
     return readAround(m_rows.front(), 0);
 }

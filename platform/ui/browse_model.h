@@ -122,7 +122,10 @@ public:
 
 private:
     void replaceRows(std::vector<storage::Record> rows);
-    void readBounds();
+    // Reads the first and last keys of the order where they are not yet known; a page
+    // that begins or ends the order may hand its bound in.
+    void readBounds(const storage::Record* first, const storage::Record* last);
+    void forgetBounds();
     double positionOf(const storage::Record& r) const;
 
     std::vector<BrowseColumn> m_columns;

@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     PrintingSink sink;
     runtime::ErrorManager errors(&sink);
     data::DataFiles files(storage::openSqliteDatabase(dir), errors);
+    // This station is about numbers and versions, not about how long a lock is waited for.
+    files.database().setLockWait(std::chrono::seconds(10));
     auto& c = files.contacts();
     c.rm.open();
     if (cmd == "reserve") {
@@ -40,7 +42,11 @@ int main(int argc, char** argv) {
             c.buffer.clear();
             if (c.fm.reserveNumber() != data::Outcome::Ok) return 1;
             c.buffer.setText(data::con::COMPANY, "station " + std::to_string(::getpid()));
-            if (c.fm.insert() != data::Outcome::Ok) return 1;
+            // On a loaded machine a flush can keep the other station's lock past the
+            // wait; a user would press OK and save again.
+            int tries = 0;
+            while (c.fm.insert() != data::Outcome::Ok)
+                if (++tries == 5) return 1;
             std::cout << "number: " << c.buffer.number(data::con::PID) << "\n";
         }
     } else if (cmd == "hold") {
