@@ -1,0 +1,520 @@
+// The browse benchmarks: the Lead Catagory and Customers browses as a user drives them
+// (opening, changing tab, a typed locator letter, PageDown) against the same reads done
+// straight through the storage layer on the same open file in the same run, and the
+// purge of old recall dates against one SQL statement doing the same change. Figures are
+// read as ratios (browse_report.h); all reads are warm.
+//
+//   VX_BENCH_DIR  where the generated files are kept (default /tmp/vx-bench); the
+//                 benchmarks work on copies of their own in it
+//
+//   vx_browse_bench [benchmark flags]   the timings
+//   vx_browse_bench --memory=N          resident memory of an open Customers browse over
+//                                       N contacts (run once per N: the peak is per process)
+//
+// Baselines: opening and changing tab make a view and read its first page (a window
+// cannot read a new order without a view either); the locator and paging read through a
+// view made beforehand, as the list's own is.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QTableView>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "bench/browse_purge.h"
+#include "bench/browse_report.h"
+#include "bench/browse_station.h"
+#include "bench/contact_generator.h"
+#include "categories/brw_cat.h"
+#include "contacts/brw_cust.h"
+#include "contacts/contact_windows.h"
+#include "contacts/customer_tabs.h"
+#include "data/dictionary.h"
+#include "data/field_ids.h"
+#include "platform/ui/browse_list.h"
+#include "platform/ui/browse_model.h"
+#include "platform/storage/sqlite_view.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace vx;
+using bench::BrowseStation;
+
+constexpr std::int64_t kCategories = 100000;
+constexpr std::int64_t kContacts = 1000000;
+
+std::string root() {
+    const char* d = std::getenv("VX_BENCH_DIR");
+    return d && *d ? d : "/tmp/vx-bench";
+}
+std::string masterDir(std::int64_t n) { return root() + "/contacts-" + std::to_string(n); }
+
+ui::BrowseList* browseOf(ui::Window* w) {
+    auto* list = w ? w->control<QTableView>("?BROWSE:1") : nullptr;
+    return list ? list->findChild<ui::BrowseList*>() : nullptr;
+}
+
+void sendKey(ui::Window* w, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(browseOf(w)->list(), &press);
+}
+
+// A record of `def` with every field empty except `field`.
+storage::Record probe(const data::FileDef& def, int field, storage::Value value) {
+    data::RecordBuffer b(def);
+    b.clear();
+    storage::Record r = b.record();
+    r.values[size_t(field)] = std::move(value);
+    return r;
+}
+
+// ---------------------------------------------------------------- one browse, many reads
+
+// A station with one browse window open on it, and the same file's views for the
+// baselines. The file stays open between windows, held by the benchmark as another
+// window of the frame would hold it.
+struct OpenBrowse {
+    std::unique_ptr<BrowseStation> station;
+    data::DataFiles::Set* set = nullptr;
+    ui::Procedure procedure;
+    ui::Window* window = nullptr;
+    int page = 0;
+    std::string why;
+
+    bool open(const std::string& dir, data::FileId id,
+              const std::function<ui::Procedure(BrowseStation&)>& make, runtime::DayNumber today) {
+        station = std::make_unique<BrowseStation>(dir, today);
+        set = &station->files->of(id);
+        set->rm.open();
+        if (set->fm.ensureOpen() != data::Outcome::Ok) {
+            why = station->lastMessage();
+            return false;
+        }
+        procedure = make(*station);
+        window = station->start(procedure);
+        QApplication::processEvents();
+        if (!window || !browseOf(window) || browseOf(window)->model().isEmpty()) {
+            why = "the browse did not open with rows: " + station->lastMessage();
+            return false;
+        }
+        page = browseOf(window)->model().pageSize();
+        return true;
+    }
+    ui::BrowseList& list() { return *browseOf(window); }
+    storage::DataFile& file() { return *set->fm.file(); }
+    std::unique_ptr<storage::View> view(const storage::ViewSpec& viewSpec) {
+        storage::Error e;
+        return file().view(viewSpec, e);
+    }
+};
+
+OpenBrowse* g_cat = nullptr;
+OpenBrowse* g_cust = nullptr;
+
+// The list's model alone, over a view of its own: what the browse reads, without the
+// widget around it. Its order is set up as the browse pattern sets up its own.
+struct BareModel {
+    ui::BrowseModel model;
+    BareModel(OpenBrowse& b, const storage::ViewSpec& viewSpec, int locatorField, ui::Estimate estimate) {
+        model.setPageSize(b.page);
+        model.setView(b.view(viewSpec), orderFor(b, viewSpec, locatorField, estimate));
+        model.readFirst();
+    }
+    static ui::BrowseOrder orderFor(OpenBrowse& b, const storage::ViewSpec& viewSpec, int locatorField,
+                                    ui::Estimate estimate) {
+        const data::FileDef& fd = b.set->fm.def();
+        const data::KeyDef& key = fd.keys.at(size_t(viewSpec.key));
+        data::RecordBuffer blank(fd);
+        blank.clear();
+        for (size_t i = 0; i < viewSpec.rangeEqual.size(); ++i)
+            blank.record().values[size_t(key.components[i].field)] = viewSpec.rangeEqual[i];
+        ui::BrowseOrder bo;
+        bo.blank = blank.record();
+        for (size_t i = 0; i < key.components.size(); ++i)
+            if (key.components[i].field == locatorField) {
+                bo.locatorColumn = locatorField;
+                bo.locatorComponents = int(i) + 1;
+            }
+        bo.estimate = estimate;
+        bo.estimateColumn = key.components[std::min(viewSpec.rangeEqual.size(), key.components.size() - 1)].field;
+        return bo;
+    }
+};
+
+void openModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec, int locatorField,
+               ui::Estimate estimate) {
+    ui::BrowseModel model;
+    model.setPageSize(b.page);
+    const ui::BrowseOrder order = BareModel::orderFor(b, viewSpec, locatorField, estimate);
+    for (auto _ : state) {
+        model.setView(b.view(viewSpec), order);
+        model.readFirst();
+    }
+    if (model.isEmpty()) state.SkipWithError("no first page");
+}
+
+void locateModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec, int locatorField,
+                 ui::Estimate estimate) {
+    BareModel m(b, viewSpec, locatorField, estimate);
+    const QString letters[] = {QStringLiteral("m"), QStringLiteral("d")};
+    int i = 0;
+    for (auto _ : state) {
+        m.model.locate(letters[i]);
+        i ^= 1;
+    }
+    if (m.model.isEmpty()) state.SkipWithError("the locator emptied the page");
+}
+
+void pageModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec, int locatorField,
+               ui::Estimate estimate) {
+    BareModel m(b, viewSpec, locatorField, estimate);
+    for (auto _ : state) {
+        int moved = 0;
+        m.model.scrollBy(b.page, &moved);
+        if (moved == 0) {
+            state.PauseTiming();
+            m.model.readFirst();
+            state.ResumeTiming();
+        }
+    }
+}
+
+// Opening: the procedure started on a thread of its own until its list holds its first
+// page. `held`: another window keeps the file open; otherwise the window opens it.
+void openBrowse(benchmark::State& state, OpenBrowse& b, bool held) {
+    if (!held) b.set->rm.close();
+    for (auto _ : state) {
+        ui::Window* w = b.station->start(b.procedure);
+        state.PauseTiming();
+        if (!w || !browseOf(w) || browseOf(w)->model().isEmpty()) {
+            state.SkipWithError("the browse opened no rows");
+            break;
+        }
+        b.station->close(w);
+        state.ResumeTiming();
+    }
+    if (!held) {
+        b.set->rm.open();
+        b.set->fm.ensureOpen();
+    }
+}
+
+// The window alone, built and shown with no list filled: what opening costs before any
+// record is read.
+void openWindowOnly(benchmark::State& state, OpenBrowse& b, const ui::WindowDefinition& def) {
+    for (auto _ : state) {
+        ui::Window* w = b.station->builder.build(def);
+        b.station->host.show(w);
+        state.PauseTiming();
+        delete w;
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void openView(benchmark::State& state, OpenBrowse& b, storage::ViewSpec viewSpec) {
+    std::vector<storage::Record> rows;
+    for (auto _ : state) {
+        auto v = b.view(viewSpec);
+        if (!v || !v->first(b.page, rows).ok() || rows.empty()) {
+            state.SkipWithError("no first page");
+            break;
+        }
+    }
+}
+
+// A typed letter in the list, two letters taking turns so that each is a fresh locate.
+void locateBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab) {
+    auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB");
+    if (sheet) sheet->setCurrentIndex(sheetTab);
+    const char* letters[] = {"m", "d"};
+    const int keys[] = {Qt::Key_M, Qt::Key_D};
+    int i = 0;
+    for (auto _ : state) {
+        sendKey(b.window, keys[i], QString::fromLatin1(letters[i]));
+        i ^= 1;
+    }
+    if (b.list().model().isEmpty()) state.SkipWithError("the locator emptied the list");
+}
+
+void locateView(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec,
+                int field, int components) {
+    auto v = b.view(viewSpec);
+    const storage::Record at[] = {probe(b.set->fm.def(), field, std::string("m")),
+                                  probe(b.set->fm.def(), field, std::string("d"))};
+    std::vector<storage::Record> rows;
+    int i = 0;
+    for (auto _ : state) {
+        if (!v->seek(at[i], components, b.page, rows).ok() || rows.empty()) {
+            state.SkipWithError("seek found nothing");
+            break;
+        }
+        i ^= 1;
+    }
+}
+
+// PageDown in the list, back to the top (untimed) at the end of the order.
+void pageBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab) {
+    auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB");
+    if (sheet) sheet->setCurrentIndex(sheetTab);
+    auto& model = b.list().model();
+    for (auto _ : state) {
+        const storage::Position before = model.record(model.rowCount() - 1).position;
+        sendKey(b.window, Qt::Key_PageDown, {});
+        if (model.record(model.rowCount() - 1).position == before) {
+            state.PauseTiming();
+            sendKey(b.window, Qt::Key_Home, {});
+            state.ResumeTiming();
+        }
+    }
+}
+
+void pageView(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec) {
+    auto v = b.view(viewSpec);
+    std::vector<storage::Record> rows;
+    v->first(b.page, rows);
+    storage::Record last = rows.back();
+    for (auto _ : state) {
+        v->after(last, b.page, rows);
+        if (rows.empty()) {
+            state.PauseTiming();
+            v->first(b.page, rows);
+            state.ResumeTiming();
+        }
+        last = rows.back();
+    }
+}
+
+// Changing tab: the sheet moves to `sheetTab` (from the tab before it, untimed).
+void tabBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab) {
+    auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB");
+    const int other = sheetTab == 0 ? 1 : 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sheet->setCurrentIndex(other);
+        state.ResumeTiming();
+        sheet->setCurrentIndex(sheetTab);
+    }
+    if (b.list().model().isEmpty()) state.SkipWithError("the tab shows no rows");
+}
+
+// The same reads: the tab's view with CURSALES from the row highlighted before the
+// switch, and its first page.
+void tabView(benchmark::State& state, OpenBrowse& b, int sheetTab) {
+    auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB");
+    sheet->setCurrentIndex(sheetTab == 0 ? 1 : 0);
+    const storage::Record* r = b.list().currentRecord();
+    const std::string sales = r ? contacts::curSales(r->text(data::con::USER1)) : std::string();
+    const auto& tab = contacts::customerTabs()[size_t(contacts::tabOrder()[size_t(sheetTab)])];
+    openView(state, b, contacts::customerViewSpec(tab, sales));
+}
+
+// ---------------------------------------------------------------- memory
+
+ui::Procedure makeBrwCat(BrowseStation& s) { return categories::brwCat(s.catEnv); }
+ui::Procedure makeBrwCust(BrowseStation& s) { return contacts::brwCust(s.custEnv); }
+
+// Resident memory before the browse opens, once it shows its first page, and after it
+// has been driven through every tab, 200 pages and the locator; and the process's peak.
+int measureMemory(std::int64_t n) {
+    bench::GeneratedFile made;
+    if (auto e = bench::ensureContacts(masterDir(n), n, made); !e.ok()) {
+        std::fprintf(stderr, "%s\n", e.describe().c_str());
+        return 1;
+    }
+    std::string why;
+    const std::string dir = root() + "/browse-cust-" + std::to_string(n);
+    if (!bench::copyContacts(made.path, dir, false, why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    const std::int64_t before = bench::residentKb();
+    OpenBrowse b;
+    if (!b.open(dir, data::FileId::Contacts, makeBrwCust, bench::ContactGenerator::referenceDay())) {
+        std::fprintf(stderr, "%s\n", b.why.c_str());
+        return 1;
+    }
+    const std::int64_t opened = bench::residentKb();
+    auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB");
+    for (int t = 0; t < sheet->count(); ++t) {
+        sheet->setCurrentIndex(t);
+        for (int p = 0; p < 200; ++p) sendKey(b.window, Qt::Key_PageDown, {});
+        sendKey(b.window, Qt::Key_M, QStringLiteral("m"));
+        QApplication::processEvents();
+    }
+    const std::int64_t driven = bench::residentKb();
+    std::printf("contacts %lld: VmRSS before open %lld kB, open %lld kB (+%lld), after 10 tabs x "
+                "200 pages %lld kB (+%lld); VmHWM %lld kB\n",
+                static_cast<long long>(n), static_cast<long long>(before),
+                static_cast<long long>(opened), static_cast<long long>(opened - before),
+                static_cast<long long>(driven), static_cast<long long>(driven - before),
+                static_cast<long long>(bench::peakResidentKb()));
+    return 0;
+}
+
+}  // namespace
+
+// The SQL of each read of the view a Customers tab makes, as the driver runs it.
+int printTabSql(int sheetTab) {
+    OpenBrowse b;
+    const std::string dir = root() + "/browse-cust-" + std::to_string(kContacts);
+    if (!b.open(dir, data::FileId::Contacts, makeBrwCust, bench::ContactGenerator::referenceDay())) return 1;
+    const auto& tab = contacts::customerTabs()[size_t(contacts::tabOrder()[size_t(sheetTab)])];
+    auto v = b.view(contacts::customerViewSpec(tab, {}));
+    if (auto* sv = dynamic_cast<storage::sqlite::SqliteView*>(v.get()))
+        for (const auto& sql : sv->statementsForPlanCheck()) std::printf("%s\n", sql.c_str());
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--memory=", 9) == 0) return measureMemory(std::atoll(argv[i] + 9));
+        else if (std::strncmp(argv[i], "--sql=", 6) == 0) return printTabSql(std::atoi(argv[i] + 6));
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const runtime::DayNumber today = bench::ContactGenerator::referenceDay();
+    std::string why;
+
+    // The Lead Catagory browse over an artificial Cat file.
+    const std::string catDir = root() + "/browse-cat-" + std::to_string(kCategories);
+    OpenBrowse cat;
+    if (!bench::ensureCategories(catDir, kCategories, why) ||
+        !cat.open(catDir, data::FileId::Cat, makeBrwCat, today)) {
+        std::fprintf(stderr, "%s%s\n", why.c_str(), cat.why.c_str());
+        return 1;
+    }
+    g_cat = &cat;
+    storage::ViewSpec catSpec;
+    catSpec.key = data::cat::KeyDesc;
+    catSpec.withMemos = false;
+    std::printf("BrwCat over %lld categories, %d rows a page\n",
+                static_cast<long long>(kCategories), cat.page);
+    using benchmark::RegisterBenchmark;
+    RegisterBenchmark("open/cat100k/browse", [](benchmark::State& s) { openBrowse(s, *g_cat, true); })
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("open/cat100k/browse-opening-file",
+                      [](benchmark::State& s) { openBrowse(s, *g_cat, false); })
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("open/cat100k/window-only", [](benchmark::State& s) {
+        openWindowOnly(s, *g_cat, categories::brwCatDefinition());
+    })->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("open/cat100k/model", [catSpec](benchmark::State& s) {
+        openModel(s, *g_cat, catSpec, data::cat::DESC, ui::Estimate::Alphabetic);
+    })->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("open/cat100k/view", [catSpec](benchmark::State& s) { openView(s, *g_cat, catSpec); })
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("locate/cat100k/browse", [](benchmark::State& s) { locateBrowse(s, *g_cat, 0); })
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("locate/cat100k/model", [catSpec](benchmark::State& s) {
+        locateModel(s, *g_cat, catSpec, data::cat::DESC, ui::Estimate::Alphabetic);
+    })->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("locate/cat100k/view", [catSpec](benchmark::State& s) {
+        locateView(s, *g_cat, catSpec, data::cat::DESC, 1);
+    })->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("page/cat100k/browse", [](benchmark::State& s) { pageBrowse(s, *g_cat, 0); })
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("page/cat100k/model", [catSpec](benchmark::State& s) {
+        pageModel(s, *g_cat, catSpec, data::cat::DESC, ui::Estimate::Alphabetic);
+    })->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("page/cat100k/view", [catSpec](benchmark::State& s) { pageView(s, *g_cat, catSpec); })
+        ->Unit(benchmark::kMicrosecond);
+
+    // The Customers browse over a copy of the generated file.
+    const std::string custDir = root() + "/browse-cust-" + std::to_string(kContacts);
+    OpenBrowse cust;
+    if (!bench::copyContacts(masterDir(kContacts) + "/CONTACTS.TPS", custDir, false, why) ||
+        !cust.open(custDir, data::FileId::Contacts, makeBrwCust, today)) {
+        std::fprintf(stderr, "%s%s\n", why.c_str(), cust.why.c_str());
+        return 1;
+    }
+    g_cust = &cust;
+    std::printf("BrwCust over %lld contacts, %d rows a page\n", static_cast<long long>(kContacts),
+                cust.page);
+    const auto& tabs = contacts::customerTabs();
+    const auto order = contacts::tabOrder();
+    auto specOf = [&](int sheetTab) {
+        return contacts::customerViewSpec(tabs[size_t(order[size_t(sheetTab)])], {});
+    };
+    RegisterBenchmark("open/cust1m/browse", [](benchmark::State& s) { openBrowse(s, *g_cust, true); })
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("open/cust1m/browse-opening-file",
+                      [](benchmark::State& s) { openBrowse(s, *g_cust, false); })
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("open/cust1m/window-only", [](benchmark::State& s) {
+        openWindowOnly(s, *g_cust, contacts::brwCustWindow());
+    })->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("open/cust1m/model", [viewSpec = specOf(0)](benchmark::State& s) {
+        openModel(s, *g_cust, viewSpec, data::con::PID, ui::Estimate::Numeric);
+    })->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("open/cust1m/view", [viewSpec = specOf(0)](benchmark::State& s) {
+        openView(s, *g_cust, viewSpec);
+    })->Unit(benchmark::kMicrosecond);
+    for (int t = 0; t < 10; ++t) {
+        const std::string name = "tab/" + std::string(tabs[size_t(order[size_t(t)])].caption);
+        RegisterBenchmark((name + "/browse").c_str(), [t](benchmark::State& s) { tabBrowse(s, *g_cust, t); })
+            ->Unit(benchmark::kMicrosecond);
+        RegisterBenchmark((name + "/view").c_str(), [t](benchmark::State& s) { tabView(s, *g_cust, t); })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    // Locator and paging on the "Company" (sheet tab 3) and "PID" (0) orders.
+    RegisterBenchmark("locate/cust1m-Company/browse", [](benchmark::State& s) { locateBrowse(s, *g_cust, 3); })
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("locate/cust1m-Company/model", [viewSpec = specOf(3)](benchmark::State& s) {
+        locateModel(s, *g_cust, viewSpec, data::con::COMPANY, ui::Estimate::Alphabetic);
+    })->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("locate/cust1m-Company/view", [viewSpec = specOf(3)](benchmark::State& s) {
+        locateView(s, *g_cust, viewSpec, data::con::COMPANY, 1);
+    })->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("locate/cust1m-Contact/browse", [](benchmark::State& s) { locateBrowse(s, *g_cust, 2); })
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("locate/cust1m-Contact/view", [viewSpec = specOf(2)](benchmark::State& s) {
+        locateView(s, *g_cust, viewSpec, data::con::CONTACT, 1);
+    })->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("page/cust1m-PID/browse", [](benchmark::State& s) { pageBrowse(s, *g_cust, 0); })
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("page/cust1m-PID/model", [viewSpec = specOf(0)](benchmark::State& s) {
+        pageModel(s, *g_cust, viewSpec, data::con::PID, ui::Estimate::Numeric);
+    })->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("page/cust1m-PID/view", [viewSpec = specOf(0)](benchmark::State& s) { pageView(s, *g_cust, viewSpec); })
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("page/cust1m-Company/browse", [](benchmark::State& s) { pageBrowse(s, *g_cust, 3); })
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("page/cust1m-Company/view", [viewSpec = specOf(3)](benchmark::State& s) {
+        pageView(s, *g_cust, viewSpec);
+    })->Unit(benchmark::kMicrosecond);
+
+    // The purge, each side on a fresh copy of the generated file.
+    bench::PurgeCase purge{masterDir(kContacts) + "/CONTACTS.TPS", root()};
+    if (!bench::findPurgeCutoff(purge, why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    std::printf("purge cut-off: day %lld (the median recall date); %lld recall dates stay\n",
+                static_cast<long long>(purge.cutoff), static_cast<long long>(purge.expectLeft));
+    RegisterBenchmark("purge/cust1m/ours", [purge](benchmark::State& s) { bench::purgeOurs(s, purge, 0); })
+        ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    // The same purge in larger transactions: how much of it is the number of commits.
+    RegisterBenchmark("purge/cust1m/ours-step10000", [purge](benchmark::State& s) { bench::purgeOurs(s, purge, 10000); })
+        ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    RegisterBenchmark("purge/cust1m/ours-step50000", [purge](benchmark::State& s) { bench::purgeOurs(s, purge, 50000); })
+        ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    RegisterBenchmark("purge/cust1m/sql", [purge](benchmark::State& s) { bench::purgeSql(s, purge); })->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+    bench::BrowseReporter reporter;
+    for (const char* op : {"open", "tab", "locate", "page"}) reporter.setTarget(op, 1.5);
+    reporter.setTarget("purge", 2.0);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.allTargetsMet() ? 0 : 2;
+}

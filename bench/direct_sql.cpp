@@ -1,0 +1,110 @@
+#include "bench/direct_sql.h"
+
+namespace vx::bench {
+
+DirectDb::DirectDb(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        m_error = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return;
+    }
+    sqlite3_busy_timeout(m_db, 2000);
+    if (!exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+}
+
+DirectDb::~DirectDb() { sqlite3_close(m_db); }
+
+bool DirectDb::exec(const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
+    m_error = message ? message : sqlite3_errmsg(m_db);
+    sqlite3_free(message);
+    return false;
+}
+
+DirectStatement::DirectStatement(DirectDb& db, const std::string& sql) {
+    if (sqlite3_prepare_v3(db.handle(), sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &m_stmt, nullptr) != SQLITE_OK) {
+        m_error = std::string(sqlite3_errmsg(db.handle())) + " in: " + sql;
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+DirectStatement::~DirectStatement() { sqlite3_finalize(m_stmt); }
+
+std::string DirectStatement::plan(DirectDb& db) const {
+    std::string out;
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = std::string("EXPLAIN QUERY PLAN ") + sqlite3_sql(m_stmt);
+    if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return out;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + "\n";
+    sqlite3_finalize(st);
+    return out;
+}
+
+std::uint64_t touchRow(sqlite3_stmt* st, const storage::TableDef& def) {
+    std::uint64_t h = std::uint64_t(sqlite3_column_int64(st, 0)) * 31 +
+                      std::uint64_t(sqlite3_column_int64(st, 1));
+    for (size_t i = 0; i < def.columns.size(); ++i) {
+        const int col = int(i) + 2;
+        if (def.columns[i].type == storage::ColumnType::Integer) {
+            h = h * 31 + std::uint64_t(sqlite3_column_int64(st, col));
+        } else {
+            const unsigned char* t = sqlite3_column_text(st, col);
+            const int len = sqlite3_column_bytes(st, col);
+            h = h * 31 + std::uint64_t(len) + (len ? t[0] : 0);
+        }
+    }
+    return h;
+}
+
+namespace {
+std::string column(const storage::TableDef& def, const storage::KeyPart& part) {
+    return "\"" + def.columns[size_t(part.column)].name + "\"";
+}
+}  // namespace
+
+std::string columnList(const storage::TableDef& def) {
+    std::string out = "rowid, _version";
+    for (const auto& c : def.columns) out += ", \"" + c.name + "\"";
+    return out;
+}
+
+std::string keyCondition(const storage::TableDef& def, const storage::KeyDef& key) {
+    if (!key.excludesEmpty) return {};
+    std::string out;
+    for (const auto& p : key.parts) {
+        if (!out.empty()) out += " OR ";
+        out +=
+            column(def, p) +
+            (def.columns[size_t(p.column)].type == storage::ColumnType::Text ? " <> ''" : " <> 0");
+    }
+    return "(" + out + ")";
+}
+
+std::string keyOrder(const storage::TableDef& def, const storage::KeyDef& key) {
+    std::string out;
+    for (const auto& p : key.parts) out += column(def, p) + (p.descending ? " DESC, " : ", ");
+    return out + "rowid";
+}
+
+std::string keyTuple(const storage::TableDef& def, const storage::KeyDef& key, bool withRowid) {
+    std::string out = "(";
+    for (size_t i = 0; i < key.parts.size(); ++i)
+        out += (i ? ", " : "") + column(def, key.parts[i]);
+    return out + (withRowid ? ", rowid)" : ")");
+}
+
+std::string placeholders(int count) {
+    std::string out = "(";
+    for (int i = 0; i < count; ++i) out += i ? ", ?" : "?";
+    return out + ")";
+}
+
+}  // namespace vx::bench

@@ -1,0 +1,121 @@
+#include "bench/ratio_reporter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+namespace vx::bench {
+
+namespace {
+
+double toSeconds(double value, benchmark::TimeUnit unit) {
+    switch (unit) {
+        case benchmark::kNanosecond:
+            return value * 1e-9;
+        case benchmark::kMicrosecond:
+            return value * 1e-6;
+        case benchmark::kMillisecond:
+            return value * 1e-3;
+        case benchmark::kSecond:
+            return value;
+    }
+    return value;
+}
+
+std::string formatTime(double seconds) {
+    char buf[32];
+    if (seconds >= 1)
+        std::snprintf(buf, sizeof buf, "%.2f s", seconds);
+    else if (seconds >= 1e-3)
+        std::snprintf(buf, sizeof buf, "%.2f ms", seconds * 1e3);
+    else
+        std::snprintf(buf, sizeof buf, "%.1f us", seconds * 1e6);
+    return buf;
+}
+
+}  // namespace
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+    for (const auto& r : runs) {
+        if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+        const std::string name = r.run_name.function_name;
+        const auto slash = name.rfind('/');
+        if (slash == std::string::npos) continue;
+        const Measured m{toSeconds(r.GetAdjustedRealTime(), r.time_unit), name.substr(0, slash),
+                         name.substr(slash + 1), r.family_index};
+        // Repetitions: the fastest run is the one least disturbed by the rest of the machine.
+        auto same = std::find_if(m_runs.begin(), m_runs.end(), [&](const Measured& o) {
+            return o.label == m.label && o.how == m.how;
+        });
+        if (same == m_runs.end())
+            m_runs.push_back(m);
+        else
+            same->seconds = std::min(same->seconds, m.seconds);
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+void RatioReporter::Finalize() {
+    // In the order the benchmarks were registered, whatever order they ran in.
+    std::stable_sort(m_runs.begin(), m_runs.end(),
+                     [](const Measured& a, const Measured& b) { return a.family < b.family; });
+    std::map<std::string, double> direct;
+    for (const auto& m : m_runs)
+        if (m.how == "sql") direct[m.label] = m.seconds;
+
+    struct Summary {
+        int cases = 0;
+        double logSum = 0;
+        double worst = 0;
+        std::string worstCase;
+    };
+    std::map<std::string, Summary> summaries;
+    auto& out = GetOutputStream();
+    char line[256];
+    std::snprintf(line, sizeof line, "\n%-34s %-12s %12s %12s %8s %8s\n", "operation", "how",
+                  "ours", "direct SQL", "ratio", "target");
+    out << line << std::string(92, '-') << "\n";
+    for (const auto& m : m_runs) {
+        if (m.how == "sql") continue;
+        auto d = direct.find(m.label);
+        if (d == direct.end() || d->second <= 0) continue;
+        const double ratio = m.seconds / d->second;
+        const std::string operation = m.label.substr(0, m.label.find('/'));
+        // A direct variant other than the yardstick is shown for reference only.
+        const bool reference = m.how.rfind("sql", 0) == 0;
+        auto t = m_targets.find(operation);
+        std::string target = reference ? "(ref)" : "-";
+        if (!reference && t != m_targets.end()) {
+            char tb[16];
+            std::snprintf(tb, sizeof tb, "%.1f", t->second);
+            target = tb;
+            if (ratio > t->second) {
+                target += " MISSED";
+                m_allMet = false;
+            }
+        }
+        std::snprintf(line, sizeof line, "%-34s %-12s %12s %12s %8.2f %8s\n", m.label.c_str(),
+                      m.how.c_str(), formatTime(m.seconds).c_str(), formatTime(d->second).c_str(),
+                      ratio, target.c_str());
+        out << line;
+        auto& s = summaries[operation + " (" + m.how + ")"];
+        ++s.cases;
+        s.logSum += std::log(ratio);
+        if (ratio > s.worst) {
+            s.worst = ratio;
+            s.worstCase = m.label;
+        }
+    }
+    out << "\n";
+    for (const auto& [name, s] : summaries) {
+        std::snprintf(line, sizeof line,
+                      "%-24s %3d cases  geometric mean %6.2f  worst %6.2f (%s)\n", name.c_str(),
+                      s.cases, std::exp(s.logSum / s.cases), s.worst, s.worstCase.c_str());
+        out << line;
+    }
+    out.flush();
+    ConsoleReporter::Finalize();
+}
+
+}  // namespace vx::bench

@@ -1,0 +1,299 @@
+// Writes, each on a copy of the generated file, both sides with synchronous=FULL and
+// the rollback journal as the driver sets them.
+//
+//   insert/contact   reserving the next number and inserting a contact: the file
+//                    manager's reserveNumber() then insert(), against BEGIN IMMEDIATE;
+//                    the highest number; INSERT; COMMIT, then an UPDATE that writes the
+//                    entered contact over the reserved record (as insert() does; the
+//                    direct one names every column, the driver those that differ).
+//   pass/purge       "Purge old RCL Dates" over the whole file: every record read in
+//                    physical order and written back, its recall date cleared when older
+//                    than 30 days, in transactions of kPassBatch records. Ours goes
+//                    through DataFile::setOrder(-1) / next / put for every record; the
+//                    direct loop reads a batch by rowid and updates by rowid the records
+//                    whose date changes. Both leave the same file behind (the counters
+//                    show it). Each pass runs once, on a fresh copy.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "bench/bench_files.h"
+#include "data/dictionary.h"
+#include "platform/storage/database.h"
+
+namespace vx::bench {
+
+namespace {
+
+namespace con = data::con;
+using storage::Record;
+
+constexpr int kPassBatch = 1000;
+constexpr int kRecallDays = 30;
+
+const storage::TableDef& table() { return data::contactsDef().table; }
+
+std::string insertStatement() {
+    std::string cols, vals;
+    for (const auto& c : table().columns) {
+        cols += "\"" + c.name + "\", ";
+        vals += "?, ";
+    }
+    return "INSERT INTO \"Contacts\" (" + cols + "_version) VALUES (" + vals + "1)";
+}
+
+// UPDATE of every column by rowid and version: ?1..?n the values, then rowid, version.
+std::string updateStatement() {
+    std::string set;
+    const int n = int(table().columns.size());
+    for (int i = 0; i < n; ++i)
+        set += "\"" + table().columns[size_t(i)].name + "\" = ?" + std::to_string(i + 1) + ", ";
+    return "UPDATE \"Contacts\" SET " + set + "_version = _version + 1 WHERE rowid = ?" +
+           std::to_string(n + 1) + " AND _version = ?" + std::to_string(n + 2);
+}
+
+Record clearedContact() {
+    Record r;
+    for (const auto& c : table().columns) {
+        if (c.type == storage::ColumnType::Integer)
+            r.values.emplace_back(std::int64_t(0));
+        else
+            r.values.emplace_back(std::string());
+    }
+    return r;
+}
+
+// One copy of the file for both sides of the insert benchmark, made at first use.
+struct InsertContext {
+    std::string directory;
+    std::unique_ptr<Station> station;
+    std::string error;
+};
+
+std::unique_ptr<InsertContext> g_insert;
+
+InsertContext& insertContext(const GeneratedFile& master) {
+    if (!g_insert) {
+        g_insert = std::make_unique<InsertContext>();
+        g_insert->directory = benchRoot() + "/work-insert";
+        if (makeWorkCopy(master.path, g_insert->directory, g_insert->error))
+            g_insert->station = std::make_unique<Station>(g_insert->directory);
+    }
+    return *g_insert;
+}
+
+void insertOurs(benchmark::State& state, const GeneratedFile* master) {
+    auto& ctx = insertContext(*master);
+    if (!ctx.station) return state.SkipWithError(ctx.error.c_str());
+    auto& set = ctx.station->contacts();
+    const ContactGenerator generator;
+    Record entered;
+    for (auto _ : state) {
+        set.buffer.clear();
+        if (set.fm.reserveNumber() != data::Outcome::Ok) {
+            state.SkipWithError(ctx.station->lastMessage().c_str());
+            break;
+        }
+        // What the user typed into the form, under the number reserved for it.
+        const std::int64_t pid = set.buffer.number(con::PID);
+        generator.make(pid, entered);
+        set.buffer.record().values = entered.values;
+        if (set.fm.insert() != data::Outcome::Ok) {
+            state.SkipWithError(ctx.station->lastMessage().c_str());
+            break;
+        }
+    }
+}
+
+void insertSql(benchmark::State& state, const GeneratedFile* master) {
+    auto& ctx = insertContext(*master);
+    if (!ctx.station) return state.SkipWithError(ctx.error.c_str());
+    DirectDb& db = *ctx.station->direct;
+    DirectStatement last(
+        db, "SELECT PID FROM \"Contacts\" WHERE (\"PID\" <> 0) ORDER BY PID DESC LIMIT 1");
+    DirectStatement insert(db, insertStatement());
+    DirectStatement update(db, updateStatement());
+    for (auto* st : {&last, &insert, &update})
+        if (!st->ok()) return state.SkipWithError(st->error().c_str());
+    const ContactGenerator generator;
+    Record reserved = clearedContact(), entered;
+    const int n = int(table().columns.size());
+    for (auto _ : state) {
+        if (!db.exec("BEGIN IMMEDIATE")) {
+            state.SkipWithError(db.error().c_str());
+            break;
+        }
+        const std::int64_t pid =
+            last.step() == SQLITE_ROW ? sqlite3_column_int64(last.get(), 0) + 1 : 1;
+        last.reset();
+        reserved.values[con::PID] = pid;
+        bindValues(insert, reserved);
+        const int rc = insert.step();
+        insert.reset();
+        const std::int64_t rowid = sqlite3_last_insert_rowid(db.handle());
+        if (rc != SQLITE_DONE || !db.exec("COMMIT")) {
+            state.SkipWithError(sqlite3_errmsg(db.handle()));
+            db.exec("ROLLBACK");
+            break;
+        }
+        generator.make(pid, entered);
+        bindValues(update, entered);
+        update.bind(n + 1, rowid);
+        update.bind(n + 2, std::int64_t(1));
+        if (update.step() != SQLITE_DONE || sqlite3_changes(db.handle()) != 1) {
+            state.SkipWithError("update of the reserved record failed");
+            update.reset();
+            break;
+        }
+        update.reset();
+    }
+}
+
+// ---- the pass ---------------------------------------------------------------------
+
+std::int64_t cutoffDay() { return ContactGenerator::referenceDay() - kRecallDays; }
+
+// Counts what the pass left behind, so that both sides can be seen to agree.
+void reportOutcome(benchmark::State& state, DirectDb& db, std::int64_t visited) {
+    auto count = [&](const char* where) {
+        DirectStatement st(db, std::string("SELECT count(*) FROM \"Contacts\" WHERE ") + where);
+        return st.ok() && st.step() == SQLITE_ROW ? double(sqlite3_column_int64(st.get(), 0))
+                                                  : -1.0;
+    };
+    state.counters["records"] = double(visited);
+    state.counters["changed"] = count("_version > 1");
+    state.counters["dated_after"] = count("RCDATE <> 0");
+}
+
+void passOurs(benchmark::State& state, const GeneratedFile* master) {
+    const std::string dir = benchRoot() + "/work-pass-ours";
+    std::string why;
+    if (!makeWorkCopy(master->path, dir, why)) return state.SkipWithError(why.c_str());
+    std::int64_t visited = 0;
+    {
+        auto db = storage::openSqliteDatabase(dir);
+        storage::DataFile* file = db->file(table());
+        storage::Error e = file->open(storage::OpenMode::ReadWriteShared);
+        const std::int64_t cutoff = cutoffDay();
+        for (auto _ : state) {
+            if (e.ok()) e = file->setOrder(-1);
+            Record rec;
+            for (bool end = !e.ok(); !end;) {
+                storage::Transaction tx(*db, {file});
+                if (!(e = tx.beginError()).ok()) break;
+                for (int i = 0; i < kPassBatch; ++i) {
+                    e = file->next(rec);
+                    if (e.code == storage::RecordNotAvailable) {
+                        e = {};
+                        end = true;
+                        break;
+                    }
+                    if (e.ok() && rec.integer(con::RCDATE) < cutoff)
+                        rec.values[con::RCDATE] = std::int64_t(0);
+                    if (e.ok()) e = file->put(rec);
+                    if (!e.ok()) break;
+                    ++visited;
+                }
+                if (e.ok()) e = tx.commit();
+                if (!e.ok()) break;
+            }
+        }
+        if (!e.ok()) state.SkipWithError(e.describe().c_str());
+    }
+    DirectDb check(contactsPath(dir));
+    reportOutcome(state, check, visited);
+    removeWorkCopy(dir);
+}
+
+// The direct loop: a batch of (rowid, version, recall date) read by rowid, then the
+// recall date and the version written back where the date changes, as the driver does
+// (it writes only the columns a record changed, and nothing for a record left as it was).
+void passSql(benchmark::State& state, const GeneratedFile* master) {
+    const std::string dir = benchRoot() + "/work-pass-sql";
+    std::string why;
+    if (!makeWorkCopy(master->path, dir, why)) return state.SkipWithError(why.c_str());
+    DirectDb db(contactsPath(dir));
+    DirectStatement read(db,
+                         "SELECT rowid, _version, RCDATE FROM \"Contacts\" WHERE rowid > ?1 "
+                         "ORDER BY rowid LIMIT ?2");
+    DirectStatement update(db,
+                           "UPDATE \"Contacts\" SET RCDATE = ?1, _version = _version + 1 "
+                           "WHERE rowid = ?2 AND _version = ?3");
+    for (auto* st : {&read, &update})
+        if (!st->ok()) return state.SkipWithError(st->error().c_str());
+    struct Row {
+        std::int64_t rowid, version, rcdate;
+    };
+    const std::int64_t cutoff = cutoffDay();
+    std::int64_t visited = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        std::vector<Row> batch;
+        for (std::int64_t lastRow = 0; !failed;) {
+            if (!db.exec("BEGIN IMMEDIATE")) {
+                failed = true;
+                break;
+            }
+            // Read the batch first, then write it: no read stays open across the writes.
+            batch.clear();
+            read.bind(1, lastRow);
+            read.bind(2, std::int64_t(kPassBatch));
+            while (read.step() == SQLITE_ROW)
+                batch.push_back({sqlite3_column_int64(read.get(), 0),
+                                 sqlite3_column_int64(read.get(), 1),
+                                 sqlite3_column_int64(read.get(), 2)});
+            read.reset();
+            for (const Row& r : batch) {
+                ++visited;
+                if (r.rcdate >= cutoff || r.rcdate == 0) continue;
+                update.bind(1, std::int64_t(0));
+                update.bind(2, r.rowid);
+                update.bind(3, r.version);
+                failed = update.step() != SQLITE_DONE || sqlite3_changes(db.handle()) != 1;
+                update.reset();
+                if (failed) break;
+            }
+            if (failed || !db.exec("COMMIT")) {
+                failed = true;
+                db.exec("ROLLBACK");
+                break;
+            }
+            if (batch.size() < size_t(kPassBatch)) break;
+            lastRow = batch.back().rowid;
+        }
+    }
+    if (failed) state.SkipWithError(db.error().empty() ? "the pass failed" : db.error().c_str());
+    reportOutcome(state, db, visited);
+    removeWorkCopy(dir);
+}
+
+}  // namespace
+
+void registerWriteBenchmarks(const GeneratedFile& master) {
+    const GeneratedFile* m = &master;
+    benchmark::RegisterBenchmark("insert/contact/fm", insertOurs, m)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(2.0);
+    benchmark::RegisterBenchmark("insert/contact/sql", insertSql, m)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(2.0);
+    benchmark::RegisterBenchmark("pass/purge/file", passOurs, m)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("pass/purge/sql", passSql, m)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime()
+        ->Iterations(1);
+}
+
+void releaseWriteBenchmarks() {
+    g_insert.reset();
+    for (const char* d : {"/work-insert", "/work-pass-ours", "/work-pass-sql"})
+        removeWorkCopy(benchRoot() + d);
+}
+
+}  // namespace vx::bench
