@@ -68,6 +68,19 @@ Statement SqliteFile::prepare(const std::string& sql, Error& error) {
     return st;
 }
 
+SqliteFile::SharedRead* SqliteFile::sharedRead(const std::string& sql, Error& error) {
+    auto& slot = m_sharedReads[sql];
+    if (!slot || !slot->statement.valid()) {
+        slot = std::make_unique<SharedRead>();
+        slot->statement = prepare(sql, error);
+        if (!error.ok()) {
+            m_sharedReads.erase(sql);
+            return nullptr;
+        }
+    }
+    return slot.get();
+}
+
 Statement& SqliteFile::cached(std::unique_ptr<Statement>& slot, const std::string& sql, Error& error) {
     if (!slot || !slot->valid()) {
         slot = std::make_unique<Statement>(prepare(sql, error));
@@ -78,6 +91,7 @@ Statement& SqliteFile::cached(std::unique_ptr<Statement>& slot, const std::strin
 void SqliteFile::dropStatements() {
     for (auto* s : {&m_insert, &m_delete, &m_reget, &m_count, &m_versionOf}) s->reset();
     m_putByColumns.clear();
+    m_sharedReads.clear();
     for (auto* v : {&m_get, &m_last, &m_dup})
         for (auto& s : *v) s.reset();
     for (auto* v : m_views) v->dropStatements();

@@ -53,6 +53,15 @@ public:
     std::string qualifiedTable() const;  // "Contacts"."Contacts"
     void readRow(sqlite3_stmt* st, Record& out, bool withMemos) const;
     Statement prepare(const std::string& sql, Error& error);
+    // A prepared read shared by every view whose read has this SQL, so that a list
+    // switching back to an order it showed before prepares nothing. `base` holds the
+    // values last bound to its leading parameters (each view's filter constants).
+    struct SharedRead {
+        Statement statement;
+        std::vector<Value> base;
+        bool baseBound = false;
+    };
+    SharedRead* sharedRead(const std::string& sql, Error& error);
     void attachView(SqliteView* v) { m_views.insert(v); }
     void detachView(SqliteView* v) { m_views.erase(v); }
 
@@ -79,6 +88,7 @@ private:
     std::map<std::uint64_t, std::unique_ptr<Statement>> m_putByColumns;  // by the set of changed columns
     std::vector<std::unique_ptr<Statement>> m_get, m_last, m_dup;
     std::set<SqliteView*> m_views;
+    std::map<std::string, std::unique_ptr<SharedRead>> m_sharedReads;
 
     // The sequential cursor: a view in the chosen order, the last record handed out and
     // the records read ahead in the current direction.

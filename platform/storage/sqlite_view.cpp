@@ -47,7 +47,7 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error)
 SqliteView::~SqliteView() { m_file.detachView(this); }
 
 void SqliteView::dropStatements() {
-    for (auto& s : m_statements) s.reset();
+    for (auto& s : m_statements) s = nullptr;
 }
 
 std::vector<Value> SqliteView::keyValues(const Record& r, int components) const {
@@ -127,17 +127,22 @@ Error SqliteView::run(Slot slot, int components, const std::vector<Value>& extra
                       std::vector<Record>& out, size_t& used) {
     if (!m_file.isOpen()) return Error{FileNotOpen, {}};
     size_t idx = slot == SeekSlot ? size_t(SlotCount + components) : size_t(slot);
-    auto& slotPtr = m_statements[idx];
+    auto& shared = m_statements[idx];
     Error e;
-    if (!slotPtr || !slotPtr->valid()) {
-        slotPtr = std::make_unique<Statement>(m_file.prepare(sqlFor(slot, components), e));
-        if (!e.ok()) return e;
-        // The filter's constants and the range are the same for every read of the view:
-        // bound once, or SQLite would prepare the statement again at each read.
-        int b = 1;
-        for (const auto& v : m_baseBinds) slotPtr->bind(b++, v);
+    if (!shared) {
+        shared = m_file.sharedRead(sqlFor(slot, components), e);
+        if (!shared) return e;
     }
-    Statement& st = *slotPtr;
+    // The filter's constants and the range are the same for every read of a view: bound
+    // only when another view bound others (or none yet), or SQLite would prepare the
+    // statement again at each read.
+    if (!shared->baseBound || shared->base != m_baseBinds) {
+        int b = 1;
+        for (const auto& v : m_baseBinds) shared->statement.bind(b++, v);
+        shared->base = m_baseBinds;
+        shared->baseBound = true;
+    }
+    Statement& st = shared->statement;
     StatementUse use(st);
     int i = 1 + int(m_baseBinds.size());
     for (const auto& v : extra) st.bind(i++, v);

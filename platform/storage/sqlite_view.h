@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "filter_expression.h"
+#include "sqlite_file.h"
 #include "sqlite_statement.h"
 #include "view.h"
 
 namespace vx::storage::sqlite {
 
-class SqliteFile;
 struct KeySql;
 
 class SqliteView : public View {
@@ -53,7 +53,9 @@ private:
     std::string m_base;              // the WHERE conditions every read shares
     std::vector<Value> m_baseBinds;
     std::string m_orderAsc, m_orderDesc;
-    std::vector<std::unique_ptr<Statement>> m_statements;  // by slot; seeks by component count after
+    // The file's shared reads, by slot (seeks by component count after the slots);
+    // nullptr until first used, and again after the file was closed.
+    std::vector<SqliteFile::SharedRead*> m_statements;
 };
 
 }  // namespace vx::storage::sqlite
