@@ -32,7 +32,10 @@ void BrowseModel::setColumns(std::vector<BrowseColumn> columns) {
 }
 
 void BrowseModel::setView(std::unique_ptr<storage::View> view, BrowseOrder order) {
-    replaceRows({});
+    // The rows stay until the first read of the new view replaces them (a read that
+    // fails empties the list): a page of the same size is then redrawn in place rather
+    // than reset twice. Without a view there is nothing to show.
+    if (!view) replaceRows({});
     m_view = std::move(view);
     m_order = std::move(order);
     m_firstKey.reset();
