@@ -37,44 +37,28 @@ bool RecallPurge::step(int records, std::chrono::milliseconds budget) {
         m_done = true;
         return false;
     }
-    if (!m_view) {
-        // Physical order, only the records with something to clear: a contact without a
-        // recall date would be written back unchanged, which is no change at all.
-        storage::ViewSpec viewSpec;
-        viewSpec.key = -1;
-        viewSpec.filter = "(con:rcdate<>0) and (con:rcdate<" + std::to_string(m_cutoff) + ")";
-        viewSpec.withMemos = false;
-        storage::Error e;
-        m_view = file->view(viewSpec, e);
-        if (!m_view) {
-            m_done = true;
-            return false;
-        }
-    }
+    // Physical order, only the records with something to clear: a contact without a
+    // recall date would be written back unchanged, which is no change at all. Each
+    // statement clears the next `records` of them at once.
+    const std::string filter = "(con:rcdate<>0) and (con:rcdate<" + std::to_string(m_cutoff) + ")";
     const auto until = std::chrono::steady_clock::now() + budget;
     storage::Transaction tx(m_files.database(), {file});
-    std::vector<storage::Record> page;
     do {
-        storage::Error e = m_started ? m_view->after(m_last, records, page) : m_view->first(records, page);
-        m_started = true;
-        if (!e.ok() || page.empty()) {
+        std::int64_t changed = 0;
+        storage::Error e = file->assignRange(filter, RCDATE, std::int64_t(0), m_lastPosition, records,
+                                             m_lastPosition, changed);
+        if (!e.ok() || changed == 0) {
             m_done = true;
             break;
         }
-        for (auto& r : page) {
-            r.values[RCDATE] = std::int64_t(0);
-            // A contact another station changed meanwhile is left to it.
-            if (file->put(r).ok()) ++m_cleared;
-        }
-        m_seen += std::int64_t(page.size());
-        m_last = page.back();
+        m_cleared += changed;
     } while (std::chrono::steady_clock::now() < until);
     if (tx.active()) tx.commit();
     return !m_done;
 }
 
 void RecallPurge::run() {
-    while (step(1000, std::chrono::seconds(1))) {
+    while (step(5000, std::chrono::seconds(1))) {
     }
 }
 

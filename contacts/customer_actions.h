@@ -30,25 +30,23 @@ public:
     RecallPurge(data::DataFiles& files, runtime::DayNumber today, int days);
 
     runtime::DayNumber cutoff() const { return m_cutoff; }
-    // Works through contacts in physical order, `records` at a read, for at least one
-    // read and then until `budget` has passed, all in one transaction; false once every
-    // contact has been seen (or the file cannot be read). Each commit costs a flush to
+    // Works through contacts in physical order, clearing up to `records` at a time, at
+    // least once and then until `budget` has passed, all in one transaction; false once
+    // every contact has been seen (or the file cannot be written). Each commit costs a flush to
     // disk, so a batch is measured in time; a second keeps it well inside the time
     // another station waits for the write lock.
     bool step(int records, std::chrono::milliseconds budget = std::chrono::milliseconds(0));
     // All of it at once, in batches of about a second.
     void run();
 
-    std::int64_t seen() const { return m_seen; }
     std::int64_t cleared() const { return m_cleared; }
 
 private:
     data::DataFiles& m_files;
     runtime::DayNumber m_cutoff;
-    std::unique_ptr<storage::View> m_view;
-    storage::Record m_last;
-    bool m_started = false, m_done = false;
-    std::int64_t m_seen = 0, m_cleared = 0;
+    storage::Position m_lastPosition = 0;
+    bool m_done = false;
+    std::int64_t m_cleared = 0;
 };
 
 // "Set ReCall Date": the recall date in the Contacts buffer becomes today plus `days`

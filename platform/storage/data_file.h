@@ -68,6 +68,14 @@ public:
 
     virtual std::unique_ptr<View> view(const ViewSpec& viewSpec, Error& error) = 0;
 
+    // Sets `column` to `value` in the records that follow position `after` in physical
+    // order and match `filter`, at most `limit` of them, in one statement (a bulk change
+    // such as clearing old recall dates; each changed record gets a new version).
+    // `last` receives the position of the last record changed (unchanged when none),
+    // `changed` their number.
+    virtual Error assignRange(const std::string& filter, int column, const Value& value, Position after,
+                              int limit, Position& last, std::int64_t& changed) = 0;
+
     virtual std::int64_t recordCount() = 0;  // -1 when it cannot be read
 };
 

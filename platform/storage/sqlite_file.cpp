@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "sqlite_database.h"
+#include "filter_expression.h"
 #include "sqlite_view.h"
 
 namespace fs = std::filesystem;
@@ -614,6 +615,54 @@ std::unique_ptr<View> SqliteFile::view(const ViewSpec& viewSpec, Error& error) {
     auto v = std::make_unique<SqliteView>(*this, viewSpec, error);
     if (!error.ok()) return nullptr;
     return v;
+}
+
+Error SqliteFile::assignRange(const std::string& filter, int column, const Value& value, Position after,
+                               int limit, Position& last, std::int64_t& changed) {
+    changed = 0;
+    if (!m_open) return Error{FileNotOpen, {}};
+    if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
+    if (column < 0 || column >= int(m_def.columns.size())) return Error{FunctionNotSupported, "no such column"};
+    CompiledFilter f = compileFilter(filter, m_def);
+    if (!f.ok()) return Error{FunctionNotSupported, "filter: " + f.error};
+    const std::string where = "rowid > ?" + (f.sql.empty() ? std::string() : " AND " + f.sql);
+    const std::string chosen = "SELECT rowid FROM " + qualifiedTable() + " WHERE " + where + " ORDER BY rowid LIMIT ?";
+    Error e;
+    SharedRead* upto = sharedRead("SELECT max(rowid), count(*) FROM (" + chosen + ")", e);
+    if (!upto) return e;
+    SharedRead* assign = sharedRead("UPDATE " + qualifiedTable() + " SET " + quoteIdentifier(m_def.columns[size_t(column)].name) +
+                                        " = ?, _version = _version + 1 WHERE rowid > ? AND rowid <= ?" +
+                                        (f.sql.empty() ? std::string() : " AND " + f.sql),
+                                    e);
+    if (!assign) return e;
+    Position end = 0;
+    {
+        Statement& st = upto->statement;
+        StatementUse use(st);
+        int i = 1;
+        st.bind(i++, Value{std::int64_t(after)});
+        for (const auto& v : f.binds) st.bind(i++, v);
+        st.bind(i++, Value{std::int64_t(limit)});
+        m_db.arm();
+        int rc = st.step();
+        if (rc != SQLITE_ROW) return m_db.fail(rc);
+        if (sqlite3_column_int64(st.get(), 1) == 0) return {};
+        end = sqlite3_column_int64(st.get(), 0);
+    }
+    upto->baseBound = false;
+    Statement& st = assign->statement;
+    StatementUse use(st);
+    int i = 1;
+    st.bind(i++, value);
+    st.bind(i++, Value{std::int64_t(after)});
+    st.bind(i++, Value{std::int64_t(end)});
+    for (const auto& v : f.binds) st.bind(i++, v);
+    assign->baseBound = false;
+    e = runWrite(st);
+    if (!e.ok()) return e;
+    changed = sqlite3_changes(m_db.handle());
+    last = end;
+    return {};
 }
 
 std::int64_t SqliteFile::recordCount() {

@@ -46,6 +46,8 @@ public:
     Error wouldDuplicate(int key, const Record& rec, bool& duplicate) override;
     std::unique_ptr<View> view(const ViewSpec& viewSpec, Error& error) override;
     std::int64_t recordCount() override;
+    Error assignRange(const std::string& filter, int column, const Value& value, Position after, int limit,
+                      Position& last, std::int64_t& changed) override;
 
     // For views.
     SqliteDatabase& database() { return m_db; }

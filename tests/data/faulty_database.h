@@ -52,6 +52,10 @@ public:
         return m_real->view(s, e);
     }
     std::int64_t recordCount() override { return m_real->recordCount(); }
+    storage::Error assignRange(const std::string& f, int c, const storage::Value& v, storage::Position after,
+                               int limit, storage::Position& last, std::int64_t& changed) override {
+        return m_real->assignRange(f, c, v, after, limit, last, changed);
+    }
 
 private:
     storage::DataFile* m_real;
