@@ -82,10 +82,10 @@ SqliteFile::SharedRead* SqliteFile::sharedRead(const std::string& sql, Error& er
     return slot.get();
 }
 
-Statement& SqliteFile::cached(std::unique_ptr<Statement>& slot, const std::string& sql, Error& error) {
-    if (!slot || !slot->valid()) {
-        slot = std::make_unique<Statement>(prepare(sql, error));
-    }
+Statement& SqliteFile::cached(std::unique_ptr<Statement>& slot, const std::function<std::string()>& sql,
+                              Error& error) {
+    // The SQL is made only when the statement is prepared, not at every call.
+    if (!slot || !slot->valid()) slot = std::make_unique<Statement>(prepare(sql(), error));
     return *slot;
 }
 
@@ -359,14 +359,18 @@ Error SqliteFile::get(int key, const Record& at, Record& out) {
     if (key < 0 || key >= int(m_def.keys.size())) return Error{FunctionNotSupported, "no such key"};
     const auto& ks = m_sql.keys[size_t(key)];
     Error e;
-    std::string where;
-    for (size_t i = 0; i < ks.columns.size(); ++i)
-        where += std::string(i ? " AND " : "") + quoteIdentifier(m_def.columns[size_t(ks.columns[i])].name) + " = ?";
-    if (!ks.condition.empty()) where = ks.condition + " AND " + where;
-    Statement& st = cached(m_get[size_t(key)],
-                           "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() + " WHERE " + where +
-                               " ORDER BY " + ks.orderAsc + " LIMIT 1",
-                           e);
+    Statement& st = cached(
+        m_get[size_t(key)],
+        [&] {
+            std::string where;
+            for (size_t i = 0; i < ks.columns.size(); ++i)
+                where += std::string(i ? " AND " : "") + quoteIdentifier(m_def.columns[size_t(ks.columns[i])].name) +
+                         " = ?";
+            if (!ks.condition.empty()) where = ks.condition + " AND " + where;
+            return "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() + " WHERE " + where + " ORDER BY " +
+                   ks.orderAsc + " LIMIT 1";
+        },
+        e);
     if (!e.ok()) return e;
     StatementUse use(st);
     for (size_t i = 0; i < ks.columns.size(); ++i) st.bind(int(i) + 1, at.values[size_t(ks.columns[i])]);
@@ -386,9 +390,11 @@ Error SqliteFile::lastInKey(int key, Record& out) {
     const auto& ks = m_sql.keys[size_t(key)];
     Error e;
     Statement& st = cached(m_last[size_t(key)],
-                           "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() +
-                               (ks.condition.empty() ? "" : " WHERE " + ks.condition) + " ORDER BY " +
-                               ks.orderDesc + " LIMIT 1",
+                           [&] {
+                               return "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() +
+                                      (ks.condition.empty() ? "" : " WHERE " + ks.condition) + " ORDER BY " +
+                                      ks.orderDesc + " LIMIT 1";
+                           },
                            e);
     if (!e.ok()) return e;
     StatementUse use(st);
@@ -405,7 +411,8 @@ Error SqliteFile::lastInKey(int key, Record& out) {
 Error SqliteFile::reget(Position position, Record& out) {
     if (!m_open) return Error{FileNotOpen, {}};
     Error e;
-    Statement& st = cached(m_reget, "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() + " WHERE rowid = ?", e);
+    Statement& st = cached(
+        m_reget, [&] { return "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() + " WHERE rowid = ?"; }, e);
     if (!e.ok()) return e;
     StatementUse use(st);
     st.bind(1, Value{std::int64_t(position)});
@@ -455,7 +462,8 @@ Error SqliteFile::add(Record& rec) {
     if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
     Error e = checkWidths(m_def, rec);
     if (!e.ok()) return e;
-    Statement& st = cached(m_insert, m_sql.insert.substr(0, 12) + m_schema + "." + m_sql.insert.substr(12), e);
+    Statement& st = cached(
+        m_insert, [&] { return m_sql.insert.substr(0, 12) + m_schema + "." + m_sql.insert.substr(12); }, e);
     if (!e.ok()) return e;
     StatementUse use(st);
     st.bindAll(rec.values);
@@ -542,17 +550,15 @@ Error SqliteFile::put(Record& rec) {
 // The stored version of a record; RecordNotAvailable when it is gone.
 Error SqliteFile::storedVersion(Position position, std::int64_t& version) {
     Error e;
-    if (!m_versionOf) {
-        m_versionOf = std::make_unique<Statement>(
-            prepare("SELECT _version FROM " + qualifiedTable() + " WHERE rowid = ?", e));
-        if (!e.ok()) return e;
-    }
-    StatementUse use(*m_versionOf);
-    m_versionOf->bind(1, Value{std::int64_t(position)});
+    Statement& st =
+        cached(m_versionOf, [&] { return "SELECT _version FROM " + qualifiedTable() + " WHERE rowid = ?"; }, e);
+    if (!e.ok()) return e;
+    StatementUse use(st);
+    st.bind(1, Value{std::int64_t(position)});
     m_db.arm();
-    int rc = m_versionOf->step();
+    int rc = st.step();
     if (rc == SQLITE_ROW) {
-        version = sqlite3_column_int64(m_versionOf->get(), 0);
+        version = sqlite3_column_int64(st.get(), 0);
         return {};
     }
     if (rc == SQLITE_DONE) return Error{RecordNotAvailable, "the record was deleted"};
@@ -563,7 +569,7 @@ Error SqliteFile::remove(const Record& rec) {
     if (!m_open) return Error{FileNotOpen, {}};
     if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
     Error e;
-    Statement& st = cached(m_delete, "DELETE FROM " + qualifiedTable() + " WHERE rowid = ?", e);
+    Statement& st = cached(m_delete, [&] { return "DELETE FROM " + qualifiedTable() + " WHERE rowid = ?"; }, e);
     if (!e.ok()) return e;
     StatementUse use(st);
     st.bind(1, Value{std::int64_t(rec.position)});
@@ -590,12 +596,16 @@ Error SqliteFile::wouldDuplicate(int key, const Record& rec, bool& duplicate) {
         if (allEmpty) return {};
     }
     Error e;
-    std::string where;
-    for (size_t i = 0; i < ks.columns.size(); ++i)
-        where += quoteIdentifier(m_def.columns[size_t(ks.columns[i])].name) + " = ? AND ";
-    if (!ks.condition.empty()) where = ks.condition + " AND " + where;
-    Statement& st = cached(m_dup[size_t(key)],
-                           "SELECT 1 FROM " + qualifiedTable() + " WHERE " + where + "rowid <> ? LIMIT 1", e);
+    Statement& st = cached(
+        m_dup[size_t(key)],
+        [&] {
+            std::string where;
+            for (size_t i = 0; i < ks.columns.size(); ++i)
+                where += quoteIdentifier(m_def.columns[size_t(ks.columns[i])].name) + " = ? AND ";
+            if (!ks.condition.empty()) where = ks.condition + " AND " + where;
+            return "SELECT 1 FROM " + qualifiedTable() + " WHERE " + where + "rowid <> ? LIMIT 1";
+        },
+        e);
     if (!e.ok()) return e;
     StatementUse use(st);
     for (size_t i = 0; i < ks.columns.size(); ++i) st.bind(int(i) + 1, rec.values[size_t(ks.columns[i])]);
@@ -668,7 +678,7 @@ Error SqliteFile::assignRange(const std::string& filter, int column, const Value
 std::int64_t SqliteFile::recordCount() {
     if (!m_open) return -1;
     Error e;
-    Statement& st = cached(m_count, "SELECT count(*) FROM " + qualifiedTable(), e);
+    Statement& st = cached(m_count, [&] { return "SELECT count(*) FROM " + qualifiedTable(); }, e);
     if (!e.ok()) return -1;
     StatementUse use(st);
     m_db.arm();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,7 +72,7 @@ private:
     Error attach(OpenMode mode);
     void detach();
     Error checkSchema();
-    Statement& cached(std::unique_ptr<Statement>& slot, const std::string& sql, Error& error);
+    Statement& cached(std::unique_ptr<Statement>& slot, const std::function<std::string()>& sql, Error& error);
     Error runWrite(Statement& st);
     Error storedVersion(Position position, std::int64_t& version);
     void dropStatements();
