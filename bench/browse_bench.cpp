@@ -2,7 +2,7 @@
 // (opening, changing tab, a typed locator letter, PageDown) against the same reads done
 // straight through the storage layer on the same open file in the same run, and the
 // purge of old recall dates against one SQL statement doing the same change. Figures are
-// read as ratios (browse_report.h); all reads are warm.
+// read as ratios (ratio_reporter.h); all reads are warm.
 //
 //   VX_BENCH_DIR  where the generated files are kept (default /tmp/vx-bench); the
 //                 benchmarks work on copies of their own in it
@@ -28,7 +28,7 @@
 #include <string>
 
 #include "bench/browse_purge.h"
-#include "bench/browse_report.h"
+#include "bench/ratio_reporter.h"
 #include "bench/browse_station.h"
 #include "bench/contact_generator.h"
 #include "categories/brw_cat.h"
@@ -511,7 +511,7 @@ int main(int argc, char** argv) {
         ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
     RegisterBenchmark("purge/cust1m/sql", [purge](benchmark::State& s) { bench::purgeSql(s, purge); })->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-    bench::BrowseReporter reporter;
+    bench::RatioReporter reporter({"view", "sql"});
     for (const char* op : {"open", "tab", "locate", "page"}) reporter.setTarget(op, 1.5);
     reporter.setTarget("purge", 2.0);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,5 +1,7 @@
 #include "bench/browse_station.h"
 
+#include "bench/bench_files.h"
+
 #include <QApplication>
 #include <cstdio>
 #include <filesystem>
@@ -74,14 +76,6 @@ std::string categoryName(std::int64_t i) {
     return s + " " + std::to_string(i);
 }
 
-bool syncFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 }  // namespace
 
 bool ensureCategories(const std::string& directory, std::int64_t count, std::string& why) {
@@ -126,13 +120,7 @@ bool copyContacts(const std::string& source, const std::string& directory, bool 
     if (!fresh && fs::exists(target, ec) && fs::file_size(target, ec) == fs::file_size(source, ec) &&
         !fs::exists(target + "-journal", ec))
         return true;
-    fs::remove(target + "-journal", ec);
-    if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec) ||
-        !syncFile(target)) {
-        why = "cannot copy " + source + " to " + target + ": " + ec.message();
-        return false;
-    }
-    return true;
+    return makeWorkCopy(source, directory, why);
 }
 
 namespace {

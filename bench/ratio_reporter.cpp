@@ -36,6 +36,10 @@ std::string formatTime(double seconds) {
 
 }  // namespace
 
+bool RatioReporter::isBaseline(const std::string& how) const {
+    return std::find(m_baselines.begin(), m_baselines.end(), how) != m_baselines.end();
+}
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const auto& r : runs) {
         if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
@@ -60,9 +64,9 @@ void RatioReporter::Finalize() {
     // In the order the benchmarks were registered, whatever order they ran in.
     std::stable_sort(m_runs.begin(), m_runs.end(),
                      [](const Measured& a, const Measured& b) { return a.family < b.family; });
-    std::map<std::string, double> direct;
+    std::map<std::string, std::pair<double, std::string>> direct;
     for (const auto& m : m_runs)
-        if (m.how == "sql") direct[m.label] = m.seconds;
+        if (isBaseline(m.how)) direct[m.label] = {m.seconds, m.how};
 
     struct Summary {
         int cases = 0;
@@ -73,14 +77,14 @@ void RatioReporter::Finalize() {
     std::map<std::string, Summary> summaries;
     auto& out = GetOutputStream();
     char line[256];
-    std::snprintf(line, sizeof line, "\n%-34s %-12s %12s %12s %8s %8s\n", "operation", "how",
-                  "ours", "direct SQL", "ratio", "target");
+    std::snprintf(line, sizeof line, "\n%-34s %-12s %12s %16s %8s %8s\n", "operation", "how",
+                  "ours", "baseline", "ratio", "target");
     out << line << std::string(92, '-') << "\n";
     for (const auto& m : m_runs) {
-        if (m.how == "sql") continue;
+        if (isBaseline(m.how)) continue;
         auto d = direct.find(m.label);
-        if (d == direct.end() || d->second <= 0) continue;
-        const double ratio = m.seconds / d->second;
+        if (d == direct.end() || d->second.first <= 0) continue;
+        const double ratio = m.seconds / d->second.first;
         const std::string operation = m.label.substr(0, m.label.find('/'));
         // A direct variant other than the yardstick is shown for reference only.
         const bool reference = m.how.rfind("sql", 0) == 0;
@@ -95,9 +99,9 @@ void RatioReporter::Finalize() {
                 m_allMet = false;
             }
         }
-        std::snprintf(line, sizeof line, "%-34s %-12s %12s %12s %8.2f %8s\n", m.label.c_str(),
-                      m.how.c_str(), formatTime(m.seconds).c_str(), formatTime(d->second).c_str(),
-                      ratio, target.c_str());
+        const std::string baseline = formatTime(d->second.first) + " " + d->second.second;
+        std::snprintf(line, sizeof line, "%-34s %-12s %12s %16s %8.2f %8s\n", m.label.c_str(),
+                      m.how.c_str(), formatTime(m.seconds).c_str(), baseline.c_str(), ratio, target.c_str());
         out << line;
         auto& s = summaries[operation + " (" + m.how + ")"];
         ++s.cases;
