@@ -4,6 +4,8 @@
 
 #include "data/record_buffer.h"
 
+#include "platform/runtime/text.h"
+
 #include <limits>
 
 namespace vx::data {
@@ -31,19 +33,6 @@ size_t charLength(std::string_view s, size_t i) {
     return n;
 }
 
-// The first `chars` characters of s.
-std::string_view cutChars(std::string_view s, int chars) {
-    size_t i = 0;
-    for (int n = 0; n < chars && i < s.size(); ++n) i += charLength(s, i);
-    return s.substr(0, i);
-}
-
-int countChars(std::string_view s) {
-    int n = 0;
-    for (size_t i = 0; i < s.size(); i += charLength(s, i)) ++n;
-    return n;
-}
-
 // The longest prefix of s of at most `bytes` bytes that ends on a character boundary.
 std::string_view cutBytes(std::string_view s, size_t bytes) {
     if (s.size() <= bytes) return s;
@@ -54,20 +43,6 @@ std::string_view cutBytes(std::string_view s, size_t bytes) {
         i += len;
     }
     return s.substr(0, i);
-}
-
-std::string_view trimRight(std::string_view s) {
-    size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return s.substr(0, n);
-}
-
-// Blanks and tabs around a number in a text field.
-std::string_view trimBoth(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    return s;
 }
 
 // ---- numbers -------------------------------------------------------------------------
@@ -95,7 +70,8 @@ enum class Parsed { Number, NotANumber, TooLarge };
 // Reads [+-]digits[.digits] (blanks around allowed) in units of `places`, rounding the
 // dropped digits half away from zero when `round`, else dropping them.
 Parsed parseUnits(std::string_view text, int places, bool round, std::int64_t& out) {
-    std::string_view s = trimBoth(text);
+    const std::string trimmed = runtime::trimBlanks(text);
+    std::string_view s = trimmed;
     bool negative = false;
     if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
         negative = s[0] == '-';
@@ -190,8 +166,10 @@ const storage::Value& emptyValue(const FieldDef& d) {
 // tool may have written text into a number column): it is converted, not trusted.
 Scalar read(const FieldDef& d, const storage::Value& v) {
     if (d.isTextual()) {
-        if (const auto* s = std::get_if<std::string>(&v))
-            return textScalar(d.isMemo() ? std::string_view(*s) : trimRight(cutChars(*s, d.width)));
+        if (const auto* s = std::get_if<std::string>(&v)) {
+            if (d.isMemo()) return textScalar(*s);
+            return textScalar(runtime::trimRight(runtime::cutText(*s, size_t(d.width))));
+        }
         return textScalar(std::to_string(std::get<std::int64_t>(v)));
     }
     Scalar n = numberScalar(0, placesOf(d));
@@ -206,7 +184,7 @@ Scalar read(const FieldDef& d, const storage::Value& v) {
 bool convert(const FieldDef& d, const Scalar& s, storage::Value& out) {
     if (d.type == FieldType::Text) {
         if (s.isText) {
-            out = std::string(trimRight(cutChars(s.text, d.width)));
+            out = runtime::trimRight(runtime::cutText(s.text, size_t(d.width)));
             return true;
         }
         // Cutting a number's digits would store a different number.
@@ -279,14 +257,14 @@ std::string RecordBuffer::text(FieldArg f) const {
     int i = f.resolve(*m_def);
     if (i < 0) return {};
     Scalar s = readField(*m_def, m_record, i);
-    return s.isText ? std::string(trimRight(s.text)) : asText(s);
+    return s.isText ? runtime::trimRight(s.text) : asText(s);
 }
 
 std::string RecordBuffer::padded(FieldArg f) const {
     int i = f.resolve(*m_def);
     std::string t = text(i);
     if (i >= 0 && m_def->field(i).type == FieldType::Text) {
-        int missing = m_def->field(i).width - countChars(t);
+        int missing = m_def->field(i).width - int(runtime::charCount(t));
         if (missing > 0) t.append(size_t(missing), ' ');
     }
     return t;
