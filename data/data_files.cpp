@@ -16,7 +16,7 @@ DataFiles::DataFiles(std::unique_ptr<storage::Database> db, runtime::ErrorManage
                Rule::Restrict);
     rm(FileId::Work).addRelated(c);
     rm(FileId::Issue).addRelated(c);
-    clearBuffers();
+    // Every buffer starts cleared (RecordBuffer's constructor clears it).
 }
 
 DataFiles::~DataFiles() {

@@ -12,6 +12,7 @@
 
 #include "sqlite_database.h"
 #include "filter_expression.h"
+#include "platform/runtime/text.h"
 #include "sqlite_view.h"
 
 namespace fs = std::filesystem;
@@ -443,12 +444,9 @@ Error checkWidths(const TableDef& def, const Record& rec) {
         if (c.type == ColumnType::Text) {
             const auto* s = std::get_if<std::string>(&rec.values[i]);
             if (!s) return Error{DriverError, "text expected in " + c.name};
-            // Characters, not bytes: count the bytes that do not continue a UTF-8 sequence.
-            if (int(s->size()) > c.maxChars) {
-                int chars = 0;
-                for (unsigned char ch : *s) chars += (ch & 0xC0) != 0x80;
-                if (chars > c.maxChars) return Error{FieldTooLong, c.name};
-            }
+            // Characters, not bytes; only a text longer in bytes can be too long.
+            if (int(s->size()) > c.maxChars && int(runtime::charCount(*s)) > c.maxChars)
+                return Error{FieldTooLong, c.name};
         } else if (!std::holds_alternative<std::int64_t>(rec.values[i])) {
             return Error{DriverError, "number expected in " + c.name};
         }
