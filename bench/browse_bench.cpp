@@ -47,6 +47,7 @@ namespace {
 
 using namespace vx;
 using bench::BrowseStation;
+using bench::paired;
 
 constexpr std::int64_t kCategories = 100000;
 constexpr std::int64_t kContacts = 1000000;
@@ -149,172 +150,181 @@ struct BareModel {
     }
 };
 
+// Each benchmark below times the window (or its list model) in turns with the storage
+// reads it stands for (bench::paired), so that a busy machine slows both alike.
+
+std::vector<storage::Record> g_rows;  // what the baselines read
+
+// The first page of a new view: what a window must read to show an order.
+auto firstPageOf(OpenBrowse& b, const storage::ViewSpec& viewSpec) {
+    return [&b, viewSpec] {
+        auto v = b.view(viewSpec);
+        if (v) v->first(b.page, g_rows);
+    };
+}
+
 void openModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec, int locatorField,
                ui::Estimate estimate) {
     ui::BrowseModel model;
     model.setPageSize(b.page);
     const ui::BrowseOrder order = BareModel::orderFor(b, viewSpec, locatorField, estimate);
-    for (auto _ : state) {
-        model.setView(b.view(viewSpec), order);
-        model.readFirst();
-    }
-    if (model.isEmpty()) state.SkipWithError("no first page");
+    paired(
+        state, "view", [] {},
+        [&] {
+            model.setView(b.view(viewSpec), order);
+            model.readFirst();
+        },
+        firstPageOf(b, viewSpec));
+    if (model.isEmpty() || g_rows.empty()) state.SkipWithError("no first page");
+}
+
+// Two locator letters taking turns, so that each is a fresh locate, against the seek
+// of the same letter through a view made beforehand (as the list's own is).
+struct Letters {
+    int i = 0;
+    const char* text() const { return i ? "d" : "m"; }
+    int key() const { return i ? Qt::Key_D : Qt::Key_M; }
+};
+
+auto seekLetter(OpenBrowse& b, const storage::ViewSpec& viewSpec, int field, int components, const Letters& l) {
+    auto v = std::shared_ptr<storage::View>(b.view(viewSpec));
+    const storage::Record at[] = {probe(b.set->fm.def(), field, std::string("m")),
+                                  probe(b.set->fm.def(), field, std::string("d"))};
+    return [v, at0 = at[0], at1 = at[1], components, &b, &l] {
+        v->seek(l.i ? at1 : at0, components, b.page, g_rows);
+    };
 }
 
 void locateModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec, int locatorField,
                  ui::Estimate estimate) {
     BareModel m(b, viewSpec, locatorField, estimate);
-    const QString letters[] = {QStringLiteral("m"), QStringLiteral("d")};
-    int i = 0;
-    for (auto _ : state) {
-        m.model.locate(letters[i]);
-        i ^= 1;
-    }
-    if (m.model.isEmpty()) state.SkipWithError("the locator emptied the page");
+    Letters l;
+    paired(
+        state, "view", [&] { l.i ^= 1; }, [&] { m.model.locate(QString::fromLatin1(l.text())); },
+        seekLetter(b, viewSpec, locatorField, 1, l));
+    if (m.model.isEmpty() || g_rows.empty()) state.SkipWithError("the locator found nothing");
 }
+
+// A typed letter in the list.
+void locateBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab, const storage::ViewSpec& viewSpec,
+                  int field) {
+    if (auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB")) sheet->setCurrentIndex(sheetTab);
+    Letters l;
+    paired(
+        state, "view", [&] { l.i ^= 1; },
+        [&] { sendKey(b.window, l.key(), QString::fromLatin1(l.text())); },
+        seekLetter(b, viewSpec, field, 1, l));
+    if (b.list().model().isEmpty() || g_rows.empty()) state.SkipWithError("the locator emptied the list");
+}
+
+// Paging on through a view made beforehand, back to the top (untimed) at its end.
+struct ViewPager {
+    std::shared_ptr<storage::View> v;
+    storage::Record last;
+    bool atEnd = true;
+    ViewPager(OpenBrowse& b, const storage::ViewSpec& viewSpec) : v(b.view(viewSpec)) {}
+    void restartIfAtEnd(int page) {
+        if (!atEnd) return;
+        v->first(page, g_rows);
+        if (!g_rows.empty()) last = g_rows.back();
+        atEnd = g_rows.empty();
+    }
+    void next(int page) {
+        v->after(last, page, g_rows);
+        atEnd = g_rows.empty();
+        if (!atEnd) last = g_rows.back();
+    }
+};
 
 void pageModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec, int locatorField,
                ui::Estimate estimate) {
     BareModel m(b, viewSpec, locatorField, estimate);
-    for (auto _ : state) {
-        int moved = 0;
-        m.model.scrollBy(b.page, &moved);
-        if (moved == 0) {
-            state.PauseTiming();
-            m.model.readFirst();
-            state.ResumeTiming();
-        }
-    }
+    ViewPager pager(b, viewSpec);
+    int moved = 1;
+    paired(
+        state, "view",
+        [&] {
+            if (moved == 0) m.model.readFirst();
+            pager.restartIfAtEnd(b.page);
+        },
+        [&] { m.model.scrollBy(b.page, &moved); }, [&] { pager.next(b.page); });
+}
+
+// PageDown in the list.
+void pageBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab, const storage::ViewSpec& viewSpec) {
+    if (auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB")) sheet->setCurrentIndex(sheetTab);
+    auto& model = b.list().model();
+    ViewPager pager(b, viewSpec);
+    bool atEnd = false;
+    paired(
+        state, "view",
+        [&] {
+            if (atEnd) sendKey(b.window, Qt::Key_Home, {});
+            pager.restartIfAtEnd(b.page);
+        },
+        [&] {
+            const storage::Position before = model.record(model.rowCount() - 1).position;
+            sendKey(b.window, Qt::Key_PageDown, {});
+            atEnd = model.record(model.rowCount() - 1).position == before;
+        },
+        [&] { pager.next(b.page); });
 }
 
 // Opening: the procedure started on a thread of its own until its list holds its first
-// page. `held`: another window keeps the file open; otherwise the window opens it.
-void openBrowse(benchmark::State& state, OpenBrowse& b, bool held) {
-    if (!held) b.set->rm.close();
-    for (auto _ : state) {
-        ui::Window* w = b.station->start(b.procedure);
-        state.PauseTiming();
-        if (!w || !browseOf(w) || browseOf(w)->model().isEmpty()) {
-            state.SkipWithError("the browse opened no rows");
-            break;
-        }
-        b.station->close(w);
-        state.ResumeTiming();
-    }
-    if (!held) {
-        b.set->rm.open();
-        b.set->fm.ensureOpen();
-    }
+// page, against the first page of a new view of its first order. The file stays open,
+// held by the benchmark as another window of the frame would hold it.
+void openBrowse(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec) {
+    ui::Window* w = nullptr;
+    bool rows = true;
+    paired(
+        state, "view",
+        [&] {
+            if (w) b.station->close(w);
+            w = nullptr;
+        },
+        [&] {
+            w = b.station->start(b.procedure);
+            rows = w && browseOf(w) && !browseOf(w)->model().isEmpty();
+        },
+        firstPageOf(b, viewSpec));
+    if (w) b.station->close(w);
+    if (!rows) state.SkipWithError("the browse opened no rows");
 }
 
 // The window alone, built and shown with no list filled: what opening costs before any
 // record is read.
-void openWindowOnly(benchmark::State& state, OpenBrowse& b, const ui::WindowDefinition& def) {
-    for (auto _ : state) {
-        ui::Window* w = b.station->builder.build(def);
-        b.station->host.show(w);
-        state.PauseTiming();
-        delete w;
-        QApplication::processEvents();
-        state.ResumeTiming();
-    }
+void openWindowOnly(benchmark::State& state, OpenBrowse& b, const ui::WindowDefinition& def,
+                    const storage::ViewSpec& viewSpec) {
+    ui::Window* w = nullptr;
+    paired(
+        state, "view",
+        [&] {
+            delete w;
+            w = nullptr;
+            QApplication::processEvents();
+        },
+        [&] {
+            w = b.station->builder.build(def);
+            b.station->host.show(w);
+        },
+        firstPageOf(b, viewSpec));
+    delete w;
 }
 
-void openView(benchmark::State& state, OpenBrowse& b, storage::ViewSpec viewSpec) {
-    std::vector<storage::Record> rows;
-    for (auto _ : state) {
-        auto v = b.view(viewSpec);
-        if (!v || !v->first(b.page, rows).ok() || rows.empty()) {
-            state.SkipWithError("no first page");
-            break;
-        }
-    }
-}
-
-// A typed letter in the list, two letters taking turns so that each is a fresh locate.
-void locateBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab) {
-    auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB");
-    if (sheet) sheet->setCurrentIndex(sheetTab);
-    const char* letters[] = {"m", "d"};
-    const int keys[] = {Qt::Key_M, Qt::Key_D};
-    int i = 0;
-    for (auto _ : state) {
-        sendKey(b.window, keys[i], QString::fromLatin1(letters[i]));
-        i ^= 1;
-    }
-    if (b.list().model().isEmpty()) state.SkipWithError("the locator emptied the list");
-}
-
-void locateView(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec,
-                int field, int components) {
-    auto v = b.view(viewSpec);
-    const storage::Record at[] = {probe(b.set->fm.def(), field, std::string("m")),
-                                  probe(b.set->fm.def(), field, std::string("d"))};
-    std::vector<storage::Record> rows;
-    int i = 0;
-    for (auto _ : state) {
-        if (!v->seek(at[i], components, b.page, rows).ok() || rows.empty()) {
-            state.SkipWithError("seek found nothing");
-            break;
-        }
-        i ^= 1;
-    }
-}
-
-// PageDown in the list, back to the top (untimed) at the end of the order.
-void pageBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab) {
-    auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB");
-    if (sheet) sheet->setCurrentIndex(sheetTab);
-    auto& model = b.list().model();
-    for (auto _ : state) {
-        const storage::Position before = model.record(model.rowCount() - 1).position;
-        sendKey(b.window, Qt::Key_PageDown, {});
-        if (model.record(model.rowCount() - 1).position == before) {
-            state.PauseTiming();
-            sendKey(b.window, Qt::Key_Home, {});
-            state.ResumeTiming();
-        }
-    }
-}
-
-void pageView(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec) {
-    auto v = b.view(viewSpec);
-    std::vector<storage::Record> rows;
-    v->first(b.page, rows);
-    storage::Record last = rows.back();
-    for (auto _ : state) {
-        v->after(last, b.page, rows);
-        if (rows.empty()) {
-            state.PauseTiming();
-            v->first(b.page, rows);
-            state.ResumeTiming();
-        }
-        last = rows.back();
-    }
-}
-
-// Changing tab: the sheet moves to `sheetTab` (from the tab before it, untimed).
+// Changing tab: the sheet moves to `sheetTab` from the tab before it (untimed), against
+// the tab's view with CURSALES from the row highlighted before the switch, and its first
+// page.
 void tabBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab) {
     auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB");
     const int other = sheetTab == 0 ? 1 : 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sheet->setCurrentIndex(other);
-        state.ResumeTiming();
-        sheet->setCurrentIndex(sheetTab);
-    }
-    if (b.list().model().isEmpty()) state.SkipWithError("the tab shows no rows");
-}
-
-// The same reads: the tab's view with CURSALES from the row highlighted before the
-// switch, and its first page.
-void tabView(benchmark::State& state, OpenBrowse& b, int sheetTab) {
-    auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB");
-    sheet->setCurrentIndex(sheetTab == 0 ? 1 : 0);
+    sheet->setCurrentIndex(other);
     const storage::Record* r = b.list().currentRecord();
     const std::string sales = r ? contacts::curSales(r->text(data::con::USER1)) : std::string();
     const auto& tab = contacts::customerTabs()[size_t(contacts::tabOrder()[size_t(sheetTab)])];
-    openView(state, b, contacts::customerViewSpec(tab, sales));
+    paired(
+        state, "view", [&] { sheet->setCurrentIndex(other); }, [&] { sheet->setCurrentIndex(sheetTab); },
+        firstPageOf(b, contacts::customerViewSpec(tab, sales)));
+    if (b.list().model().isEmpty() || g_rows.empty()) state.SkipWithError("the tab shows no rows");
 }
 
 // ---------------------------------------------------------------- memory
@@ -401,34 +411,25 @@ int main(int argc, char** argv) {
     std::printf("BrwCat over %lld categories, %d rows a page\n",
                 static_cast<long long>(kCategories), cat.page);
     using benchmark::RegisterBenchmark;
-    RegisterBenchmark("open/cat100k/browse", [](benchmark::State& s) { openBrowse(s, *g_cat, true); })
-        ->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("open/cat100k/browse-opening-file",
-                      [](benchmark::State& s) { openBrowse(s, *g_cat, false); })
-        ->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("open/cat100k/window-only", [](benchmark::State& s) {
-        openWindowOnly(s, *g_cat, categories::brwCatDefinition());
-    })->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("open/cat100k/model", [catSpec](benchmark::State& s) {
+    auto add = [](const std::string& name, auto fn) {
+        RegisterBenchmark(name.c_str(), fn)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    };
+    add("open/cat100k/browse", [catSpec](benchmark::State& s) { openBrowse(s, *g_cat, catSpec); });
+    add("open/cat100k/window-only", [catSpec](benchmark::State& s) {
+        openWindowOnly(s, *g_cat, categories::brwCatDefinition(), catSpec);
+    });
+    add("open/cat100k/model", [catSpec](benchmark::State& s) {
         openModel(s, *g_cat, catSpec, data::cat::DESC, ui::Estimate::Alphabetic);
-    })->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("open/cat100k/view", [catSpec](benchmark::State& s) { openView(s, *g_cat, catSpec); })
-        ->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("locate/cat100k/browse", [](benchmark::State& s) { locateBrowse(s, *g_cat, 0); })
-        ->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("locate/cat100k/model", [catSpec](benchmark::State& s) {
+    });
+    add("locate/cat100k/browse",
+        [catSpec](benchmark::State& s) { locateBrowse(s, *g_cat, 0, catSpec, data::cat::DESC); });
+    add("locate/cat100k/model", [catSpec](benchmark::State& s) {
         locateModel(s, *g_cat, catSpec, data::cat::DESC, ui::Estimate::Alphabetic);
-    })->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("locate/cat100k/view", [catSpec](benchmark::State& s) {
-        locateView(s, *g_cat, catSpec, data::cat::DESC, 1);
-    })->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("page/cat100k/browse", [](benchmark::State& s) { pageBrowse(s, *g_cat, 0); })
-        ->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("page/cat100k/model", [catSpec](benchmark::State& s) {
+    });
+    add("page/cat100k/browse", [catSpec](benchmark::State& s) { pageBrowse(s, *g_cat, 0, catSpec); });
+    add("page/cat100k/model", [catSpec](benchmark::State& s) {
         pageModel(s, *g_cat, catSpec, data::cat::DESC, ui::Estimate::Alphabetic);
-    })->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("page/cat100k/view", [catSpec](benchmark::State& s) { pageView(s, *g_cat, catSpec); })
-        ->Unit(benchmark::kMicrosecond);
+    });
 
     // The Customers browse over a copy of the generated file.
     const std::string custDir = root() + "/browse-cust-" + std::to_string(kContacts);
@@ -446,53 +447,30 @@ int main(int argc, char** argv) {
     auto specOf = [&](int sheetTab) {
         return contacts::customerViewSpec(tabs[size_t(order[size_t(sheetTab)])], {});
     };
-    RegisterBenchmark("open/cust1m/browse", [](benchmark::State& s) { openBrowse(s, *g_cust, true); })
-        ->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("open/cust1m/browse-opening-file",
-                      [](benchmark::State& s) { openBrowse(s, *g_cust, false); })
-        ->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("open/cust1m/window-only", [](benchmark::State& s) {
-        openWindowOnly(s, *g_cust, contacts::brwCustWindow());
-    })->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("open/cust1m/model", [viewSpec = specOf(0)](benchmark::State& s) {
+    add("open/cust1m/browse", [viewSpec = specOf(0)](benchmark::State& s) { openBrowse(s, *g_cust, viewSpec); });
+    add("open/cust1m/window-only", [viewSpec = specOf(0)](benchmark::State& s) {
+        openWindowOnly(s, *g_cust, contacts::brwCustWindow(), viewSpec);
+    });
+    add("open/cust1m/model", [viewSpec = specOf(0)](benchmark::State& s) {
         openModel(s, *g_cust, viewSpec, data::con::PID, ui::Estimate::Numeric);
-    })->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("open/cust1m/view", [viewSpec = specOf(0)](benchmark::State& s) {
-        openView(s, *g_cust, viewSpec);
-    })->Unit(benchmark::kMicrosecond);
-    for (int t = 0; t < 10; ++t) {
-        const std::string name = "tab/" + std::string(tabs[size_t(order[size_t(t)])].caption);
-        RegisterBenchmark((name + "/browse").c_str(), [t](benchmark::State& s) { tabBrowse(s, *g_cust, t); })
-            ->Unit(benchmark::kMicrosecond);
-        RegisterBenchmark((name + "/view").c_str(), [t](benchmark::State& s) { tabView(s, *g_cust, t); })
-            ->Unit(benchmark::kMicrosecond);
-    }
-    // Locator and paging on the "Company" (sheet tab 3) and "PID" (0) orders.
-    RegisterBenchmark("locate/cust1m-Company/browse", [](benchmark::State& s) { locateBrowse(s, *g_cust, 3); })
-        ->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("locate/cust1m-Company/model", [viewSpec = specOf(3)](benchmark::State& s) {
+    });
+    for (int t = 0; t < 10; ++t)
+        add("tab/" + std::string(tabs[size_t(order[size_t(t)])].caption) + "/browse",
+            [t](benchmark::State& s) { tabBrowse(s, *g_cust, t); });
+    // Locator and paging on the "Company" (sheet tab 3), "Contact" (2) and "PID" (0) orders.
+    add("locate/cust1m-Company/browse",
+        [viewSpec = specOf(3)](benchmark::State& s) { locateBrowse(s, *g_cust, 3, viewSpec, data::con::COMPANY); });
+    add("locate/cust1m-Company/model", [viewSpec = specOf(3)](benchmark::State& s) {
         locateModel(s, *g_cust, viewSpec, data::con::COMPANY, ui::Estimate::Alphabetic);
-    })->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("locate/cust1m-Company/view", [viewSpec = specOf(3)](benchmark::State& s) {
-        locateView(s, *g_cust, viewSpec, data::con::COMPANY, 1);
-    })->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("locate/cust1m-Contact/browse", [](benchmark::State& s) { locateBrowse(s, *g_cust, 2); })
-        ->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("locate/cust1m-Contact/view", [viewSpec = specOf(2)](benchmark::State& s) {
-        locateView(s, *g_cust, viewSpec, data::con::CONTACT, 1);
-    })->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("page/cust1m-PID/browse", [](benchmark::State& s) { pageBrowse(s, *g_cust, 0); })
-        ->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("page/cust1m-PID/model", [viewSpec = specOf(0)](benchmark::State& s) {
+    });
+    add("locate/cust1m-Contact/browse",
+        [viewSpec = specOf(2)](benchmark::State& s) { locateBrowse(s, *g_cust, 2, viewSpec, data::con::CONTACT); });
+    add("page/cust1m-PID/browse", [viewSpec = specOf(0)](benchmark::State& s) { pageBrowse(s, *g_cust, 0, viewSpec); });
+    add("page/cust1m-PID/model", [viewSpec = specOf(0)](benchmark::State& s) {
         pageModel(s, *g_cust, viewSpec, data::con::PID, ui::Estimate::Numeric);
-    })->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("page/cust1m-PID/view", [viewSpec = specOf(0)](benchmark::State& s) { pageView(s, *g_cust, viewSpec); })
-        ->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("page/cust1m-Company/browse", [](benchmark::State& s) { pageBrowse(s, *g_cust, 3); })
-        ->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("page/cust1m-Company/view", [viewSpec = specOf(3)](benchmark::State& s) {
-        pageView(s, *g_cust, viewSpec);
-    })->Unit(benchmark::kMicrosecond);
+    });
+    add("page/cust1m-Company/browse",
+        [viewSpec = specOf(3)](benchmark::State& s) { pageBrowse(s, *g_cust, 3, viewSpec); });
 
     // The purge, each side on a fresh copy of the generated file.
     bench::PurgeCase purge{masterDir(kContacts) + "/CONTACTS.TPS", root()};
@@ -513,6 +491,7 @@ int main(int argc, char** argv) {
 
     bench::RatioReporter reporter({"view", "sql"});
     for (const char* op : {"open", "tab", "locate", "page"}) reporter.setTarget(op, 1.5);
+    reporter.setReference("window-only");
     reporter.setTarget("purge", 2.0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

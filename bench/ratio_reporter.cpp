@@ -40,22 +40,28 @@ bool RatioReporter::isBaseline(const std::string& how) const {
     return std::find(m_baselines.begin(), m_baselines.end(), how) != m_baselines.end();
 }
 
+void RatioReporter::keep(const Measured& m) {
+    // Repetitions: the fastest run is the one least disturbed by the rest of the machine.
+    auto same = std::find_if(m_runs.begin(), m_runs.end(), [&](const Measured& o) {
+        return o.label == m.label && o.how == m.how;
+    });
+    if (same == m_runs.end())
+        m_runs.push_back(m);
+    else
+        same->seconds = std::min(same->seconds, m.seconds);
+}
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const auto& r : runs) {
         if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
         const std::string name = r.run_name.function_name;
         const auto slash = name.rfind('/');
         if (slash == std::string::npos) continue;
-        const Measured m{toSeconds(r.GetAdjustedRealTime(), r.time_unit), name.substr(0, slash),
-                         name.substr(slash + 1), r.family_index};
-        // Repetitions: the fastest run is the one least disturbed by the rest of the machine.
-        auto same = std::find_if(m_runs.begin(), m_runs.end(), [&](const Measured& o) {
-            return o.label == m.label && o.how == m.how;
-        });
-        if (same == m_runs.end())
-            m_runs.push_back(m);
-        else
-            same->seconds = std::min(same->seconds, m.seconds);
+        keep({toSeconds(r.GetAdjustedRealTime(), r.time_unit), name.substr(0, slash),
+              name.substr(slash + 1), r.family_index});
+        // A paired run timed its baseline in turns with itself (bench::paired).
+        if (auto c = r.counters.find("baseline"); c != r.counters.end() && !r.report_label.empty())
+            keep({c->second.value, name.substr(0, slash), r.report_label, r.family_index});
     }
     ConsoleReporter::ReportRuns(runs);
 }
@@ -86,8 +92,9 @@ void RatioReporter::Finalize() {
         if (d == direct.end() || d->second.first <= 0) continue;
         const double ratio = m.seconds / d->second.first;
         const std::string operation = m.label.substr(0, m.label.find('/'));
-        // A direct variant other than the yardstick is shown for reference only.
-        const bool reference = m.how.rfind("sql", 0) == 0;
+        // A direct variant other than the yardstick, or a part of an operation, is shown for
+        // reference only.
+        const bool reference = m.how.rfind("sql", 0) == 0 || m_references.count(m.how) > 0;
         auto t = m_targets.find(operation);
         std::string target = reference ? "(ref)" : "-";
         if (!reference && t != m_targets.end()) {

@@ -5,11 +5,17 @@
 // SQL) or a way through our layers ("view", "next", "browse", ...); a row of the table
 // pairs every such run with the baseline of the same operation and case. With
 // repetitions (--benchmark_repetitions) each side counts with its fastest run.
+//
+// A benchmark may also time its baseline itself, in turns with its own operation, so
+// that a busy machine slows both alike (paired()): the baseline's time per iteration is
+// then its "baseline" counter, and its `how` the run's label.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +31,9 @@ public:
     // without a target show none.
     void setTarget(const std::string& operation, double ratio) { m_targets[operation] = ratio; }
 
+    // Runs measured this way are shown beside the baseline without a target.
+    void setReference(const std::string& how) { m_references.insert(how); }
+
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
 
@@ -39,11 +48,43 @@ private:
         std::int64_t family = 0;  // registration order
     };
     std::vector<Measured> m_runs;
+    void keep(const Measured& m);
     bool isBaseline(const std::string& how) const;
 
     std::vector<std::string> m_baselines;
     std::map<std::string, double> m_targets;
+    std::set<std::string> m_references;
     bool m_allMet = true;
 };
+
+// Times `ours` and `baseline` in turns, one of each per iteration and each first every
+// other time, after an untimed `setup`. Needs UseManualTime(): the benchmark's time is
+// ours, and the baseline's mean goes to the "baseline" counter under the label `how`.
+template <class Setup, class Ours, class Baseline>
+void paired(benchmark::State& state, const char* how, Setup setup, Ours ours, Baseline baseline) {
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+    double baselineTotal = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        setup();
+        double o = 0, b = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const Clock::time_point t = Clock::now();
+            if ((turn == 0) == oursFirst) {
+                ours();
+                o = since(t);
+            } else {
+                baseline();
+                b = since(t);
+            }
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(o);
+        baselineTotal += b;
+    }
+    if (state.iterations() > 0) state.counters["baseline"] = baselineTotal / double(state.iterations());
+    state.SetLabel(how);
+}
 
 }  // namespace vx::bench

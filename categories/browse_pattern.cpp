@@ -122,45 +122,67 @@ void BrowsePattern::selectOrder(int order) {
     if (installView(order)) m_list->fillFirst();
 }
 
+BrowsePattern::Prepared& BrowsePattern::prepared(int order) {
+    if (m_prepared.size() < m_orders.size()) m_prepared.resize(m_orders.size());
+    Prepared& p = m_prepared[size_t(order)];
+    if (p.made) return p;
+    const BrowseOrderDef& def = m_orders[size_t(order)];
+    const data::KeyDef& key = m_file.fm.def().keys.at(size_t(def.key));
+    data::RecordBuffer blank(m_file.fm.def());
+    blank.clear();
+    p.order.blank = blank.record();
+    for (size_t i = 0; i < key.components.size(); ++i)
+        if (key.components[i].field == def.locatorField) {
+            p.order.locatorColumn = def.locatorField;
+            p.order.locatorComponents = int(i) + 1;
+        }
+    p.order.estimate = def.estimate;
+    p.made = true;
+    return p;
+}
+
 bool BrowsePattern::installView(int order) {
     const BrowseOrderDef& def = m_orders[size_t(order)];
-    const data::FileDef& fd = m_file.fm.def();
-    const data::KeyDef& key = fd.keys.at(size_t(def.key));
+    const data::KeyDef& key = m_file.fm.def().keys.at(size_t(def.key));
+    Prepared& p = prepared(order);
+    std::vector<storage::Value> range = def.range ? def.range() : std::vector<storage::Value>{};
 
+    ui::BrowseOrder bo = p.order;
+    for (size_t i = 0; i < range.size() && i < key.components.size(); ++i)
+        bo.blank.values[size_t(key.components[i].field)] = range[i];
+    const size_t lead = std::min(range.size(), key.components.size() - 1);
+    bo.estimateColumn = key.components[lead].field;
+
+    auto install = [&](std::unique_ptr<storage::View> v) {
+        std::unique_ptr<storage::View> old = m_list->setView(std::move(v), bo);
+        if (old && m_viewOrder >= 0) {
+            m_prepared[size_t(m_viewOrder)].view = std::move(old);
+            m_prepared[size_t(m_viewOrder)].range = m_range;
+        }
+        m_viewOrder = order;
+        m_range = range;
+    };
+    if (m_file.fm.ensureOpen() != data::Outcome::Ok || !m_file.fm.file()) {
+        install(nullptr);
+        return false;
+    }
+    if (p.view && p.range == range) {
+        install(std::move(p.view));
+        return true;
+    }
     storage::ViewSpec viewSpec;
     viewSpec.key = def.key;
     viewSpec.filter = def.filter;
-    if (def.range) viewSpec.rangeEqual = def.range();
+    viewSpec.rangeEqual = range;
     viewSpec.withMemos = false;  // a list shows no memo; a form re-reads the whole record
-    m_range = viewSpec.rangeEqual;
-
-    data::RecordBuffer blank(fd);
-    blank.clear();
-    for (size_t i = 0; i < viewSpec.rangeEqual.size() && i < key.components.size(); ++i)
-        blank.record().values[size_t(key.components[i].field)] = viewSpec.rangeEqual[i];
-    ui::BrowseOrder bo;
-    bo.blank = blank.record();
-    for (size_t i = 0; i < key.components.size(); ++i)
-        if (key.components[i].field == def.locatorField) {
-            bo.locatorColumn = def.locatorField;
-            bo.locatorComponents = int(i) + 1;
-        }
-    bo.estimate = def.estimate;
-    const size_t lead = std::min(viewSpec.rangeEqual.size(), key.components.size() - 1);
-    bo.estimateColumn = key.components[lead].field;
-
-    if (m_file.fm.ensureOpen() != data::Outcome::Ok || !m_file.fm.file()) {
-        m_list->setView(nullptr, bo);
-        return false;
-    }
     storage::Error e;
     std::unique_ptr<storage::View> v = m_file.fm.file()->view(viewSpec, e);
     if (!e.ok() || !v) {
         data::show(m_errors, data::Msg::RecordRetrieval, m_file.fm.fields(e));
-        m_list->setView(nullptr, bo);
+        install(nullptr);
         return false;
     }
-    m_list->setView(std::move(v), bo);
+    install(std::move(v));
     return true;
 }
 

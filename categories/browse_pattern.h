@@ -126,7 +126,19 @@ private:
     std::vector<std::pair<int, int>> m_tabs;
     std::function<void()> m_prime;
     std::function<void()> m_loaded;
-    std::vector<storage::Value> m_range;  // the range values the view was made with
+    // What installView() keeps of each order: its key's blank record, locator and
+    // estimate (made once), and the view it read last with the range values it was made
+    // with, so that coming back to a tab makes no new view.
+    struct Prepared {
+        bool made = false;
+        ui::BrowseOrder order;
+        std::unique_ptr<storage::View> view;
+        std::vector<storage::Value> range;
+    };
+    Prepared& prepared(int order);
+    std::vector<Prepared> m_prepared;
+    std::vector<storage::Value> m_range;  // the range values the list's view was made with
+    int m_viewOrder = -1;                 // the order of the list's view
     int m_order = 0;
     bool m_ended = false;
     bool m_inForm = false;

@@ -110,8 +110,10 @@ private:
     }
     void display() {
         static const runtime::Picture phone = runtime::Picture::literal("@p(###) ###-####pb");
-        if (auto* l = m_window->control<QLabel>("?CON:TP1"))
-            l->setText(QString::fromStdString(phone.format(runtime::Value(m_curPhone))));
+        if (auto* l = m_window->control<QLabel>("?CON:TP1")) {
+            const QString text = QString::fromStdString(phone.format(runtime::Value(m_curPhone)));
+            if (l->text() != text) l->setText(text);
+        }
     }
 
     void refresh() {

@@ -145,10 +145,11 @@ void BrowseList::setControls(QPushButton* insert, QPushButton* change, QPushButt
     updateControls();
 }
 
-void BrowseList::setView(std::unique_ptr<storage::View> view, BrowseOrder order) {
+std::unique_ptr<storage::View> BrowseList::setView(std::unique_ptr<storage::View> view, BrowseOrder order) {
     m_lastLocator = QChar();
-    m_model->setView(std::move(view), std::move(order));
+    auto old = m_model->setView(std::move(view), std::move(order));
     fitPage();
+    return old;
 }
 
 QPushButton* BrowseList::button(BrowseAction action) const {
@@ -214,8 +215,11 @@ void BrowseList::setCurrentRow(int row) {
     }
     row = std::clamp(row, 0, m_model->rowCount() - 1);
     const QModelIndex index = m_model->index(row, 0);
-    m_list->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QItemSelectionModel* selection = m_list->selectionModel();
+    // A page redrawn in place keeps its highlight; selecting it again would repaint it.
+    if (selection->currentIndex() != index || selection->selection().size() != 1 ||
+        !selection->isRowSelected(row))
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     updateScrollBar();
 }
 
@@ -285,7 +289,6 @@ void BrowseList::fitPage() {
         const int again = keep ? m_model->rowOf(keep) : -1;
         setCurrentRow(again >= 0 ? again : 0);
     }
-    placeScrollBar();
 }
 
 void BrowseList::placeScrollBar() {
@@ -294,8 +297,11 @@ void BrowseList::placeScrollBar() {
     const QRect header = m_list->horizontalHeader()->isVisible()
                              ? m_list->horizontalHeader()->geometry()
                              : QRect(vp.topLeft(), QSize(vp.width(), 0));
-    m_scroll->setGeometry(vp.right() - w + 1, header.top(), w, vp.bottom() - header.top() + 1);
+    const QRect place(vp.right() - w + 1, header.top(), w, vp.bottom() - header.top() + 1);
+    if (place == m_scroll->geometry() && m_scrollPlaced) return;
+    m_scroll->setGeometry(place);
     m_scroll->raise();
+    m_scrollPlaced = true;
 }
 
 void BrowseList::updateScrollBar() {
@@ -358,7 +364,10 @@ void BrowseList::scrollAction(int action) {
 bool BrowseList::eventFilter(QObject* watched, QEvent* event) {
     if (!m_list) return false;  // the list is being destroyed
     if (watched == m_list->viewport()) {
-        if (event->type() == QEvent::Resize) fitPage();
+        if (event->type() == QEvent::Resize) {
+            fitPage();
+            placeScrollBar();
+        }
         if (event->type() == QEvent::MouseButtonPress) m_lastLocator = QChar();
         if (event->type() == QEvent::Wheel) {
             const int steps = static_cast<QWheelEvent*>(event)->angleDelta().y() / 120;

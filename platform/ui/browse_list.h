@@ -62,8 +62,9 @@ public:
         m_readError = std::move(handler);
     }
 
-    // A new view for the list (another order); the list is emptied until it is filled.
-    void setView(std::unique_ptr<storage::View> view, BrowseOrder order);
+    // A new view for the list (another order), handing back the one it had; the page is
+    // replaced by the next fill.
+    std::unique_ptr<storage::View> setView(std::unique_ptr<storage::View> view, BrowseOrder order);
 
     // Fills the list from the first record and highlights the first row.
     storage::Error fillFirst();
@@ -112,6 +113,7 @@ private:
     QPointer<QTableView> m_list;
     BrowseModel* m_model;
     QScrollBar* m_scroll;
+    bool m_scrollPlaced = false;  // placed and raised above the viewport once
     QPointer<QPushButton> m_insert, m_change, m_delete;
     std::function<void(BrowseAction)> m_handler;
     std::function<void(const storage::Error&)> m_readError;

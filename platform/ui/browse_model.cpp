@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vx::ui {
 
@@ -31,15 +32,16 @@ void BrowseModel::setColumns(std::vector<BrowseColumn> columns) {
     endResetModel();
 }
 
-void BrowseModel::setView(std::unique_ptr<storage::View> view, BrowseOrder order) {
+std::unique_ptr<storage::View> BrowseModel::setView(std::unique_ptr<storage::View> view, BrowseOrder order) {
     // The rows stay until the first read of the new view replaces them (a read that
     // fails empties the list): a page of the same size is then redrawn in place rather
     // than reset twice. Without a view there is nothing to show.
     if (!view) replaceRows({});
-    m_view = std::move(view);
+    std::unique_ptr<storage::View> old = std::exchange(m_view, std::move(view));
     m_order = std::move(order);
     m_firstKey.reset();
     m_lastKey.reset();
+    return old;
 }
 
 void BrowseModel::setPageSize(int rows) {
@@ -77,16 +79,26 @@ void BrowseModel::replaceRows(std::vector<storage::Record> rows) {
     endResetModel();
 }
 
-void BrowseModel::readBounds(const storage::Record* first, const storage::Record* last) {
-    // The first and last keys of the order change only when records are written, so
-    // they are read once per view and again after a refresh; a page that starts or ends
-    // the order gives its bound for free.
-    if (!m_view || m_order.estimate == Estimate::None) return;
+void BrowseModel::noteBounds(const storage::Record* first, const storage::Record* last) {
+    if (m_order.estimate == Estimate::None) return;
     if (first) m_firstKey = *first;
     if (last) m_lastKey = *last;
+}
+
+// The first and last keys of the order change only when records are written, so each is
+// read once per view (and again after a refresh), and only when an estimate needs it: a
+// list showing the first page needs no far bound until the highlight leaves the first
+// record, which keeps opening and changing order to the one read of the page.
+const storage::Record* BrowseModel::firstBound() const {
     std::vector<storage::Record> one;
-    if (!m_firstKey && m_view->first(1, one).ok() && !one.empty()) m_firstKey = one.front();
-    if (!m_lastKey && m_view->last(1, one).ok() && !one.empty()) m_lastKey = one.front();
+    if (!m_firstKey && m_view && m_view->first(1, one).ok() && !one.empty()) m_firstKey = one.front();
+    return m_firstKey ? &*m_firstKey : nullptr;
+}
+
+const storage::Record* BrowseModel::lastBound() const {
+    std::vector<storage::Record> one;
+    if (!m_lastKey && m_view && m_view->last(1, one).ok() && !one.empty()) m_lastKey = one.front();
+    return m_lastKey ? &*m_lastKey : nullptr;
 }
 
 void BrowseModel::forgetBounds() {
@@ -99,7 +111,7 @@ storage::Error BrowseModel::readFirst() {
     std::vector<storage::Record> rows;
     storage::Error e = m_view->first(m_pageSize, rows);
     replaceRows(e.ok() ? std::move(rows) : std::vector<storage::Record>{});
-    readBounds(m_rows.empty() ? nullptr : &m_rows.front(), nullptr);
+    noteBounds(m_rows.empty() ? nullptr : &m_rows.front(), nullptr);
     return e;
 }
 
@@ -108,7 +120,7 @@ storage::Error BrowseModel::readLast() {
     std::vector<storage::Record> rows;
     storage::Error e = m_view->last(m_pageSize, rows);
     replaceRows(e.ok() ? std::move(rows) : std::vector<storage::Record>{});
-    readBounds(nullptr, m_rows.empty() ? nullptr : &m_rows.back());
+    noteBounds(nullptr, m_rows.empty() ? nullptr : &m_rows.back());
     return e;
 }
 
@@ -159,7 +171,6 @@ storage::Error BrowseModel::seek(const storage::Record& at, int components, int*
         page.insert(page.begin(), earlier.begin(), earlier.end());
     }
     replaceRows(std::move(page));
-    readBounds(nullptr, nullptr);
     if (row) *row = m_rows.empty() ? -1 : found;
     return e;
 }
@@ -184,27 +195,33 @@ storage::Error BrowseModel::readAround(const storage::Record& anchor, int prefer
     if (row) *row = -1;
     if (!m_view) return {};
     preferredRow = std::clamp(preferredRow, 0, m_pageSize - 1);
+    // The records before the anchor, and at least one: the read onward starts after the
+    // last of them, so that it finds the anchor (or its successor) too. With none before
+    // it, the anchor is at the start of the order.
     std::vector<storage::Record> page;
-    storage::Error e = m_view->before(anchor, preferredRow, page);
+    storage::Error e = m_view->before(anchor, std::max(1, preferredRow), page);
     if (!e.ok()) return e;
     std::vector<storage::Record> rest;
-    if (page.empty())
+    if (page.empty()) {
         e = m_view->first(m_pageSize, rest);
-    else
-        e = m_view->after(page.back(), m_pageSize - int(page.size()), rest);
+    } else {
+        e = m_view->after(page.back(), m_pageSize - (preferredRow == 0 ? 0 : int(page.size())), rest);
+        if (preferredRow == 0) page.clear();
+    }
     if (!e.ok()) return e;
     const int anchorRow = int(page.size());
     page.insert(page.end(), rest.begin(), rest.end());
     int shift = 0;
-    if (int(page.size()) < m_pageSize && !page.empty()) {
+    if (int(page.size()) < m_pageSize) {
+        // Short: filled from before; nothing at or after the anchor: the last page.
         std::vector<storage::Record> earlier;
-        e = m_view->before(page.front(), m_pageSize - int(page.size()), earlier);
+        e = page.empty() ? m_view->last(m_pageSize, earlier)
+                         : m_view->before(page.front(), m_pageSize - int(page.size()), earlier);
         if (!e.ok()) return e;
         shift = int(earlier.size());
         page.insert(page.begin(), earlier.begin(), earlier.end());
     }
     replaceRows(std::move(page));
-    readBounds(nullptr, nullptr);
     if (row) {
         const int exact = rowOf(anchor.position);
         const int fallback = std::min(anchorRow + shift, int(m_rows.size()) - 1);
@@ -265,20 +282,28 @@ double BrowseModel::positionOf(const storage::Record& r) const {
 }
 
 std::optional<double> BrowseModel::estimate(const storage::Record& record) const {
-    if (m_order.estimate == Estimate::None || !m_firstKey || !m_lastKey) return std::nullopt;
+    if (m_order.estimate == Estimate::None) return std::nullopt;
     const int col = m_order.estimateColumn;
     if (col < 0 || col >= int(record.values.size())) return std::nullopt;
-    const double lo = positionOf(*m_firstKey), hi = positionOf(*m_lastKey);
+    const storage::Record* first = firstBound();
+    if (!first) return std::nullopt;
+    if (record.position == first->position) return 0.0;
+    const storage::Record* last = lastBound();
+    if (!last) return std::nullopt;
+    const double lo = positionOf(*first), hi = positionOf(*last);
     if (hi <= lo) return 0.0;
     return std::clamp((positionOf(record) - lo) / (hi - lo), 0.0, 1.0);
 }
 
 std::optional<storage::Record> BrowseModel::keyAt(double fraction) const {
-    if (m_order.estimate == Estimate::None || !m_firstKey || !m_lastKey) return std::nullopt;
+    if (m_order.estimate == Estimate::None) return std::nullopt;
     const int col = m_order.estimateColumn;
     if (col < 0 || col >= int(m_order.blank.values.size())) return std::nullopt;
+    const storage::Record* first = firstBound();
+    const storage::Record* last = first ? lastBound() : nullptr;
+    if (!last) return std::nullopt;
     fraction = std::clamp(fraction, 0.0, 1.0);
-    const double lo = positionOf(*m_firstKey), hi = positionOf(*m_lastKey);
+    const double lo = positionOf(*first), hi = positionOf(*last);
     const double target = lo + fraction * std::max(0.0, hi - lo);
     storage::Record at = m_order.blank;
     storage::Value& v = at.values[size_t(col)];

@@ -64,9 +64,10 @@ public:
     void setColumns(std::vector<BrowseColumn> columns);
     const std::vector<BrowseColumn>& columns() const { return m_columns; }
 
-    // The view to read and what the order is like; the model owns the view. Empties the
-    // page (call readFirst() to fill it).
-    void setView(std::unique_ptr<storage::View> view, BrowseOrder order);
+    // The view to read and what the order is like; the model owns the view and hands the
+    // one it had back (a caller may keep it to read that order again). The page stays
+    // until the next read replaces it (call readFirst() to fill it).
+    std::unique_ptr<storage::View> setView(std::unique_ptr<storage::View> view, BrowseOrder order);
     storage::View* view() const { return m_view.get(); }
     const BrowseOrder& order() const { return m_order; }
 
@@ -100,7 +101,8 @@ public:
 
     // Where `record` lies in the order, 0.0 (first key) to 1.0 (last key); nullopt when
     // the order has no estimate or the file is empty. The first and last key values are
-    // those read by the last readFirst/readLast/refresh/locate.
+    // read when first needed after setView() or refresh(), or taken from a page that
+    // starts (ends) the order.
     std::optional<double> estimate(const storage::Record& record) const;
     // The record (only the estimate column set) whose key lies at `fraction` of the way
     // from the first to the last key value; nullopt without an estimate.
@@ -122,9 +124,11 @@ public:
 
 private:
     void replaceRows(std::vector<storage::Record> rows);
-    // Reads the first and last keys of the order where they are not yet known; a page
-    // that begins or ends the order may hand its bound in.
-    void readBounds(const storage::Record* first, const storage::Record* last);
+    // A page that begins (ends) the order hands its bound in.
+    void noteBounds(const storage::Record* first, const storage::Record* last);
+    // The bound, read now if not yet known; nullptr on an empty order or a failed read.
+    const storage::Record* firstBound() const;
+    const storage::Record* lastBound() const;
     void forgetBounds();
     double positionOf(const storage::Record& r) const;
 
@@ -134,7 +138,7 @@ private:
     BrowseOrder m_order;
     int m_pageSize = 10;
     std::vector<storage::Record> m_rows;
-    std::optional<storage::Record> m_firstKey, m_lastKey;
+    mutable std::optional<storage::Record> m_firstKey, m_lastKey;
 };
 
 }  // namespace vx::ui

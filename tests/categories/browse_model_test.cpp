@@ -19,6 +19,29 @@ std::vector<std::string> descs(const ui::BrowseModel& m) {
     return out;
 }
 
+// A view that counts the reads passed on to the real one.
+class CountingView : public storage::View {
+public:
+    explicit CountingView(std::unique_ptr<storage::View> inner) : m_inner(std::move(inner)) {}
+    int reads = 0;
+    storage::Error first(int n, std::vector<storage::Record>& out) override { return ++reads, m_inner->first(n, out); }
+    storage::Error last(int n, std::vector<storage::Record>& out) override { return ++reads, m_inner->last(n, out); }
+    storage::Error after(const storage::Record& from, int n, std::vector<storage::Record>& out) override {
+        return ++reads, m_inner->after(from, n, out);
+    }
+    storage::Error before(const storage::Record& from, int n, std::vector<storage::Record>& out) override {
+        return ++reads, m_inner->before(from, n, out);
+    }
+    storage::Error seek(const storage::Record& at, int components, int n,
+                        std::vector<storage::Record>& out) override {
+        return ++reads, m_inner->seek(at, components, n, out);
+    }
+    bool contains(storage::Position position) override { return ++reads, m_inner->contains(position); }
+
+private:
+    std::unique_ptr<storage::View> m_inner;
+};
+
 }  // namespace
 
 class BrowseModelTest : public QObject {
@@ -116,6 +139,12 @@ private slots:
         QCOMPARE(descs(*model), (std::vector<std::string>{"c", "e", "f"}));
         QCOMPARE(model->cellText(row, 0), QString("e"));
         QCOMPARE(model->rowOf(anchor.position), -1);
+        // Wanted at the first row: the page starts at the anchor.
+        QVERIFY(model->readFirst().ok());  // a b c
+        const storage::Record b = model->record(1);
+        QVERIFY(model->readAround(b, 0, &row).ok());
+        QCOMPARE(descs(*model), (std::vector<std::string>{"b", "c", "e"}));
+        QCOMPARE(row, 0);
     }
 
     void estimateFollowsTheKeyOrder() {
@@ -140,6 +169,32 @@ private slots:
         QVERIFY(*model->estimate(model->record(row)) >= 0.5);
         QVERIFY(*model->estimate(model->record(row - 1)) < 0.5);
         QCOMPARE(model->keyAt(0.0)->text(data::cat::DESC), std::string("alpha"));
+    }
+
+    // The first page is one read: its first row is the order's first key, so the thumb
+    // needs the far bound only once the highlight leaves it, and then reads it once.
+    void readsTheFarBoundOnlyWhenAnEstimateNeedsIt() {
+        makeModel({"a", "b", "c", "d", "e", "f"}, 3);
+        auto& cat = f->files->cat();
+        storage::Error e;
+        storage::ViewSpec viewSpec;
+        viewSpec.key = data::cat::KeyDesc;
+        auto* view = new CountingView(cat.fm.file()->view(viewSpec, e));
+        model->setView(std::unique_ptr<storage::View>(view), model->order());
+        QVERIFY(model->readFirst().ok());
+        QCOMPARE(*model->estimate(model->record(0)), 0.0);
+        QCOMPARE(view->reads, 1);
+        QCOMPARE(*model->estimate(model->record(1)), 0.2);  // b of a..f
+        QCOMPARE(view->reads, 2);
+        QCOMPARE(*model->estimate(model->record(2)), 0.4);
+        QCOMPARE(view->reads, 2);
+        // A refresh keeps the page where it was, and reads both bounds again when needed.
+        QVERIFY(model->scrollBy(3).ok());
+        QVERIFY(model->refresh().ok());
+        QCOMPARE(descs(*model), (std::vector<std::string>{"d", "e", "f"}));
+        const int reads = view->reads;
+        QCOMPARE(*model->estimate(model->record(2)), 1.0);
+        QCOMPARE(view->reads, reads + 2);
     }
 
     void textPositionOrdersAsTheKeyComparesWithoutCase() {
