@@ -119,6 +119,7 @@ struct OpenBrowse {
 
 OpenBrowse* g_cat = nullptr;
 OpenBrowse* g_cust = nullptr;
+OpenBrowse* g_cust10k = nullptr;
 
 // The list's model alone, over a view of its own: what the browse reads, without the
 // widget around it. Its order is set up as the browse pattern sets up its own.
@@ -291,6 +292,25 @@ void openBrowse(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec&
     if (!rows) state.SkipWithError("the browse opened no rows");
 }
 
+// Opening over the large file against opening over a small one: what opening costs
+// beyond its reads (building the window) must not grow with the file.
+void openScale(benchmark::State& state, OpenBrowse& large, OpenBrowse& small) {
+    ui::Window* l = nullptr;
+    ui::Window* s = nullptr;
+    paired(
+        state, "10k",
+        [&] {
+            if (l) large.station->close(l);
+            if (s) small.station->close(s);
+            l = s = nullptr;
+        },
+        [&] { l = large.station->start(large.procedure); }, [&] { s = small.station->start(small.procedure); });
+    const bool rows = l && s && !browseOf(l)->model().isEmpty() && !browseOf(s)->model().isEmpty();
+    if (l) large.station->close(l);
+    if (s) small.station->close(s);
+    if (!rows) state.SkipWithError("a browse opened no rows");
+}
+
 // The window alone, built and shown with no list filled: what opening costs before any
 // record is read.
 void openWindowOnly(benchmark::State& state, OpenBrowse& b, const ui::WindowDefinition& def,
@@ -440,6 +460,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_cust = &cust;
+    // The same window over 10,000 contacts, for opening.
+    constexpr std::int64_t kFewContacts = 10000;
+    bench::GeneratedFile few;
+    OpenBrowse cust10k;
+    if (!bench::ensureContacts(masterDir(kFewContacts), kFewContacts, few).ok() ||
+        !bench::copyContacts(few.path, root() + "/browse-cust-" + std::to_string(kFewContacts), false, why) ||
+        !cust10k.open(root() + "/browse-cust-" + std::to_string(kFewContacts), data::FileId::Contacts,
+                      makeBrwCust, today)) {
+        std::fprintf(stderr, "%s%s\n", why.c_str(), cust10k.why.c_str());
+        return 1;
+    }
+    g_cust10k = &cust10k;
     std::printf("BrwCust over %lld contacts, %d rows a page\n", static_cast<long long>(kContacts),
                 cust.page);
     const auto& tabs = contacts::customerTabs();
@@ -448,6 +480,7 @@ int main(int argc, char** argv) {
         return contacts::customerViewSpec(tabs[size_t(order[size_t(sheetTab)])], {});
     };
     add("open/cust1m/browse", [viewSpec = specOf(0)](benchmark::State& s) { openBrowse(s, *g_cust, viewSpec); });
+    add("open-scale/cust1m/browse", [](benchmark::State& s) { openScale(s, *g_cust, *g_cust10k); });
     add("open/cust1m/window-only", [viewSpec = specOf(0)](benchmark::State& s) {
         openWindowOnly(s, *g_cust, contacts::brwCustWindow(), viewSpec);
     });
@@ -489,8 +522,8 @@ int main(int argc, char** argv) {
         ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
     RegisterBenchmark("purge/cust1m/sql", [purge](benchmark::State& s) { bench::purgeSql(s, purge); })->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-    bench::RatioReporter reporter({"view", "sql"});
-    for (const char* op : {"open", "tab", "locate", "page"}) reporter.setTarget(op, 1.5);
+    bench::RatioReporter reporter({"view", "sql", "10k"});
+    for (const char* op : {"open", "open-scale", "tab", "locate", "page"}) reporter.setTarget(op, 1.5);
     reporter.setReference("window-only");
     reporter.setTarget("purge", 2.0);
     benchmark::RunSpecifiedBenchmarks(&reporter);

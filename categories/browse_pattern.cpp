@@ -87,8 +87,8 @@ void BrowsePattern::open() {
         if (m_selecting) {
             connect(m_select, &QPushButton::clicked, this, [this] { selectHighlighted(); });
             connect(m_list, &ui::BrowseList::currentChanged, this, &BrowsePattern::updateSelect);
-            connect(&m_list->model(), &QAbstractItemModel::modelReset, this,
-                    &BrowsePattern::updateSelect);
+            for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+                connect(&m_list->model(), signal, this, &BrowsePattern::updateSelect);
             // After the list's own filter, so that this one sees the double click first.
             m_list->list()->viewport()->installEventFilter(this);
         }

@@ -105,6 +105,8 @@ BrowseList::BrowseList(Window& window, QTableView* list)
         emit currentChanged();
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, &BrowseList::updateControls);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &BrowseList::updateControls);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &BrowseList::updateControls);
     updateControls();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace vx::ui {
@@ -67,16 +68,22 @@ void BrowseModel::setPageSize(int rows) {
 }
 
 void BrowseModel::replaceRows(std::vector<storage::Record> rows) {
-    if (rows.size() == m_rows.size() && !rows.empty()) {
-        // A page of the same size: its cells changed, not its shape, so the view need
-        // not lay itself out again (a reset measures every header).
-        m_rows = std::move(rows);
-        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
-        return;
+    // A new page is told as changed cells, with rows added or taken at its end: never
+    // as a reset, which makes the view measure every header text again.
+    const int had = int(m_rows.size()), has = int(rows.size());
+    if (has < had) {
+        beginRemoveRows({}, has, had - 1);
+        m_rows.resize(size_t(has));
+        endRemoveRows();
     }
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
+    const int kept = std::min(had, has);
+    for (int r = 0; r < kept; ++r) m_rows[size_t(r)] = std::move(rows[size_t(r)]);
+    if (kept > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
+    if (has > had) {
+        beginInsertRows({}, had, has - 1);
+        std::move(rows.begin() + had, rows.end(), std::back_inserter(m_rows));
+        endInsertRows();
+    }
 }
 
 void BrowseModel::noteBounds(const storage::Record* first, const storage::Record* last) {
