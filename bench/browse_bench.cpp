@@ -13,7 +13,10 @@
 //
 // Baselines: opening and changing tab make a view and read its first page (a window
 // cannot read a new order without a view either); the locator and paging read through a
-// view made beforehand, as the list's own is.
+// view made beforehand, as the list's own is. Each is timed in turns with the window
+// operation it stands for, in the same loop. Opening is also set against opening the
+// same window over 10,000 contacts ("open-scale"): building the window is most of it,
+// and that must not grow with the file.
 
 #include <benchmark/benchmark.h>
 

@@ -136,22 +136,26 @@ storage::Error BrowseModel::scrollBy(int rows, int* moved) {
     if (!m_view || rows == 0) return {};
     if (m_rows.empty()) return readFirst();
     std::vector<storage::Record> more;
-    storage::Error e;
-    auto page = m_rows;
+    storage::Error e = rows > 0 ? m_view->after(m_rows.back(), rows, more)
+                                : m_view->before(m_rows.front(), -rows, more);
+    if (!e.ok() || more.empty()) return e;
+    // The new page: what stays of this one and the records read, moved, not copied.
+    const size_t total = m_rows.size() + more.size();
+    const size_t drop = total > size_t(m_pageSize) ? total - size_t(m_pageSize) : 0;
+    std::vector<storage::Record> page;
+    page.reserve(total - drop);
+    auto take = [&page](std::vector<storage::Record>& from, size_t begin, size_t end) {
+        for (size_t i = begin; i < end && i < from.size(); ++i) page.push_back(std::move(from[i]));
+    };
     if (rows > 0) {
-        e = m_view->after(page.back(), rows, more);
-        if (!e.ok() || more.empty()) return e;
-        page.insert(page.end(), more.begin(), more.end());
         // A short page (the whole order fits) keeps its first rows.
-        const int drop = std::max(0, int(page.size()) - m_pageSize);
-        page.erase(page.begin(), page.begin() + drop);
-        if (moved) *moved = drop;
+        take(m_rows, drop, m_rows.size());
+        take(more, drop > m_rows.size() ? drop - m_rows.size() : 0, more.size());
+        if (moved) *moved = int(drop);
     } else {
-        e = m_view->before(page.front(), -rows, more);
-        if (!e.ok() || more.empty()) return e;
-        page.insert(page.begin(), more.begin(), more.end());
-        const int drop = std::max(0, int(page.size()) - m_pageSize);
-        page.resize(page.size() - size_t(drop));
+        const size_t fromMore = std::min(more.size(), total - drop);
+        take(more, 0, fromMore);
+        take(m_rows, 0, total - drop - fromMore);
         if (moved) *moved = -int(more.size());
     }
     replaceRows(std::move(page));

@@ -104,6 +104,13 @@ private slots:
         QCOMPARE(moved, -1);
         QVERIFY(model->readLast().ok());
         QCOMPARE(descs(*model), (std::vector<std::string>{"e", "f", "g"}));
+        // Further than a page at once, either way.
+        QVERIFY(model->scrollBy(-4, &moved).ok());
+        QCOMPARE(moved, -4);
+        QCOMPARE(descs(*model), (std::vector<std::string>{"a", "b", "c"}));
+        QVERIFY(model->scrollBy(4, &moved).ok());
+        QCOMPARE(moved, 4);
+        QCOMPARE(descs(*model), (std::vector<std::string>{"e", "f", "g"}));
         // A larger page is topped up at once, from above when the order ends.
         model->setPageSize(5);
         QCOMPARE(descs(*model), (std::vector<std::string>{"c", "d", "e", "f", "g"}));

@@ -215,6 +215,11 @@ private slots:
         QVERIFY(!f->files->contacts().fm.reservationPending());
         QCOMPARE(pids(w), (std::vector<std::int64_t>{3}));
         QCOMPARE(f->threads.thread(t)->depth(), size_t(1));
+
+        // Coming back to an order reads it afresh: a contact added meanwhile is listed.
+        addContacts({{7, "Fig", "", "Dan", 0}});
+        sheet->setCurrentIndex(0);
+        QCOMPARE(pids(w), (std::vector<std::int64_t>{1, 3, 4, 5, 7}));
         QVERIFY(f->sink.messages().empty());
     }
 
