@@ -12,6 +12,8 @@
 #include "contacts/select_contacts.h"
 #include "contacts/upd_customer.h"
 #include "contacts/zelk.h"
+#include "issues/brw_issue.h"
+#include "issues/issue_env.h"
 
 #include "app/main_frame.h"
 
@@ -45,6 +47,7 @@ struct Shared {
     categories::FormHistory history;
     std::optional<categories::CategoryEnv> categories;
     std::optional<contacts::ContactEnv> contacts;
+    std::optional<issues::IssueEnv> issues;
 
     categories::CategoryEnv& categoryEnv(AppContext& ctx) {
         if (!categories) categories.emplace(categories::CategoryEnv{*ctx.data, ctx.errors, history, builder});
@@ -57,6 +60,10 @@ struct Shared {
                                                       return registry.make(name, ctx);
                                                   }});
         return *contacts;
+    }
+    issues::IssueEnv& issueEnv(AppContext& ctx) {
+        if (!issues) issues.emplace(issues::IssueEnv{*ctx.data, ctx.errors, history, builder, ctx.clock()});
+        return *issues;
     }
 };
 }  // namespace
@@ -79,6 +86,7 @@ void registerProcedures(Procedures& registry, Frame& frame) {
     registry.add("SelectContacts", [&registry, shared](AppContext& ctx) {
         return contacts::selectContacts(shared->contactEnv(registry, ctx));
     });
+    registry.add("BrwIssue", [shared](AppContext& ctx) { return issues::brwIssue(shared->issueEnv(ctx)); });
 }
 
 }  // namespace vx::app

@@ -23,10 +23,6 @@ ControlDef entry(const char* label, const char* picture, int x, int y, int w, co
     return c;
 }
 
-ColumnDef col(const char* header, int width, Qt::Alignment data, int indent, Qt::Alignment head, int headIndent,
-              const char* picture, const char* field) {
-    return ColumnDef{header, width, data, indent, head, headIndent, true, true, picture, field};
-}
 
 constexpr auto L = Qt::AlignLeft;
 constexpr auto R = Qt::AlignRight;
@@ -75,17 +71,17 @@ ui::WindowDefinition brwCustWindow() {
         if (c.label == "?BROWSE:1") {
             c.statusText = "Browsing Records";
             c.columns = {
-                col("PID", 36, L, 2, L, 2, "@s20", "CON:PID"),
-                col("SID", 37, L, 2, L, 2, "@s15", "CON:SID"),
-                col("SM", 17, L, 1, L, 1, "@s3", "CON:USER1"),
-                col("LR", 16, L, 1, L, 1, "@s3", "CON:LASTREP"),
-                col("Contact", 53, L, 2, L, 2, "@S30", "CON:CONTACT"),
-                col("Company", 67, L, 2, L, 2, "@S30", "CON:COMPANY"),
-                col("LastCall", 35, R, 2, R, 2, "@D1", "CON:LCL"),
-                col("ReCall", 36, R, 2, R, 2, "@d1", "CON:RCDATE"),
-                col("Lead Cat", 39, R, 2, L, 0, "@s20", "CON:LEADCAT"),
-                col("Ph 1", 60, L, 1, L, 2, "@p(###) ###-####pb", "CON:TP1"),
-                col("STATE", 8, L, 1, L, 2, "@S2", "CON:STATE"),
+                ui::column("PID", 36, L, 2, L, 2, "@s20", "CON:PID"),
+                ui::column("SID", 37, L, 2, L, 2, "@s15", "CON:SID"),
+                ui::column("SM", 17, L, 1, L, 1, "@s3", "CON:USER1"),
+                ui::column("LR", 16, L, 1, L, 1, "@s3", "CON:LASTREP"),
+                ui::column("Contact", 53, L, 2, L, 2, "@S30", "CON:CONTACT"),
+                ui::column("Company", 67, L, 2, L, 2, "@S30", "CON:COMPANY"),
+                ui::column("LastCall", 35, R, 2, R, 2, "@D1", "CON:LCL"),
+                ui::column("ReCall", 36, R, 2, R, 2, "@d1", "CON:RCDATE"),
+                ui::column("Lead Cat", 39, R, 2, L, 0, "@s20", "CON:LEADCAT"),
+                ui::column("Ph 1", 60, L, 1, L, 2, "@p(###) ###-####pb", "CON:TP1"),
+                ui::column("STATE", 8, L, 1, L, 2, "@S2", "CON:STATE"),
             };
         } else if (c.label == "?CON:TP1") {
             c.font = ui::FontSpec{"Arial", 12, true};
@@ -167,7 +163,7 @@ ui::WindowDefinition updCustomerWindow() {
     for (auto& c : d.controls) {
         if (c.label == "?CAT:DESC") {
             c.binding = "CAT:DESC";
-            c.columns = {col("Desc", 80, L, 2, L, 2, "@s20", "CAT:DESC")};
+            c.columns = {ui::column("Desc", 80, L, 2, L, 2, "@s20", "CAT:DESC")};
         } else if (c.label == "?CON:CONTACT:2" || c.label == "?CON:COMPANY:2") {
             c.picture = "@S30";
             c.binding = c.label.mid(1).section(':', 0, 1);
@@ -200,15 +196,15 @@ ui::WindowDefinition selectContactsWindow() {
     ControlDef list = ctl(K::List, "?BROWSE:1", "", 8, 34, 290, 156, ui::VScroll);
     list.statusText = "Browsing Records";
     list.columns = {
-        col("Primary ID", 64, L, 2, L, 2, "@s15", "CON:PID"),
-        col("Pri SSN", 56, L, 2, L, 2, "@p###-##-####pb", "CON:PRISSN"),
-        col("RCD ate", 80, R, 2, C, 0, "@d2", "CON:RCDATE"),
-        col("Lead Cat", 80, L, 2, L, 2, "@s20", "CON:LEADCAT"),
-        col("DOB", 80, R, 2, C, 0, "@d2", "CON:DOB"),
-        col("Co Bor DOB", 80, R, 2, C, 0, "@d2", "CON:COBORDOB"),
-        col("Co Bor Name", 80, L, 2, L, 2, "@s40", "CON:LASTREP"),
-        col("Co Bor SSN", 56, L, 2, L, 2, "@p###-##-####pb", "CON:COBORSSN"),
-        col("Emp", 80, L, 2, L, 2, "@s40", "CON:EMP"),
+        ui::column("Primary ID", 64, L, 2, L, 2, "@s15", "CON:PID"),
+        ui::column("Pri SSN", 56, L, 2, L, 2, "@p###-##-####pb", "CON:PRISSN"),
+        ui::column("RCD ate", 80, R, 2, C, 0, "@d2", "CON:RCDATE"),
+        ui::column("Lead Cat", 80, L, 2, L, 2, "@s20", "CON:LEADCAT"),
+        ui::column("DOB", 80, R, 2, C, 0, "@d2", "CON:DOB"),
+        ui::column("Co Bor DOB", 80, R, 2, C, 0, "@d2", "CON:COBORDOB"),
+        ui::column("Co Bor Name", 80, L, 2, L, 2, "@s40", "CON:LASTREP"),
+        ui::column("Co Bor SSN", 56, L, 2, L, 2, "@p###-##-####pb", "CON:COBORSSN"),
+        ui::column("Emp", 80, L, 2, L, 2, "@s40", "CON:EMP"),
     };
     d.controls.push_back(list);
     d.controls.push_back(ctl(K::Button, "?SELECT:2", "&Select", 306, 20, 48, 14, ui::Hidden | ui::DefaultButton));

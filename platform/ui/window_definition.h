@@ -93,6 +93,12 @@ inline ControlDef control(ControlKind kind, const char* label, const char* text 
     return c;
 }
 
+// A list column as the list windows have them: resizable, with a divider on its right.
+inline ColumnDef column(const char* header, int width, Qt::Alignment dataAlign, int dataIndent,
+                        Qt::Alignment headerAlign, int headerIndent, const char* picture, const char* field) {
+    return ColumnDef{header, width, dataAlign, dataIndent, headerAlign, headerIndent, true, true, picture, field};
+}
+
 struct WindowDefinition {
     QString name;  // the procedure it belongs to, e.g. "BrwCat"
     QString caption;
