@@ -233,6 +233,14 @@ private slots:
         browse->close();
     }
 
+    // The procedures built so far are provided under the names the windows call them by.
+    void everyBuiltProcedureIsRegistered() {
+        Harness h;
+        app::registerProcedures(h.frame->procedures(), *h.frame);
+        for (const char* name : {"Zelk", "BrwCat", "BrwCust", "UpdCustomer", "SelectContacts", "BrwIssue"})
+            QVERIFY2(h.frame->procedures().contains(name), name);
+    }
+
     void eachChoiceStartsItsProcedureOnANewThread() {
         Harness h;
         Log customers, categories, billing;
