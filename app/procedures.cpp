@@ -5,15 +5,15 @@
 #include <memory>
 #include <optional>
 
+#include "billing/brw_wrk.h"
 #include "categories/brw_cat.h"
 #include "categories/category_env.h"
+#include "categories/procedure_env.h"
 #include "contacts/brw_cust.h"
-#include "contacts/contact_env.h"
 #include "contacts/select_contacts.h"
 #include "contacts/upd_customer.h"
 #include "contacts/zelk.h"
 #include "issues/brw_issue.h"
-#include "issues/issue_env.h"
 
 #include "app/main_frame.h"
 
@@ -46,24 +46,20 @@ struct Shared {
     ui::WindowBuilder builder{QCoreApplication::applicationDirPath()};
     categories::FormHistory history;
     std::optional<categories::CategoryEnv> categories;
-    std::optional<contacts::ContactEnv> contacts;
-    std::optional<issues::IssueEnv> issues;
+    std::optional<categories::ProcedureEnv> procedures;
 
     categories::CategoryEnv& categoryEnv(AppContext& ctx) {
         if (!categories) categories.emplace(categories::CategoryEnv{*ctx.data, ctx.errors, history, builder});
         return *categories;
     }
-    contacts::ContactEnv& contactEnv(const Procedures& registry, AppContext& ctx) {
-        if (!contacts)
-            contacts.emplace(contacts::ContactEnv{*ctx.data, ctx.errors, history, builder, ctx.clock(),
-                                                  [&registry, &ctx](const std::string& name) {
-                                                      return registry.make(name, ctx);
-                                                  }});
-        return *contacts;
-    }
-    issues::IssueEnv& issueEnv(AppContext& ctx) {
-        if (!issues) issues.emplace(issues::IssueEnv{*ctx.data, ctx.errors, history, builder, ctx.clock()});
-        return *issues;
+    // The contact, issue and billing procedures share one environment.
+    categories::ProcedureEnv& env(const Procedures& registry, AppContext& ctx) {
+        if (!procedures)
+            procedures.emplace(categories::ProcedureEnv{*ctx.data, ctx.errors, history, builder, ctx.clock(),
+                                                        [&registry, &ctx](const std::string& name) {
+                                                            return registry.make(name, ctx);
+                                                        }});
+        return *procedures;
     }
 };
 }  // namespace
@@ -78,15 +74,20 @@ void registerProcedures(Procedures& registry, Frame& frame) {
     });
     registry.add("BrwCat", [shared](AppContext& ctx) { return categories::brwCat(shared->categoryEnv(ctx)); });
     registry.add("BrwCust", [&registry, shared](AppContext& ctx) {
-        return contacts::brwCust(shared->contactEnv(registry, ctx));
+        return contacts::brwCust(shared->env(registry, ctx));
     });
     registry.add("UpdCustomer", [&registry, shared](AppContext& ctx) {
-        return contacts::updCustomer(shared->contactEnv(registry, ctx));
+        return contacts::updCustomer(shared->env(registry, ctx));
     });
     registry.add("SelectContacts", [&registry, shared](AppContext& ctx) {
-        return contacts::selectContacts(shared->contactEnv(registry, ctx));
+        return contacts::selectContacts(shared->env(registry, ctx));
     });
-    registry.add("BrwIssue", [shared](AppContext& ctx) { return issues::brwIssue(shared->issueEnv(ctx)); });
+    registry.add("BrwIssue", [&registry, shared](AppContext& ctx) {
+        return issues::brwIssue(shared->env(registry, ctx));
+    });
+    registry.add("BrwWrk", [&registry, shared](AppContext& ctx) {
+        return billing::brwWrk(shared->env(registry, ctx));
+    });
 }
 
 }  // namespace vx::app

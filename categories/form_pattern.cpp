@@ -200,6 +200,10 @@ void FormPattern::keep() { m_working = m_file.buffer.snapshot(); }
 
 void FormPattern::display() {
     load();
+    showBuffer();
+}
+
+void FormPattern::showBuffer() {
     for (Entry& e : m_entries) displayEntry(e);
     if (m_settings.displayed) m_settings.displayed(*this);
 }

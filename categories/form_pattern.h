@@ -100,6 +100,9 @@ public:
     void cancel();
     // Every bound control from the form's record (put into the buffer).
     void display();
+    // Every bound control from the record in the buffer as it is now: for an accepted
+    // step that changed other fields than its own.
+    void showBuffer();
     ui::Window* window() const { return m_window; }
     data::RecordBuffer& buffer() { return m_file.buffer; }
 

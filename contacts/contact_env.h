@@ -1,29 +1,12 @@
 #pragma once
-// What the contact procedures need from the process: the data files, the error manager,
-// the forms' history copies, the builder of their windows, today's date, and the other
-// procedures they call by name (the issue browse, the reports, the work browse), which
-// later subsystems provide; a name nobody provides gives an empty procedure.
+// What the contact procedures need from the process (categories/procedure_env.h); the
+// procedures they call by name are "BrwIssue", "PrintRecord", "PrintHOTList",
+// "PrintEnvelope", "BrwWrk" and "UpdCustomer".
 
-#include <functional>
-#include <string>
-
-#include "categories/form_history.h"
-#include "data/data_files.h"
-#include "platform/runtime/clock.h"
-#include "platform/runtime/error_manager.h"
-#include "platform/ui/logical_thread.h"
-#include "platform/ui/window_builder.h"
+#include "categories/procedure_env.h"
 
 namespace vx::contacts {
 
-struct ContactEnv {
-    data::DataFiles& data;
-    runtime::ErrorManager& errors;
-    categories::FormHistory& history;
-    const ui::WindowBuilder& builder;
-    const runtime::Clock& clock;
-    // "BrwIssue", "PrintRecord", "PrintHOTList", "PrintEnvelope", "BrwWrk", "UpdCustomer".
-    std::function<ui::Procedure(const std::string& name)> procedure;
-};
+using ContactEnv = categories::ProcedureEnv;
 
 }  // namespace vx::contacts

@@ -72,7 +72,8 @@ BrowseList::BrowseList(Window& window, QTableView* list)
     : QObject(list), m_window(window), m_list(list), m_model(new BrowseModel(this)) {
     m_list->setModel(m_model);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Columns wider than the list together scroll sideways.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->horizontalHeader()->setStretchLastSection(false);
     m_list->setTabKeyNavigation(false);

@@ -31,6 +31,7 @@ namespace vx::ui {
 struct BrowseColumn {
     ColumnDef def;
     int column = -1;  // index into storage::Record::values
+    int places = 0;   // a decimal column: its value is stored in units of this many places
 };
 
 // How the scroll-bar thumb is placed for an order.

@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QtDebug>
 
+#include "platform/runtime/picture.h"
+
 #include "resizer.h"
 
 namespace vx::ui {
@@ -177,7 +179,12 @@ Window* WindowBuilder::build(const WindowDefinition& def, QWidget* parent) const
         w->setParent(container);
         // On a sheet itself (not a tab), stay above the sheet's pages.
         if (qobject_cast<QTabWidget*>(container)) w->raise();
-        const QSize natural = w->sizeHint();
+        QSize natural = w->sizeHint();
+        // A display is sized by what its picture shows, not by the text it holds when built.
+        if (c.kind == ControlKind::Display && c.w <= 0)
+            if (auto pic = runtime::Picture::fromText(c.picture.toStdString()); pic && pic->width() > 0)
+                natural.setWidth(std::max(natural.width(),
+                                          w->fontMetrics().averageCharWidth() * pic->width() + 4));
         const QRect pixels = du.toPixels(QRect(c.x, c.y, c.w, c.h));
         const QRect designed(pixels.topLeft(), QSize(c.w > 0 ? pixels.width() : natural.width(),
                                                      c.h > 0 ? pixels.height() : natural.height()));

@@ -237,7 +237,7 @@ private slots:
     void everyBuiltProcedureIsRegistered() {
         Harness h;
         app::registerProcedures(h.frame->procedures(), *h.frame);
-        for (const char* name : {"Zelk", "BrwCat", "BrwCust", "UpdCustomer", "SelectContacts", "BrwIssue"})
+        for (const char* name : {"Zelk", "BrwCat", "BrwCust", "UpdCustomer", "SelectContacts", "BrwIssue", "BrwWrk"})
             QVERIFY2(h.frame->procedures().contains(name), name);
     }
 

@@ -71,19 +71,20 @@ struct ContactFixture : vx::test::WindowFixture {
         c.rm.close();
     }
 
-    // Every stored contact in physical order.
-    std::vector<storage::Record> stored() {
-        auto& c = files->contacts();
-        c.rm.open();
+    // Every stored record of a file in physical order.
+    std::vector<storage::Record> storedIn(data::DataFiles::Set& set) {
+        set.rm.open();
         std::vector<storage::Record> out;
-        if (c.fm.ensureOpen() == data::Outcome::Ok) {
+        if (set.fm.ensureOpen() == data::Outcome::Ok) {
             storage::Error e;
-            auto view = c.fm.file()->view(storage::ViewSpec{}, e);
+            auto view = set.fm.file()->view(storage::ViewSpec{}, e);
             if (view) view->first(100000, out);
         }
-        c.rm.close();
+        set.rm.close();
         return out;
     }
+    // Every stored contact in physical order.
+    std::vector<storage::Record> stored() { return storedIn(files->contacts()); }
     // The stored contact with this number (a blank record when there is none).
     storage::Record stored(std::int64_t pid) {
         for (auto& r : stored())
@@ -112,6 +113,17 @@ struct ContactFixture : vx::test::WindowFixture {
 inline QTableView* listOf(ui::Window* w) { return w->control<QTableView>("?BROWSE:1"); }
 inline ui::BrowseList* browseOf(ui::Window* w) { return listOf(w)->findChild<ui::BrowseList*>(); }
 inline QPushButton* button(ui::Window* w, const char* label) { return w->control<QPushButton>(label); }
+inline QLineEdit* entry(ui::Window* w, const char* label) { return w->control<QLineEdit>(label); }
+// What a display text shows, without the blanks its picture pads it with.
+inline QString shown(ui::Window* w, const char* label) { return w->control<QLabel>(label)->text().trimmed(); }
+
+// Replaces an entry's text as a user would, and leaves the entry.
+inline void retype(QLineEdit* e, const QString& text) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, text);
+    emit e->editingFinished();
+}
 
 // The numbers of the contacts the list shows, top to bottom.
 inline std::vector<std::int64_t> shownPids(ui::Window* w) {

@@ -18,16 +18,7 @@ using runtime::Answer;
 
 namespace {
 
-QLineEdit* entry(ui::Window* w, const char* label) { return w->control<QLineEdit>(label); }
 QComboBox* catList(ui::Window* w) { return w->control<QComboBox>("?CAT:DESC"); }
-
-// Replaces an entry's text as a user would, and leaves the entry.
-void retype(QLineEdit* e, const QString& text) {
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, text);
-    emit e->editingFinished();
-}
 
 std::string date2(runtime::DayNumber day) {
     return runtime::Picture::literal("@d2").format(runtime::Value(day));

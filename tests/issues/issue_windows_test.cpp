@@ -26,16 +26,6 @@ struct Issue {
     runtime::DayNumber dateorg = 0;
 };
 
-QLineEdit* entry(ui::Window* w, const char* label) { return w->control<QLineEdit>(label); }
-QString shown(ui::Window* w, const char* label) { return w->control<QLabel>(label)->text().trimmed(); }
-
-void retype(QLineEdit* e, const QString& text) {
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, text);
-    emit e->editingFinished();
-}
-
 }  // namespace
 
 class IssueWindowsTest : public QObject {
@@ -58,16 +48,7 @@ class IssueWindowsTest : public QObject {
         }
         iss.rm.close();
     }
-    std::vector<storage::Record> storedIssues() {
-        auto& iss = f->files->issue();
-        iss.rm.open();
-        std::vector<storage::Record> out;
-        storage::Error e;
-        if (iss.fm.ensureOpen() == data::Outcome::Ok)
-            if (auto view = iss.fm.file()->view(storage::ViewSpec{}, e)) view->first(1000, out);
-        iss.rm.close();
-        return out;
-    }
+    std::vector<storage::Record> storedIssues() { return f->storedIn(f->files->issue()); }
     // The contact in the Contacts record buffer, as the customer form leaves it.
     void current(std::int64_t pid, const char* contact = "Ann Lee", const char* company = "Lee Co") {
         auto& c = f->files->contacts().buffer;
@@ -97,7 +78,7 @@ private slots:
     void init() {
         f = std::make_unique<ContactFixture>();
         env = std::make_unique<issues::IssueEnv>(
-            issues::IssueEnv{*f->files, f->errors, f->history, f->builder, f->clock});
+            issues::IssueEnv{*f->files, f->errors, f->history, f->builder, f->clock, {}});
     }
     void cleanup() {
         env.reset();
