@@ -14,6 +14,9 @@
 #include "contacts/upd_customer.h"
 #include "contacts/zelk.h"
 #include "issues/brw_issue.h"
+#include "reports/print_contacts.h"
+#include "transfer/brw_tlcust.h"
+#include "transfer/import_leads.h"
 
 #include "app/main_frame.h"
 
@@ -65,7 +68,6 @@ struct Shared {
 }  // namespace
 
 void registerProcedures(Procedures& registry, Frame& frame) {
-    (void)frame;
     auto shared = std::make_shared<Shared>();
     // The splash runs the Customers browse on its own thread once it closes.
     registry.add(kSplashProcedure, [&registry, shared](AppContext& ctx) {
@@ -88,6 +90,19 @@ void registerProcedures(Procedures& registry, Frame& frame) {
     registry.add("BrwWrk", [&registry, shared](AppContext& ctx) {
         return billing::brwWrk(shared->env(registry, ctx));
     });
+    registry.add("BrwTLCust", [&registry, shared](AppContext& ctx) {
+        return transfer::brwTLCust(shared->env(registry, ctx));
+    });
+    registry.add("ImportLeads", [&registry, shared](AppContext& ctx) {
+        return transfer::importLeads(shared->env(registry, ctx));
+    });
+    // The reports print through the printer "Print Setup ..." sets up.
+    const reports::PrinterSource printer = [&frame] { return &frame.printer(); };
+    for (auto order : {reports::ContactOrder::ByPID, reports::ContactOrder::ByContact,
+                       reports::ContactOrder::ByCompany})
+        registry.add(reports::contactReportName(order), [&registry, shared, order, printer](AppContext& ctx) {
+            return reports::printContacts(shared->env(registry, ctx), order, printer);
+        });
 }
 
 }  // namespace vx::app

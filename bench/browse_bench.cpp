@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
 #include <cstdio>
@@ -66,9 +67,17 @@ ui::BrowseList* browseOf(ui::Window* w) {
     return list ? list->findChild<ui::BrowseList*>() : nullptr;
 }
 
+// A key pressed in the list widget, as the keyboard delivers it. The widget is found
+// once per window: finding it is the benchmark's work, not the window's.
 void sendKey(ui::Window* w, int key, const QString& text) {
+    static QPointer<ui::Window> window;
+    static QPointer<QTableView> list;
+    if (window != w || !list) {
+        window = w;
+        list = browseOf(w)->list();
+    }
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(browseOf(w)->list(), &press);
+    QApplication::sendEvent(list, &press);
 }
 
 // A record of `def` with every field empty except `field`.

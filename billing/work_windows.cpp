@@ -7,13 +7,10 @@ using K = ui::ControlKind;
 
 namespace {
 
-// A control bound to a field: the entry or display shows it through `picture`.
-ControlDef bound(K kind, const char* label, const char* picture, const char* field, int x, int y, int w, int h,
+// A control bound to a field on the form's one tab.
+ControlDef onTab(K kind, const char* label, const char* picture, const char* field, int x, int y, int w, int h,
                  unsigned flags = ui::NoFlags, const char* parent = "?TAB:1") {
-    ControlDef c = ui::control(kind, label, "", x, y, w, h, flags, parent);
-    c.picture = picture;
-    c.binding = field;
-    return c;
+    return ui::bound(kind, label, picture, field, x, y, w, h, flags, parent);
 }
 
 ControlDef prompt(const char* label, const char* text, int x, int y) {
@@ -78,29 +75,29 @@ ui::WindowDefinition updateWorkWindow() {
         ui::control(K::Tab, "?TAB:1", "Num", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
         // On the tab strip beside the tab, so they belong to the window (a tab's page starts
         // below the strip).
-        bound(K::Display, "?WRK:NUM:2", "@s7", "WRK:NUM", 38, 6, 0, 0, ui::NoFlags, ""),
-        bound(K::Display, "?WRK:CUSTNAME", "@S44", "WRK:CUSTNAME", 99, 6, 0, 0, ui::NoFlags, ""),
+        onTab(K::Display, "?WRK:NUM:2", "@s7", "WRK:NUM", 38, 6, 0, 0, ui::NoFlags, ""),
+        onTab(K::Display, "?WRK:CUSTNAME", "@S44", "WRK:CUSTNAME", 99, 6, 0, 0, ui::NoFlags, ""),
         prompt("?WRK:PID:PROMPT", "PID:", 21, 28),
-        bound(K::Entry, "?WRK:PID", "@s7", "WRK:PID", 41, 28, 40, 10, right),
+        onTab(K::Entry, "?WRK:PID", "@s7", "WRK:PID", 41, 28, 40, 10, right),
         prompt("?WRK:COMPANY:PROMPT", "&Company:", 106, 28),
-        bound(K::Entry, "?WRK:COMPANY", "@S44", "WRK:COMPANY", 143, 28, 180, 10),
+        onTab(K::Entry, "?WRK:COMPANY", "@S44", "WRK:COMPANY", 143, 28, 180, 10),
         ui::control(K::Button, "?BUTTON3", "Clock Out", 265, 52, 73, 14, ui::NoFlags, "?TAB:1"),
         prompt("?WRK:DATEIN:PROMPT", "&Date In:", 21, 57),
-        bound(K::Entry, "?WRK:DATEIN", "@d2", "WRK:DATEIN", 58, 57, 50, 10, right),
+        onTab(K::Entry, "?WRK:DATEIN", "@d2", "WRK:DATEIN", 58, 57, 50, 10, right),
         prompt("?WRK:DATEOUT:PROMPT", "&Date Out:", 21, 71),
-        bound(K::Entry, "?WRK:DATEOUT", "@d2", "WRK:DATEOUT", 58, 71, 50, 10, right),
+        onTab(K::Entry, "?WRK:DATEOUT", "@d2", "WRK:DATEOUT", 58, 71, 50, 10, right),
         prompt("?WRK:TIMEIN:PROMPT", "&Time In:", 143, 57),
-        bound(K::Entry, "?WRK:TIMEIN", "@t3", "WRK:TIMEIN", 181, 57, 34, 10, right),
+        onTab(K::Entry, "?WRK:TIMEIN", "@t3", "WRK:TIMEIN", 181, 57, 34, 10, right),
         prompt("?WRK:TIMEOUT:PROMPT", "&Time Out:", 143, 72),
-        bound(K::Entry, "?WRK:TIMEOUT", "@t3", "WRK:TIMEOUT", 181, 71, 34, 10, right),
+        onTab(K::Entry, "?WRK:TIMEOUT", "@t3", "WRK:TIMEOUT", 181, 71, 34, 10, right),
         prompt("?PROMPT9", "ET:", 266, 71),
-        bound(K::Display, "?WRK:ET", "@N7.2", "WRK:ET", 303, 71, 0, 0, right),
+        onTab(K::Display, "?WRK:ET", "@N7.2", "WRK:ET", 303, 71, 0, 0, right),
         prompt("?WRK:RATE:PROMPT", "&Rate:", 266, 84),
-        bound(K::Entry, "?WRK:RATE", "@N11.2", "WRK:RATE", 290, 84, 48, 10, right),
+        onTab(K::Entry, "?WRK:RATE", "@N11.2", "WRK:RATE", 290, 84, 48, 10, right),
         prompt("?PROMPT10", "Memo:", 21, 87),
-        bound(K::Text, "?WRK:MEMO", "", "WRK:MEMO", 21, 97, 212, 55),
+        onTab(K::Text, "?WRK:MEMO", "", "WRK:MEMO", 21, 97, 212, 55),
         prompt("?PROMPT8", "Billing Amt:", 249, 126),
-        bound(K::Display, "?WRK:AMT", "@N11.2", "WRK:AMT", 288, 126, 0, 0, right),
+        onTab(K::Display, "?WRK:AMT", "@N11.2", "WRK:AMT", 288, 126, 0, 0, right),
         ui::control(K::Button, "?OK", "OK", 102, 164, 45, 14, ui::DefaultButton),
         ui::control(K::Button, "?CANCEL", "Cancel", 151, 164, 45, 14),
     };

@@ -5,18 +5,6 @@ namespace vx::issues {
 using ui::ControlDef;
 using K = ui::ControlKind;
 
-namespace {
-
-// A control bound to a field: the entry or display shows it through `picture`.
-ControlDef bound(K kind, const char* label, const char* picture, const char* field, int x, int y, int w, int h,
-                 const char* parent) {
-    ControlDef c = ui::control(kind, label, "", x, y, w, h, ui::NoFlags, parent);
-    c.picture = picture;
-    c.binding = field;
-    return c;
-}
-
-}  // namespace
 
 ui::WindowDefinition brwIssueWindow() {
     ui::WindowDefinition d;
@@ -66,24 +54,24 @@ ui::WindowDefinition updateIssueWindow() {
         // The contact in the Contacts record buffer, above its issue: on the tab strip, beside
         // the tab, so they belong to the window (a tab's page starts below the strip). The
         // name is given the company's size: its natural size is that of no text.
-        bound(K::Display, "?CON:CONTACT", "@S30", "CON:CONTACT", 43, 3, 125, 10, ""),
-        bound(K::Display, "?CON:COMPANY", "@S30", "CON:COMPANY", 180, 3, 125, 10, ""),
+        ui::bound(K::Display, "?CON:CONTACT", "@S30", "CON:CONTACT", 43, 3, 125, 10, ui::NoFlags, ""),
+        ui::bound(K::Display, "?CON:COMPANY", "@S30", "CON:COMPANY", 180, 3, 125, 10, ui::NoFlags, ""),
         ui::control(K::Prompt, "?ISS:NUM:PROMPT", "&Num:", 8, 19, 0, 0, ui::NoFlags, g),
-        bound(K::Display, "?ISS:NUM", "@s7", "ISS:NUM", 27, 19, 40, 10, g),
+        ui::bound(K::Display, "?ISS:NUM", "@s7", "ISS:NUM", 27, 19, 40, 10, ui::NoFlags, g),
         ui::control(K::Prompt, "?ISS:CONPID:PROMPT", "&Con PID:", 84, 19, 0, 0, ui::NoFlags, g),
-        bound(K::Entry, "?ISS:CONPID", "@s10", "ISS:CONPID", 117, 19, 44, 10, g),
+        ui::bound(K::Entry, "?ISS:CONPID", "@s10", "ISS:CONPID", 117, 19, 44, 10, ui::NoFlags, g),
         ui::control(K::Prompt, "?ISS:DATEORG:PROMPT", "Date Org:", 214, 19, 0, 0, ui::NoFlags, g),
-        bound(K::Entry, "?ISS:DATEORG", "@d2", "ISS:DATEORG", 252, 19, 44, 10, g),
+        ui::bound(K::Entry, "?ISS:DATEORG", "@d2", "ISS:DATEORG", 252, 19, 44, 10, ui::NoFlags, g),
         ui::control(K::Prompt, "?ISS:DATERES:PROMPT", "Date Res:", 310, 19, 0, 0, ui::NoFlags, g),
-        bound(K::Entry, "?ISS:DATERES", "@d2", "ISS:DATERES", 347, 19, 44, 10, g),
+        ui::bound(K::Entry, "?ISS:DATERES", "@d2", "ISS:DATERES", 347, 19, 44, 10, ui::NoFlags, g),
         ui::control(K::Prompt, "?ISS:TYPE:PROMPT", "&Type:", 8, 33, 0, 0, ui::NoFlags, g),
-        bound(K::Entry, "?ISS:TYPE", "@S30", "ISS:TYPE", 30, 33, 33, 10, g),
+        ui::bound(K::Entry, "?ISS:TYPE", "@S30", "ISS:TYPE", 30, 33, 33, 10, ui::NoFlags, g),
         ui::control(K::Prompt, "?ISS:DESC:PROMPT", "&Desc:", 76, 33, 0, 0, ui::NoFlags, g),
-        bound(K::Entry, "?ISS:DESC", "@S88", "ISS:DESC", 101, 33, 289, 10, g),
+        ui::bound(K::Entry, "?ISS:DESC", "@S88", "ISS:DESC", 101, 33, 289, 10, ui::NoFlags, g),
         ui::control(K::Prompt, "?PROMPT9", "Memo:", 8, 50, 0, 0, ui::NoFlags, g),
-        bound(K::Text, "?ISS:MEMO:2", "", "ISS:MEMO", 36, 50, 355, 44, g),
+        ui::bound(K::Text, "?ISS:MEMO:2", "", "ISS:MEMO", 36, 50, 355, 44, ui::NoFlags, g),
         ui::control(K::Prompt, "?ISS:CORACT:PROMPT:2", "Cor Act:", 8, 105, 0, 0, ui::NoFlags, g),
-        bound(K::Text, "?ISS:CORACT:2", "", "ISS:CORACT", 36, 105, 355, 44, g),
+        ui::bound(K::Text, "?ISS:CORACT:2", "", "ISS:CORACT", 36, 105, 355, 44, ui::NoFlags, g),
         ui::control(K::Button, "?OK", "OK", 77, 165, 45, 14, ui::DefaultButton),
         ui::control(K::Button, "?CANCEL", "Cancel", 9, 165, 45, 14),
     };

@@ -93,6 +93,15 @@ inline ControlDef control(ControlKind kind, const char* label, const char* text 
     return c;
 }
 
+// A control bound to a field (`field` "CAT:DESC"), shown or typed through `picture`.
+inline ControlDef bound(ControlKind kind, const char* label, const char* picture, const char* field, int x, int y,
+                        int w, int h, unsigned flags = NoFlags, const char* parent = "") {
+    ControlDef c = control(kind, label, "", x, y, w, h, flags, parent);
+    c.picture = picture;
+    c.binding = field;
+    return c;
+}
+
 // A list column as the list windows have them: resizable, with a divider on its right.
 inline ColumnDef column(const char* header, int width, Qt::Alignment dataAlign, int dataIndent,
                         Qt::Alignment headerAlign, int headerIndent, const char* picture, const char* field) {

@@ -237,7 +237,9 @@ private slots:
     void everyBuiltProcedureIsRegistered() {
         Harness h;
         app::registerProcedures(h.frame->procedures(), *h.frame);
-        for (const char* name : {"Zelk", "BrwCat", "BrwCust", "UpdCustomer", "SelectContacts", "BrwIssue", "BrwWrk"})
+        for (const char* name : {"Zelk", "BrwCat", "BrwCust", "UpdCustomer", "SelectContacts", "BrwIssue", "BrwWrk",
+                                 "BrwTLCust", "ImportLeads", "Printcon:KeyPID", "Printcon:KeyCONTACT",
+                                 "Printcon:KeyCOMPANY"})
             QVERIFY2(h.frame->procedures().contains(name), name);
     }
 

@@ -38,6 +38,19 @@ struct Contact {
     runtime::DayNumber rcdate = 0;
 };
 
+// Every stored record of a file in physical order.
+inline std::vector<storage::Record> storedRecords(data::DataFiles::Set& set) {
+    set.rm.open();
+    std::vector<storage::Record> out;
+    if (set.fm.ensureOpen() == data::Outcome::Ok) {
+        storage::Error e;
+        auto view = set.fm.file()->view(storage::ViewSpec{}, e);
+        if (view) view->first(100000, out);
+    }
+    set.rm.close();
+    return out;
+}
+
 struct ContactFixture : vx::test::WindowFixture {
     runtime::FixedClock clock{739000, runtime::kMidnight};
     std::map<std::string, ui::Procedure> procedures;
@@ -71,18 +84,7 @@ struct ContactFixture : vx::test::WindowFixture {
         c.rm.close();
     }
 
-    // Every stored record of a file in physical order.
-    std::vector<storage::Record> storedIn(data::DataFiles::Set& set) {
-        set.rm.open();
-        std::vector<storage::Record> out;
-        if (set.fm.ensureOpen() == data::Outcome::Ok) {
-            storage::Error e;
-            auto view = set.fm.file()->view(storage::ViewSpec{}, e);
-            if (view) view->first(100000, out);
-        }
-        set.rm.close();
-        return out;
-    }
+    std::vector<storage::Record> storedIn(data::DataFiles::Set& set) { return storedRecords(set); }
     // Every stored contact in physical order.
     std::vector<storage::Record> stored() { return storedIn(files->contacts()); }
     // The stored contact with this number (a blank record when there is none).
