@@ -15,6 +15,10 @@
 #include "contacts/zelk.h"
 #include "issues/brw_issue.h"
 #include "reports/print_contacts.h"
+#include "reports/print_envelope.h"
+#include "reports/print_hot_list.h"
+#include "reports/print_record.h"
+#include "reports/prn_cust.h"
 #include "transfer/brw_tlcust.h"
 #include "transfer/import_leads.h"
 
@@ -103,6 +107,18 @@ void registerProcedures(Procedures& registry, Frame& frame) {
         registry.add(reports::contactReportName(order), [&registry, shared, order, printer](AppContext& ctx) {
             return reports::printContacts(shared->env(registry, ctx), order, printer);
         });
+    registry.add("PrintRecord", [&registry, shared, printer](AppContext& ctx) {
+        return reports::printRecord(shared->env(registry, ctx), printer, [&ctx] { return ctx.theDate; });
+    });
+    registry.add("PrintHOTList", [&registry, shared, printer](AppContext& ctx) {
+        return reports::printHOTList(shared->env(registry, ctx), printer, [&ctx] { return ctx.theDate; });
+    });
+    registry.add(reports::kPrintEnvelopeName, [&registry, shared, printer](AppContext& ctx) {
+        return reports::printEnvelope(shared->env(registry, ctx), printer);
+    });
+    registry.add(reports::kPrnCustName, [&registry, shared, printer](AppContext& ctx) {
+        return reports::prnCust(shared->env(registry, ctx), printer);
+    });
 }
 
 }  // namespace vx::app

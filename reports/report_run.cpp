@@ -194,18 +194,27 @@ void ReportRun::finish(ui::Response response) {
     if (m_state == State::Closing || m_state == State::Ended) return;
     m_timer->stop();
     m_state = State::Closing;
-    m_response = response;
-    m_call.answer(response);
     if (m_window) m_window->hide();
     if (response != ui::RespCompleted || !m_document) {
         m_document.reset();  // whatever was built is discarded
+        m_response = response;
+        m_call.answer(response);
         return closeWindow();
     }
     m_document->endPage();
     if (!m_spec.preview) {
-        if (QPrinter* printer = m_printer ? m_printer() : nullptr) printDocument(*printer, *m_document);
+        // Completed only once the pages are on the printer: a missing printer or a failed
+        // print is not a printed report.
+        QPrinter* printer = m_printer ? m_printer() : nullptr;
+        const bool printed = printer && printDocument(*printer, *m_document);
+        if (!printed)
+            m_env.errors.show("Print Error", "The report could not be printed.", runtime::MessageKind::Notice);
+        m_response = printed ? ui::RespCompleted : ui::RespCancelled;
+        m_call.answer(m_response);
         return closeWindow();
     }
+    m_response = response;
+    m_call.answer(response);
     QPointer<ReportRun> self = this;
     m_call.call(previewProcedure(m_document, m_printer, m_spec.previewZoom), [self](ui::Response) {
         if (self) self->closeWindow();

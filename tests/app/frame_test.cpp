@@ -239,7 +239,7 @@ private slots:
         app::registerProcedures(h.frame->procedures(), *h.frame);
         for (const char* name : {"Zelk", "BrwCat", "BrwCust", "UpdCustomer", "SelectContacts", "BrwIssue", "BrwWrk",
                                  "BrwTLCust", "ImportLeads", "Printcon:KeyPID", "Printcon:KeyCONTACT",
-                                 "Printcon:KeyCOMPANY"})
+                                 "Printcon:KeyCOMPANY", "PrintRecord", "PrintHOTList", "PrintEnvelope", "PrnCust"})
             QVERIFY2(h.frame->procedures().contains(name), name);
     }
 

@@ -18,33 +18,14 @@
 #include "reports/report_renderer.h"
 #include "reports/report_run.h"
 #include "support/qt_test_registry.h"
+#include "report_test_support.h"
 
 using namespace vx;
 using namespace vx::reports;
+using namespace vx::reports::test;
 using vx::contacts::test::ContactFixture;
 
 namespace {
-
-// One contact: its number and any of its fields by index.
-struct Row {
-    std::int64_t pid;
-    std::map<int, std::string> fields;
-};
-
-void addRows(ContactFixture& f, const std::vector<Row>& rows) {
-    auto& c = f.files->contacts();
-    c.rm.open();
-    QCOMPARE(c.fm.ensureOpen(), data::Outcome::Ok);
-    storage::Transaction tx(f.files->database(), {c.fm.file()});
-    for (const Row& r : rows) {
-        c.buffer.clear();
-        c.buffer.setNumber(data::con::PID, r.pid);
-        for (const auto& [field, text] : r.fields) c.buffer.setText(field, text);
-        QVERIFY(c.fm.file()->add(c.buffer.record()).ok());
-    }
-    QVERIFY(tx.commit().ok());
-    c.rm.close();
-}
 
 std::vector<Row> numbered(int n) {
     std::vector<Row> rows;
@@ -52,26 +33,6 @@ std::vector<Row> numbered(int n) {
         rows.push_back({i, {{data::con::CONTACT, "Contact " + std::to_string(i)}}});
     return rows;
 }
-
-// A window on its own thread that calls the report and keeps its response, as the
-// frame's thread body does.
-struct Caller {
-    int threadId = 0;
-    bool returned = false;
-    ui::Response response = 0;
-
-    void run(ContactFixture& f, ui::Procedure report) {
-        threadId = f.threads.start([this, report](ui::Call& call) {
-            auto* w = new QWidget;
-            w->setObjectName("Caller");
-            call.open(w);
-            call.call(report, [this](ui::Response r) {
-                returned = true;
-                response = r;
-            });
-        });
-    }
-};
 
 // The detail blocks of the pages: each block's 22 field texts, in print order.
 std::vector<QStringList> blocks(const ReportDocument& doc) {

@@ -1,0 +1,65 @@
+#include "reports/print_envelope.h"
+
+#include "data/field_ids.h"
+
+namespace vx::reports {
+
+namespace {
+
+// Band and body in thousandths of an inch, from the paper's top left corner.
+constexpr int kBodyX = 2010, kBodyY = 0, kBodyW = 7167, kBodyH = 6115;
+constexpr int kBandW = 7833, kBandH = 3344;
+
+struct EnvelopeField {
+    const char* field;
+    const char* picture;
+    int x, y;
+};
+// The company stands above the name, and keeps its line when empty so the name never
+// moves up into it. The second address line is not printed on the envelope.
+constexpr EnvelopeField kFields[] = {
+    {"CON:COMPANY", "@S30", 1188, 1958}, {"CON:CONTACT", "@S30", 1188, 2271},
+    {"CON:AD1", "@S30", 1188, 2583},     {"CON:CITY", "@S20", 1188, 2906},
+    {"CON:STATE", "@S2", 3823, 2906},    {"CON:ZIP", "@S15", 4260, 2906},
+};
+
+ReportFont envelopeFont() { return ReportFont{QStringLiteral("Century Schoolbook"), 16, 700}; }
+
+}  // namespace
+
+ReportLayout envelopeLayout() {
+    ReportLayout layout;
+    layout.paper = QPageSize(QPageSize::Envelope10);
+    layout.orientation = QPageLayout::Landscape;
+    layout.bodyX = kBodyX, layout.bodyY = kBodyY, layout.bodyW = kBodyW, layout.bodyH = kBodyH;
+    Band detail{0, 0, kBandW, kBandH, {}};
+    for (const EnvelopeField& f : kFields) {
+        ReportItem item = fieldItem(f.field, f.picture, f.x, f.y, 0, 0, envelopeFont());  // auto size
+        item.transparent = false;
+        detail.items.push_back(item);
+    }
+    layout.detail = detail;
+    return layout;
+}
+
+ReportSpec envelopeSpec(std::int64_t pid) {
+    ReportSpec definition;
+    definition.name = kPrintEnvelopeName;
+    definition.file = data::FileId::Contacts;
+    definition.key = data::con::KeyPID;
+    definition.range = [pid](data::DataFiles&) { return std::vector<storage::Value>{storage::Value(pid)}; };
+    definition.progressBy = ProgressBy::Number;
+    definition.progressField = data::con::PID;
+    definition.layout = envelopeLayout();
+    definition.preview = false;
+    return definition;
+}
+
+ui::Procedure printEnvelope(const categories::ProcedureEnv& env, PrinterSource printer) {
+    return [env, printer](ui::Call& call) {
+        const std::int64_t pid = env.data.contacts().buffer.number(data::con::PID);
+        reportProcedure(env, envelopeSpec(pid), printer)(call);
+    };
+}
+
+}  // namespace vx::reports

@@ -1,0 +1,30 @@
+#pragma once
+// PrintRecord, "Contact Report": one page with every address, phone and user field and
+// the remarks of the contact the Customers browse has loaded into the Contacts buffer.
+// The common report run over con:KeyPID, limited to that buffer's CON:PID.
+
+#include "categories/procedure_env.h"
+#include "platform/ui/logical_thread.h"
+#include "reports/contact_sheet_layout.h"
+#include "reports/report_layout.h"
+#include "reports/report_preview.h"
+#include "reports/report_run.h"
+
+namespace vx::reports {
+
+// The page layout: a header with the title and THEDATE, and one detail band as tall as
+// the page, so that a contact takes a page of its own.
+ReportLayout contactRecordLayout();
+
+// The whole report: con:KeyPID ranged to the buffer's CON:PID when the run starts,
+// progress on CON:PID, memos read, preview at 100 %; THEDATE is left to the procedure.
+ReportSpec contactRecordSpec();
+
+// The procedure "PrintRecord", called on the browse's thread after the browse loaded the
+// highlighted contact into the Contacts buffer; it prints through `printer`. Takes
+// THREADREQUEST and answers RespCompleted (the preview was shown) or RespCancelled (no
+// such contact: "No Records"; Cancel). `theDate` gives THEDATE; unset, today's date of
+// env.clock stands for it.
+ui::Procedure printRecord(const categories::ProcedureEnv& env, PrinterSource printer, ReportDate theDate = {});
+
+}  // namespace vx::reports
