@@ -361,50 +361,28 @@ void registerReadBenchmarks(ReadContext& context) {
     using benchmark::kMicrosecond;
     ReadContext* c = &context;
     const auto& keys = table().keys;
-    auto name = [](const char* op, const std::string& what, const char* how) {
-        return std::string(op) + "/" + what + "/" + how;
+    // Every read is timed in microseconds of real time: the disk waits count.
+    auto add = [](const std::string& name, auto fn, auto... args) {
+        benchmark::RegisterBenchmark(name.c_str(), fn, args...)->Unit(kMicrosecond)->UseRealTime();
     };
     for (int k = 0; k < int(keys.size()); ++k) {
         const std::string key = keys[size_t(k)].indexName();
-        benchmark::RegisterBenchmark(name("first50", key, "view").c_str(), firstView, c, k)
-            ->Unit(kMicrosecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(name("first50", key, "next").c_str(), firstNext, c, k)
-            ->Unit(kMicrosecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(name("first50", key, "sql").c_str(), firstSql, c, k)
-            ->Unit(kMicrosecond)
-            ->UseRealTime();
+        add("first50/" + key + "/view", firstView, c, k);
+        add("first50/" + key + "/next", firstNext, c, k);
+        add("first50/" + key + "/sql", firstSql, c, k);
     }
     for (int k = 0; k < int(keys.size()); ++k) {
         const std::string key = keys[size_t(k)].indexName();
-        benchmark::RegisterBenchmark(name("seek50", key, "view").c_str(), seekView, c, k)
-            ->Unit(kMicrosecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(name("seek50", key, "next").c_str(), seekNext, c, k)
-            ->Unit(kMicrosecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(name("seek50", key, "sql").c_str(), seekSql, c, k)
-            ->Unit(kMicrosecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(name("after50", key, "view").c_str(), afterView, c, k)
-            ->Unit(kMicrosecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(name("after50", key, "sql").c_str(), afterSql, c, k)
-            ->Unit(kMicrosecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(name("after50", key, "sql-rowvalue").c_str(), afterSqlRowValue,
-                                     c, k)
-            ->Unit(kMicrosecond)
-            ->UseRealTime();
+        add("seek50/" + key + "/view", seekView, c, k);
+        add("seek50/" + key + "/next", seekNext, c, k);
+        add("seek50/" + key + "/sql", seekSql, c, k);
+        add("after50/" + key + "/view", afterView, c, k);
+        add("after50/" + key + "/sql", afterSql, c, k);
+        add("after50/" + key + "/sql-rowvalue", afterSqlRowValue, c, k);
     }
     for (const Tab& tab : kTabs) {
-        benchmark::RegisterBenchmark(name("tab50", tab.name, "view").c_str(), tabView, c, &tab)
-            ->Unit(kMicrosecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(name("tab50", tab.name, "sql").c_str(), tabSql, c, &tab)
-            ->Unit(kMicrosecond)
-            ->UseRealTime();
+        add("tab50/" + std::string(tab.name) + "/view", tabView, c, &tab);
+        add("tab50/" + std::string(tab.name) + "/sql", tabSql, c, &tab);
     }
 }
 

@@ -27,14 +27,14 @@ ui::WindowDefinition brwWrkWindow() {
     d.height = 198;
     d.controls = {
         ui::control(K::Sheet, "?CURRENTTAB", "", 4, 4, 350, 172),
-        ui::control(K::Tab, "?TAB:2", "Num", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ui::control(K::Tab, "?TAB:3", "PID", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
+        ui::tab("?TAB:2", "Num"),
+        ui::tab("?TAB:3", "PID"),
         // On the "PID" tab's page: shown only while that tab is selected.
         ui::control(K::Button, "?SELECTCONTACTS", "Select Contacts", 8, 158, 94, 14, ui::NoFlags, "?TAB:3"),
-        ui::control(K::Tab, "?TAB:4", "Company", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ui::control(K::Tab, "?TAB:5", "CustName", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ui::control(K::Tab, "?TAB:6", "DateIn", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ui::control(K::Tab, "?TAB:7", "DateOut", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
+        ui::tab("?TAB:4", "Company"),
+        ui::tab("?TAB:5", "CustName"),
+        ui::tab("?TAB:6", "DateIn"),
+        ui::tab("?TAB:7", "DateOut"),
     };
     // The list and the buttons lie on the sheet's area but belong to the window.
     ControlDef list = ui::control(K::List, "?BROWSE:1", "", 8, 30, 342, 124, ui::VScroll);
@@ -72,7 +72,7 @@ ui::WindowDefinition updateWorkWindow() {
     const unsigned right = ui::RightAligned;
     d.controls = {
         ui::control(K::Sheet, "?CURRENTTAB", "", 4, 4, 369, 156),
-        ui::control(K::Tab, "?TAB:1", "Num", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
+        ui::tab("?TAB:1", "Num"),
         // On the tab strip beside the tab, so they belong to the window (a tab's page starts
         // below the strip).
         onTab(K::Display, "?WRK:NUM:2", "@s7", "WRK:NUM", 38, 6, 0, 0, ui::NoFlags, ""),

@@ -39,16 +39,16 @@ ui::WindowDefinition brwCustWindow() {
     d.height = 203;
     d.controls = {
         ctl(K::Sheet, "?CURRENTTAB", "", 4, 4, 397, 152),
-        ctl(K::Tab, "?TAB:1", "PID", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ctl(K::Tab, "?TAB:2", "SID", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ctl(K::Tab, "?TAB:3", "Contact", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ctl(K::Tab, "?TAB:4", "Company", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ctl(K::Tab, "?TAB5", "Hot Lead", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ctl(K::Tab, "?TAB6", "Recall Date", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ctl(K::Tab, "?TAB7", "Lead Cat", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ctl(K::Tab, "?TAB8", "Salesman", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ctl(K::Tab, "?TAB9", "LastRep", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ctl(K::Tab, "?TAB10", "State", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
+        ui::tab("?TAB:1", "PID"),
+        ui::tab("?TAB:2", "SID"),
+        ui::tab("?TAB:3", "Contact"),
+        ui::tab("?TAB:4", "Company"),
+        ui::tab("?TAB5", "Hot Lead"),
+        ui::tab("?TAB6", "Recall Date"),
+        ui::tab("?TAB7", "Lead Cat"),
+        ui::tab("?TAB8", "Salesman"),
+        ui::tab("?TAB9", "LastRep"),
+        ui::tab("?TAB10", "State"),
         ctl(K::List, "?BROWSE:1", "", 8, 20, 389, 98, ui::VScroll),
         ctl(K::Display, "?CON:TP1", "", 8, 124, 130, 14),
         ctl(K::Button, "?INSERT:2", "&Insert", 254, 136, 45, 14),
@@ -109,7 +109,7 @@ ui::WindowDefinition updCustomerWindow() {
     // Left half prompts at x 10, entries at 50; right half prompts at 210, entries at 250.
     d.controls = {
         ctl(K::Sheet, "?CURRENTTAB", "", 4, 4, 399, 186),
-        ctl(K::Tab, "?TAB:1", "General", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
+        ui::tab("?TAB:1", "General"),
         ctl(K::Prompt, "?STRING1", "PID:", 10, 24, 38, 10, ui::NoFlags, g),
         entry("?CON:PID", "@s15", 50, 24, 64, g),
         ctl(K::Prompt, "?PROMPT:SID", "SID:", 210, 24, 38, 10, ui::NoFlags, g),
@@ -147,7 +147,7 @@ ui::WindowDefinition updCustomerWindow() {
         ctl(K::Prompt, "?STRING52", " RCL Date/Time:", 10, 138, 58, 10, ui::NoFlags, g),
         entry("?CON:RCDATE", "@d2", 70, 138, 50, g),
         entry("?CON:RCLTIME", "@T3", 124, 138, 40, g),
-        ctl(K::Tab, "?TAB2", "Notes", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
+        ui::tab("?TAB2", "Notes"),
         ctl(K::Display, "?CON:CONTACT:2", "", 10, 24, 150, 10, ui::NoFlags, n),
         ctl(K::Display, "?CON:COMPANY:2", "", 10, 36, 150, 10, ui::NoFlags, n),
         ctl(K::Display, "?CON:TP1:2", "", 270, 24, 126, 14, ui::NoFlags, n),
@@ -192,7 +192,7 @@ ui::WindowDefinition selectContactsWindow() {
                              {"?TAB:5", "con:KeyLeadCat"},  {"?TAB:6", "con:KeyStatus"},  {"?TAB:7", "con:KeyUSER1"},
                              {"?TAB:8", "con:KeySID"},      {"?TAB:9", "con:KeyCONTACT"}, {"?TAB:10", "con:KeyCOMPANY"},
                              {"?TAB:11", "con:KeyCITY"},    {"?TAB:12", "con:KeySTATE"},  {"?TAB:13", "con:KeyZIP"}};
-    for (auto& t : tabs) d.controls.push_back(ctl(K::Tab, t[0], t[1], 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
+    for (auto& t : tabs) d.controls.push_back(ui::tab(t[0], t[1]));
     ControlDef list = ctl(K::List, "?BROWSE:1", "", 8, 34, 290, 156, ui::VScroll);
     list.statusText = "Browsing Records";
     list.columns = {

@@ -15,10 +15,10 @@ ui::WindowDefinition brwIssueWindow() {
     d.height = 188;
     d.controls = {
         ui::control(K::Sheet, "?CURRENTTAB", "", 4, 4, 350, 162),
-        ui::control(K::Tab, "?TAB:2", "PID", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ui::control(K::Tab, "?TAB:3", "Type", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ui::control(K::Tab, "?TAB:4", "Desc", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
-        ui::control(K::Tab, "?TAB:5", "Num", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
+        ui::tab("?TAB:2", "PID"),
+        ui::tab("?TAB:3", "Type"),
+        ui::tab("?TAB:4", "Desc"),
+        ui::tab("?TAB:5", "Num"),
     };
     // The list and the buttons lie on the sheet's area but belong to the window.
     ControlDef list = ui::control(K::List, "?BROWSE:1", "", 8, 20, 342, 124, ui::VScroll);
@@ -50,7 +50,7 @@ ui::WindowDefinition updateIssueWindow() {
     const char* g = "?TAB:1";
     d.controls = {
         ui::control(K::Sheet, "?CURRENTTAB", "", 4, 1, 393, 160),
-        ui::control(K::Tab, g, "General", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"),
+        ui::tab(g, "General"),
         // The contact in the Contacts record buffer, above its issue: on the tab strip, beside
         // the tab, so they belong to the window (a tab's page starts below the strip). The
         // name is given the company's size: its natural size is that of no text.

@@ -85,7 +85,7 @@ ui::WindowDefinition brwTLCustWindow() {
         {"?TAB:10", "Zip"},      {"?TAB:11", "LastCall"}, {"?TAB:12", "Recall"},
     };
     for (auto [label, caption] : kTabs)
-        d.controls.push_back(ui::control(K::Tab, label, caption, 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
+        d.controls.push_back(ui::tab(label, caption));
     // The list and the buttons lie on the sheet's area but belong to the window. The list
     // is wider than its columns need only with the window; it scrolls both ways.
     ControlDef list = ui::control(K::List, "?BROWSE:1", "", 8, 30, 385, 124, ui::VScroll);
@@ -122,7 +122,7 @@ ui::WindowDefinition updateTLContWindow() {
     d.height = 192;
     d.controls = {ui::control(K::Sheet, "?CURRENTTAB", "", 4, 4, 225, 166)};
     for (const FormTab& tab : formTabs()) {
-        d.controls.push_back(ui::control(K::Tab, tab.label, tab.caption, 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
+        d.controls.push_back(ui::tab(tab.label, tab.caption));
         int y = 30;
         for (const FormRow& row : tab.rows) {
             const QString entry = QStringLiteral("?") + QLatin1String(row.field);
@@ -137,7 +137,7 @@ ui::WindowDefinition updateTLContWindow() {
             y += 14;
         }
     }
-    d.controls.push_back(ui::control(K::Tab, "?TAB:5", "Comments", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
+    d.controls.push_back(ui::tab("?TAB:5", "Comments"));
     ControlDef comments = ui::control(K::Text, "?TLC:COMMENTS", "", 8, 30, 217, 136, ui::VScroll, "?TAB:5");
     comments.binding = "TLC:COMMENTS";
     d.controls.push_back(comments);

@@ -93,6 +93,11 @@ inline ControlDef control(ControlKind kind, const char* label, const char* text 
     return c;
 }
 
+// A tab of the sheet `sheet`; the sheet decides its place and size.
+inline ControlDef tab(const char* label, const char* text, const char* sheet = "?CURRENTTAB") {
+    return control(ControlKind::Tab, label, text, 0, 0, 0, 0, NoFlags, sheet);
+}
+
 // A control bound to a field (`field` "CAT:DESC"), shown or typed through `picture`.
 inline ControlDef bound(ControlKind kind, const char* label, const char* picture, const char* field, int x, int y,
                         int w, int h, unsigned flags = NoFlags, const char* parent = "") {

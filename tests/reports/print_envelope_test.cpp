@@ -137,9 +137,7 @@ private slots:
     void init() {
         f = std::make_unique<ContactFixture>();
         printed = f->dir.filePath("printed.pdf");
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(printed);
+        printer = pdfPrinter(printed);
     }
     void cleanup() {
         f.reset();

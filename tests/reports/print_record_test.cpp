@@ -124,9 +124,7 @@ class PrintRecordTest : public QObject {
 private slots:
     void init() {
         f = std::make_unique<ContactFixture>();
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(f->dir.filePath("printed.pdf"));
+        printer = pdfPrinter(f->dir.filePath("printed.pdf"));
     }
     void cleanup() {
         f.reset();

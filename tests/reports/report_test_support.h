@@ -2,9 +2,11 @@
 // What the report window tests share: contacts written straight into the file, and a
 // window on a thread of its own that calls a report as the frame or a browse does.
 
+#include <QPrinter>
 #include <QTest>
 #include <QWidget>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,5 +56,13 @@ struct Caller {
         });
     }
 };
+
+// A printer that writes what it prints into the PDF file `path`.
+inline std::unique_ptr<QPrinter> pdfPrinter(const QString& path) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    return printer;
+}
 
 }  // namespace vx::reports::test
