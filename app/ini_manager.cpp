@@ -31,7 +31,8 @@ void IniManager::load() {
     int count = 0;
     std::from_chars(countText.data(), countText.data() + countText.size(), count);
     for (int i = 1; i <= count; ++i)
-        m_sectors.push_back(split(m_file.value(kSectorSection, "Sectors_" + std::to_string(i), "")));
+        m_sectors.push_back(
+            split(m_file.value(kSectorSection, "Sectors_" + std::to_string(i), "")));
 }
 
 bool IniManager::save() {

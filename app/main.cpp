@@ -24,5 +24,6 @@ int main(int argc, char** argv) {
     services.programs = &programs;
     services.sink = &sink;
     services.dataDirectory = QDir::currentPath().toStdString();
-    return vx::app::runApplication(services, [](vx::app::AppContext& ctx) { vx::app::runMain(ctx); });
+    return vx::app::runApplication(services,
+                                   [](vx::app::AppContext& ctx) { vx::app::runMain(ctx); });
 }

@@ -1,10 +1,10 @@
 #include "procedures.h"
 
 #include <QCoreApplication>
-
 #include <memory>
 #include <optional>
 
+#include "app/main_frame.h"
 #include "billing/brw_wrk.h"
 #include "categories/brw_cat.h"
 #include "categories/category_env.h"
@@ -21,8 +21,6 @@
 #include "reports/prn_cust.h"
 #include "transfer/brw_tlcust.h"
 #include "transfer/import_leads.h"
-
-#include "app/main_frame.h"
 
 namespace vx::app {
 
@@ -56,16 +54,16 @@ struct Shared {
     std::optional<categories::ProcedureEnv> procedures;
 
     categories::CategoryEnv& categoryEnv(AppContext& ctx) {
-        if (!categories) categories.emplace(categories::CategoryEnv{*ctx.data, ctx.errors, history, builder});
+        if (!categories)
+            categories.emplace(categories::CategoryEnv{*ctx.data, ctx.errors, history, builder});
         return *categories;
     }
     // The contact, issue and billing procedures share one environment.
     categories::ProcedureEnv& env(const Procedures& registry, AppContext& ctx) {
         if (!procedures)
-            procedures.emplace(categories::ProcedureEnv{*ctx.data, ctx.errors, history, builder, ctx.clock(),
-                                                        [&registry, &ctx](const std::string& name) {
-                                                            return registry.make(name, ctx);
-                                                        }});
+            procedures.emplace(categories::ProcedureEnv{
+                *ctx.data, ctx.errors, history, builder, ctx.clock(),
+                [&registry, &ctx](const std::string& name) { return registry.make(name, ctx); }});
         return *procedures;
     }
 };
@@ -78,7 +76,9 @@ void registerProcedures(Procedures& registry, Frame& frame) {
         return contacts::zelk(
             {*ctx.services.programs, shared->builder, registry.make("BrwCust", ctx), &ctx.errors});
     });
-    registry.add("BrwCat", [shared](AppContext& ctx) { return categories::brwCat(shared->categoryEnv(ctx)); });
+    registry.add("BrwCat", [shared](AppContext& ctx) {
+        return categories::brwCat(shared->categoryEnv(ctx));
+    });
     registry.add("BrwCust", [&registry, shared](AppContext& ctx) {
         return contacts::brwCust(shared->env(registry, ctx));
     });
@@ -104,14 +104,17 @@ void registerProcedures(Procedures& registry, Frame& frame) {
     const reports::PrinterSource printer = [&frame] { return &frame.printer(); };
     for (auto order : {reports::ContactOrder::ByPID, reports::ContactOrder::ByContact,
                        reports::ContactOrder::ByCompany})
-        registry.add(reports::contactReportName(order), [&registry, shared, order, printer](AppContext& ctx) {
-            return reports::printContacts(shared->env(registry, ctx), order, printer);
-        });
+        registry.add(reports::contactReportName(order),
+                     [&registry, shared, order, printer](AppContext& ctx) {
+                         return reports::printContacts(shared->env(registry, ctx), order, printer);
+                     });
     registry.add("PrintRecord", [&registry, shared, printer](AppContext& ctx) {
-        return reports::printRecord(shared->env(registry, ctx), printer, [&ctx] { return ctx.theDate; });
+        return reports::printRecord(shared->env(registry, ctx), printer,
+                                    [&ctx] { return ctx.theDate; });
     });
     registry.add("PrintHOTList", [&registry, shared, printer](AppContext& ctx) {
-        return reports::printHOTList(shared->env(registry, ctx), printer, [&ctx] { return ctx.theDate; });
+        return reports::printHOTList(shared->env(registry, ctx), printer,
+                                     [&ctx] { return ctx.theDate; });
     });
     registry.add(reports::kPrintEnvelopeName, [&registry, shared, printer](AppContext& ctx) {
         return reports::printEnvelope(shared->env(registry, ctx), printer);

@@ -22,7 +22,8 @@ int runApplication(const Services& services, const std::function<void(AppContext
     ctx.errors.setSink(services.sink);
     // The six files' buffers (cleared), file managers and relation managers; no file
     // is opened here.
-    ctx.data = std::make_unique<data::DataFiles>(storage::openSqliteDatabase(services.dataDirectory), ctx.errors);
+    ctx.data = std::make_unique<data::DataFiles>(
+        storage::openSqliteDatabase(services.dataDirectory), ctx.errors);
     ctx.ini = std::make_unique<IniManager>(services.iniName);
     ctx.ini->load();
 

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,20 +33,18 @@
 #include <string>
 
 #include "bench/browse_purge.h"
-#include "bench/ratio_reporter.h"
 #include "bench/browse_station.h"
 #include "bench/contact_generator.h"
+#include "bench/ratio_reporter.h"
 #include "categories/brw_cat.h"
 #include "contacts/brw_cust.h"
 #include "contacts/contact_windows.h"
 #include "contacts/customer_tabs.h"
 #include "data/dictionary.h"
 #include "data/field_ids.h"
+#include "platform/storage/sqlite_view.h"
 #include "platform/ui/browse_list.h"
 #include "platform/ui/browse_model.h"
-#include "platform/storage/sqlite_view.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -137,13 +136,14 @@ OpenBrowse* g_cust10k = nullptr;
 // widget around it. Its order is set up as the browse pattern sets up its own.
 struct BareModel {
     ui::BrowseModel model;
-    BareModel(OpenBrowse& b, const storage::ViewSpec& viewSpec, int locatorField, ui::Estimate estimate) {
+    BareModel(OpenBrowse& b, const storage::ViewSpec& viewSpec, int locatorField,
+              ui::Estimate estimate) {
         model.setPageSize(b.page);
         model.setView(b.view(viewSpec), orderFor(b, viewSpec, locatorField, estimate));
         model.readFirst();
     }
-    static ui::BrowseOrder orderFor(OpenBrowse& b, const storage::ViewSpec& viewSpec, int locatorField,
-                                    ui::Estimate estimate) {
+    static ui::BrowseOrder orderFor(OpenBrowse& b, const storage::ViewSpec& viewSpec,
+                                    int locatorField, ui::Estimate estimate) {
         const data::FileDef& fd = b.set->fm.def();
         const data::KeyDef& key = fd.keys.at(size_t(viewSpec.key));
         data::RecordBuffer blank(fd);
@@ -158,7 +158,8 @@ struct BareModel {
                 bo.locatorComponents = int(i) + 1;
             }
         bo.estimate = estimate;
-        bo.estimateColumn = key.components[std::min(viewSpec.rangeEqual.size(), key.components.size() - 1)].field;
+        bo.estimateColumn =
+            key.components[std::min(viewSpec.rangeEqual.size(), key.components.size() - 1)].field;
         return bo;
     }
 };
@@ -176,8 +177,8 @@ auto firstPageOf(OpenBrowse& b, const storage::ViewSpec& viewSpec) {
     };
 }
 
-void openModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec, int locatorField,
-               ui::Estimate estimate) {
+void openModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec,
+               int locatorField, ui::Estimate estimate) {
     ui::BrowseModel model;
     model.setPageSize(b.page);
     const ui::BrowseOrder order = BareModel::orderFor(b, viewSpec, locatorField, estimate);
@@ -199,7 +200,8 @@ struct Letters {
     int key() const { return i ? Qt::Key_D : Qt::Key_M; }
 };
 
-auto seekLetter(OpenBrowse& b, const storage::ViewSpec& viewSpec, int field, int components, const Letters& l) {
+auto seekLetter(OpenBrowse& b, const storage::ViewSpec& viewSpec, int field, int components,
+                const Letters& l) {
     auto v = std::shared_ptr<storage::View>(b.view(viewSpec));
     const storage::Record at[] = {probe(b.set->fm.def(), field, std::string("m")),
                                   probe(b.set->fm.def(), field, std::string("d"))};
@@ -208,8 +210,8 @@ auto seekLetter(OpenBrowse& b, const storage::ViewSpec& viewSpec, int field, int
     };
 }
 
-void locateModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec, int locatorField,
-                 ui::Estimate estimate) {
+void locateModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec,
+                 int locatorField, ui::Estimate estimate) {
     BareModel m(b, viewSpec, locatorField, estimate);
     Letters l;
     paired(
@@ -219,15 +221,17 @@ void locateModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec
 }
 
 // A typed letter in the list.
-void locateBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab, const storage::ViewSpec& viewSpec,
-                  int field) {
-    if (auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB")) sheet->setCurrentIndex(sheetTab);
+void locateBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab,
+                  const storage::ViewSpec& viewSpec, int field) {
+    if (auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB"))
+        sheet->setCurrentIndex(sheetTab);
     Letters l;
     paired(
         state, "view", [&] { l.i ^= 1; },
         [&] { sendKey(b.window, l.key(), QString::fromLatin1(l.text())); },
         seekLetter(b, viewSpec, field, 1, l));
-    if (b.list().model().isEmpty() || g_rows.empty()) state.SkipWithError("the locator emptied the list");
+    if (b.list().model().isEmpty() || g_rows.empty())
+        state.SkipWithError("the locator emptied the list");
 }
 
 // Paging on through a view made beforehand, back to the top (untimed) at its end.
@@ -249,8 +253,8 @@ struct ViewPager {
     }
 };
 
-void pageModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec, int locatorField,
-               ui::Estimate estimate) {
+void pageModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec,
+               int locatorField, ui::Estimate estimate) {
     BareModel m(b, viewSpec, locatorField, estimate);
     ViewPager pager(b, viewSpec);
     int moved = 1;
@@ -264,8 +268,10 @@ void pageModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& 
 }
 
 // PageDown in the list.
-void pageBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab, const storage::ViewSpec& viewSpec) {
-    if (auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB")) sheet->setCurrentIndex(sheetTab);
+void pageBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab,
+                const storage::ViewSpec& viewSpec) {
+    if (auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB"))
+        sheet->setCurrentIndex(sheetTab);
     auto& model = b.list().model();
     ViewPager pager(b, viewSpec);
     bool atEnd = false;
@@ -316,7 +322,8 @@ void openScale(benchmark::State& state, OpenBrowse& large, OpenBrowse& small) {
             if (s) small.station->close(s);
             l = s = nullptr;
         },
-        [&] { l = large.station->start(large.procedure); }, [&] { s = small.station->start(small.procedure); });
+        [&] { l = large.station->start(large.procedure); },
+        [&] { s = small.station->start(small.procedure); });
     const bool rows = l && s && !browseOf(l)->model().isEmpty() && !browseOf(s)->model().isEmpty();
     if (l) large.station->close(l);
     if (s) small.station->close(s);
@@ -354,7 +361,8 @@ void tabBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab) {
     const std::string sales = r ? contacts::curSales(r->text(data::con::USER1)) : std::string();
     const auto& tab = contacts::customerTabs()[size_t(contacts::tabOrder()[size_t(sheetTab)])];
     paired(
-        state, "view", [&] { sheet->setCurrentIndex(other); }, [&] { sheet->setCurrentIndex(sheetTab); },
+        state, "view", [&] { sheet->setCurrentIndex(other); },
+        [&] { sheet->setCurrentIndex(sheetTab); },
         firstPageOf(b, contacts::customerViewSpec(tab, sales)));
     if (b.list().model().isEmpty() || g_rows.empty()) state.SkipWithError("the tab shows no rows");
 }
@@ -380,7 +388,8 @@ int measureMemory(std::int64_t n) {
     }
     const std::int64_t before = bench::residentKb();
     OpenBrowse b;
-    if (!b.open(dir, data::FileId::Contacts, makeBrwCust, bench::ContactGenerator::referenceDay())) {
+    if (!b.open(dir, data::FileId::Contacts, makeBrwCust,
+                bench::ContactGenerator::referenceDay())) {
         std::fprintf(stderr, "%s\n", b.why.c_str());
         return 1;
     }
@@ -393,12 +402,12 @@ int measureMemory(std::int64_t n) {
         QApplication::processEvents();
     }
     const std::int64_t driven = bench::residentKb();
-    std::printf("contacts %lld: VmRSS before open %lld kB, open %lld kB (+%lld), after 10 tabs x "
-                "200 pages %lld kB (+%lld); VmHWM %lld kB\n",
-                static_cast<long long>(n), static_cast<long long>(before),
-                static_cast<long long>(opened), static_cast<long long>(opened - before),
-                static_cast<long long>(driven), static_cast<long long>(driven - before),
-                static_cast<long long>(bench::peakResidentKb()));
+    std::printf(
+        "contacts %lld: VmRSS before open %lld kB, open %lld kB (+%lld), after 10 tabs x "
+        "200 pages %lld kB (+%lld); VmHWM %lld kB\n",
+        static_cast<long long>(n), static_cast<long long>(before), static_cast<long long>(opened),
+        static_cast<long long>(opened - before), static_cast<long long>(driven),
+        static_cast<long long>(driven - before), static_cast<long long>(bench::peakResidentKb()));
     return 0;
 }
 
@@ -408,7 +417,8 @@ int measureMemory(std::int64_t n) {
 int printTabSql(int sheetTab) {
     OpenBrowse b;
     const std::string dir = root() + "/browse-cust-" + std::to_string(kContacts);
-    if (!b.open(dir, data::FileId::Contacts, makeBrwCust, bench::ContactGenerator::referenceDay())) return 1;
+    if (!b.open(dir, data::FileId::Contacts, makeBrwCust, bench::ContactGenerator::referenceDay()))
+        return 1;
     const auto& tab = contacts::customerTabs()[size_t(contacts::tabOrder()[size_t(sheetTab)])];
     auto v = b.view(contacts::customerViewSpec(tab, {}));
     if (auto* sv = dynamic_cast<storage::sqlite::SqliteView*>(v.get()))
@@ -420,8 +430,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--memory=", 9) == 0) return measureMemory(std::atoll(argv[i] + 9));
-        else if (std::strncmp(argv[i], "--sql=", 6) == 0) return printTabSql(std::atoi(argv[i] + 6));
+        if (std::strncmp(argv[i], "--memory=", 9) == 0)
+            return measureMemory(std::atoll(argv[i] + 9));
+        else if (std::strncmp(argv[i], "--sql=", 6) == 0)
+            return printTabSql(std::atoi(argv[i] + 6));
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -458,7 +470,8 @@ int main(int argc, char** argv) {
     add("locate/cat100k/model", [catSpec](benchmark::State& s) {
         locateModel(s, *g_cat, catSpec, data::cat::DESC, ui::Estimate::Alphabetic);
     });
-    add("page/cat100k/browse", [catSpec](benchmark::State& s) { pageBrowse(s, *g_cat, 0, catSpec); });
+    add("page/cat100k/browse",
+        [catSpec](benchmark::State& s) { pageBrowse(s, *g_cat, 0, catSpec); });
     add("page/cat100k/model", [catSpec](benchmark::State& s) {
         pageModel(s, *g_cat, catSpec, data::cat::DESC, ui::Estimate::Alphabetic);
     });
@@ -477,9 +490,10 @@ int main(int argc, char** argv) {
     bench::GeneratedFile few;
     OpenBrowse cust10k;
     if (!bench::ensureContacts(masterDir(kFewContacts), kFewContacts, few).ok() ||
-        !bench::copyContacts(few.path, root() + "/browse-cust-" + std::to_string(kFewContacts), false, why) ||
-        !cust10k.open(root() + "/browse-cust-" + std::to_string(kFewContacts), data::FileId::Contacts,
-                      makeBrwCust, today)) {
+        !bench::copyContacts(few.path, root() + "/browse-cust-" + std::to_string(kFewContacts),
+                             false, why) ||
+        !cust10k.open(root() + "/browse-cust-" + std::to_string(kFewContacts),
+                      data::FileId::Contacts, makeBrwCust, today)) {
         std::fprintf(stderr, "%s%s\n", why.c_str(), cust10k.why.c_str());
         return 1;
     }
@@ -491,7 +505,8 @@ int main(int argc, char** argv) {
     auto specOf = [&](int sheetTab) {
         return contacts::customerViewSpec(tabs[size_t(order[size_t(sheetTab)])], {});
     };
-    add("open/cust1m/browse", [viewSpec = specOf(0)](benchmark::State& s) { openBrowse(s, *g_cust, viewSpec); });
+    add("open/cust1m/browse",
+        [viewSpec = specOf(0)](benchmark::State& s) { openBrowse(s, *g_cust, viewSpec); });
     add("open-scale/cust1m/browse", [](benchmark::State& s) { openScale(s, *g_cust, *g_cust10k); });
     add("open/cust1m/window-only", [viewSpec = specOf(0)](benchmark::State& s) {
         openWindowOnly(s, *g_cust, contacts::brwCustWindow(), viewSpec);
@@ -503,14 +518,17 @@ int main(int argc, char** argv) {
         add("tab/" + std::string(tabs[size_t(order[size_t(t)])].caption) + "/browse",
             [t](benchmark::State& s) { tabBrowse(s, *g_cust, t); });
     // Locator and paging on the "Company" (sheet tab 3), "Contact" (2) and "PID" (0) orders.
-    add("locate/cust1m-Company/browse",
-        [viewSpec = specOf(3)](benchmark::State& s) { locateBrowse(s, *g_cust, 3, viewSpec, data::con::COMPANY); });
+    add("locate/cust1m-Company/browse", [viewSpec = specOf(3)](benchmark::State& s) {
+        locateBrowse(s, *g_cust, 3, viewSpec, data::con::COMPANY);
+    });
     add("locate/cust1m-Company/model", [viewSpec = specOf(3)](benchmark::State& s) {
         locateModel(s, *g_cust, viewSpec, data::con::COMPANY, ui::Estimate::Alphabetic);
     });
-    add("locate/cust1m-Contact/browse",
-        [viewSpec = specOf(2)](benchmark::State& s) { locateBrowse(s, *g_cust, 2, viewSpec, data::con::CONTACT); });
-    add("page/cust1m-PID/browse", [viewSpec = specOf(0)](benchmark::State& s) { pageBrowse(s, *g_cust, 0, viewSpec); });
+    add("locate/cust1m-Contact/browse", [viewSpec = specOf(2)](benchmark::State& s) {
+        locateBrowse(s, *g_cust, 2, viewSpec, data::con::CONTACT);
+    });
+    add("page/cust1m-PID/browse",
+        [viewSpec = specOf(0)](benchmark::State& s) { pageBrowse(s, *g_cust, 0, viewSpec); });
     add("page/cust1m-PID/model", [viewSpec = specOf(0)](benchmark::State& s) {
         pageModel(s, *g_cust, viewSpec, data::con::PID, ui::Estimate::Numeric);
     });
@@ -525,17 +543,31 @@ int main(int argc, char** argv) {
     }
     std::printf("purge cut-off: day %lld (the median recall date); %lld recall dates stay\n",
                 static_cast<long long>(purge.cutoff), static_cast<long long>(purge.expectLeft));
-    RegisterBenchmark("purge/cust1m/ours", [purge](benchmark::State& s) { bench::purgeOurs(s, purge, 0); })
-        ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    RegisterBenchmark("purge/cust1m/ours",
+                      [purge](benchmark::State& s) { bench::purgeOurs(s, purge, 0); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
     // The same purge in larger transactions: how much of it is the number of commits.
-    RegisterBenchmark("purge/cust1m/ours-step10000", [purge](benchmark::State& s) { bench::purgeOurs(s, purge, 10000); })
-        ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-    RegisterBenchmark("purge/cust1m/ours-step50000", [purge](benchmark::State& s) { bench::purgeOurs(s, purge, 50000); })
-        ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-    RegisterBenchmark("purge/cust1m/sql", [purge](benchmark::State& s) { bench::purgeSql(s, purge); })->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    RegisterBenchmark("purge/cust1m/ours-step10000",
+                      [purge](benchmark::State& s) { bench::purgeOurs(s, purge, 10000); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    RegisterBenchmark("purge/cust1m/ours-step50000",
+                      [purge](benchmark::State& s) { bench::purgeOurs(s, purge, 50000); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    RegisterBenchmark("purge/cust1m/sql",
+                      [purge](benchmark::State& s) { bench::purgeSql(s, purge); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
 
     bench::RatioReporter reporter({"view", "sql", "10k"});
-    for (const char* op : {"open", "open-scale", "tab", "locate", "page"}) reporter.setTarget(op, 1.5);
+    for (const char* op : {"open", "open-scale", "tab", "locate", "page"})
+        reporter.setTarget(op, 1.5);
     reporter.setReference("window-only");
     reporter.setTarget("purge", 2.0);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -93,8 +93,7 @@ void purgeSql(benchmark::State& state, const PurgeCase& c) {
     }
     sqlite3_finalize(st);
     state.counters["cleared"] = double(cleared);
-    state.counters["left"] =
-        double(s.scalar("SELECT count(*) FROM Contacts WHERE RCDATE<>0"));
+    state.counters["left"] = double(s.scalar("SELECT count(*) FROM Contacts WHERE RCDATE<>0"));
 }
 
 bool findPurgeCutoff(PurgeCase& c, std::string& why) {

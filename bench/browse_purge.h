@@ -12,8 +12,8 @@
 namespace vx::bench {
 
 struct PurgeCase {
-    std::string master;    // the generated CONTACTS.TPS, only read
-    std::string workRoot;  // where the copies go
+    std::string master;           // the generated CONTACTS.TPS, only read
+    std::string workRoot;         // where the copies go
     std::int64_t cutoff = 0;      // recall dates before this day are cleared
     std::int64_t expectLeft = 0;  // recall dates on or after it
 };

@@ -1,15 +1,15 @@
 #include "bench/browse_station.h"
 
-#include "bench/bench_files.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
-#include <fcntl.h>
 
+#include "bench/bench_files.h"
 #include "data/field_ids.h"
 #include "platform/storage/database.h"
 
@@ -117,7 +117,8 @@ bool copyContacts(const std::string& source, const std::string& directory, bool 
     std::error_code ec;
     fs::create_directories(directory, ec);
     const std::string target = directory + "/CONTACTS.TPS";
-    if (!fresh && fs::exists(target, ec) && fs::file_size(target, ec) == fs::file_size(source, ec) &&
+    if (!fresh && fs::exists(target, ec) &&
+        fs::file_size(target, ec) == fs::file_size(source, ec) &&
         !fs::exists(target + "-journal", ec))
         return true;
     return makeWorkCopy(source, directory, why);

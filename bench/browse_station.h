@@ -47,8 +47,9 @@ struct BrowseStation {
     ui::ThreadManager threads{host};
     runtime::FixedClock clock;
     categories::CategoryEnv catEnv{*files, errors, history, builder};
-    contacts::ContactEnv custEnv{*files, errors, history, builder, clock,
-                                 [](const std::string&) { return ui::Procedure{}; }};
+    contacts::ContactEnv custEnv{*files,  errors,
+                                 history, builder,
+                                 clock,   [](const std::string&) { return ui::Procedure{}; }};
 };
 
 // Makes sure `directory` holds a Cat file of exactly `count` categories with unique

@@ -108,7 +108,8 @@ void RatioReporter::Finalize() {
         }
         const std::string baseline = formatTime(d->second.first) + " " + d->second.second;
         std::snprintf(line, sizeof line, "%-34s %-12s %12s %16s %8.2f %8s\n", m.label.c_str(),
-                      m.how.c_str(), formatTime(m.seconds).c_str(), baseline.c_str(), ratio, target.c_str());
+                      m.how.c_str(), formatTime(m.seconds).c_str(), baseline.c_str(), ratio,
+                      target.c_str());
         out << line;
         auto& s = summaries[operation + " (" + m.how + ")"];
         ++s.cases;

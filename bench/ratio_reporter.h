@@ -25,7 +25,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     // `baselines`: the `how` names that are yardsticks ("sql" for the storage layers;
     // "view" and "sql" for the windows, measured against the storage reads they need).
-    explicit RatioReporter(std::vector<std::string> baselines = {"sql"}) : m_baselines(std::move(baselines)) {}
+    explicit RatioReporter(std::vector<std::string> baselines = {"sql"})
+        : m_baselines(std::move(baselines)) {}
 
     // The highest ratio to accept for an operation (its first name part); operations
     // without a target show none.
@@ -63,7 +64,9 @@ private:
 template <class Setup, class Ours, class Baseline>
 void paired(benchmark::State& state, const char* how, Setup setup, Ours ours, Baseline baseline) {
     using Clock = std::chrono::steady_clock;
-    auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+    auto since = [](Clock::time_point t) {
+        return std::chrono::duration<double>(Clock::now() - t).count();
+    };
     double baselineTotal = 0;
     bool oursFirst = true;
     for (auto _ : state) {
@@ -83,7 +86,8 @@ void paired(benchmark::State& state, const char* how, Setup setup, Ours ours, Ba
         state.SetIterationTime(o);
         baselineTotal += b;
     }
-    if (state.iterations() > 0) state.counters["baseline"] = baselineTotal / double(state.iterations());
+    if (state.iterations() > 0)
+        state.counters["baseline"] = baselineTotal / double(state.iterations());
     state.SetLabel(how);
 }
 

@@ -19,7 +19,8 @@ ui::Procedure brwWrk(BillingEnv& env) {
         s.change = QStringLiteral("?CHANGE:3");
         s.remove = QStringLiteral("?DELETE:3");
         s.form = updateWork(env);
-        auto* browse = new categories::BrowsePattern(call, window, env.data.work(), env.errors, std::move(s));
+        auto* browse =
+            new categories::BrowsePattern(call, window, env.data.work(), env.errors, std::move(s));
         using namespace data::wrk;
         using E = ui::Estimate;
         browse->addOrder({KeyCustNum, {}, {}, -1, E::Numeric});
@@ -38,7 +39,8 @@ ui::Procedure brwWrk(BillingEnv& env) {
             QObject::connect(select, &QPushButton::clicked, browse, [&env, pattern] {
                 if (!pattern || pattern->call().hasCallee()) return;
                 pattern->loadHighlighted();
-                ui::Procedure selectContacts = env.procedure ? env.procedure("SelectContacts") : ui::Procedure{};
+                ui::Procedure selectContacts =
+                    env.procedure ? env.procedure("SelectContacts") : ui::Procedure{};
                 if (!selectContacts) return;
                 pattern->call().thread().setRequest(ui::ReqSelect);
                 pattern->call().call(std::move(selectContacts), [pattern](ui::Response) {

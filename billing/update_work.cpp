@@ -25,7 +25,8 @@ public:
         m_form->edit([this] {
             auto& contacts = m_env.data.contacts();
             contacts.buffer.clear();
-            contacts.buffer.setNumber(data::con::PID, m_env.data.work().buffer.number(data::wrk::PID));
+            contacts.buffer.setNumber(data::con::PID,
+                                      m_env.data.work().buffer.number(data::wrk::PID));
             contacts.fm.fetch(data::con::KeyPID);
         });
     }
@@ -50,8 +51,9 @@ ui::Procedure updateWork(BillingEnv& env) {
         s.changeCaption = QStringLiteral("Changing a Work Record");
         s.viewCaption = QStringLiteral("View Record");
         // The memo has no history; the displays never have focus.
-        s.history = {"?WRK:NUM:2", "?WRK:CUSTNAME", "?WRK:PID",  "?WRK:COMPANY", "?WRK:DATEIN", "?WRK:DATEOUT",
-                     "?WRK:TIMEIN", "?WRK:TIMEOUT", "?WRK:ET",  "?WRK:RATE",    "?WRK:AMT"};
+        s.history = {"?WRK:NUM:2",  "?WRK:CUSTNAME", "?WRK:PID",    "?WRK:COMPANY",
+                     "?WRK:DATEIN", "?WRK:DATEOUT",  "?WRK:TIMEIN", "?WRK:TIMEOUT",
+                     "?WRK:ET",     "?WRK:RATE",     "?WRK:AMT"};
         // The clock-in: the contact in the Contacts buffer, today and now.
         s.prime = [&env] {
             data::RecordBuffer& work = env.data.work().buffer;
@@ -91,8 +93,8 @@ ui::Procedure updateWork(BillingEnv& env) {
             f.window()->installEventFilter(reload);
             reload->reload();
         };
-        FormPattern::runForm(call, env.data.work(), env.errors, env.history, env.builder, updateWorkWindow(),
-                             std::move(s));
+        FormPattern::runForm(call, env.data.work(), env.errors, env.history, env.builder,
+                             updateWorkWindow(), std::move(s));
     };
 }
 

@@ -8,8 +8,8 @@ using K = ui::ControlKind;
 namespace {
 
 // A control bound to a field on the form's one tab.
-ControlDef onTab(K kind, const char* label, const char* picture, const char* field, int x, int y, int w, int h,
-                 unsigned flags = ui::NoFlags, const char* parent = "?TAB:1") {
+ControlDef onTab(K kind, const char* label, const char* picture, const char* field, int x, int y,
+                 int w, int h, unsigned flags = ui::NoFlags, const char* parent = "?TAB:1") {
     return ui::bound(kind, label, picture, field, x, y, w, h, flags, parent);
 }
 
@@ -30,7 +30,8 @@ ui::WindowDefinition brwWrkWindow() {
         ui::tab("?TAB:2", "Num"),
         ui::tab("?TAB:3", "PID"),
         // On the "PID" tab's page: shown only while that tab is selected.
-        ui::control(K::Button, "?SELECTCONTACTS", "Select Contacts", 8, 158, 94, 14, ui::NoFlags, "?TAB:3"),
+        ui::control(K::Button, "?SELECTCONTACTS", "Select Contacts", 8, 158, 94, 14, ui::NoFlags,
+                    "?TAB:3"),
         ui::tab("?TAB:4", "Company"),
         ui::tab("?TAB:5", "CustName"),
         ui::tab("?TAB:6", "DateIn"),
@@ -54,9 +55,11 @@ ui::WindowDefinition brwWrkWindow() {
         ui::column("ET", 32, R, 2, C, 0, "@N7.0", "WRK:ET"),
     };
     d.controls.push_back(list);
-    d.controls.push_back(ui::control(K::Button, "?SELECT:2", "&Select", 158, 158, 45, 14, ui::Hidden));
+    d.controls.push_back(
+        ui::control(K::Button, "?SELECT:2", "&Select", 158, 158, 45, 14, ui::Hidden));
     d.controls.push_back(ui::control(K::Button, "?INSERT:3", "&Insert", 207, 158, 45, 14));
-    d.controls.push_back(ui::control(K::Button, "?CHANGE:3", "&Change", 256, 158, 45, 14, ui::DefaultButton));
+    d.controls.push_back(
+        ui::control(K::Button, "?CHANGE:3", "&Change", 256, 158, 45, 14, ui::DefaultButton));
     d.controls.push_back(ui::control(K::Button, "?DELETE:3", "&Delete", 305, 158, 45, 14));
     d.controls.push_back(ui::control(K::Button, "?CLOSE", "E&xit", 19, 180, 45, 14));
     return d;

@@ -92,7 +92,8 @@ void BrowsePattern::open() {
         if (m_selecting) {
             connect(m_select, &QPushButton::clicked, this, [this] { selectHighlighted(); });
             connect(m_list, &ui::BrowseList::currentChanged, this, &BrowsePattern::updateSelect);
-            for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            for (auto signal :
+                 {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
                 connect(&m_list->model(), signal, this, &BrowsePattern::updateSelect);
             // After the list's own filter, so that this one sees the double click first.
             m_list->list()->viewport()->installEventFilter(this);
@@ -245,8 +246,7 @@ void BrowsePattern::act(ui::BrowseAction action) {
         }
         if (m_prime) m_prime();
         // A number is reserved only for a form that will be called to fill it in.
-        if (m_request != ui::ReqView && m_settings.form &&
-            m_file.fm.def().autoNumberKey() >= 0 &&
+        if (m_request != ui::ReqView && m_settings.form && m_file.fm.def().autoNumberKey() >= 0 &&
             m_file.fm.reserveNumber() != data::Outcome::Ok)
             return;
         callForm(ui::ReqInsert);

@@ -54,7 +54,8 @@ public:
             m_browse->addOrder(std::move(order));
         }
         const auto orders = tabOrder();
-        for (int tab = 0; tab < int(orders.size()); ++tab) m_browse->mapTab(tab, orders[size_t(tab)]);
+        for (int tab = 0; tab < int(orders.size()); ++tab)
+            m_browse->mapTab(tab, orders[size_t(tab)]);
         m_browse->setLoaded([this] { fromBuffer(); });
         connect(&m_browse->list(), &ui::BrowseList::currentChanged, this,
                 [this] { fromHighlighted(); });
@@ -83,7 +84,8 @@ private:
         on("?BUTTON11", [this] { loadAndCall("PrintEnvelope"); });
         // "?BUTTON7" (Duplicate Record) has no action.
         if (auto* days = m_window->control<QLineEdit>("?RCLDAYS")) {
-            days->setText(QString::fromStdString(daysPicture().format(runtime::Value(m_rclDays))).trimmed());
+            days->setText(
+                QString::fromStdString(daysPicture().format(runtime::Value(m_rclDays))).trimmed());
             connect(days, &QLineEdit::editingFinished, this, [this] { readDays(); });
         }
         m_window->installEventFilter(this);

@@ -23,7 +23,6 @@ ControlDef entry(const char* label, const char* picture, int x, int y, int w, co
     return c;
 }
 
-
 constexpr auto L = Qt::AlignLeft;
 constexpr auto R = Qt::AlignRight;
 constexpr auto C = Qt::AlignHCenter;
@@ -188,10 +187,11 @@ ui::WindowDefinition selectContactsWindow() {
     d.width = 358;
     d.height = 198;
     d.controls = {ctl(K::Sheet, "?CURRENTTAB", "", 4, 4, 298, 190)};
-    const char* tabs[][2] = {{"?TAB:2", "con:KeyPID"},      {"?TAB:3", "con:KeyPriSSN"},  {"?TAB:4", "con:KeyRCDate"},
-                             {"?TAB:5", "con:KeyLeadCat"},  {"?TAB:6", "con:KeyStatus"},  {"?TAB:7", "con:KeyUSER1"},
-                             {"?TAB:8", "con:KeySID"},      {"?TAB:9", "con:KeyCONTACT"}, {"?TAB:10", "con:KeyCOMPANY"},
-                             {"?TAB:11", "con:KeyCITY"},    {"?TAB:12", "con:KeySTATE"},  {"?TAB:13", "con:KeyZIP"}};
+    const char* tabs[][2] = {
+        {"?TAB:2", "con:KeyPID"},     {"?TAB:3", "con:KeyPriSSN"},  {"?TAB:4", "con:KeyRCDate"},
+        {"?TAB:5", "con:KeyLeadCat"}, {"?TAB:6", "con:KeyStatus"},  {"?TAB:7", "con:KeyUSER1"},
+        {"?TAB:8", "con:KeySID"},     {"?TAB:9", "con:KeyCONTACT"}, {"?TAB:10", "con:KeyCOMPANY"},
+        {"?TAB:11", "con:KeyCITY"},   {"?TAB:12", "con:KeySTATE"},  {"?TAB:13", "con:KeyZIP"}};
     for (auto& t : tabs) d.controls.push_back(ui::tab(t[0], t[1]));
     ControlDef list = ctl(K::List, "?BROWSE:1", "", 8, 34, 290, 156, ui::VScroll);
     list.statusText = "Browsing Records";
@@ -207,7 +207,8 @@ ui::WindowDefinition selectContactsWindow() {
         ui::column("Emp", 80, L, 2, L, 2, "@s40", "CON:EMP"),
     };
     d.controls.push_back(list);
-    d.controls.push_back(ctl(K::Button, "?SELECT:2", "&Select", 306, 20, 48, 14, ui::Hidden | ui::DefaultButton));
+    d.controls.push_back(
+        ctl(K::Button, "?SELECT:2", "&Select", 306, 20, 48, 14, ui::Hidden | ui::DefaultButton));
     d.controls.push_back(ctl(K::Button, "?CLOSE", "Close", 306, 38, 48, 14));
     d.controls.push_back(ctl(K::Button, "?HELP", "Help", 306, 56, 48, 14));
     return d;
@@ -222,9 +223,11 @@ ui::WindowDefinition zelkWindow() {
     d.resizable = false;
     d.controls = {
         ctl(K::Prompt, "?STRING3", "Vendrix", 60, 15, 0, 0),
-        ctl(K::Prompt, "?STRING2", "Sales desk: 1-800-555-0142  ·  help@vendrix.example", 9, 33, 182, 10, ui::Centred),
+        ctl(K::Prompt, "?STRING2", "Sales desk: 1-800-555-0142  ·  help@vendrix.example", 9, 33,
+            182, 10, ui::Centred),
         ctl(K::Image, "?IMAGE1", "Zelk.ico", 89, 51, 22, 20),
-        ctl(K::Prompt, "?STRING1", "Vendrix contact and lead manager, 2026", 11, 76, 182, 10, ui::Centred),
+        ctl(K::Prompt, "?STRING1", "Vendrix contact and lead manager, 2026", 11, 76, 182, 10,
+            ui::Centred),
     };
     d.controls[0].font = ui::FontSpec{{}, 12, true};
     return d;

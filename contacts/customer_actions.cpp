@@ -45,8 +45,8 @@ bool RecallPurge::step(int records, std::chrono::milliseconds budget) {
     storage::Transaction tx(m_files.database(), {file});
     do {
         std::int64_t changed = 0;
-        storage::Error e = file->assignRange(filter, RCDATE, std::int64_t(0), m_lastPosition, records,
-                                             m_lastPosition, changed);
+        storage::Error e = file->assignRange(filter, RCDATE, std::int64_t(0), m_lastPosition,
+                                             records, m_lastPosition, changed);
         if (!e.ok() || changed == 0) {
             m_done = true;
             break;

@@ -28,11 +28,14 @@ inline const std::array<CustomerTab, 10>& customerTabs() {
     using namespace data;
     static const std::array<CustomerTab, 10> tabs{{
         {"?TAB:2", "SID", con::KeySID, "", false, con::SID, ui::Estimate::Alphabetic},
-        {"?TAB:3", "Contact", con::KeyCONTACT, kNotHidden, false, con::CONTACT, ui::Estimate::Alphabetic},
-        {"?TAB:4", "Company", con::KeyCOMPANY, kNotHidden, false, con::COMPANY, ui::Estimate::Alphabetic},
-        {"?TAB5", "Hot Lead", con::KeyLeadCat, "(con:LeadCat='HOT')", false, con::LEADCAT, ui::Estimate::None},
-        {"?TAB6", "Recall Date", con::KeyRCDate, "((con:rcdate>0)and(Con:LeadCat<>'Hide'))", false, con::RCDATE,
+        {"?TAB:3", "Contact", con::KeyCONTACT, kNotHidden, false, con::CONTACT,
+         ui::Estimate::Alphabetic},
+        {"?TAB:4", "Company", con::KeyCOMPANY, kNotHidden, false, con::COMPANY,
+         ui::Estimate::Alphabetic},
+        {"?TAB5", "Hot Lead", con::KeyLeadCat, "(con:LeadCat='HOT')", false, con::LEADCAT,
          ui::Estimate::None},
+        {"?TAB6", "Recall Date", con::KeyRCDate, "((con:rcdate>0)and(Con:LeadCat<>'Hide'))", false,
+         con::RCDATE, ui::Estimate::None},
         {"?TAB7", "Lead Cat", con::KeyLeadCat, "", false, con::LEADCAT, ui::Estimate::None},
         {"?TAB8", "Salesman", con::KeyUSER1, kNotHidden, true, con::RCDATE, ui::Estimate::None},
         {"?TAB9", "LastRep", con::KeyLastRep, kNotHidden, false, con::LASTREP, ui::Estimate::None},

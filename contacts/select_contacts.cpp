@@ -22,12 +22,18 @@ const std::array<SelectOrder, 12>& selectOrders() {
     using namespace data::con;
     using E = ui::Estimate;
     static const std::array<SelectOrder, 12> orders{{
-        {KeyPriSSN, PRISSN, E::Alphabetic},   {KeyRCDate, RCDATE, E::Numeric},
-        {KeyLeadCat, LEADCAT, E::Alphabetic}, {KeyStatus, STATUS, E::Alphabetic},
-        {KeyUSER1, USER1, E::Alphabetic},     {KeySID, SID, E::Alphabetic},
-        {KeyCONTACT, CONTACT, E::Alphabetic}, {KeyCOMPANY, COMPANY, E::Alphabetic},
-        {KeyCITY, CITY, E::Alphabetic},       {KeySTATE, STATE, E::Alphabetic},
-        {KeyZIP, ZIP, E::Alphabetic},         {KeyPID, PID, E::Numeric},
+        {KeyPriSSN, PRISSN, E::Alphabetic},
+        {KeyRCDate, RCDATE, E::Numeric},
+        {KeyLeadCat, LEADCAT, E::Alphabetic},
+        {KeyStatus, STATUS, E::Alphabetic},
+        {KeyUSER1, USER1, E::Alphabetic},
+        {KeySID, SID, E::Alphabetic},
+        {KeyCONTACT, CONTACT, E::Alphabetic},
+        {KeyCOMPANY, COMPANY, E::Alphabetic},
+        {KeyCITY, CITY, E::Alphabetic},
+        {KeySTATE, STATE, E::Alphabetic},
+        {KeyZIP, ZIP, E::Alphabetic},
+        {KeyPID, PID, E::Numeric},
     }};
     return orders;
 }

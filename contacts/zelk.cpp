@@ -26,7 +26,11 @@ public:
     void postClose() {
         QPointer<QWidget> w = m_window;
         QMetaObject::invokeMethod(
-            m_window, [w] { if (w) w->close(); }, Qt::QueuedConnection);
+            m_window,
+            [w] {
+                if (w) w->close();
+            },
+            Qt::QueuedConnection);
     }
 
     void watchFocus() {
@@ -36,10 +40,11 @@ public:
                         if ((before & Qt::WindowActive) && !(now & Qt::WindowActive)) lostFocus();
                     });
         }
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-            if (s != Qt::ApplicationActive && m_wasActive) lostFocus();
-            if (s == Qt::ApplicationActive) m_wasActive = true;
-        });
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState s) {
+                    if (s != Qt::ApplicationActive && m_wasActive) lostFocus();
+                    if (s == Qt::ApplicationActive) m_wasActive = true;
+                });
     }
 
 protected:
@@ -49,15 +54,20 @@ protected:
             case QEvent::MouseButtonDblClick:
                 postClose();
                 return true;
-            case QEvent::WindowActivate: m_wasActive = true; break;
-            case QEvent::WindowDeactivate: lostFocus(); break;
+            case QEvent::WindowActivate:
+                m_wasActive = true;
+                break;
+            case QEvent::WindowDeactivate:
+                lostFocus();
+                break;
             case QEvent::Close:
                 // The frame closing everything ends the splash without the sequence.
                 if (m_finished || m_call.manager().closingAll()) return false;
                 e->ignore();
                 if (!m_started) start();
                 return true;
-            default: break;
+            default:
+                break;
         }
         return QObject::eventFilter(watched, e);
     }

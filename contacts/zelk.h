@@ -20,7 +20,7 @@ inline constexpr int kSplashMilliseconds = 2000;
 struct ZelkEnv {
     runtime::ProgramRunner& programs;
     const ui::WindowBuilder& builder;
-    ui::Procedure brwCust;  // the Customers browse, called on the splash's thread
+    ui::Procedure brwCust;                    // the Customers browse, called on the splash's thread
     runtime::ErrorManager* errors = nullptr;  // the procedure name is registered with it
     int milliseconds = kSplashMilliseconds;
 };

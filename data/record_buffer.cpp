@@ -4,9 +4,9 @@
 
 #include "data/record_buffer.h"
 
-#include "platform/runtime/text.h"
-
 #include <limits>
+
+#include "platform/runtime/text.h"
 
 namespace vx::data {
 

@@ -63,7 +63,8 @@ private:
                             std::set<RelationManager*>& seen);
     Outcome ensureOpenAll(std::set<RelationManager*>& seen);
     // Begins the transaction over `files`; false after "Transaction cancelled".
-    bool frameTransaction(const std::vector<storage::DataFile*>& files, std::optional<storage::Transaction>& tx);
+    bool frameTransaction(const std::vector<storage::DataFile*>& files,
+                          std::optional<storage::Transaction>& tx);
     bool linksChanged(const Child& c) const;
     // Rewrites every child holding the old link value; Failed after its message.
     Outcome cascade(const Child& c);

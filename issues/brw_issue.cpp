@@ -23,16 +23,20 @@ ui::Procedure brwIssue(IssueEnv& env) {
         s.change = QStringLiteral("?CHANGE:3");
         s.remove = QStringLiteral("?DELETE:3");
         s.form = updateIssue(env);
-        auto* browse = new categories::BrowsePattern(call, window, env.data.issue(), env.errors, std::move(s));
+        auto* browse =
+            new categories::BrowsePattern(call, window, env.data.issue(), env.errors, std::move(s));
         using namespace data::iss;
         using E = ui::Estimate;
         browse->addOrder({KeyType, {}, {}, TYPE, E::Alphabetic});
         browse->addOrder({KeyDesc, {}, {}, DESC, E::Alphabetic});
         browse->addOrder({KeyNum, {}, {}, -1, E::Numeric});
         // The contact's own issues: the range is read again from the buffer at each fill.
-        browse->addOrder({KeyConPID, {},
-                          [&env] { return std::vector<storage::Value>{currentContactKey(env.data)}; },
-                          CONPID, E::Alphabetic});
+        browse->addOrder(
+            {KeyConPID,
+             {},
+             [&env] { return std::vector<storage::Value>{currentContactKey(env.data)}; },
+             CONPID,
+             E::Alphabetic});
         // "PID" (the first tab) selects the contact's issues; "Type", "Desc", "Num" the others.
         browse->mapTab(0, 3);
         browse->mapTab(1, 0);

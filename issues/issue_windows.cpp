@@ -5,7 +5,6 @@ namespace vx::issues {
 using ui::ControlDef;
 using K = ui::ControlKind;
 
-
 ui::WindowDefinition brwIssueWindow() {
     ui::WindowDefinition d;
     d.name = "BrwIssue";
@@ -32,9 +31,11 @@ ui::WindowDefinition brwIssueWindow() {
         ui::column("Desc", 80, Qt::AlignLeft, 2, Qt::AlignLeft, 2, "@S88", "ISS:DESC"),
     };
     d.controls.push_back(list);
-    d.controls.push_back(ui::control(K::Button, "?SELECT:2", "&Select", 158, 148, 45, 14, ui::Hidden));
+    d.controls.push_back(
+        ui::control(K::Button, "?SELECT:2", "&Select", 158, 148, 45, 14, ui::Hidden));
     d.controls.push_back(ui::control(K::Button, "?INSERT:3", "&Insert", 207, 148, 45, 14));
-    d.controls.push_back(ui::control(K::Button, "?CHANGE:3", "&Change", 256, 148, 45, 14, ui::DefaultButton));
+    d.controls.push_back(
+        ui::control(K::Button, "?CHANGE:3", "&Change", 256, 148, 45, 14, ui::DefaultButton));
     d.controls.push_back(ui::control(K::Button, "?DELETE:3", "&Delete", 305, 148, 45, 14));
     d.controls.push_back(ui::control(K::Button, "?CLOSE", "E&xit", 16, 169, 45, 14));
     return d;
@@ -54,8 +55,10 @@ ui::WindowDefinition updateIssueWindow() {
         // The contact in the Contacts record buffer, above its issue: on the tab strip, beside
         // the tab, so they belong to the window (a tab's page starts below the strip). The
         // name is given the company's size: its natural size is that of no text.
-        ui::bound(K::Display, "?CON:CONTACT", "@S30", "CON:CONTACT", 43, 3, 125, 10, ui::NoFlags, ""),
-        ui::bound(K::Display, "?CON:COMPANY", "@S30", "CON:COMPANY", 180, 3, 125, 10, ui::NoFlags, ""),
+        ui::bound(K::Display, "?CON:CONTACT", "@S30", "CON:CONTACT", 43, 3, 125, 10, ui::NoFlags,
+                  ""),
+        ui::bound(K::Display, "?CON:COMPANY", "@S30", "CON:COMPANY", 180, 3, 125, 10, ui::NoFlags,
+                  ""),
         ui::control(K::Prompt, "?ISS:NUM:PROMPT", "&Num:", 8, 19, 0, 0, ui::NoFlags, g),
         ui::bound(K::Display, "?ISS:NUM", "@s7", "ISS:NUM", 27, 19, 40, 10, ui::NoFlags, g),
         ui::control(K::Prompt, "?ISS:CONPID:PROMPT", "&Con PID:", 84, 19, 0, 0, ui::NoFlags, g),

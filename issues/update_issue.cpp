@@ -19,7 +19,8 @@ ui::Procedure updateIssue(IssueEnv& env) {
         s.changeCaption = QStringLiteral("Changing a Issue Record");
         s.viewCaption = QStringLiteral("View Record");
         // The memo boxes have no history.
-        s.history = {"?ISS:NUM", "?ISS:CONPID", "?ISS:DATEORG", "?ISS:DATERES", "?ISS:TYPE", "?ISS:DESC"};
+        s.history = {"?ISS:NUM",     "?ISS:CONPID", "?ISS:DATEORG",
+                     "?ISS:DATERES", "?ISS:TYPE",   "?ISS:DESC"};
         s.alsoOpen = {&env.data.contacts().rm};
         s.prime = [&env] {
             data::RecordBuffer& issue = env.data.issue().buffer;
@@ -33,10 +34,11 @@ ui::Procedure updateIssue(IssueEnv& env) {
             for (auto [label, field] : {std::pair{"?CON:CONTACT", data::con::CONTACT},
                                         std::pair{"?CON:COMPANY", data::con::COMPANY}})
                 if (auto* l = f.window()->control<QLabel>(QLatin1String(label)))
-                    l->setText(QString::fromStdString(name.format(runtime::Value(contact.text(field)))));
+                    l->setText(
+                        QString::fromStdString(name.format(runtime::Value(contact.text(field)))));
         };
-        FormPattern::runForm(call, env.data.issue(), env.errors, env.history, env.builder, updateIssueWindow(),
-                             std::move(s));
+        FormPattern::runForm(call, env.data.issue(), env.errors, env.history, env.builder,
+                             updateIssueWindow(), std::move(s));
     };
 }
 

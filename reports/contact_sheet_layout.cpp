@@ -27,8 +27,9 @@ QFontMetricsF metricsOf(const ReportFont& f) {
     QFont font(f.family);
     font.setPointSizeF(f.points);
     font.setWeight(QFont::Weight(f.weight));
-    font.setStyleHint(f.family.contains(QStringLiteral("Courier"), Qt::CaseInsensitive) ? QFont::TypeWriter
-                                                                                         : QFont::AnyStyle);
+    font.setStyleHint(f.family.contains(QStringLiteral("Courier"), Qt::CaseInsensitive)
+                          ? QFont::TypeWriter
+                          : QFont::AnyStyle);
     return QFontMetricsF(font, &printResolution());
 }
 
@@ -36,8 +37,8 @@ int toThousandths(double dots) { return int(std::ceil(dots * 1000.0 / kPrintDpi)
 
 }  // namespace
 
-std::function<std::optional<runtime::Value>(const std::string&)> theDateVariable(ReportDate theDate,
-                                                                                 const runtime::Clock& clock) {
+std::function<std::optional<runtime::Value>(const std::string&)> theDateVariable(
+    ReportDate theDate, const runtime::Clock& clock) {
     if (!theDate) theDate = [&clock] { return clock.today(); };
     return [theDate](const std::string& name) -> std::optional<runtime::Value> {
         if (name == "THEDATE") return runtime::Value(theDate());

@@ -20,8 +20,8 @@ using ReportDate = std::function<runtime::DayNumber()>;
 
 // The variables of the contact reports: "THEDATE" from `theDate` when set, else today's
 // date by `clock` (which must outlive the report); any other name is none.
-std::function<std::optional<runtime::Value>(const std::string&)> theDateVariable(ReportDate theDate,
-                                                                                 const runtime::Clock& clock);
+std::function<std::optional<runtime::Value>(const std::string&)> theDateVariable(
+    ReportDate theDate, const runtime::Clock& clock);
 
 // The height of one line of `font` and the distance between the tops of two lines,
 // in thousandths of an inch, as the print engine lays them out. Needs a running

@@ -33,11 +33,11 @@ constexpr int kDividers[] = {1500, 3000, 4500};
 constexpr int kCellW = 1400, kCellH = 170;
 
 constexpr const char* kCaptions[] = {
-    "Primary ID", "Secondary ID", "CONTACT",     "COMPANY",     //
-    "AD 1",       "AD 2",         "CITY",        "STATE",       //
-    "ZIP",        "Telephone 1",  "Extension 1", "Telephone 2", //
-    "TP 2 E",     "FAX",          "FAXE",        "EMAIL",       //
-    "USER 1",     "USER 2",       "USER 3",      "USER 4",      //
+    "Primary ID", "Secondary ID", "CONTACT",     "COMPANY",      //
+    "AD 1",       "AD 2",         "CITY",        "STATE",        //
+    "ZIP",        "Telephone 1",  "Extension 1", "Telephone 2",  //
+    "TP 2 E",     "FAX",          "FAXE",        "EMAIL",        //
+    "USER 1",     "USER 2",       "USER 3",      "USER 4",       //
     "USER 5",     "USER 6",
 };
 constexpr int kCaptionRows[] = {310, 490, 670, 850, 1030, 1210};
@@ -67,19 +67,21 @@ ReportLayout contactListLayout(ContactOrder order) {
     layout.defaultFont = ReportFont{QStringLiteral("Arial"), 10, 400};
 
     Band header{1000, 1000, 6000, f.headerHeight, {}};
-    header.items.push_back(textItem(f.title, 0, 20, 6000, 220, ReportFont{QStringLiteral("Arial"), 10, 700}, AlignCentre));
+    header.items.push_back(textItem(f.title, 0, 20, 6000, 220,
+                                    ReportFont{QStringLiteral("Arial"), 10, 700}, AlignCentre));
     header.items.push_back(boxItem(0, 260, 6000, 1180, QColor(0xC0, 0xC0, 0xC0)));
     for (int x : kDividers) header.items.push_back(lineItem(x, 260, 0, 1180));
     for (int i = 0; i < int(std::size(kCaptions)); ++i)
-        header.items.push_back(textItem(kCaptions[i], kColumns[i % 4], kCaptionRows[i / 4], kCellW, kCellH));
+        header.items.push_back(
+            textItem(kCaptions[i], kColumns[i % 4], kCaptionRows[i / 4], kCellW, kCellH));
     layout.header = header;
 
     layout.bodyX = 1000, layout.bodyY = 2440, layout.bodyW = 6000, layout.bodyH = f.bodyHeight;
     Band detail{0, 0, 6000, f.detailHeight, {}};
     for (int x : kDividers) detail.items.push_back(lineItem(x, 0, 0, 1180));
     for (int i = 0; i < int(std::size(kFields)); ++i)
-        detail.items.push_back(
-            fieldItem(kFields[i].field, kFields[i].picture, kColumns[i % 4], kFieldRows[i / 4], kCellW, kCellH));
+        detail.items.push_back(fieldItem(kFields[i].field, kFields[i].picture, kColumns[i % 4],
+                                         kFieldRows[i / 4], kCellW, kCellH));
     detail.items.push_back(lineItem(50, 1180, 5900, 0));
     layout.detail = detail;
 
@@ -108,7 +110,8 @@ ReportSpec contactListSpec(ContactOrder order) {
     return definition;
 }
 
-ui::Procedure printContacts(const categories::ProcedureEnv& env, ContactOrder order, PrinterSource printer) {
+ui::Procedure printContacts(const categories::ProcedureEnv& env, ContactOrder order,
+                            PrinterSource printer) {
     return reportProcedure(env, contactListSpec(order), std::move(printer));
 }
 

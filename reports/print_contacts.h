@@ -25,16 +25,19 @@ ReportSpec contactListSpec(ContactOrder order);
 // The procedure of the report in `order`, printing through `printer` (the printer chosen
 // with "Print Setup ..."). It is the whole body of a thread: takes THREADREQUEST and
 // leaves RespCompleted (the preview was shown) or RespCancelled in THREADRESPONSE.
-ui::Procedure printContacts(const categories::ProcedureEnv& env, ContactOrder order, PrinterSource printer);
+ui::Procedure printContacts(const categories::ProcedureEnv& env, ContactOrder order,
+                            PrinterSource printer);
 
 // The three by name, as the frame's Reports menu starts them.
 inline ui::Procedure printConKeyPID(const categories::ProcedureEnv& env, PrinterSource printer) {
     return printContacts(env, ContactOrder::ByPID, std::move(printer));
 }
-inline ui::Procedure printConKeyCONTACT(const categories::ProcedureEnv& env, PrinterSource printer) {
+inline ui::Procedure printConKeyCONTACT(const categories::ProcedureEnv& env,
+                                        PrinterSource printer) {
     return printContacts(env, ContactOrder::ByContact, std::move(printer));
 }
-inline ui::Procedure printConKeyCOMPANY(const categories::ProcedureEnv& env, PrinterSource printer) {
+inline ui::Procedure printConKeyCOMPANY(const categories::ProcedureEnv& env,
+                                        PrinterSource printer) {
     return printContacts(env, ContactOrder::ByCompany, std::move(printer));
 }
 

@@ -34,7 +34,8 @@ ReportLayout envelopeLayout() {
     layout.bodyX = kBodyX, layout.bodyY = kBodyY, layout.bodyW = kBodyW, layout.bodyH = kBodyH;
     Band detail{0, 0, kBandW, kBandH, {}};
     for (const EnvelopeField& f : kFields) {
-        ReportItem item = fieldItem(f.field, f.picture, f.x, f.y, 0, 0, envelopeFont());  // auto size
+        ReportItem item =
+            fieldItem(f.field, f.picture, f.x, f.y, 0, 0, envelopeFont());  // auto size
         item.transparent = false;
         detail.items.push_back(item);
     }
@@ -47,7 +48,9 @@ ReportSpec envelopeSpec(std::int64_t pid) {
     definition.name = kPrintEnvelopeName;
     definition.file = data::FileId::Contacts;
     definition.key = data::con::KeyPID;
-    definition.range = [pid](data::DataFiles&) { return std::vector<storage::Value>{storage::Value(pid)}; };
+    definition.range = [pid](data::DataFiles&) {
+        return std::vector<storage::Value>{storage::Value(pid)};
+    };
     definition.progressBy = ProgressBy::Number;
     definition.progressField = data::con::PID;
     definition.layout = envelopeLayout();

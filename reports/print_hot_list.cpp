@@ -7,7 +7,9 @@ namespace vx::reports {
 namespace {
 
 ReportFont footlight(double points) { return {QStringLiteral("Footlight MT Light"), points, 300}; }
-ReportFont courier(int weight = 400, double points = 12) { return {QStringLiteral("Courier"), points, weight}; }
+ReportFont courier(int weight = 400, double points = 12) {
+    return {QStringLiteral("Courier"), points, weight};
+}
 
 }  // namespace
 
@@ -16,15 +18,18 @@ ReportLayout hotListLayout() {
     layout.orientation = QPageLayout::Portrait;  // on the printer's default paper
 
     Band header{510, 240, 6948, 552, {}};
-    header.items.push_back(lineHighAtLeast(textItem("Hot List", 10, 31, 6896, 208, footlight(18), AlignCentre)));
-    header.items.push_back(fieldItem("THEDATE", "@d2", 2813, 302, 0, 0, footlight(14), AlignCentre));
+    header.items.push_back(
+        lineHighAtLeast(textItem("Hot List", 10, 31, 6896, 208, footlight(18), AlignCentre)));
+    header.items.push_back(
+        fieldItem("THEDATE", "@d2", 2813, 302, 0, 0, footlight(14), AlignCentre));
     layout.header = header;
 
     layout.bodyX = 521, layout.bodyY = 802, layout.bodyW = 6938, layout.bodyH = 8469;
     Band detail{0, 0, 6938, 1240, {}};
     auto& items = detail.items;
     items.push_back(lineItem(21, 52, 6875, 0, 15));
-    items.push_back(textItem("Phone Num:", 42, 83, 0, 0, ReportFont{QStringLiteral("Courier New"), 12, 700}));
+    items.push_back(
+        textItem("Phone Num:", 42, 83, 0, 0, ReportFont{QStringLiteral("Courier New"), 12, 700}));
     items.push_back(fieldItem("CON:TP1", "@p(###) ###-####pb", 1260, 94, 0, 0, courier()));
     items.push_back(fieldItem("CON:COMPANY", "@S30", 3969, 94, 0, 0, courier()));
     items.push_back(fieldItem("CON:CONTACT", "@S30", 333, 313, 0, 0, courier()));
@@ -56,7 +61,8 @@ ReportSpec hotListSpec() {
     return definition;
 }
 
-ui::Procedure printHOTList(const categories::ProcedureEnv& env, PrinterSource printer, ReportDate theDate) {
+ui::Procedure printHOTList(const categories::ProcedureEnv& env, PrinterSource printer,
+                           ReportDate theDate) {
     ReportSpec definition = hotListSpec();
     definition.variables = theDateVariable(std::move(theDate), env.clock);
     return reportProcedure(env, std::move(definition), std::move(printer));

@@ -27,6 +27,7 @@ ReportSpec hotListSpec();
 // `printer`. Takes THREADREQUEST and answers RespCompleted (the preview was shown) or
 // RespCancelled (no HOT contact: "No Records"; Cancel). `theDate` gives THEDATE; unset,
 // today's date of env.clock stands for it.
-ui::Procedure printHOTList(const categories::ProcedureEnv& env, PrinterSource printer, ReportDate theDate = {});
+ui::Procedure printHOTList(const categories::ProcedureEnv& env, PrinterSource printer,
+                           ReportDate theDate = {});
 
 }  // namespace vx::reports

@@ -6,8 +6,12 @@ namespace vx::reports {
 
 namespace {
 
-ReportFont courierNew(int weight = 400, double points = 10) { return {QStringLiteral("Courier New"), points, weight}; }
-ReportFont courier(int weight = 400, double points = 10) { return {QStringLiteral("Courier"), points, weight}; }
+ReportFont courierNew(int weight = 400, double points = 10) {
+    return {QStringLiteral("Courier New"), points, weight};
+}
+ReportFont courier(int weight = 400, double points = 10) {
+    return {QStringLiteral("Courier"), points, weight};
+}
 constexpr int kBold = 700;
 
 // One line of the detail table: a caption (no picture) or a field through its picture,
@@ -99,7 +103,8 @@ ReportSpec contactRecordSpec() {
     definition.key = data::con::KeyPID;
     // con:KeyPID is unique: the buffer's number picks exactly the contact the caller loaded.
     definition.range = [](data::DataFiles& files) {
-        return std::vector<storage::Value>{storage::Value(files.contacts().buffer.number(data::con::PID))};
+        return std::vector<storage::Value>{
+            storage::Value(files.contacts().buffer.number(data::con::PID))};
     };
     definition.progressBy = ProgressBy::Number;
     definition.progressField = data::con::PID;
@@ -110,7 +115,8 @@ ReportSpec contactRecordSpec() {
     return definition;
 }
 
-ui::Procedure printRecord(const categories::ProcedureEnv& env, PrinterSource printer, ReportDate theDate) {
+ui::Procedure printRecord(const categories::ProcedureEnv& env, PrinterSource printer,
+                          ReportDate theDate) {
     ReportSpec definition = contactRecordSpec();
     definition.variables = theDateVariable(std::move(theDate), env.clock);
     return reportProcedure(env, std::move(definition), std::move(printer));

@@ -25,6 +25,7 @@ ReportSpec contactRecordSpec();
 // THREADREQUEST and answers RespCompleted (the preview was shown) or RespCancelled (no
 // such contact: "No Records"; Cancel). `theDate` gives THEDATE; unset, today's date of
 // env.clock stands for it.
-ui::Procedure printRecord(const categories::ProcedureEnv& env, PrinterSource printer, ReportDate theDate = {});
+ui::Procedure printRecord(const categories::ProcedureEnv& env, PrinterSource printer,
+                          ReportDate theDate = {});
 
 }  // namespace vx::reports

@@ -47,8 +47,10 @@ ReportLayout addressBlockLayout() {
     layout.bodyX = kBodyX, layout.bodyY = kBodyY, layout.bodyW = kBodyW, layout.bodyH = kBodyH;
     Band detail{0, 0, kBandW, kBandH, {}};
     for (int i = 0; i < 3; ++i)
-        detail.items.push_back(textItem(kReturnAddress[i], kReturnAddressX, kReturnAddressY[i], 0, 0));
-    for (const BlockField& f : kFields) detail.items.push_back(fieldItem(f.field, f.picture, f.x, f.y, 0, 0));
+        detail.items.push_back(
+            textItem(kReturnAddress[i], kReturnAddressX, kReturnAddressY[i], 0, 0));
+    for (const BlockField& f : kFields)
+        detail.items.push_back(fieldItem(f.field, f.picture, f.x, f.y, 0, 0));
     layout.detail = detail;
     return layout;
 }

@@ -35,7 +35,8 @@ ui::Window* buildProgressWindow(const ui::WindowBuilder& builder, const QString&
 }
 
 QProgressBar* thermometerOf(ui::Window* window) {
-    return window ? window->findChild<QProgressBar*>(QStringLiteral("?PROGRESS:THERMOMETER")) : nullptr;
+    return window ? window->findChild<QProgressBar*>(QStringLiteral("?PROGRESS:THERMOMETER"))
+                  : nullptr;
 }
 
 QString percentText(int percent) { return QStringLiteral("%1% Complete").arg(percent); }

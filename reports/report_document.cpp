@@ -34,8 +34,10 @@ void ReportDocument::startPage(const FieldSource& source) {
     m_open = true;
     m_x = m_y = m_rowHeight = 0;
     Page& page = m_pages.back();
-    if (m_layout.header) place(*m_layout.header, m_layout.header->x, m_layout.header->y, page, source);
-    if (m_layout.footer) place(*m_layout.footer, m_layout.footer->x, m_layout.footer->y, page, source);
+    if (m_layout.header)
+        place(*m_layout.header, m_layout.header->x, m_layout.header->y, page, source);
+    if (m_layout.footer)
+        place(*m_layout.footer, m_layout.footer->x, m_layout.footer->y, page, source);
 }
 
 void ReportDocument::printDetail(const FieldSource& source) {
@@ -48,7 +50,8 @@ void ReportDocument::printDetail(const FieldSource& source) {
     // A band that does not fit goes to the next page, unless it is the first of its
     // page (taller than the body): then it prints cut rather than never.
     if (!m_open || (m_y + h > m_layout.bodyH && (m_x > 0 || m_y > 0))) startPage(source);
-    place(band, m_layout.bodyX + m_x + band.x, m_layout.bodyY + m_y + band.y, m_pages.back(), source);
+    place(band, m_layout.bodyX + m_x + band.x, m_layout.bodyY + m_y + band.y, m_pages.back(),
+          source);
     m_x += w;
     m_rowHeight = std::max(m_rowHeight, h);
 }
@@ -68,11 +71,18 @@ void ReportDocument::place(const Band& band, int originX, int originY, Page& pag
         p.fill = item.fill;
         p.thickness = item.thickness;
         switch (item.kind) {
-            case ItemKind::Text: p.text = item.text; break;
-            case ItemKind::Field: p.text = show(source(item.text.toStdString()), item.picture); break;
-            case ItemKind::PageNumber: p.text = show(runtime::Value(pageNumber), item.picture); break;
+            case ItemKind::Text:
+                p.text = item.text;
+                break;
+            case ItemKind::Field:
+                p.text = show(source(item.text.toStdString()), item.picture);
+                break;
+            case ItemKind::PageNumber:
+                p.text = show(runtime::Value(pageNumber), item.picture);
+                break;
             case ItemKind::Line:
-            case ItemKind::Box: break;
+            case ItemKind::Box:
+                break;
         }
         page.items.push_back(std::move(p));
     }

@@ -22,8 +22,8 @@ namespace vx::reports {
 // One thing to paint, placed on the paper in thousandths of an inch.
 struct PageItem {
     ItemKind kind = ItemKind::Text;
-    QRect rect;      // Line: from the top left, w or h 0
-    QString text;    // Text, Field, PageNumber: what prints
+    QRect rect;    // Line: from the top left, w or h 0
+    QString text;  // Text, Field, PageNumber: what prints
     ReportFont font;
     ItemAlign align = AlignLeft;
     bool autoSize = false;
@@ -59,13 +59,14 @@ public:
 
 private:
     void startPage(const FieldSource& source);
-    void place(const Band& band, int originX, int originY, Page& page, const FieldSource& source) const;
+    void place(const Band& band, int originX, int originY, Page& page,
+               const FieldSource& source) const;
 
     ReportLayout m_layout;
     std::vector<Page> m_pages;
     bool m_open = false;
-    int m_x = 0, m_y = 0;     // where the next band goes, in the body
-    int m_rowHeight = 0;      // the tallest band of the current row
+    int m_x = 0, m_y = 0;  // where the next band goes, in the body
+    int m_rowHeight = 0;   // the tallest band of the current row
 };
 
 }  // namespace vx::reports

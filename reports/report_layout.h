@@ -39,11 +39,11 @@ struct ReportItem {
     QString picture;                 // Field, PageNumber: the display picture
     std::optional<ReportFont> font;  // unset: the report's default font
     ItemAlign align = AlignLeft;
-    bool autoSize = false;     // the item takes the size its text needs
-    bool wrap = false;         // text box: wrapped to its width, cut at its bottom
-    bool transparent = true;   // false: the item's box is filled white under its text
-    QColor fill;               // Box: invalid = no fill
-    int thickness = 10;        // Line, Box border
+    bool autoSize = false;    // the item takes the size its text needs
+    bool wrap = false;        // text box: wrapped to its width, cut at its bottom
+    bool transparent = true;  // false: the item's box is filled white under its text
+    QColor fill;              // Box: invalid = no fill
+    int thickness = 10;       // Line, Box border
 };
 
 struct Band {
@@ -64,8 +64,8 @@ struct ReportLayout {
 };
 
 // Layout-table helpers: one line of a table each.
-inline ReportItem textItem(const char* text, int x, int y, int w, int h, std::optional<ReportFont> font = {},
-                           ItemAlign align = AlignLeft) {
+inline ReportItem textItem(const char* text, int x, int y, int w, int h,
+                           std::optional<ReportFont> font = {}, ItemAlign align = AlignLeft) {
     ReportItem i;
     i.kind = ItemKind::Text;
     i.text = QString::fromUtf8(text);

@@ -24,13 +24,16 @@ QPushButton* addButton(QHBoxLayout* row, const char* label, const char* text) {
 
 ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, PrinterSource printer,
                              std::optional<int> zoomPercent, QWidget* parent)
-    : QWidget(parent), m_document(std::move(document)), m_printer(std::move(printer)),
+    : QWidget(parent),
+      m_document(std::move(document)),
+      m_printer(std::move(printer)),
       m_screen(QPrinter::ScreenResolution) {
     setObjectName(QStringLiteral("PrintPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));
     QPrinter* target = m_printer ? m_printer() : nullptr;
-    const QPageLayout base = target ? target->pageLayout()
-                                    : QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
+    const QPageLayout base =
+        target ? target->pageLayout()
+               : QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
     m_screen.setFullPage(true);
     m_screen.setPageLayout(pageLayoutFor(m_document->layout(), base));
 
@@ -59,7 +62,8 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Pri
     connect(printButton, &QPushButton::clicked, this, &ReportPreview::askAndPrint);
     connect(zoomIn, &QPushButton::clicked, m_view, [this] { m_view->zoomIn(); });
     connect(zoomOut, &QPushButton::clicked, m_view, [this] { m_view->zoomOut(); });
-    connect(tile, &QPushButton::clicked, m_view, [this] { m_view->setViewMode(QPrintPreviewWidget::AllPagesView); });
+    connect(tile, &QPushButton::clicked, m_view,
+            [this] { m_view->setViewMode(QPrintPreviewWidget::AllPagesView); });
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
     if (zoomPercent) {
@@ -80,8 +84,10 @@ void ReportPreview::askAndPrint() {
     m_dialog->setMinMax(1, pageCount());
     m_dialog->setOption(QAbstractPrintDialog::PrintPageRange);
     connect(m_dialog, &QDialog::accepted, this, [this, target] {
-        if (target->printRange() == QPrinter::PageRange) print(target->fromPage(), target->toPage());
-        else print();
+        if (target->printRange() == QPrinter::PageRange)
+            print(target->fromPage(), target->toPage());
+        else
+            print();
     });
     connect(m_dialog, &QObject::destroyed, this, [this] { m_dialog = nullptr; });
     m_dialog->open();
@@ -98,8 +104,8 @@ bool ReportPreview::print(int from, int to) {
     return m_printed;
 }
 
-ui::Procedure previewProcedure(std::shared_ptr<const ReportDocument> document, PrinterSource printer,
-                               std::optional<int> zoomPercent) {
+ui::Procedure previewProcedure(std::shared_ptr<const ReportDocument> document,
+                               PrinterSource printer, std::optional<int> zoomPercent) {
     return [document, printer, zoomPercent](ui::Call& call) {
         auto* preview = new ReportPreview(document, printer, zoomPercent);
         call.answer(ui::RespCancelled);

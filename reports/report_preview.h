@@ -52,7 +52,7 @@ private:
 
 // A procedure that shows the pages in a preview on the caller's thread and answers
 // RespCompleted when they were printed, RespCancelled when the preview was left.
-ui::Procedure previewProcedure(std::shared_ptr<const ReportDocument> document, PrinterSource printer,
-                               std::optional<int> zoomPercent);
+ui::Procedure previewProcedure(std::shared_ptr<const ReportDocument> document,
+                               PrinterSource printer, std::optional<int> zoomPercent);
 
 }  // namespace vx::reports

@@ -26,7 +26,8 @@ ProgressRule ProgressRule::text(const std::string& low, const std::string& high)
     r.m_by = ProgressBy::Text;
     r.m_lowText = low, r.m_highText = high;
     const auto a = folded(low), b = folded(high);
-    while (r.m_common < a.size() && r.m_common < b.size() && a[r.m_common] == b[r.m_common]) ++r.m_common;
+    while (r.m_common < a.size() && r.m_common < b.size() && a[r.m_common] == b[r.m_common])
+        ++r.m_common;
     return r;
 }
 
@@ -53,8 +54,10 @@ double ProgressRule::position(const std::string& value) const {
 
 int ProgressRule::percent(std::int64_t value, std::int64_t taken) const {
     switch (m_by) {
-        case ProgressBy::Count: return clamp(double(taken));
-        case ProgressBy::Text: return percent(std::to_string(value), taken);
+        case ProgressBy::Count:
+            return clamp(double(taken));
+        case ProgressBy::Text:
+            return percent(std::to_string(value), taken);
         case ProgressBy::Number:
             if (m_low == m_high) return 50;
             return clamp(double(value - m_low) * 100.0 / double(m_high - m_low));
@@ -64,8 +67,10 @@ int ProgressRule::percent(std::int64_t value, std::int64_t taken) const {
 
 int ProgressRule::percent(const std::string& value, std::int64_t taken) const {
     switch (m_by) {
-        case ProgressBy::Count: return clamp(double(taken));
-        case ProgressBy::Number: return percent(std::int64_t(std::atoll(value.c_str())), taken);
+        case ProgressBy::Count:
+            return clamp(double(taken));
+        case ProgressBy::Number:
+            return percent(std::int64_t(std::atoll(value.c_str())), taken);
         case ProgressBy::Text:
             if (folded(m_lowText) == folded(m_highText)) return 50;
             return clamp(position(value) * 100.0);

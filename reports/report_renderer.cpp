@@ -13,16 +13,20 @@ QFont qfont(const ReportFont& f) {
     QFont font(f.family);
     font.setPointSizeF(f.points);
     font.setWeight(QFont::Weight(f.weight));
-    font.setStyleHint(f.family.contains(QStringLiteral("Courier"), Qt::CaseInsensitive) ? QFont::TypeWriter
-                                                                                         : QFont::AnyStyle);
+    font.setStyleHint(f.family.contains(QStringLiteral("Courier"), Qt::CaseInsensitive)
+                          ? QFont::TypeWriter
+                          : QFont::AnyStyle);
     return font;
 }
 
 int alignFlags(ItemAlign a) {
     switch (a) {
-        case AlignCentre: return Qt::AlignHCenter;
-        case AlignRight: return Qt::AlignRight;
-        case AlignLeft: break;
+        case AlignCentre:
+            return Qt::AlignHCenter;
+        case AlignRight:
+            return Qt::AlignRight;
+        case AlignLeft:
+            break;
     }
     return Qt::AlignLeft;
 }
@@ -103,7 +107,8 @@ bool printDocument(QPrinter& printer, const ReportDocument& document, int from, 
     bool ok = painter.begin(&printer);
     for (int i = from; ok && i <= to; ++i) {
         if (i > from) ok = printer.newPage();
-        if (ok) paintPage(painter, pages[size_t(i - 1)], printer.logicalDpiX(), printer.logicalDpiY());
+        if (ok)
+            paintPage(painter, pages[size_t(i - 1)], printer.logicalDpiX(), printer.logicalDpiY());
     }
     if (painter.isActive()) painter.end();
     printer.setPageLayout(saved);
@@ -130,7 +135,8 @@ bool writePdf(const QString& path, const ReportDocument& document) {
 QImage pageImage(const ReportDocument& document, int pageIndex, int dpi) {
     QPageLayout base(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
     const QSizeF inches = pageLayoutFor(document.layout(), base).fullRect(QPageLayout::Inch).size();
-    QImage image(QSize(int(inches.width() * dpi), int(inches.height() * dpi)), QImage::Format_RGB32);
+    QImage image(QSize(int(inches.width() * dpi), int(inches.height() * dpi)),
+                 QImage::Format_RGB32);
     image.setDotsPerMeterX(int(dpi / 0.0254));
     image.setDotsPerMeterY(int(dpi / 0.0254));
     image.fill(Qt::white);

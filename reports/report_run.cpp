@@ -22,19 +22,26 @@ constexpr int kTickMs = 10;
 
 }  // namespace
 
-ui::Procedure reportProcedure(const categories::ProcedureEnv& env, ReportSpec definition, PrinterSource printer) {
+ui::Procedure reportProcedure(const categories::ProcedureEnv& env, ReportSpec definition,
+                              PrinterSource printer) {
     return [env, definition, printer](ui::Call& call) {
         ui::takeRequest(call.thread());
-        ui::Window* window = buildProgressWindow(env.builder, QString::fromStdString(definition.name));
+        ui::Window* window =
+            buildProgressWindow(env.builder, QString::fromStdString(definition.name));
         new ReportRun(env, definition, printer, call, window);
         call.open(window);
     };
 }
 
-ReportRun::ReportRun(const categories::ProcedureEnv& env, ReportSpec definition, PrinterSource printer,
-                     ui::Call& call, ui::Window* window)
-    : QObject(window), m_env(env), m_spec(std::move(definition)), m_printer(std::move(printer)), m_call(call),
-      m_window(window), m_set(env.data.of(m_spec.file)) {
+ReportRun::ReportRun(const categories::ProcedureEnv& env, ReportSpec definition,
+                     PrinterSource printer, ui::Call& call, ui::Window* window)
+    : QObject(window),
+      m_env(env),
+      m_spec(std::move(definition)),
+      m_printer(std::move(printer)),
+      m_call(call),
+      m_window(window),
+      m_set(env.data.of(m_spec.file)) {
     setObjectName(QStringLiteral("ReportRun"));
     m_env.errors.setProcedure(m_spec.name);
     m_set.rm.open();
@@ -137,7 +144,8 @@ void ReportRun::begin() {
 bool ReportRun::fetch() {
     if (m_ahead.empty() && !m_atEnd) {
         std::vector<storage::Record> page;
-        const storage::Error e = m_last ? m_view->after(*m_last, kReadAhead, page) : m_view->first(kReadAhead, page);
+        const storage::Error e =
+            m_last ? m_view->after(*m_last, kReadAhead, page) : m_view->first(kReadAhead, page);
         if (!e.ok()) {
             m_readFailed = true;
             data::show(m_env.errors, data::Msg::RecordRetrieval, m_set.fm.fields(e));
@@ -154,9 +162,12 @@ bool ReportRun::fetch() {
         const storage::Record& r = *m_last;
         const int f = m_spec.progressField;
         int pct = 1;
-        if (m_spec.progressBy == ProgressBy::Count) pct = m_rule->percent(std::int64_t(0), m_read);
-        else if (std::holds_alternative<std::int64_t>(r.values[size_t(f)])) pct = m_rule->percent(r.integer(f), m_read);
-        else pct = m_rule->percent(r.text(f), m_read);
+        if (m_spec.progressBy == ProgressBy::Count)
+            pct = m_rule->percent(std::int64_t(0), m_read);
+        else if (std::holds_alternative<std::int64_t>(r.values[size_t(f)]))
+            pct = m_rule->percent(r.integer(f), m_read);
+        else
+            pct = m_rule->percent(r.text(f), m_read);
         showPercent(pct);
     }
     return true;
@@ -187,7 +198,8 @@ void ReportRun::showPercent(int pct) {
     m_shown = pct;
     if (!m_window) return;
     if (QProgressBar* bar = thermometerOf(m_window)) bar->setValue(pct);
-    if (auto* text = m_window->control<QLabel>(QStringLiteral("?PROGRESS:PCTTEXT"))) text->setText(percentText(pct));
+    if (auto* text = m_window->control<QLabel>(QStringLiteral("?PROGRESS:PCTTEXT")))
+        text->setText(percentText(pct));
 }
 
 void ReportRun::finish(ui::Response response) {
@@ -208,7 +220,8 @@ void ReportRun::finish(ui::Response response) {
         QPrinter* printer = m_printer ? m_printer() : nullptr;
         const bool printed = printer && printDocument(*printer, *m_document);
         if (!printed)
-            m_env.errors.show("Print Error", "The report could not be printed.", runtime::MessageKind::Notice);
+            m_env.errors.show("Print Error", "The report could not be printed.",
+                              runtime::MessageKind::Notice);
         m_response = printed ? ui::RespCompleted : ui::RespCancelled;
         m_call.answer(m_response);
         return closeWindow();
@@ -225,7 +238,11 @@ void ReportRun::closeWindow() {
     m_state = State::Ended;
     QPointer<ui::Window> w = m_window;
     QMetaObject::invokeMethod(
-        this, [w] { if (w) w->close(); }, Qt::QueuedConnection);
+        this,
+        [w] {
+            if (w) w->close();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace vx::reports

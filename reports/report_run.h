@@ -11,9 +11,9 @@
 // discard the pages. An empty selection shows "No Records" and ends without a report.
 // The response is the call's answer and so lands in THREADRESPONSE.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QElapsedTimer>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -38,12 +38,12 @@ namespace vx::reports {
 struct ReportSpec {
     std::string name;  // the procedure's name, registered with the error manager
     data::FileId file = data::FileId::Contacts;
-    int key = 0;                     // index of the key giving the order
-    std::string filter;              // applied to every record read; empty = none
+    int key = 0;         // index of the key giving the order
+    std::string filter;  // applied to every record read; empty = none
     // The range, worked out when the run starts (the buffer's current values); unset = none.
     std::function<std::vector<storage::Value>(data::DataFiles&)> range;
     ProgressBy progressBy = ProgressBy::Count;
-    int progressField = -1;          // Number, Text: the field the percentage is reckoned on
+    int progressField = -1;  // Number, Text: the field the percentage is reckoned on
     ReportLayout layout;
     bool preview = true;             // false: the pages go straight to the printer
     std::optional<int> previewZoom;  // percent; unset opens the preview in tile-pages mode
@@ -54,7 +54,8 @@ struct ReportSpec {
 };
 
 // A report procedure for `definition`; it prints through `printer`. The environment is copied.
-ui::Procedure reportProcedure(const categories::ProcedureEnv& env, ReportSpec definition, PrinterSource printer);
+ui::Procedure reportProcedure(const categories::ProcedureEnv& env, ReportSpec definition,
+                              PrinterSource printer);
 
 // One run, owned by its progress window (findChild<ReportRun*>() on that window).
 class ReportRun : public QObject {
@@ -62,14 +63,14 @@ class ReportRun : public QObject {
 public:
     enum class State { Starting, Running, Closing, Ended };
 
-    ReportRun(const categories::ProcedureEnv& env, ReportSpec definition, PrinterSource printer, ui::Call& call,
-              ui::Window* window);
+    ReportRun(const categories::ProcedureEnv& env, ReportSpec definition, PrinterSource printer,
+              ui::Call& call, ui::Window* window);
     ~ReportRun() override;
 
     State state() const { return m_state; }
-    std::int64_t taken() const { return m_taken; }      // records printed
-    int batchSize() const { return m_batch; }           // records the next tick takes
-    int ticks() const { return m_ticks; }               // ticks that took records
+    std::int64_t taken() const { return m_taken; }  // records printed
+    int batchSize() const { return m_batch; }       // records the next tick takes
+    int ticks() const { return m_ticks; }           // ticks that took records
     int percentShown() const { return m_shown; }
     ui::Response response() const { return m_response; }
     const ReportDocument& document() const { return *m_document; }
@@ -81,10 +82,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void begin();     // the window has opened: set up the view, take the first record
-    void tick();      // one batch
-    bool fetch();     // the next record into m_record; false at the end or on an error
-    void take();      // prints the record in the buffer
+    void begin();  // the window has opened: set up the view, take the first record
+    void tick();   // one batch
+    bool fetch();  // the next record into m_record; false at the end or on an error
+    void take();   // prints the record in the buffer
     void showPercent(int pct);
     void finish(ui::Response response);
     void closeWindow();
@@ -99,7 +100,8 @@ private:
     data::DataFiles::Set& m_set;
     std::unique_ptr<storage::View> m_view;
     std::deque<storage::Record> m_ahead;
-    std::optional<storage::Record> m_last;  // the record read last: the next to print, and where paging goes on
+    std::optional<storage::Record>
+        m_last;  // the record read last: the next to print, and where paging goes on
     bool m_atEnd = false;
     bool m_readFailed = false;
     std::optional<ProgressRule> m_rule;

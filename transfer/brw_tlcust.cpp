@@ -25,7 +25,9 @@ namespace {
 // Holds a relation manager open while its owner (the window) lives.
 class OpenWhileAlive : public QObject {
 public:
-    OpenWhileAlive(data::RelationManager& rm, QObject* owner) : QObject(owner), m_rm(rm) { m_rm.open(); }
+    OpenWhileAlive(data::RelationManager& rm, QObject* owner) : QObject(owner), m_rm(rm) {
+        m_rm.open();
+    }
     ~OpenWhileAlive() override { m_rm.close(); }
 
 private:
@@ -43,7 +45,8 @@ ui::Procedure brwTLCust(categories::ProcedureEnv& env) {
         s.change = QStringLiteral("?CHANGE:3");
         s.remove = QStringLiteral("?DELETE:3");
         s.form = updateTLCont(env);
-        auto* browse = new categories::BrowsePattern(call, window, env.data.tlcont(), env.errors, std::move(s));
+        auto* browse = new categories::BrowsePattern(call, window, env.data.tlcont(), env.errors,
+                                                     std::move(s));
         new OpenWhileAlive(env.data.contacts().rm, window);
 
         using namespace data::tlc;

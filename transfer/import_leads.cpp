@@ -93,9 +93,10 @@ bool LeadImport::begin() {
     m_ahead.clear();
     m_aheadAt = 0;
     m_total = m_files.leads().fm.file()->recordCount();
-    m_nextNumber = std::max(highestNumber(*m_files.contacts().fm.file(), data::con::KeyPID, data::con::PID),
-                            highestNumber(*m_files.leads().fm.file(), data::lea::KeyPID, data::lea::PID)) +
-                   1;
+    m_nextNumber =
+        std::max(highestNumber(*m_files.contacts().fm.file(), data::con::KeyPID, data::con::PID),
+                 highestNumber(*m_files.leads().fm.file(), data::lea::KeyPID, data::lea::PID)) +
+        1;
     m_state = State::Running;
     return true;
 }
@@ -121,7 +122,6 @@ void LeadImport::stop() {
     m_ahead.clear();
     m_aheadAt = 0;
 }
-
 
 // A lead without a number gets one past every contact's and every lead's: contacts
 // numbered 0 would all share one number, and with it each other's issues and work

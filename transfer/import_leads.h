@@ -5,8 +5,8 @@
 //
 // Each lead becomes the contact with its own number; a lead whose number a contact has
 // already is left out and counted (so a second pass adds none of them again), and a
-// lead without a number gets one past every contact's and every lead's. Every failure is told through the data-layer messages. The lead file
-// is only read: nothing in it is deleted or marked.
+// lead without a number gets one past every contact's and every lead's. Every failure is told
+// through the data-layer messages. The lead file is only read: nothing in it is deleted or marked.
 
 #include <chrono>
 #include <cstdint>

@@ -107,7 +107,7 @@ public:
 private:
     void start() {
         if (m_timer || !m_import) return;  // a pass is running
-        if (!m_import->begin()) return;  // the message has told why; nothing was added
+        if (!m_import->begin()) return;    // the message has told why; nothing was added
         if (auto* b = m_window->control<QPushButton>("?OKBUTTON")) b->setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         showProgress();
@@ -134,10 +134,11 @@ private:
             setMess(kProcessComplete);
             // Leads left out are told, not passed over in silence.
             if (m_import->skipped() > 0)
-                m_env.errors.show("Import Leads",
-                                  std::to_string(m_import->skipped()) +
-                                      " of the leads were not added: contacts have their numbers already.",
-                                  runtime::MessageKind::Notice, {});
+                m_env.errors.show(
+                    "Import Leads",
+                    std::to_string(m_import->skipped()) +
+                        " of the leads were not added: contacts have their numbers already.",
+                    runtime::MessageKind::Notice, {});
         } else {
             setMess("Stopped after " + std::to_string(m_import->added()) + " of " +
                     std::to_string(m_import->total()) + " leads: press Start to go on");

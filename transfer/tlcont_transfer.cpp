@@ -26,14 +26,14 @@ void fillContactFromTLCont(data::RecordBuffer& contact, const data::RecordBuffer
     // In the order of the mapping; a value that does not fit (a number of more than seven
     // digits, a day past the last date) leaves the cleared value.
     static constexpr std::pair<int, int> kMapping[] = {
-        {con::PID, tlc::PID},       {con::RCDATE, tlc::RCL},  {con::SID, tlc::SID},
-        {con::CONTACT, tlc::CON},   {con::COMPANY, tlc::COM}, {con::AD1, tlc::AD1},
-        {con::AD2, tlc::AD2},       {con::CITY, tlc::CIT},    {con::STATE, tlc::STA},
-        {con::ZIP, tlc::ZIP},       {con::TP1, tlc::TL1},     {con::TP1E, tlc::PH1EXT},
-        {con::TP2, tlc::TL2},       {con::TP2E, tlc::PH2EXT}, {con::FAX, tlc::FAX},
-        {con::EMAIL, tlc::EMAIL},   {con::USER1, tlc::US1},   {con::USER2, tlc::US2},
-        {con::USER3, tlc::US3},     {con::USER4, tlc::US4},   {con::USER5, tlc::US5},
-        {con::USER6, tlc::US6},     {con::REMARKS, tlc::COMMENTS},
+        {con::PID, tlc::PID},     {con::RCDATE, tlc::RCL},       {con::SID, tlc::SID},
+        {con::CONTACT, tlc::CON}, {con::COMPANY, tlc::COM},      {con::AD1, tlc::AD1},
+        {con::AD2, tlc::AD2},     {con::CITY, tlc::CIT},         {con::STATE, tlc::STA},
+        {con::ZIP, tlc::ZIP},     {con::TP1, tlc::TL1},          {con::TP1E, tlc::PH1EXT},
+        {con::TP2, tlc::TL2},     {con::TP2E, tlc::PH2EXT},      {con::FAX, tlc::FAX},
+        {con::EMAIL, tlc::EMAIL}, {con::USER1, tlc::US1},        {con::USER2, tlc::US2},
+        {con::USER3, tlc::US3},   {con::USER4, tlc::US4},        {con::USER5, tlc::US5},
+        {con::USER6, tlc::US6},   {con::REMARKS, tlc::COMMENTS},
     };
     // CON:FAXE stays blank: the accounting contact's fax has no extension.
     for (auto [to, from] : kMapping) data::assign(contact, to, tlc, from);
@@ -96,7 +96,8 @@ TransferOutcome transferTLCont(data::DataFiles& files, storage::Position positio
             return fail(to.fm, data::Msg::RecordRetrieval, e);
         }
         if (!contact.setNumber(con::PID, pid))
-            return fail(to.fm, data::Msg::RecordInsert, {storage::FieldTooLong, "no contact number left"});
+            return fail(to.fm, data::Msg::RecordInsert,
+                        {storage::FieldTooLong, "no contact number left"});
     }
 
     auto undo = [&contact] {
@@ -109,7 +110,8 @@ TransferOutcome transferTLCont(data::DataFiles& files, storage::Position positio
     if (!e.ok()) {
         undo();
         if (e.code == storage::CreatesDuplicateKey)
-            return fail(to.fm, data::Msg::DuplicateKey, e, to.fm.def().keys[size_t(con::KeyPID)].name);
+            return fail(to.fm, data::Msg::DuplicateKey, e,
+                        to.fm.def().keys[size_t(con::KeyPID)].name);
         return fail(to.fm, data::Msg::RecordInsert, e);
     }
     e = source->remove(from.buffer.record());

@@ -80,12 +80,11 @@ ui::WindowDefinition brwTLCustWindow() {
     d.controls = {ui::control(K::Sheet, "?CURRENTTAB", "", 4, 4, 395, 172)};
     // The captions do not name the orders they select (see brw_tlcust.cpp).
     static const std::pair<const char*, const char*> kTabs[] = {
-        {"?TAB:2", "PID"},       {"?TAB:5", "SID"},   {"?TAB:6", "Contact"},
-        {"?TAB:7", "Company"},   {"?TAB:8", "City"},  {"?TAB:9", "State"},
-        {"?TAB:10", "Zip"},      {"?TAB:11", "LastCall"}, {"?TAB:12", "Recall"},
+        {"?TAB:2", "PID"},     {"?TAB:5", "SID"},       {"?TAB:6", "Contact"},
+        {"?TAB:7", "Company"}, {"?TAB:8", "City"},      {"?TAB:9", "State"},
+        {"?TAB:10", "Zip"},    {"?TAB:11", "LastCall"}, {"?TAB:12", "Recall"},
     };
-    for (auto [label, caption] : kTabs)
-        d.controls.push_back(ui::tab(label, caption));
+    for (auto [label, caption] : kTabs) d.controls.push_back(ui::tab(label, caption));
     // The list and the buttons lie on the sheet's area but belong to the window. The list
     // is wider than its columns need only with the window; it scrolls both ways.
     ControlDef list = ui::control(K::List, "?BROWSE:1", "", 8, 30, 385, 124, ui::VScroll);
@@ -105,11 +104,14 @@ ui::WindowDefinition brwTLCustWindow() {
         ui::column("RCL", 60, R, 2, L, 0, "@d1", "TLC:RCL"),
     };
     d.controls.push_back(list);
-    d.controls.push_back(ui::control(K::Button, "?SELECT:2", "&Select", 158, 158, 45, 14, ui::Hidden));
-    d.controls.push_back(ui::control(K::Button, "?INSERT:3", "&Insert", 207, 158, 45, 14, ui::Hidden));
+    d.controls.push_back(
+        ui::control(K::Button, "?SELECT:2", "&Select", 158, 158, 45, 14, ui::Hidden));
+    d.controls.push_back(
+        ui::control(K::Button, "?INSERT:3", "&Insert", 207, 158, 45, 14, ui::Hidden));
     d.controls.push_back(ui::control(K::Button, "?CHANGE:3", "&Change", 256, 158, 45, 14));
     d.controls.push_back(ui::control(K::Button, "?DELETE:3", "&Delete", 305, 158, 45, 14));
-    d.controls.push_back(ui::control(K::Button, "?CLOSE", "E&xit", 12, 180, 45, 14, ui::DefaultButton));
+    d.controls.push_back(
+        ui::control(K::Button, "?CLOSE", "E&xit", 12, 180, 45, 14, ui::DefaultButton));
     d.controls.push_back(
         ui::control(K::Button, "?BUTTON6", "Transfer Record to &Vendrix file", 73, 180, 135, 14));
     return d;
@@ -127,10 +129,10 @@ ui::WindowDefinition updateTLContWindow() {
         for (const FormRow& row : tab.rows) {
             const QString entry = QStringLiteral("?") + QLatin1String(row.field);
             const QString prompt = entry + QStringLiteral(":PROMPT");
-            d.controls.push_back(ui::control(K::Prompt, prompt.toUtf8().constData(), row.prompt, 8, y, 0, 0,
-                                             ui::NoFlags, tab.label));
-            ControlDef e = ui::control(K::Entry, entry.toUtf8().constData(), "", 61, y, row.width, 10,
-                                       row.right ? ui::RightAligned : ui::NoFlags, tab.label);
+            d.controls.push_back(ui::control(K::Prompt, prompt.toUtf8().constData(), row.prompt, 8,
+                                             y, 0, 0, ui::NoFlags, tab.label));
+            ControlDef e = ui::control(K::Entry, entry.toUtf8().constData(), "", 61, y, row.width,
+                                       10, row.right ? ui::RightAligned : ui::NoFlags, tab.label);
             e.picture = row.picture;
             e.binding = row.field;
             d.controls.push_back(e);
@@ -138,7 +140,8 @@ ui::WindowDefinition updateTLContWindow() {
         }
     }
     d.controls.push_back(ui::tab("?TAB:5", "Comments"));
-    ControlDef comments = ui::control(K::Text, "?TLC:COMMENTS", "", 8, 30, 217, 136, ui::VScroll, "?TAB:5");
+    ControlDef comments =
+        ui::control(K::Text, "?TLC:COMMENTS", "", 8, 30, 217, 136, ui::VScroll, "?TAB:5");
     comments.binding = "TLC:COMMENTS";
     d.controls.push_back(comments);
     d.controls.push_back(ui::control(K::Button, "?OK", "OK", 86, 174, 45, 14, ui::DefaultButton));
@@ -151,7 +154,8 @@ ui::WindowDefinition updateTLContWindow() {
 std::vector<QString> updateTLContHistory() {
     std::vector<QString> labels;
     for (const FormTab& tab : formTabs())
-        for (const FormRow& row : tab.rows) labels.push_back(QStringLiteral("?") + QLatin1String(row.field));
+        for (const FormRow& row : tab.rows)
+            labels.push_back(QStringLiteral("?") + QLatin1String(row.field));
     return labels;
 }
 

@@ -15,8 +15,8 @@ ui::Procedure updateTLCont(categories::ProcedureEnv& env) {
         // TLCont has no auto-number and the form primes nothing: a new record starts blank.
         // The comments box has no history.
         s.history = updateTLContHistory();
-        categories::FormPattern::runForm(call, env.data.tlcont(), env.errors, env.history, env.builder,
-                                         updateTLContWindow(), std::move(s));
+        categories::FormPattern::runForm(call, env.data.tlcont(), env.errors, env.history,
+                                         env.builder, updateTLContWindow(), std::move(s));
     };
 }
 

@@ -40,7 +40,8 @@ Answer ErrorManager::show(const std::string& title, const std::string& text, Mes
         a = m_sink->show(m);
     } else {
         a = (kind == MessageKind::SaveQuestion) ? Answer::Cancel
-            : (kind == MessageKind::Question) ? Answer::No : Answer::Ok;
+            : (kind == MessageKind::Question)   ? Answer::No
+                                                : Answer::Ok;
     }
     if (kind == MessageKind::Fatal && m_fatal) m_fatal();
     return a;
@@ -49,7 +50,8 @@ Answer ErrorManager::show(const std::string& title, const std::string& text, Mes
 Answer ScriptedSink::show(const Message& message) {
     m_messages.push_back(message);
     if (m_next < m_answers.size()) return m_answers[m_next++];
-    if (message.kind == MessageKind::Notice || message.kind == MessageKind::Fatal) return Answer::Ok;
+    if (message.kind == MessageKind::Notice || message.kind == MessageKind::Fatal)
+        return Answer::Ok;
     return m_default;
 }
 

@@ -4,10 +4,10 @@
 // through one exit path (a replaceable handler, so tests can observe it).
 
 #include <functional>
-#include <memory>
 #include <initializer_list>
-#include <vector>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "message_sink.h"
 
@@ -56,7 +56,10 @@ public:
     void script(std::initializer_list<Answer> answers);
     void setDefault(Answer a) { m_default = a; }
     const std::vector<Message>& messages() const { return m_messages; }
-    void clear() { m_messages.clear(); m_answers.clear(); }
+    void clear() {
+        m_messages.clear();
+        m_answers.clear();
+    }
 
 private:
     std::vector<Message> m_messages;

@@ -17,7 +17,8 @@ enum class Answer { Ok, Yes, No, Cancel };
 
 struct Message {
     std::string title;
-    std::string text;  // fully filled in; a fatal text already ends with "  Press OK to end this application"
+    std::string text;  // fully filled in; a fatal text already ends with "  Press OK to end this
+                       // application"
     MessageKind kind = MessageKind::Notice;
 };
 

@@ -31,7 +31,7 @@ public:
     // AccessDenied when write access was asked and refused, NotADataFile when it is not
     // a file of this layout, KeysMustBeRebuilt when its keys are missing or damaged.
     virtual Error open(OpenMode mode) = 0;
-    virtual Error create() = 0;       // a new empty file; fails if one exists
+    virtual Error create() = 0;  // a new empty file; fails if one exists
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual OpenMode mode() const = 0;
@@ -73,8 +73,8 @@ public:
     // such as clearing old recall dates; each changed record gets a new version).
     // `last` receives the position of the last record changed (unchanged when none),
     // `changed` their number.
-    virtual Error assignRange(const std::string& filter, int column, const Value& value, Position after,
-                              int limit, Position& last, std::int64_t& changed) = 0;
+    virtual Error assignRange(const std::string& filter, int column, const Value& value,
+                              Position after, int limit, Position& last, std::int64_t& changed) = 0;
 
     virtual std::int64_t recordCount() = 0;  // -1 when it cannot be read
 };

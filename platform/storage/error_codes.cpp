@@ -4,23 +4,40 @@ namespace vx::storage {
 
 std::string errorText(int code) {
     switch (code) {
-        case NoError: return "No Error";
-        case FileNotFound: return "File Not Found";
-        case PathNotFound: return "Path Not Found";
-        case AccessDenied: return "Access Denied";
-        case RecordNotAvailable: return "Record Not Available";
-        case FileNotOpen: return "File Not Open";
-        case FileExists: return "File Already Exists";
-        case CreatesDuplicateKey: return "Creates Duplicate Key";
-        case RecordHeld: return "Record Is Already Held";
-        case InvalidFileName: return "Invalid Filename";
-        case KeysMustBeRebuilt: return "Key Files Must Be Rebuilt";
-        case FileAlreadyOpen: return "File Already Open";
-        case FunctionNotSupported: return "Function Not Supported";
-        case RecordChanged: return "Record Changed By Another Station";
-        case NotADataFile: return "Not A Data File Of This Layout";
-        case FieldTooLong: return "Value Too Long For Its Field";
-        default: return "Database Engine Error";
+        case NoError:
+            return "No Error";
+        case FileNotFound:
+            return "File Not Found";
+        case PathNotFound:
+            return "Path Not Found";
+        case AccessDenied:
+            return "Access Denied";
+        case RecordNotAvailable:
+            return "Record Not Available";
+        case FileNotOpen:
+            return "File Not Open";
+        case FileExists:
+            return "File Already Exists";
+        case CreatesDuplicateKey:
+            return "Creates Duplicate Key";
+        case RecordHeld:
+            return "Record Is Already Held";
+        case InvalidFileName:
+            return "Invalid Filename";
+        case KeysMustBeRebuilt:
+            return "Key Files Must Be Rebuilt";
+        case FileAlreadyOpen:
+            return "File Already Open";
+        case FunctionNotSupported:
+            return "Function Not Supported";
+        case RecordChanged:
+            return "Record Changed By Another Station";
+        case NotADataFile:
+            return "Not A Data File Of This Layout";
+        case FieldTooLong:
+            return "Value Too Long For Its Field";
+        default:
+            return "Database Engine Error";
     }
 }
 

@@ -14,16 +14,16 @@ enum ErrorCode : int {
     InvalidFileName = 45,
     RecordNotAvailable = 33,  // end of file, empty file, no record with those values
     CreatesDuplicateKey = 40,
-    RecordHeld = 43,          // held by another station (locked past the time limit)
+    RecordHeld = 43,  // held by another station (locked past the time limit)
     KeysMustBeRebuilt = 46,
     FileAlreadyOpen = 52,
     FileNotOpen = 37,
-    FileExists = 54,          // create found a file of that name already
+    FileExists = 54,  // create found a file of that name already
     FunctionNotSupported = 80,
-    RecordChanged = 89,       // another station rewrote the record since it was read
-    NotADataFile = 90,        // the file exists but is not a data file of this layout
-    FieldTooLong = 91,        // a value does not fit its column
-    DriverError = 99,         // anything else the database engine reported
+    RecordChanged = 89,  // another station rewrote the record since it was read
+    NotADataFile = 90,   // the file exists but is not a data file of this layout
+    FieldTooLong = 91,   // a value does not fit its column
+    DriverError = 99,    // anything else the database engine reported
 };
 
 // The text for a code, e.g. "Record Changed By Another Station".

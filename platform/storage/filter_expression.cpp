@@ -39,14 +39,30 @@ public:
         tok.at = m_i;
         if (m_i >= m_t.size()) return tok;
         char c = m_t[m_i];
-        if (c == '(') { ++m_i; tok.kind = Tok::LParen; return tok; }
-        if (c == ')') { ++m_i; tok.kind = Tok::RParen; return tok; }
+        if (c == '(') {
+            ++m_i;
+            tok.kind = Tok::LParen;
+            return tok;
+        }
+        if (c == ')') {
+            ++m_i;
+            tok.kind = Tok::RParen;
+            return tok;
+        }
         if (c == '\'') {
             ++m_i;
             for (;;) {
-                if (m_i >= m_t.size()) { tok.kind = Tok::Bad; tok.text = "unterminated text"; return tok; }
+                if (m_i >= m_t.size()) {
+                    tok.kind = Tok::Bad;
+                    tok.text = "unterminated text";
+                    return tok;
+                }
                 if (m_t[m_i] == '\'') {
-                    if (m_i + 1 < m_t.size() && m_t[m_i + 1] == '\'') { tok.text += '\''; m_i += 2; continue; }
+                    if (m_i + 1 < m_t.size() && m_t[m_i + 1] == '\'') {
+                        tok.text += '\'';
+                        m_i += 2;
+                        continue;
+                    }
                     ++m_i;
                     break;
                 }
@@ -55,12 +71,18 @@ public:
             tok.kind = Tok::Text;
             return tok;
         }
-        if (c == '=' ) { ++m_i; tok.kind = Tok::Op; tok.text = "="; return tok; }
+        if (c == '=') {
+            ++m_i;
+            tok.kind = Tok::Op;
+            tok.text = "=";
+            return tok;
+        }
         if (c == '<' || c == '>') {
             tok.kind = Tok::Op;
             tok.text = c;
             ++m_i;
-            if (m_i < m_t.size() && (m_t[m_i] == '=' || (c == '<' && m_t[m_i] == '>'))) tok.text += m_t[m_i++];
+            if (m_i < m_t.size() && (m_t[m_i] == '=' || (c == '<' && m_t[m_i] == '>')))
+                tok.text += m_t[m_i++];
             return tok;
         }
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') {
@@ -77,7 +99,10 @@ public:
                 ++m_i;
             tok.text = std::string(m_t.substr(b, m_i - b));
             std::string l = lower(tok.text);
-            tok.kind = l == "and" ? Tok::And : l == "or" ? Tok::Or : l == "not" ? Tok::Not : Tok::Name;
+            tok.kind = l == "and"   ? Tok::And
+                       : l == "or"  ? Tok::Or
+                       : l == "not" ? Tok::Not
+                                    : Tok::Name;
             return tok;
         }
         tok.kind = Tok::Bad;
@@ -128,11 +153,20 @@ private:
 
     Node asBool(Node n) {
         switch (n.kind) {
-            case Node::Bool: return n;
-            case Node::TextField: n.sql += " <> ''"; break;
-            case Node::IntField: n.sql += " <> 0"; break;
-            case Node::TextLit: n.sql = "(? <> '')"; break;
-            case Node::IntLit: n.sql = "(? <> 0)"; break;
+            case Node::Bool:
+                return n;
+            case Node::TextField:
+                n.sql += " <> ''";
+                break;
+            case Node::IntField:
+                n.sql += " <> 0";
+                break;
+            case Node::TextLit:
+                n.sql = "(? <> '')";
+                break;
+            case Node::IntLit:
+                n.sql = "(? <> 0)";
+                break;
         }
         n.kind = Node::Bool;
         return n;
@@ -184,8 +218,12 @@ private:
     }
 
     Node compare(Node l, const std::string& op, Node r) {
-        auto isText = [](const Node& n) { return n.kind == Node::TextField || n.kind == Node::TextLit; };
-        auto isInt = [](const Node& n) { return n.kind == Node::IntField || n.kind == Node::IntLit; };
+        auto isText = [](const Node& n) {
+            return n.kind == Node::TextField || n.kind == Node::TextLit;
+        };
+        auto isInt = [](const Node& n) {
+            return n.kind == Node::IntField || n.kind == Node::IntLit;
+        };
         if (l.kind == Node::Bool || r.kind == Node::Bool) {
             fail("a comparison needs a field, a text or a number on each side");
             return l;
@@ -238,8 +276,10 @@ private:
             case Tok::LParen: {
                 advance();
                 n = orExpr();
-                if (m_cur.kind != Tok::RParen) fail("missing ')'");
-                else advance();
+                if (m_cur.kind != Tok::RParen)
+                    fail("missing ')'");
+                else
+                    advance();
                 return n;
             }
             case Tok::Name: {
@@ -265,7 +305,8 @@ private:
                 return n;
             case Tok::Number: {
                 std::int64_t v = 0;
-                auto [p, ec] = std::from_chars(m_cur.text.data(), m_cur.text.data() + m_cur.text.size(), v);
+                auto [p, ec] =
+                    std::from_chars(m_cur.text.data(), m_cur.text.data() + m_cur.text.size(), v);
                 if (ec != std::errc() || p != m_cur.text.data() + m_cur.text.size()) {
                     fail("bad number " + m_cur.text);
                     return n;
@@ -276,8 +317,12 @@ private:
                 advance();
                 return n;
             }
-            case Tok::End: fail("the expression ends too soon"); return n;
-            default: fail("unexpected '" + m_cur.text + "'"); return n;
+            case Tok::End:
+                fail("the expression ends too soon");
+                return n;
+            default:
+                fail("unexpected '" + m_cur.text + "'");
+                return n;
         }
     }
 

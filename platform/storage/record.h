@@ -18,7 +18,8 @@ struct Record {
     std::vector<Value> values;
     Position position = 0;
     std::int64_t version = 0;  // bumped by every rewrite; a rewrite of an older version fails (89)
-    bool memosRead = true;     // false after a read without memos: a rewrite then keeps the stored memos
+    bool memosRead =
+        true;  // false after a read without memos: a rewrite then keeps the stored memos
 
     std::int64_t integer(int column) const { return std::get<std::int64_t>(values[column]); }
     const std::string& text(int column) const { return std::get<std::string>(values[column]); }

@@ -10,29 +10,40 @@ int mapResultCode(int rc) {
     switch (rc & 0xff) {
         case SQLITE_OK:
         case SQLITE_DONE:
-        case SQLITE_ROW: return NoError;
+        case SQLITE_ROW:
+            return NoError;
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: return RecordHeld;
-        case SQLITE_INTERRUPT: return RecordHeld;
+        case SQLITE_LOCKED:
+            return RecordHeld;
+        case SQLITE_INTERRUPT:
+            return RecordHeld;
         case SQLITE_READONLY:
         case SQLITE_PERM:
-        case SQLITE_AUTH: return AccessDenied;
-        case SQLITE_NOTADB: return NotADataFile;
-        case SQLITE_CORRUPT: return KeysMustBeRebuilt;
-        case SQLITE_CANTOPEN: return FileNotFound;
-        case SQLITE_TOOBIG: return FieldTooLong;
+        case SQLITE_AUTH:
+            return AccessDenied;
+        case SQLITE_NOTADB:
+            return NotADataFile;
+        case SQLITE_CORRUPT:
+            return KeysMustBeRebuilt;
+        case SQLITE_CANTOPEN:
+            return FileNotFound;
+        case SQLITE_TOOBIG:
+            return FieldTooLong;
         case SQLITE_CONSTRAINT:
-            if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return CreatesDuplicateKey;
+            if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+                return CreatesDuplicateKey;
             if (rc == SQLITE_CONSTRAINT_CHECK) return FieldTooLong;
             return DriverError;
-        default: return DriverError;
+        default:
+            return DriverError;
     }
 }
 
 SqliteDatabase::SqliteDatabase(std::string directory) : m_dir(std::move(directory)) {
     if (m_dir.empty()) m_dir = ".";
     // The main database is private to this station; the data files are attached to it.
-    sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                    nullptr);
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_handler(m_db, &SqliteDatabase::busyHandler, this);
     sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 10);
@@ -60,7 +71,9 @@ int SqliteDatabase::busyHandler(void* p, int attempts) {
     auto* self = static_cast<SqliteDatabase*>(p);
     if (std::chrono::steady_clock::now() >= self->m_deadline) return 0;
     // Short sleeps first: most locks are held for a single commit.
-    std::this_thread::sleep_for(std::chrono::milliseconds(attempts < 10 ? 1 : attempts < 50 ? 5 : 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(attempts < 10   ? 1
+                                                          : attempts < 50 ? 5
+                                                                          : 20));
     return 1;
 }
 
@@ -78,7 +91,8 @@ int SqliteDatabase::exec(const std::string& sql) {
 Error SqliteDatabase::begin(const std::vector<DataFile*>& files, std::chrono::milliseconds limit) {
     for (auto* f : files) {
         if (!f || !f->isOpen()) return Error{FileNotOpen, {}};
-        if (f->mode() == OpenMode::ReadOnlyShared) return Error{AccessDenied, "the file is open read-only"};
+        if (f->mode() == OpenMode::ReadOnlyShared)
+            return Error{AccessDenied, "the file is open read-only"};
     }
     if (m_depth > 0) {
         // Nested: a savepoint inside the transaction that is already running.

@@ -4,15 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
-#include <cctype>
 #include <filesystem>
 #include <stdexcept>
 
-#include "sqlite_database.h"
 #include "filter_expression.h"
 #include "platform/runtime/text.h"
+#include "sqlite_database.h"
 #include "sqlite_view.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +43,8 @@ bool writable(const std::string& path) {
     std::error_code ec;
     auto p = fs::status(path, ec).permissions();
     if (ec) return false;
-    return (p & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) != fs::perms::none;
+    return (p & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) !=
+           fs::perms::none;
 }
 
 }  // namespace
@@ -83,8 +84,8 @@ SqliteFile::SharedRead* SqliteFile::sharedRead(const std::string& sql, Error& er
     return slot.get();
 }
 
-Statement& SqliteFile::cached(std::unique_ptr<Statement>& slot, const std::function<std::string()>& sql,
-                              Error& error) {
+Statement& SqliteFile::cached(std::unique_ptr<Statement>& slot,
+                              const std::function<std::string()>& sql, Error& error) {
     // The SQL is made only when the statement is prepared, not at every call.
     if (!slot || !slot->valid()) slot = std::make_unique<Statement>(prepare(sql(), error));
     return *slot;
@@ -117,7 +118,8 @@ Error SqliteFile::attach(OpenMode mode) {
     if (rc != SQLITE_DONE) return m_db.fail(rc);
     m_open = true;
     m_mode = mode;
-    if (mode != OpenMode::ReadOnlyShared && sqlite3_db_readonly(m_db.handle(), m_def.label.c_str()) == 1) {
+    if (mode != OpenMode::ReadOnlyShared &&
+        sqlite3_db_readonly(m_db.handle(), m_def.label.c_str()) == 1) {
         detach();
         return Error{AccessDenied, "the file can only be read"};
     }
@@ -223,7 +225,8 @@ Error SqliteFile::rebuildKeys() {
     dropStatements();
     std::string script = "SAVEPOINT rebuild;";
     for (size_t i = 0; i < m_sql.keys.size(); ++i) {
-        script += "DROP INDEX IF EXISTS " + m_schema + "." + quoteIdentifier(m_def.keys[i].indexName()) + ";";
+        script += "DROP INDEX IF EXISTS " + m_schema + "." +
+                  quoteIdentifier(m_def.keys[i].indexName()) + ";";
         const auto& sql = m_sql.keys[i].createIndex;
         std::string head = m_def.keys[i].unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
         script += head + m_schema + "." + sql.substr(head.size()) + ";";
@@ -269,15 +272,18 @@ void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos) const {
         } else {
             const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
             int len = sqlite3_column_bytes(st, col);
-            if (auto* s = std::get_if<std::string>(&out.values[i])) s->assign(t ? t : "", size_t(len));
-            else out.values[i] = std::string(t ? t : "", size_t(len));
+            if (auto* s = std::get_if<std::string>(&out.values[i]))
+                s->assign(t ? t : "", size_t(len));
+            else
+                out.values[i] = std::string(t ? t : "", size_t(len));
         }
     }
 }
 
 Error SqliteFile::setOrder(int key) {
     if (!m_open) return Error{FileNotOpen, {}};
-    if (key < -1 || key >= int(m_def.keys.size())) return Error{FunctionNotSupported, "no such key"};
+    if (key < -1 || key >= int(m_def.keys.size()))
+        return Error{FunctionNotSupported, "no such key"};
     if (m_cursorViews.empty()) m_cursorViews.resize(m_def.keys.size() + 1);
     auto& slot = m_cursorViews[size_t(key + 1)];
     Error e;
@@ -304,15 +310,19 @@ Error SqliteFile::fillCursor(bool forward) {
     std::vector<Record> page;
     Error e;
     if (forward) {
-        if (m_anchor) e = m_cursorView->after(*m_anchor, m_readAhead, page);
+        if (m_anchor)
+            e = m_cursorView->after(*m_anchor, m_readAhead, page);
         else if (m_seekFrom) {
             auto* v = static_cast<SqliteView*>(m_cursorView);
             e = m_cursorView->seek(*m_seekFrom, v->keyComponents(), m_readAhead, page);
-        } else e = m_cursorView->first(m_readAhead, page);
+        } else
+            e = m_cursorView->first(m_readAhead, page);
         for (auto& r : page) m_ahead.push_back(std::move(r));
     } else {
-        if (m_anchor) e = m_cursorView->before(*m_anchor, m_readAhead, page);
-        else e = m_cursorView->last(m_readAhead, page);
+        if (m_anchor)
+            e = m_cursorView->before(*m_anchor, m_readAhead, page);
+        else
+            e = m_cursorView->last(m_readAhead, page);
         for (auto it = page.rbegin(); it != page.rend(); ++it) m_ahead.push_back(std::move(*it));
     }
     return e;
@@ -365,16 +375,17 @@ Error SqliteFile::get(int key, const Record& at, Record& out) {
         [&] {
             std::string where;
             for (size_t i = 0; i < ks.columns.size(); ++i)
-                where += std::string(i ? " AND " : "") + quoteIdentifier(m_def.columns[size_t(ks.columns[i])].name) +
-                         " = ?";
+                where += std::string(i ? " AND " : "") +
+                         quoteIdentifier(m_def.columns[size_t(ks.columns[i])].name) + " = ?";
             if (!ks.condition.empty()) where = ks.condition + " AND " + where;
-            return "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() + " WHERE " + where + " ORDER BY " +
-                   ks.orderAsc + " LIMIT 1";
+            return "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() + " WHERE " + where +
+                   " ORDER BY " + ks.orderAsc + " LIMIT 1";
         },
         e);
     if (!e.ok()) return e;
     StatementUse use(st);
-    for (size_t i = 0; i < ks.columns.size(); ++i) st.bind(int(i) + 1, at.values[size_t(ks.columns[i])]);
+    for (size_t i = 0; i < ks.columns.size(); ++i)
+        st.bind(int(i) + 1, at.values[size_t(ks.columns[i])]);
     m_db.arm();
     int rc = st.step();
     if (rc == SQLITE_ROW) {
@@ -390,13 +401,14 @@ Error SqliteFile::lastInKey(int key, Record& out) {
     if (key < 0 || key >= int(m_def.keys.size())) return Error{FunctionNotSupported, "no such key"};
     const auto& ks = m_sql.keys[size_t(key)];
     Error e;
-    Statement& st = cached(m_last[size_t(key)],
-                           [&] {
-                               return "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() +
-                                      (ks.condition.empty() ? "" : " WHERE " + ks.condition) + " ORDER BY " +
-                                      ks.orderDesc + " LIMIT 1";
-                           },
-                           e);
+    Statement& st = cached(
+        m_last[size_t(key)],
+        [&] {
+            return "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() +
+                   (ks.condition.empty() ? "" : " WHERE " + ks.condition) + " ORDER BY " +
+                   ks.orderDesc + " LIMIT 1";
+        },
+        e);
     if (!e.ok()) return e;
     StatementUse use(st);
     m_db.arm();
@@ -413,7 +425,11 @@ Error SqliteFile::reget(Position position, Record& out) {
     if (!m_open) return Error{FileNotOpen, {}};
     Error e;
     Statement& st = cached(
-        m_reget, [&] { return "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() + " WHERE rowid = ?"; }, e);
+        m_reget,
+        [&] {
+            return "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() + " WHERE rowid = ?";
+        },
+        e);
     if (!e.ok()) return e;
     StatementUse use(st);
     st.bind(1, Value{std::int64_t(position)});
@@ -438,7 +454,8 @@ namespace {
 // The program cuts texts to their width before they reach the driver; a value that
 // still does not fit is refused here rather than by the engine's CHECK, with a clear code.
 Error checkWidths(const TableDef& def, const Record& rec) {
-    if (rec.values.size() != def.columns.size()) return Error{DriverError, "record does not match the layout"};
+    if (rec.values.size() != def.columns.size())
+        return Error{DriverError, "record does not match the layout"};
     for (size_t i = 0; i < def.columns.size(); ++i) {
         const auto& c = def.columns[i];
         if (c.type == ColumnType::Text) {
@@ -461,7 +478,8 @@ Error SqliteFile::add(Record& rec) {
     Error e = checkWidths(m_def, rec);
     if (!e.ok()) return e;
     Statement& st = cached(
-        m_insert, [&] { return m_sql.insert.substr(0, 12) + m_schema + "." + m_sql.insert.substr(12); }, e);
+        m_insert,
+        [&] { return m_sql.insert.substr(0, 12) + m_schema + "." + m_sql.insert.substr(12); }, e);
     if (!e.ok()) return e;
     StatementUse use(st);
     st.bindAll(rec.values);
@@ -499,7 +517,8 @@ Error SqliteFile::put(Record& rec) {
         before = &*m_anchor;
     } else {
         e = reget(rec.position, stored);
-        if (e.code == RecordNotAvailable) return Error{RecordNotAvailable, "the record was deleted"};
+        if (e.code == RecordNotAvailable)
+            return Error{RecordNotAvailable, "the record was deleted"};
         if (!e.ok()) return e;
         if (stored.version != rec.version) return Error{RecordChanged, {}};
         before = &stored;
@@ -523,7 +542,8 @@ Error SqliteFile::put(Record& rec) {
     if (!slot || !slot->valid()) {
         std::string sql = "UPDATE " + qualifiedTable() + " SET ";
         for (size_t i = 0; i < m_def.columns.size(); ++i)
-            if (changed & (std::uint64_t(1) << i)) sql += quoteIdentifier(m_def.columns[i].name) + " = ?, ";
+            if (changed & (std::uint64_t(1) << i))
+                sql += quoteIdentifier(m_def.columns[i].name) + " = ?, ";
         sql += "_version = _version + 1 WHERE rowid = ? AND _version = ?";
         slot = std::make_unique<Statement>(prepare(sql, e));
         if (!e.ok()) return e;
@@ -548,8 +568,9 @@ Error SqliteFile::put(Record& rec) {
 // The stored version of a record; RecordNotAvailable when it is gone.
 Error SqliteFile::storedVersion(Position position, std::int64_t& version) {
     Error e;
-    Statement& st =
-        cached(m_versionOf, [&] { return "SELECT _version FROM " + qualifiedTable() + " WHERE rowid = ?"; }, e);
+    Statement& st = cached(
+        m_versionOf,
+        [&] { return "SELECT _version FROM " + qualifiedTable() + " WHERE rowid = ?"; }, e);
     if (!e.ok()) return e;
     StatementUse use(st);
     st.bind(1, Value{std::int64_t(position)});
@@ -567,7 +588,8 @@ Error SqliteFile::remove(const Record& rec) {
     if (!m_open) return Error{FileNotOpen, {}};
     if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
     Error e;
-    Statement& st = cached(m_delete, [&] { return "DELETE FROM " + qualifiedTable() + " WHERE rowid = ?"; }, e);
+    Statement& st = cached(
+        m_delete, [&] { return "DELETE FROM " + qualifiedTable() + " WHERE rowid = ?"; }, e);
     if (!e.ok()) return e;
     StatementUse use(st);
     st.bind(1, Value{std::int64_t(rec.position)});
@@ -588,8 +610,10 @@ Error SqliteFile::wouldDuplicate(int key, const Record& rec, bool& duplicate) {
         bool allEmpty = true;
         for (int c : ks.columns) {
             const auto& v = rec.values[size_t(c)];
-            if (auto* i = std::get_if<std::int64_t>(&v)) allEmpty = allEmpty && *i == 0;
-            else allEmpty = allEmpty && std::get<std::string>(v).empty();
+            if (auto* i = std::get_if<std::int64_t>(&v))
+                allEmpty = allEmpty && *i == 0;
+            else
+                allEmpty = allEmpty && std::get<std::string>(v).empty();
         }
         if (allEmpty) return {};
     }
@@ -606,12 +630,15 @@ Error SqliteFile::wouldDuplicate(int key, const Record& rec, bool& duplicate) {
         e);
     if (!e.ok()) return e;
     StatementUse use(st);
-    for (size_t i = 0; i < ks.columns.size(); ++i) st.bind(int(i) + 1, rec.values[size_t(ks.columns[i])]);
+    for (size_t i = 0; i < ks.columns.size(); ++i)
+        st.bind(int(i) + 1, rec.values[size_t(ks.columns[i])]);
     st.bind(int(ks.columns.size()) + 1, Value{std::int64_t(rec.position)});
     m_db.arm();
     int rc = st.step();
-    if (rc == SQLITE_ROW) duplicate = true;
-    else if (rc != SQLITE_DONE) return m_db.fail(rc);
+    if (rc == SQLITE_ROW)
+        duplicate = true;
+    else if (rc != SQLITE_DONE)
+        return m_db.fail(rc);
     return {};
 }
 
@@ -625,23 +652,27 @@ std::unique_ptr<View> SqliteFile::view(const ViewSpec& viewSpec, Error& error) {
     return v;
 }
 
-Error SqliteFile::assignRange(const std::string& filter, int column, const Value& value, Position after,
-                               int limit, Position& last, std::int64_t& changed) {
+Error SqliteFile::assignRange(const std::string& filter, int column, const Value& value,
+                              Position after, int limit, Position& last, std::int64_t& changed) {
     changed = 0;
     if (!m_open) return Error{FileNotOpen, {}};
     if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
-    if (column < 0 || column >= int(m_def.columns.size())) return Error{FunctionNotSupported, "no such column"};
+    if (column < 0 || column >= int(m_def.columns.size()))
+        return Error{FunctionNotSupported, "no such column"};
     CompiledFilter f = compileFilter(filter, m_def);
     if (!f.ok()) return Error{FunctionNotSupported, "filter: " + f.error};
     const std::string where = "rowid > ?" + (f.sql.empty() ? std::string() : " AND " + f.sql);
-    const std::string chosen = "SELECT rowid FROM " + qualifiedTable() + " WHERE " + where + " ORDER BY rowid LIMIT ?";
+    const std::string chosen =
+        "SELECT rowid FROM " + qualifiedTable() + " WHERE " + where + " ORDER BY rowid LIMIT ?";
     Error e;
     SharedRead* upto = sharedRead("SELECT max(rowid), count(*) FROM (" + chosen + ")", e);
     if (!upto) return e;
-    SharedRead* assign = sharedRead("UPDATE " + qualifiedTable() + " SET " + quoteIdentifier(m_def.columns[size_t(column)].name) +
-                                        " = ?, _version = _version + 1 WHERE rowid > ? AND rowid <= ?" +
-                                        (f.sql.empty() ? std::string() : " AND " + f.sql),
-                                    e);
+    SharedRead* assign =
+        sharedRead("UPDATE " + qualifiedTable() + " SET " +
+                       quoteIdentifier(m_def.columns[size_t(column)].name) +
+                       " = ?, _version = _version + 1 WHERE rowid > ? AND rowid <= ?" +
+                       (f.sql.empty() ? std::string() : " AND " + f.sql),
+                   e);
     if (!assign) return e;
     Position end = 0;
     {
@@ -676,7 +707,8 @@ Error SqliteFile::assignRange(const std::string& filter, int column, const Value
 std::int64_t SqliteFile::recordCount() {
     if (!m_open) return -1;
     Error e;
-    Statement& st = cached(m_count, [&] { return "SELECT count(*) FROM " + qualifiedTable(); }, e);
+    Statement& st = cached(
+        m_count, [&] { return "SELECT count(*) FROM " + qualifiedTable(); }, e);
     if (!e.ok()) return -1;
     StatementUse use(st);
     m_db.arm();

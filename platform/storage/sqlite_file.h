@@ -47,8 +47,8 @@ public:
     Error wouldDuplicate(int key, const Record& rec, bool& duplicate) override;
     std::unique_ptr<View> view(const ViewSpec& viewSpec, Error& error) override;
     std::int64_t recordCount() override;
-    Error assignRange(const std::string& filter, int column, const Value& value, Position after, int limit,
-                      Position& last, std::int64_t& changed) override;
+    Error assignRange(const std::string& filter, int column, const Value& value, Position after,
+                      int limit, Position& last, std::int64_t& changed) override;
 
     // For views.
     SqliteDatabase& database() { return m_db; }
@@ -72,7 +72,8 @@ private:
     Error attach(OpenMode mode);
     void detach();
     Error checkSchema();
-    Statement& cached(std::unique_ptr<Statement>& slot, const std::function<std::string()>& sql, Error& error);
+    Statement& cached(std::unique_ptr<Statement>& slot, const std::function<std::string()>& sql,
+                      Error& error);
     Error runWrite(Statement& st);
     Error storedVersion(Position position, std::int64_t& version);
     void dropStatements();
@@ -88,7 +89,8 @@ private:
     int m_readAhead = 50;
 
     std::unique_ptr<Statement> m_insert, m_delete, m_reget, m_count, m_versionOf;
-    std::map<std::uint64_t, std::unique_ptr<Statement>> m_putByColumns;  // by the set of changed columns
+    std::map<std::uint64_t, std::unique_ptr<Statement>>
+        m_putByColumns;  // by the set of changed columns
     std::vector<std::unique_ptr<Statement>> m_get, m_last, m_dup;
     std::set<SqliteView*> m_views;
     std::map<std::string, std::unique_ptr<SharedRead>> m_sharedReads;

@@ -30,8 +30,10 @@ TableSql buildTableSql(const TableDef& def) {
         if (c.type == ColumnType::Text) {
             // Key components compare without case; so do the columns, so that a query
             // in key order and the index agree on one collation.
-            t.createTable += q + " TEXT" + std::string(isKeyColumn(def, int(i)) ? " COLLATE NOCASE" : "") +
-                             " NOT NULL DEFAULT '' CHECK (length(" + q + ") <= " + std::to_string(c.maxChars) + ")";
+            t.createTable += q + " TEXT" +
+                             std::string(isKeyColumn(def, int(i)) ? " COLLATE NOCASE" : "") +
+                             " NOT NULL DEFAULT '' CHECK (length(" + q +
+                             ") <= " + std::to_string(c.maxChars) + ")";
         } else {
             t.createTable += q + " INTEGER NOT NULL DEFAULT 0";
         }
@@ -49,7 +51,8 @@ TableSql buildTableSql(const TableDef& def) {
         insertCols += q + ", ";
         insertVals += "?, ";
     }
-    t.insert = "INSERT INTO " + t.table + " (" + insertCols + "_version) VALUES (" + insertVals + "?)";
+    t.insert =
+        "INSERT INTO " + t.table + " (" + insertCols + "_version) VALUES (" + insertVals + "?)";
     for (const auto& k : def.keys) {
         KeySql ks;
         std::string idxCols, cond;

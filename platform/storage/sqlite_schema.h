@@ -26,7 +26,7 @@ struct TableSql {
     std::string createTable;  // as sqlite_master keeps it
     std::string selectList;   // "rowid, _version, c1, ..." (all columns)
     std::string selectListNoMemos;
-    std::string insert;       // INSERT ... VALUES (?...)
+    std::string insert;  // INSERT ... VALUES (?...)
     std::vector<KeySql> keys;
 };
 

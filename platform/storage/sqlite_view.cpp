@@ -7,7 +7,8 @@
 
 namespace vx::storage::sqlite {
 
-SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error) : m_file(file), m_spec(viewSpec) {
+SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error)
+    : m_file(file), m_spec(viewSpec) {
     const auto& def = file.def();
     std::vector<std::string> conds;
     if (viewSpec.key >= 0) {
@@ -59,9 +60,12 @@ std::vector<Value> SqliteView::keyValues(const Record& r, int components) const 
 // The condition "key beyond the given values" over the first `components` key columns.
 // Uniform direction: one row-value comparison, which SQLite seeks on the index. Mixed
 // directions: the lexicographic expansion, led by a bound on the first column.
-std::string SqliteView::compare(const char* ascOp, const char* descOp, int components, bool inclusive) const {
+std::string SqliteView::compare(const char* ascOp, const char* descOp, int components,
+                                bool inclusive) const {
     const auto& def = m_file.def();
-    auto col = [&](int i) { return quoteIdentifier(def.columns[size_t(m_columns[size_t(i)])].name); };
+    auto col = [&](int i) {
+        return quoteIdentifier(def.columns[size_t(m_columns[size_t(i)])].name);
+    };
     bool uniform = std::all_of(m_descending.begin(), m_descending.begin() + components,
                                [&](bool d) { return d == m_descending[0]; });
     auto opFor = [&](int i, bool incl) {
@@ -91,8 +95,11 @@ std::string SqliteView::sqlFor(Slot slot, int components) const {
     auto add = [&](const std::string& c) { where += (where.empty() ? "" : " AND ") + c; };
     std::string order = m_orderAsc;
     switch (slot) {
-        case First: break;
-        case Last: order = m_orderDesc; break;
+        case First:
+            break;
+        case Last:
+            order = m_orderDesc;
+            break;
         case AfterEq:
         case BeforeEq:
             for (size_t i = 0; i < m_columns.size(); ++i)
@@ -113,10 +120,14 @@ std::string SqliteView::sqlFor(Slot slot, int components) const {
         case SeekSlot:
             if (components > 0) add(compare(">", "<", components, true));
             break;
-        case Contains: add("rowid = ?"); break;
-        default: break;
+        case Contains:
+            add("rowid = ?");
+            break;
+        default:
+            break;
     }
-    const std::string& list = m_spec.withMemos ? m_file.sql().selectList : m_file.sql().selectListNoMemos;
+    const std::string& list =
+        m_spec.withMemos ? m_file.sql().selectList : m_file.sql().selectListNoMemos;
     std::string sql = "SELECT " + list + " FROM " + m_file.qualifiedTable();
     if (!where.empty()) sql += " WHERE " + where;
     if (slot == Contains) return sql + " LIMIT 1";
@@ -196,8 +207,8 @@ Error SqliteView::after(const Record& from, int n, std::vector<Record>& out) {
         eq.push_back(pos);
         e = run(AfterEq, 0, eq, n, out, used);
         if (e.ok() && int(used) < n) {
-            bool uniform =
-                std::all_of(m_descending.begin(), m_descending.end(), [&](bool d) { return d == m_descending[0]; });
+            bool uniform = std::all_of(m_descending.begin(), m_descending.end(),
+                                       [&](bool d) { return d == m_descending[0]; });
             e = run(AfterGt, 0, expand(kv, uniform), n - int(used), out, used);
         }
     }
@@ -217,8 +228,8 @@ Error SqliteView::before(const Record& from, int n, std::vector<Record>& out) {
         eq.push_back(pos);
         e = run(BeforeEq, 0, eq, n, out, used);
         if (e.ok() && int(used) < n) {
-            bool uniform =
-                std::all_of(m_descending.begin(), m_descending.end(), [&](bool d) { return d == m_descending[0]; });
+            bool uniform = std::all_of(m_descending.begin(), m_descending.end(),
+                                       [&](bool d) { return d == m_descending[0]; });
             e = run(BeforeLt, 0, expand(kv, uniform), n - int(used), out, used);
         }
     }

@@ -37,20 +37,21 @@ public:
 private:
     enum Slot { First, Last, AfterEq, AfterGt, BeforeEq, BeforeLt, SeekSlot, Contains, SlotCount };
     std::string sqlFor(Slot slot, int components) const;
-    std::string compare(const char* ascOp, const char* descOp, int components, bool inclusive) const;
+    std::string compare(const char* ascOp, const char* descOp, int components,
+                        bool inclusive) const;
     // Reads up to n records into out[used], out[used + 1], ...; advances `used`. The
     // records already in `out` are read into again, so that their texts keep their
     // buffers: a page costs no allocation once the first has been read.
-    Error run(Slot slot, int components, const std::vector<Value>& extra, int n, std::vector<Record>& out,
-              size_t& used);
+    Error run(Slot slot, int components, const std::vector<Value>& extra, int n,
+              std::vector<Record>& out, size_t& used);
     std::vector<Value> keyValues(const Record& r, int components) const;
 
     SqliteFile& m_file;
     ViewSpec m_spec;
     CompiledFilter m_filter;
-    std::vector<int> m_columns;      // key columns, empty in physical order
+    std::vector<int> m_columns;  // key columns, empty in physical order
     std::vector<bool> m_descending;
-    std::string m_base;              // the WHERE conditions every read shares
+    std::string m_base;  // the WHERE conditions every read shares
     std::vector<Value> m_baseBinds;
     std::string m_orderAsc, m_orderDesc;
     // The file's shared reads, by slot (seeks by component count after the slots);

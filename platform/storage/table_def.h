@@ -16,8 +16,8 @@ enum class ColumnType {
 struct ColumnDef {
     std::string name;  // column name on disk, the field name without its prefix ("PID")
     ColumnType type = ColumnType::Text;
-    int maxChars = 0;  // Text: width in characters (memos: maximum size)
-    bool memo = false; // memos are skipped by reads that ask for no memos
+    int maxChars = 0;   // Text: width in characters (memos: maximum size)
+    bool memo = false;  // memos are skipped by reads that ask for no memos
 };
 
 struct KeyPart {
@@ -26,21 +26,23 @@ struct KeyPart {
 };
 
 struct KeyDef {
-    std::string name;  // registered name, e.g. "con:KeyPID"; the index is named after the part after ':'
+    std::string
+        name;  // registered name, e.g. "con:KeyPID"; the index is named after the part after ':'
     std::vector<KeyPart> parts;
     bool unique = false;
-    bool excludesEmpty = false;  // no entry for a record whose key columns are all empty
+    bool excludesEmpty = false;     // no entry for a record whose key columns are all empty
     std::string indexName() const;  // "KeyPID"
 };
 
 struct TableDef {
     std::string label;     // table name ("Contacts")
-    std::string fileName;  // name on disk as the layouts give it ("CONTACTS"); default extension added by the driver
+    std::string fileName;  // name on disk as the layouts give it ("CONTACTS"); default extension
+                           // added by the driver
     std::vector<ColumnDef> columns;
     std::vector<KeyDef> keys;
     int schemaVersion = 1;
 
-    int columnIndex(std::string_view name) const;  // case-insensitive; -1 when unknown
+    int columnIndex(std::string_view name) const;         // case-insensitive; -1 when unknown
     int keyIndex(std::string_view registeredName) const;  // case-insensitive; -1 when unknown
 };
 

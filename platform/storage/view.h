@@ -15,11 +15,11 @@
 namespace vx::storage {
 
 struct ViewSpec {
-    int key = -1;             // index into TableDef::keys; -1 reads in physical order
-    std::string filter;       // expression over field names, e.g. "(Con:LeadCat<>'Hide')"; empty = all
+    int key = -1;        // index into TableDef::keys; -1 reads in physical order
+    std::string filter;  // expression over field names, e.g. "(Con:LeadCat<>'Hide')"; empty = all
     // Range: the leading key components equal to these values (the browse's range limit).
     std::vector<Value> rangeEqual;
-    bool withMemos = true;    // false reads memo columns as empty
+    bool withMemos = true;  // false reads memo columns as empty
 };
 
 class View {

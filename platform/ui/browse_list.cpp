@@ -148,7 +148,8 @@ void BrowseList::setControls(QPushButton* insert, QPushButton* change, QPushButt
     updateControls();
 }
 
-std::unique_ptr<storage::View> BrowseList::setView(std::unique_ptr<storage::View> view, BrowseOrder order) {
+std::unique_ptr<storage::View> BrowseList::setView(std::unique_ptr<storage::View> view,
+                                                   BrowseOrder order) {
     m_lastLocator = QChar();
     auto old = m_model->setView(std::move(view), std::move(order));
     fitPage();
@@ -222,7 +223,8 @@ void BrowseList::setCurrentRow(int row) {
     // A page redrawn in place keeps its highlight; selecting it again would repaint it.
     if (selection->currentIndex() != index || selection->selection().size() != 1 ||
         !selection->isRowSelected(row))
-        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selection->setCurrentIndex(index,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     updateScrollBar();
 }
 

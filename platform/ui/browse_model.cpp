@@ -34,7 +34,8 @@ void BrowseModel::setColumns(std::vector<BrowseColumn> columns) {
     endResetModel();
 }
 
-std::unique_ptr<storage::View> BrowseModel::setView(std::unique_ptr<storage::View> view, BrowseOrder order) {
+std::unique_ptr<storage::View> BrowseModel::setView(std::unique_ptr<storage::View> view,
+                                                    BrowseOrder order) {
     // The rows stay until the first read of the new view replaces them (a read that
     // fails empties the list): a page of the same size is then redrawn in place rather
     // than reset twice. Without a view there is nothing to show.
@@ -79,7 +80,8 @@ void BrowseModel::replaceRows(std::vector<storage::Record> rows) {
     }
     const int kept = std::min(had, has);
     for (int r = 0; r < kept; ++r) m_rows[size_t(r)] = std::move(rows[size_t(r)]);
-    if (kept > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
+    if (kept > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
     if (has > had) {
         beginInsertRows({}, had, has - 1);
         std::move(rows.begin() + had, rows.end(), std::back_inserter(m_rows));
@@ -99,7 +101,8 @@ void BrowseModel::noteBounds(const storage::Record* first, const storage::Record
 // record, which keeps opening and changing order to the one read of the page.
 const storage::Record* BrowseModel::firstBound() const {
     std::vector<storage::Record> one;
-    if (!m_firstKey && m_view && m_view->first(1, one).ok() && !one.empty()) m_firstKey = one.front();
+    if (!m_firstKey && m_view && m_view->first(1, one).ok() && !one.empty())
+        m_firstKey = one.front();
     return m_firstKey ? &*m_firstKey : nullptr;
 }
 
@@ -217,7 +220,8 @@ storage::Error BrowseModel::readAround(const storage::Record& anchor, int prefer
     if (page.empty()) {
         e = m_view->first(m_pageSize, rest);
     } else {
-        e = m_view->after(page.back(), m_pageSize - (preferredRow == 0 ? 0 : int(page.size())), rest);
+        e = m_view->after(page.back(), m_pageSize - (preferredRow == 0 ? 0 : int(page.size())),
+                          rest);
         if (preferredRow == 0) page.clear();
     }
     if (!e.ok()) return e;
@@ -332,7 +336,8 @@ QString BrowseModel::cellText(int row, int column) const {
     const int col = m_columns[size_t(column)].column;
     const auto& values = m_rows[size_t(row)].values;
     if (col < 0 || col >= int(values.size())) return {};
-    const runtime::Value value = pictureValue(values[size_t(col)], m_columns[size_t(column)].places);
+    const runtime::Value value =
+        pictureValue(values[size_t(col)], m_columns[size_t(column)].places);
     if (const auto& pic = m_pictures[size_t(column)])
         return QString::fromStdString(pic->format(value));
     return value.isText() ? QString::fromStdString(value.text()) : QString::number(value.integer());

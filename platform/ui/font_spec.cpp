@@ -45,7 +45,7 @@ QFont toQFont(const FontSpec& wanted, const QFont& base) {
         // installFontSubstitutions() has not run (fontconfig would pick its own default).
         const QString installed = substituteFamily(wanted.family);
         font.setFamilies(installed == wanted.family ? QStringList{wanted.family}
-                                                  : QStringList{installed, wanted.family});
+                                                    : QStringList{installed, wanted.family});
     }
     if (wanted.points > 0) font.setPointSizeF(wanted.points);
     if (wanted.bold) font.setBold(true);

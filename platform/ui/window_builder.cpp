@@ -17,7 +17,6 @@
 #include <QtDebug>
 
 #include "platform/runtime/picture.h"
-
 #include "resizer.h"
 
 namespace vx::ui {
@@ -182,7 +181,8 @@ Window* WindowBuilder::build(const WindowDefinition& def, QWidget* parent) const
         QSize natural = w->sizeHint();
         // A display is sized by what its picture shows, not by the text it holds when built.
         if (c.kind == ControlKind::Display && c.w <= 0)
-            if (auto pic = runtime::Picture::fromText(c.picture.toStdString()); pic && pic->width() > 0)
+            if (auto pic = runtime::Picture::fromText(c.picture.toStdString());
+                pic && pic->width() > 0)
                 natural.setWidth(std::max(natural.width(),
                                           w->fontMetrics().averageCharWidth() * pic->width() + 4));
         const QRect pixels = du.toPixels(QRect(c.x, c.y, c.w, c.h));

@@ -81,8 +81,9 @@ struct ControlDef {
 
 // A control as one line of a window table: kind, label, text, place and size, flags and
 // the tab or sheet it sits on.
-inline ControlDef control(ControlKind kind, const char* label, const char* text = "", int x = 0, int y = 0,
-                          int w = 0, int h = 0, unsigned flags = NoFlags, const char* parent = "") {
+inline ControlDef control(ControlKind kind, const char* label, const char* text = "", int x = 0,
+                          int y = 0, int w = 0, int h = 0, unsigned flags = NoFlags,
+                          const char* parent = "") {
     ControlDef c;
     c.kind = kind;
     c.label = QString::fromUtf8(label);
@@ -99,8 +100,9 @@ inline ControlDef tab(const char* label, const char* text, const char* sheet = "
 }
 
 // A control bound to a field (`field` "CAT:DESC"), shown or typed through `picture`.
-inline ControlDef bound(ControlKind kind, const char* label, const char* picture, const char* field, int x, int y,
-                        int w, int h, unsigned flags = NoFlags, const char* parent = "") {
+inline ControlDef bound(ControlKind kind, const char* label, const char* picture, const char* field,
+                        int x, int y, int w, int h, unsigned flags = NoFlags,
+                        const char* parent = "") {
     ControlDef c = control(kind, label, "", x, y, w, h, flags, parent);
     c.picture = picture;
     c.binding = field;
@@ -109,8 +111,10 @@ inline ControlDef bound(ControlKind kind, const char* label, const char* picture
 
 // A list column as the list windows have them: resizable, with a divider on its right.
 inline ColumnDef column(const char* header, int width, Qt::Alignment dataAlign, int dataIndent,
-                        Qt::Alignment headerAlign, int headerIndent, const char* picture, const char* field) {
-    return ColumnDef{header, width, dataAlign, dataIndent, headerAlign, headerIndent, true, true, picture, field};
+                        Qt::Alignment headerAlign, int headerIndent, const char* picture,
+                        const char* field) {
+    return ColumnDef{header,       width, dataAlign, dataIndent, headerAlign,
+                     headerIndent, true,  true,      picture,    field};
 }
 
 struct WindowDefinition {

@@ -237,9 +237,10 @@ private slots:
     void everyBuiltProcedureIsRegistered() {
         Harness h;
         app::registerProcedures(h.frame->procedures(), *h.frame);
-        for (const char* name : {"Zelk", "BrwCat", "BrwCust", "UpdCustomer", "SelectContacts", "BrwIssue", "BrwWrk",
-                                 "BrwTLCust", "ImportLeads", "Printcon:KeyPID", "Printcon:KeyCONTACT",
-                                 "Printcon:KeyCOMPANY", "PrintRecord", "PrintHOTList", "PrintEnvelope", "PrnCust"})
+        for (const char* name :
+             {"Zelk", "BrwCat", "BrwCust", "UpdCustomer", "SelectContacts", "BrwIssue", "BrwWrk",
+              "BrwTLCust", "ImportLeads", "Printcon:KeyPID", "Printcon:KeyCONTACT",
+              "Printcon:KeyCOMPANY", "PrintRecord", "PrintHOTList", "PrintEnvelope", "PrnCust"})
             QVERIFY2(h.frame->procedures().contains(name), name);
     }
 

@@ -96,7 +96,8 @@ constexpr int kQ = DesktopSetting::kQueryAction, kS = DesktopSetting::kSetAction
 INSTANTIATE_TEST_SUITE_P(
     States, DragSetting,
     ::testing::Values(DragCase{1, {{kQ, 1, 0}, {kS, 0, 3}}, {{kQ, 1, 0}, {kS, 0, 3}, {kS, 1, 3}}},
-                      DragCase{0, {{kQ, 0, 0}}, {{kQ, 0, 0}}}, DragCase{2, {{kQ, 2, 0}}, {{kQ, 2, 0}}}));
+                      DragCase{0, {{kQ, 0, 0}}, {{kQ, 0, 0}}},
+                      DragCase{2, {{kQ, 2, 0}}, {{kQ, 2, 0}}}));
 
 }  // namespace
 }  // namespace vx::app

@@ -48,12 +48,13 @@ TEST_P(Billing, ElapsedHoursAndAmount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spans, Billing,
-    testing::Values(Span{"sameDay", 739000, 739000, 9, 0, 14, 30, 4000, 550, 22000},
-                    Span{"twentyMinutesToTheNearestHundredth", 739000, 739000, 9, 0, 9, 20, 10000, 33, 3300},
-                    Span{"fortyMinutesRoundsUp", 739000, 739000, 9, 0, 9, 40, 10000, 67, 6700},
-                    Span{"acrossMidnight", 739000, 739001, 23, 0, 1, 0, 1250, 200, 2500},
-                    Span{"threeDaysAndAnHour", 739000, 739003, 8, 0, 9, 0, 100, 7300, 7300},
-                    Span{"anAmountTooLargeIsZero", 739000, 739999, 0, 0, 0, 0, 999999999, 2397600, 0}),
+    testing::Values(
+        Span{"sameDay", 739000, 739000, 9, 0, 14, 30, 4000, 550, 22000},
+        Span{"twentyMinutesToTheNearestHundredth", 739000, 739000, 9, 0, 9, 20, 10000, 33, 3300},
+        Span{"fortyMinutesRoundsUp", 739000, 739000, 9, 0, 9, 40, 10000, 67, 6700},
+        Span{"acrossMidnight", 739000, 739001, 23, 0, 1, 0, 1250, 200, 2500},
+        Span{"threeDaysAndAnHour", 739000, 739003, 8, 0, 9, 0, 100, 7300, 7300},
+        Span{"anAmountTooLargeIsZero", 739000, 739999, 0, 0, 0, 0, 999999999, 2397600, 0}),
     [](const testing::TestParamInfo<Span>& i) { return std::string(i.param.name); });
 
 TEST(BillingOut, ANotClockedOutRecordEndsWhereItStarted) {

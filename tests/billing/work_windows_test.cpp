@@ -29,7 +29,9 @@ struct Work {
     std::int64_t et = 0;  // hundredths of an hour
 };
 
-std::string date2(runtime::DayNumber day) { return runtime::Picture::literal("@d2").format(runtime::Value(day)); }
+std::string date2(runtime::DayNumber day) {
+    return runtime::Picture::literal("@d2").format(runtime::Value(day));
+}
 
 }  // namespace
 
@@ -76,7 +78,9 @@ class WorkWindowsTest : public QObject {
         for (const auto& r : browseOf(w)->model().rows()) out.push_back(r.integer(NUM));
         return out;
     }
-    static void showTab(ui::Window* w, int tab) { w->control<QTabWidget>("?CURRENTTAB")->setCurrentIndex(tab); }
+    static void showTab(ui::Window* w, int tab) {
+        w->control<QTabWidget>("?CURRENTTAB")->setCurrentIndex(tab);
+    }
     // Presses `label` in the browse and returns the form it opens.
     ui::Window* form(ui::Window* browse, const char* label) {
         QTest::mouseClick(button(browse, label), Qt::LeftButton);
@@ -88,8 +92,8 @@ private slots:
     void init() {
         f = std::make_unique<ContactFixture>();
         f->clock.setToday(kToday);
-        env = std::make_unique<billing::BillingEnv>(
-            billing::BillingEnv{*f->files, f->errors, f->history, f->builder, f->clock, f->env.procedure});
+        env = std::make_unique<billing::BillingEnv>(billing::BillingEnv{
+            *f->files, f->errors, f->history, f->builder, f->clock, f->env.procedure});
     }
     void cleanup() {
         env.reset();
@@ -97,7 +101,8 @@ private slots:
     }
 
     void everyTabListsEveryWorkRecordInItsOrder() {
-        addWork({{30, "Cedar", "Zoe", kToday - 1, kToday}, {10, "Birch", "Yan", kToday - 3, kToday - 2},
+        addWork({{30, "Cedar", "Zoe", kToday - 1, kToday},
+                 {10, "Birch", "Yan", kToday - 3, kToday - 2},
                  {20, "Aspen", "Xia", kToday - 2, kToday - 1, 0, 0, 150}});
         ui::Window* w = f->start(billing::brwWrk(*env), &m_thread);
         QVERIFY(w);
@@ -184,7 +189,8 @@ private slots:
     }
 
     void theEndIsKeptAfterTheStartAndThePidStandsAlone() {
-        addWork({{5, "Lee Co", "Ann Lee", kToday, kToday, timeFromHms(9, 0), timeFromHms(17, 0), 800}});
+        addWork(
+            {{5, "Lee Co", "Ann Lee", kToday, kToday, timeFromHms(9, 0), timeFromHms(17, 0), 800}});
         ui::Window* w = f->start(billing::brwWrk(*env), &m_thread);
         ui::Window* out = form(w, "?CHANGE:3");
         QVERIFY(out);
@@ -256,8 +262,8 @@ private slots:
     }
 
     void gallery() {
-        addWork({{5, "Whitfield Roofing", "Dana Whitfield", kToday - 2, kToday - 2, timeFromHms(9, 0),
-                  timeFromHms(11, 30), 250},
+        addWork({{5, "Whitfield Roofing", "Dana Whitfield", kToday - 2, kToday - 2,
+                  timeFromHms(9, 0), timeFromHms(11, 30), 250},
                  {12, "Raman Dental", "Priya Raman", kToday - 1, kToday - 1, timeFromHms(13, 0),
                   timeFromHms(14, 0), 100}});
         ui::Window* w = f->start(billing::brwWrk(*env), &m_thread);

@@ -24,19 +24,27 @@ class CountingView : public storage::View {
 public:
     explicit CountingView(std::unique_ptr<storage::View> inner) : m_inner(std::move(inner)) {}
     int reads = 0;
-    storage::Error first(int n, std::vector<storage::Record>& out) override { return ++reads, m_inner->first(n, out); }
-    storage::Error last(int n, std::vector<storage::Record>& out) override { return ++reads, m_inner->last(n, out); }
-    storage::Error after(const storage::Record& from, int n, std::vector<storage::Record>& out) override {
+    storage::Error first(int n, std::vector<storage::Record>& out) override {
+        return ++reads, m_inner->first(n, out);
+    }
+    storage::Error last(int n, std::vector<storage::Record>& out) override {
+        return ++reads, m_inner->last(n, out);
+    }
+    storage::Error after(const storage::Record& from, int n,
+                         std::vector<storage::Record>& out) override {
         return ++reads, m_inner->after(from, n, out);
     }
-    storage::Error before(const storage::Record& from, int n, std::vector<storage::Record>& out) override {
+    storage::Error before(const storage::Record& from, int n,
+                          std::vector<storage::Record>& out) override {
         return ++reads, m_inner->before(from, n, out);
     }
     storage::Error seek(const storage::Record& at, int components, int n,
                         std::vector<storage::Record>& out) override {
         return ++reads, m_inner->seek(at, components, n, out);
     }
-    bool contains(storage::Position position) override { return ++reads, m_inner->contains(position); }
+    bool contains(storage::Position position) override {
+        return ++reads, m_inner->contains(position);
+    }
 
 private:
     std::unique_ptr<storage::View> m_inner;

@@ -38,8 +38,10 @@ ui::WindowDefinition contactList() {
     w.width = 200;
     w.height = 160;
     w.controls.push_back(control(ControlKind::Sheet, "?CURRENTTAB", "", 4, 4, 192, 132));
-    w.controls.push_back(control(ControlKind::Tab, "?TAB:1", "PID", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
-    w.controls.push_back(control(ControlKind::Tab, "?TAB:2", "Company", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
+    w.controls.push_back(
+        control(ControlKind::Tab, "?TAB:1", "PID", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
+    w.controls.push_back(
+        control(ControlKind::Tab, "?TAB:2", "Company", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
     w.controls.push_back(
         control(ControlKind::Tab, "?TAB:3", "Salesman", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
     ui::ControlDef list = control(ControlKind::List, "?BROWSE:1", "", 8, 20, 180, 92);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "categories/brw_cat.h"
-#include "support/window_fixture.h"
 #include "categories/category_env.h"
 #include "data/data_files.h"
 #include "platform/runtime/error_manager.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
+#include "support/window_fixture.h"
 
 namespace vx::categories::test {
 

@@ -2,10 +2,11 @@
 // empty list, insert priming from the "Salesman" tab, the HOT list buttons, the purge,
 // the phone under the list, the calls to the reports, and a browse opened to view.
 
+#include "contacts/brw_cust.h"
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
-#include "contacts/brw_cust.h"
 #include "customer_browse_fixture.h"
 #include "data/field_ids.h"
 #include "gui_test_registry.h"
@@ -39,8 +40,11 @@ std::vector<Contact> edgeCases() {
         c.rcdate = rc;
         return c;
     };
-    return {k(1, "Hide", "Al", kToday + 1), k(2, "", "Al", kToday + 5),  k(3, "Hot", "Al", kToday + 4),
-            k(4, "HOT", "Al", kToday + 3),  k(5, "Warm", "Bartholomew Longnameson X", kToday + 2),
+    return {k(1, "Hide", "Al", kToday + 1),
+            k(2, "", "Al", kToday + 5),
+            k(3, "Hot", "Al", kToday + 4),
+            k(4, "HOT", "Al", kToday + 3),
+            k(5, "Warm", "Bartholomew Longnameson X", kToday + 2),
             k(6, "Warm", "Al", 0)};
 }
 
@@ -142,8 +146,8 @@ private slots:
         QCOMPARE(m.headerData(9, Qt::Horizontal).toString(), QString("Ph 1"));
         QCOMPARE(m.cellText(0, 2), QString("Alf"));
         QCOMPARE(m.cellText(0, 9), QString("(555) 123-4567"));
-        QCOMPARE(m.cellText(0, 7), QString::fromStdString(
-                                       runtime::Picture::literal("@d1").format(runtime::Value(kToday))));
+        QCOMPARE(m.cellText(0, 7), QString::fromStdString(runtime::Picture::literal("@d1").format(
+                                       runtime::Value(kToday))));
         QVERIFY(m.cellText(0, 7).size() == 8);
     }
 
@@ -279,7 +283,8 @@ private slots:
     void purgeWithDaysThirtyThroughTheWindow() {
         // More contacts than one batch, so the purge runs over several timer ticks.
         std::vector<Contact> many;
-        const std::vector<runtime::DayNumber> dates{kToday - 31, kToday - 30, kToday - 1, kToday + 10, 0};
+        const std::vector<runtime::DayNumber> dates{kToday - 31, kToday - 30, kToday - 1,
+                                                    kToday + 10, 0};
         for (int i = 0; i < kPurgeBatch + 100; ++i) {
             Contact c;
             c.pid = i + 1;
@@ -293,7 +298,8 @@ private slots:
         QCOMPARE(days->text(), QString("0"));
         days->setText("30");
         QTest::mouseClick(button(w, "?BUTTON12"), Qt::LeftButton);
-        QCOMPARE(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+        QCOMPARE(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                : Qt::ArrowCursor,
                  Qt::WaitCursor);
         QTRY_VERIFY(!QApplication::overrideCursor());
         for (const auto& r : f->stored()) {
@@ -322,7 +328,8 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(f->files->contacts().fm.users(), 0);
         QTest::qWait(20);  // no batch runs after the close
-        for (const auto& r : f->stored()) QCOMPARE(r.integer(data::con::RCDATE), std::int64_t(kToday - 100));
+        for (const auto& r : f->stored())
+            QCOMPARE(r.integer(data::con::RCDATE), std::int64_t(kToday - 100));
     }
 
     void purgeRefusesDaysBeyondThreeDigits_data() {

@@ -15,8 +15,8 @@ using namespace vx::contacts::test;
 
 namespace {
 std::vector<Contact> samples() {
-    auto k = [](std::int64_t pid, const char* contact, const char* company, const char* cat, const char* sm,
-                const char* phone, const char* state, runtime::DayNumber rc) {
+    auto k = [](std::int64_t pid, const char* contact, const char* company, const char* cat,
+                const char* sm, const char* phone, const char* state, runtime::DayNumber rc) {
         Contact c;
         c.pid = pid;
         c.sid = "A" + std::to_string(4000 + pid);
@@ -30,10 +30,11 @@ std::vector<Contact> samples() {
         c.rcdate = rc;
         return c;
     };
-    return {k(1, "Dana Whitfield", "Whitfield Roofing", "HOT", "Marcus", "3125550187", "IL", 739010),
-            k(2, "Luis Ortega", "Ortega & Sons", "Warm", "Marcus", "7735550142", "IL", 739020),
-            k(3, "Priya Raman", "Raman Dental", "Referral", "Ellen", "6305550199", "IL", 0),
-            k(4, "Tom Becker", "Becker Auto Body", "Cold", "Ellen", "8155550123", "WI", 739005)};
+    return {
+        k(1, "Dana Whitfield", "Whitfield Roofing", "HOT", "Marcus", "3125550187", "IL", 739010),
+        k(2, "Luis Ortega", "Ortega & Sons", "Warm", "Marcus", "7735550142", "IL", 739020),
+        k(3, "Priya Raman", "Raman Dental", "Referral", "Ellen", "6305550199", "IL", 0),
+        k(4, "Tom Becker", "Becker Auto Body", "Cold", "Ellen", "8155550123", "WI", 739005)};
 }
 bool written(ui::Window* w, const char* name) {
     const QString file = ui::writeGalleryImage(w, QStringLiteral(VX_GALLERY_DIR), name);

@@ -18,7 +18,8 @@ protected:
     }
     void TearDown() override { m_files->contacts().rm.close(); }
 
-    void add(std::int64_t pid, const std::string& phone, const std::string& cat = "", runtime::DayNumber rc = 0) {
+    void add(std::int64_t pid, const std::string& phone, const std::string& cat = "",
+             runtime::DayNumber rc = 0) {
         auto& c = m_files->contacts();
         c.buffer.clear();
         c.buffer.setNumber(con::PID, pid);
@@ -72,8 +73,7 @@ TEST_F(CustomerActions, PurgeClearsRecallDatesBeforeTheCutOff) {
     // Recall dates: 31 days ago, 30 days ago, yesterday, today, none.
     const std::vector<runtime::DayNumber> dates{kToday - 31, kToday - 30, kToday - 1, kToday, 0};
     for (const Case& c : {Case{30, {0, kToday - 30, kToday - 1, kToday, 0}},
-                          Case{0, {0, 0, 0, kToday, 0}},
-                          Case{-2, {0, 0, 0, 0, 0}}}) {
+                          Case{0, {0, 0, 0, kToday, 0}}, Case{-2, {0, 0, 0, 0, 0}}}) {
         m_files->contacts().fm.file()->close();
         std::remove(path("CONTACTS.TPS").c_str());
         for (size_t i = 0; i < dates.size(); ++i) add(std::int64_t(i + 1), "", "", dates[i]);

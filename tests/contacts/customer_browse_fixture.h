@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "categories/form_history.h"
-#include "support/window_fixture.h"
 #include "contacts/contact_env.h"
 #include "data/data_files.h"
 #include "platform/runtime/clock.h"
@@ -28,6 +27,7 @@
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
+#include "support/window_fixture.h"
 
 namespace vx::contacts::test {
 
@@ -114,10 +114,14 @@ struct ContactFixture : vx::test::WindowFixture {
 
 inline QTableView* listOf(ui::Window* w) { return w->control<QTableView>("?BROWSE:1"); }
 inline ui::BrowseList* browseOf(ui::Window* w) { return listOf(w)->findChild<ui::BrowseList*>(); }
-inline QPushButton* button(ui::Window* w, const char* label) { return w->control<QPushButton>(label); }
+inline QPushButton* button(ui::Window* w, const char* label) {
+    return w->control<QPushButton>(label);
+}
 inline QLineEdit* entry(ui::Window* w, const char* label) { return w->control<QLineEdit>(label); }
 // What a display text shows, without the blanks its picture pads it with.
-inline QString shown(ui::Window* w, const char* label) { return w->control<QLabel>(label)->text().trimmed(); }
+inline QString shown(ui::Window* w, const char* label) {
+    return w->control<QLabel>(label)->text().trimmed();
+}
 
 // Replaces an entry's text as a user would, and leaves the entry.
 inline void retype(QLineEdit* e, const QString& text) {

@@ -20,10 +20,10 @@ struct Contact {
 // One fixture for every tab's edge cases.
 const Contact kContacts[] = {
     {1, "Warm", 739010, "Al", "ABC", "NY"},
-    {2, "Hide", 739005, "Al", "ABD", "CA"},                     // hidden: only "SID" and "Lead Cat"
-    {3, "", 739001, "al", "X", "TX"},                           // no category: all but "Hot Lead", "Lead Cat"
-    {4, "HOT", 0, "Bo", "", "NY"},                              // on the HOT list, no recall date
-    {5, "hot", 739020, "Bo", "ZZ", ""},                         // mixed case is not "HOT"
+    {2, "Hide", 739005, "Al", "ABD", "CA"},  // hidden: only "SID" and "Lead Cat"
+    {3, "", 739001, "al", "X", "TX"},        // no category: all but "Hot Lead", "Lead Cat"
+    {4, "HOT", 0, "Bo", "", "NY"},           // on the HOT list, no recall date
+    {5, "hot", 739020, "Bo", "ZZ", ""},      // mixed case is not "HOT"
     {6, "Cold", 739003, "Alexander Montgomery-Smythe", "Q", "WA"},  // salesman longer than 20
 };
 
@@ -36,7 +36,8 @@ protected:
         for (const auto& k : kContacts) {
             c.buffer.clear();
             c.buffer.setNumber(con::PID, k.pid);
-            c.buffer.setText(con::SID, "S" + std::to_string(7 - k.pid));  // SID order reverses PID order
+            c.buffer.setText(con::SID,
+                             "S" + std::to_string(7 - k.pid));  // SID order reverses PID order
             c.buffer.setText(con::LEADCAT, k.cat);
             c.buffer.setDate(con::RCDATE, k.rcdate);
             c.buffer.setText(con::USER1, k.salesman);
@@ -53,7 +54,8 @@ protected:
         for (const auto& tab : customerTabs()) {
             if (std::string(tab.caption) != caption) continue;
             storage::Error e;
-            auto view = m_files->contacts().fm.file()->view(customerViewSpec(tab, curSales(salesman)), e);
+            auto view =
+                m_files->contacts().fm.file()->view(customerViewSpec(tab, curSales(salesman)), e);
             EXPECT_TRUE(e.ok()) << e.detail;
             std::vector<storage::Record> page;
             EXPECT_TRUE(view->first(100, page).ok());
@@ -81,7 +83,8 @@ TEST_F(CustomerTabs, EachTabListsWhatItsKeyFilterAndRangeLetThrough) {
 
 TEST_F(CustomerTabs, SalesmanShowsOneSalesmansContactsByRecallDate) {
     using V = std::vector<std::int64_t>;
-    EXPECT_EQ(listed("Salesman", "Al"), (V{3, 1}));  // "al" and "Al" are one salesman; hidden 2 left out
+    EXPECT_EQ(listed("Salesman", "Al"),
+              (V{3, 1}));  // "al" and "Al" are one salesman; hidden 2 left out
     EXPECT_EQ(listed("Salesman", "Bo"), (V{4, 5}));
     // Cut to 20 characters, a longer salesman never matches: nobody is listed.
     EXPECT_TRUE(listed("Salesman", "Alexander Montgomery-Smythe").empty());

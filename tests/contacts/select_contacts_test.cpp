@@ -2,9 +2,10 @@
 // "&Select", "Close", an empty file, the tabs (hidden contacts on every one), and the
 // select control hidden under any other request.
 
+#include "contacts/select_contacts.h"
+
 #include <QAbstractItemModelTester>
 
-#include "contacts/select_contacts.h"
 #include "customer_browse_fixture.h"
 #include "data/field_ids.h"
 #include "gui_test_registry.h"

@@ -28,14 +28,20 @@ public:
     storage::Error rebuildKeys() override { return m_real->rebuildKeys(); }
     storage::Error driverString(std::string_view s) override { return m_real->driverString(s); }
     storage::Error setOrder(int k) override { return m_real->setOrder(k); }
-    storage::Error setOrderFrom(int k, const storage::Record& at) override { return m_real->setOrderFrom(k, at); }
+    storage::Error setOrderFrom(int k, const storage::Record& at) override {
+        return m_real->setOrderFrom(k, at);
+    }
     storage::Error next(storage::Record& r) override { return m_real->next(r); }
     storage::Error previous(storage::Record& r) override { return m_real->previous(r); }
     storage::Error get(int k, const storage::Record& at, storage::Record& out) override {
         return m_real->get(k, at, out);
     }
-    storage::Error lastInKey(int k, storage::Record& out) override { return m_real->lastInKey(k, out); }
-    storage::Error reget(storage::Position p, storage::Record& out) override { return m_real->reget(p, out); }
+    storage::Error lastInKey(int k, storage::Record& out) override {
+        return m_real->lastInKey(k, out);
+    }
+    storage::Error reget(storage::Position p, storage::Record& out) override {
+        return m_real->reget(p, out);
+    }
     storage::Error add(storage::Record& r) override { return m_real->add(r); }
     storage::Error put(storage::Record& r) override {
         if (++puts == failPutAt) return {storage::DriverError, "disk I/O error (injected)"};
@@ -52,8 +58,9 @@ public:
         return m_real->view(s, e);
     }
     std::int64_t recordCount() override { return m_real->recordCount(); }
-    storage::Error assignRange(const std::string& f, int c, const storage::Value& v, storage::Position after,
-                               int limit, storage::Position& last, std::int64_t& changed) override {
+    storage::Error assignRange(const std::string& f, int c, const storage::Value& v,
+                               storage::Position after, int limit, storage::Position& last,
+                               std::int64_t& changed) override {
         return m_real->assignRange(f, c, v, after, limit, last, changed);
     }
 
@@ -71,7 +78,8 @@ public:
         return f.get();
     }
     FaultyFile& faulty(const std::string& label) { return *m_files.at(label); }
-    storage::Error begin(const std::vector<storage::DataFile*>& files, std::chrono::milliseconds limit) override {
+    storage::Error begin(const std::vector<storage::DataFile*>& files,
+                         std::chrono::milliseconds limit) override {
         return m_real->begin(files, limit);
     }
     storage::Error commit() override { return m_real->commit(); }

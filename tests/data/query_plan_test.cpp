@@ -42,14 +42,16 @@ TEST_P(QueryPlan, ReadsSeekTheKeysIndex) {
     ASSERT_EQ(sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     for (const auto& sql : sv->statementsForPlanCheck()) {
         sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr), SQLITE_OK)
+        ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr),
+                  SQLITE_OK)
             << sql;
         std::string plan;
         while (sqlite3_step(st) == SQLITE_ROW)
             plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + "; ";
         sqlite3_finalize(st);
-        const std::string index = "USING INDEX " + set.fm.def().keys[size_t(p.key)].name.substr(
-                                                       set.fm.def().keys[size_t(p.key)].name.find(':') + 1);
+        const std::string index =
+            "USING INDEX " + set.fm.def().keys[size_t(p.key)].name.substr(
+                                 set.fm.def().keys[size_t(p.key)].name.find(':') + 1);
         EXPECT_NE(plan.find(index), std::string::npos) << sql << "\n" << plan;
         EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << "\n" << plan;
     }
@@ -68,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"CustContact", FileId::Contacts, con::KeyCONTACT, kNotHidden, false},
         PlanCase{"CustCompany", FileId::Contacts, con::KeyCOMPANY, kNotHidden, false},
         PlanCase{"CustHotLead", FileId::Contacts, con::KeyLeadCat, "(con:LeadCat='HOT')", false},
-        PlanCase{"CustRecall", FileId::Contacts, con::KeyRCDate, "((con:rcdate>0)and(Con:LeadCat<>'Hide'))", false},
+        PlanCase{"CustRecall", FileId::Contacts, con::KeyRCDate,
+                 "((con:rcdate>0)and(Con:LeadCat<>'Hide'))", false},
         PlanCase{"CustLeadCat", FileId::Contacts, con::KeyLeadCat, "", false},
         PlanCase{"CustSalesman", FileId::Contacts, con::KeyUSER1, kNotHidden, true},
         PlanCase{"CustLastRep", FileId::Contacts, con::KeyLastRep, kNotHidden, false},
@@ -121,7 +124,8 @@ TEST_F(DataTest, AnEqualityOnTheKeysTextSeeksAndKeepsCase) {
     const std::string sql = "EXPLAIN QUERY PLAN " + sv->statementsForPlanCheck().front();
     ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
     std::string plan;
-    while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+    while (sqlite3_step(st) == SQLITE_ROW)
+        plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
     sqlite3_finalize(st);
     sqlite3_close(db);
     EXPECT_NE(plan.find("KeyLeadCat (LEADCAT=?)"), std::string::npos) << plan;

@@ -50,7 +50,8 @@ class IssueWindowsTest : public QObject {
     }
     std::vector<storage::Record> storedIssues() { return f->storedIn(f->files->issue()); }
     // The contact in the Contacts record buffer, as the customer form leaves it.
-    void current(std::int64_t pid, const char* contact = "Ann Lee", const char* company = "Lee Co") {
+    void current(std::int64_t pid, const char* contact = "Ann Lee",
+                 const char* company = "Lee Co") {
         auto& c = f->files->contacts().buffer;
         c.clear();
         c.setNumber(data::con::PID, pid);
@@ -66,7 +67,9 @@ class IssueWindowsTest : public QObject {
         for (const auto& r : browseOf(w)->model().rows()) out.push_back(r.integer(data::iss::NUM));
         return out;
     }
-    static void showTab(ui::Window* w, int tab) { w->control<QTabWidget>("?CURRENTTAB")->setCurrentIndex(tab); }
+    static void showTab(ui::Window* w, int tab) {
+        w->control<QTabWidget>("?CURRENTTAB")->setCurrentIndex(tab);
+    }
     ui::Window* top() { return f->top(m_thread); }
     // Whether `w` is the thread's active window again (a closed window goes at the next
     // turn of the event loop).
@@ -87,7 +90,8 @@ private slots:
 
     void thePidTabListsTheContactsIssuesAndTheOthersEveryIssue() {
         current(7);
-        addIssues({{"7", "Call", "b"}, {"8", "Assess", "a"}, {"07", "Zed", "c"}, {"7", "Bill", "d"}});
+        addIssues(
+            {{"7", "Call", "b"}, {"8", "Assess", "a"}, {"07", "Zed", "c"}, {"7", "Bill", "d"}});
         ui::Window* w = openBrowse();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QString("Browse the Issue File"));

@@ -1,24 +1,25 @@
 // The contact list reports through their real windows: the progress window, the
 // timer-driven run, the preview and the printer (a PDF file read back with pdftotext).
+#include "reports/print_contacts.h"
+
 #include <QDir>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
 #include "contacts/customer_browse_fixture.h"
 #include "platform/ui/gallery.h"
-#include "reports/print_contacts.h"
+#include "report_test_support.h"
 #include "reports/progress_window.h"
 #include "reports/report_preview.h"
 #include "reports/report_renderer.h"
 #include "reports/report_run.h"
 #include "support/qt_test_registry.h"
-#include "report_test_support.h"
 
 using namespace vx;
 using namespace vx::reports;
@@ -70,7 +71,9 @@ class PrintContactsTest : public QObject {
     PrinterSource printerSource() {
         return [this] { return printer.get(); };
     }
-    ui::Procedure report(ContactOrder order) { return printContacts(f->env, order, printerSource()); }
+    ui::Procedure report(ContactOrder order) {
+        return printContacts(f->env, order, printerSource());
+    }
 
     ui::LogicalThread* thread(const Caller& c) { return f->threads.thread(c.threadId); }
     // The run of the report on the caller's thread (its progress window is the second window).
@@ -102,13 +105,15 @@ private slots:
         QTest::addColumn<int>("percent");
         // pid 0 is left out of con:KeyPID only; blank names and companies come first;
         // names differing only in case sort together, in the order the key keeps them.
-        QTest::newRow("Printcon:KeyPID") << int(ContactOrder::ByPID) << "Print the contacts File by con:KeyPID"
-                                         << QStringList{"3", "5", "8", "12", "20"} << 100;
-        QTest::newRow("Printcon:KeyCONTACT") << int(ContactOrder::ByContact)
-                                             << "Print the contacts File by con:KeyCONTACT"
-                                             << QStringList{"12", "5", "3", "0", "20", "8"} << 100;
-        QTest::newRow("Printcon:KeyCOMPANY") << int(ContactOrder::ByCompany) << "Contacts by Company Name"
-                                             << QStringList{"3", "5", "20", "0", "12", "8"} << 100;
+        QTest::newRow("Printcon:KeyPID")
+            << int(ContactOrder::ByPID) << "Print the contacts File by con:KeyPID"
+            << QStringList{"3", "5", "8", "12", "20"} << 100;
+        QTest::newRow("Printcon:KeyCONTACT")
+            << int(ContactOrder::ByContact) << "Print the contacts File by con:KeyCONTACT"
+            << QStringList{"12", "5", "3", "0", "20", "8"} << 100;
+        QTest::newRow("Printcon:KeyCOMPANY")
+            << int(ContactOrder::ByCompany) << "Contacts by Company Name"
+            << QStringList{"3", "5", "20", "0", "12", "8"} << 100;
     }
     void printsInKeyOrderUnderItsTitle() {
         QFETCH(int, order);
@@ -150,41 +155,78 @@ private slots:
     void blockShowsTheTwentyTwoFieldsThroughTheirPictures() {
         using namespace data::con;
         addRows(*f, {{4711,
-                      {{SID, "S-1"}, {CONTACT, "Ann Lee"}, {COMPANY, "Lee & Co"}, {AD1, "1 Main St"},
-                       {AD2, "Suite 2"}, {CITY, "Springfield"}, {STATE, "IL"}, {ZIP, "62701"},
-                       {TP1, "2175550100"}, {TP1E, "12"}, {TP2, "2175550101"}, {TP2E, "34"},
-                       {FAX, "2175550102"}, {FAXE, "56"}, {EMAIL, "ann@lee.example"},
-                       {USER1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}, {USER2, "u2"}, {USER3, "u3"}, {USER4, "u4"},
-                       {USER5, "u5"}, {USER6, "123456789012345678"}}}});
+                      {{SID, "S-1"},
+                       {CONTACT, "Ann Lee"},
+                       {COMPANY, "Lee & Co"},
+                       {AD1, "1 Main St"},
+                       {AD2, "Suite 2"},
+                       {CITY, "Springfield"},
+                       {STATE, "IL"},
+                       {ZIP, "62701"},
+                       {TP1, "2175550100"},
+                       {TP1E, "12"},
+                       {TP2, "2175550101"},
+                       {TP2E, "34"},
+                       {FAX, "2175550102"},
+                       {FAXE, "56"},
+                       {EMAIL, "ann@lee.example"},
+                       {USER1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+                       {USER2, "u2"},
+                       {USER3, "u3"},
+                       {USER4, "u4"},
+                       {USER5, "u5"},
+                       {USER6, "123456789012345678"}}}});
         Caller c;
         c.run(*f, report(ContactOrder::ByPID));
         QTRY_VERIFY_WITH_TIMEOUT(previewOf(c) != nullptr, 10000);
         ReportRun* run = runOf(c);
         const auto bs = blocks(run->document());
         QCOMPARE(bs.size(), size_t(1));
-        QCOMPARE(bs[0], (QStringList{"4711", "S-1", "Ann Lee", "Lee & Co",                        //
-                                     "1 Main St", "Suite 2", "Springfield", "IL",                 //
-                                     "62701", "2175550100", "12", "2175550101",                   //
-                                     "34", "2175550102", "56", "ann@lee.example",                 //
-                                     "ABCDEFGHIJKLMNO", "u2", "u3", "u4", "u5", "123456789012345"}));
+        QCOMPARE(bs[0], (QStringList{"4711",
+                                     "S-1",
+                                     "Ann Lee",
+                                     "Lee & Co",  //
+                                     "1 Main St",
+                                     "Suite 2",
+                                     "Springfield",
+                                     "IL",  //
+                                     "62701",
+                                     "2175550100",
+                                     "12",
+                                     "2175550101",  //
+                                     "34",
+                                     "2175550102",
+                                     "56",
+                                     "ann@lee.example",  //
+                                     "ABCDEFGHIJKLMNO",
+                                     "u2",
+                                     "u3",
+                                     "u4",
+                                     "u5",
+                                     "123456789012345"}));
         QCOMPARE(run->percentShown(), 50);  // lowest equals highest
-        auto* pct = qobject_cast<ui::Window*>(thread(c)->windows()[1])->control<QLabel>("?PROGRESS:PCTTEXT");
+        auto* pct = qobject_cast<ui::Window*>(thread(c)->windows()[1])
+                        ->control<QLabel>("?PROGRESS:PCTTEXT");
         QCOMPARE(pct->text(), QString("50% Complete"));
 
         // The page as printed: every caption, the title, the block and the page number.
         const QString pdf = f->dir.filePath("page.pdf");
         QVERIFY(writePdf(pdf, run->document()));
         const QString text = pdfText(pdf);
-        for (const char* s : {"Print the contacts File by con:KeyPID", "Primary ID", "Secondary ID", "Telephone 2",
-                              "TP 2 E", "USER 6", "4711", "Springfield", "ABCDEFGHIJKLMNO"})
+        for (const char* s :
+             {"Print the contacts File by con:KeyPID", "Primary ID", "Secondary ID", "Telephone 2",
+              "TP 2 E", "USER 6", "4711", "Springfield", "ABCDEFGHIJKLMNO"})
             QVERIFY2(text.contains(s), s);
         QVERIFY(text.contains(QRegularExpression("Page +1\\b")));
         QVERIFY(!text.contains("ABCDEFGHIJKLMNOP"));
 
-        QVERIFY(!ui::writeGalleryImage(previewOf(c), QStringLiteral(VX_GALLERY_DIR), "PrintconPreview").isEmpty());
+        QVERIFY(
+            !ui::writeGalleryImage(previewOf(c), QStringLiteral(VX_GALLERY_DIR), "PrintconPreview")
+                 .isEmpty());
         // The page itself, whole, at screen resolution (a window would be cut to the screen).
         QVERIFY(QDir().mkpath(QStringLiteral(VX_GALLERY_DIR)));
-        QVERIFY(pageImage(run->document(), 0, 96).save(QStringLiteral(VX_GALLERY_DIR "/PrintconPage.png")));
+        QVERIFY(pageImage(run->document(), 0, 96)
+                    .save(QStringLiteral(VX_GALLERY_DIR "/PrintconPage.png")));
     }
 
     void emptyFileShowsNoRecordsAndNoPreview() {
@@ -194,7 +236,8 @@ private slots:
         QCOMPARE(c.response, ui::RespCancelled);
         QCOMPARE(f->sink.messages().size(), size_t(1));
         QCOMPARE(f->sink.messages()[0].title, std::string("No Records"));
-        QCOMPARE(f->sink.messages()[0].text, std::string("There are no records available to process."));
+        QCOMPARE(f->sink.messages()[0].text,
+                 std::string("There are no records available to process."));
         QCOMPARE(thread(c)->windows().size(), size_t(1));  // only the caller: no preview
         QVERIFY(!QFile::exists(printed));
         QCOMPARE(f->files->contacts().fm.users(), 0);
@@ -228,8 +271,10 @@ private slots:
         auto* progress = qobject_cast<ui::Window*>(thread(c)->windows()[1]);
         if (!atOnce) QTRY_VERIFY(run->taken() >= 1);
         QVERIFY(run->state() != ReportRun::State::Closing);
-        if (byClose) progress->close();
-        else QTest::mouseClick(progress->control<QPushButton>("?PROGRESS:CANCEL"), Qt::LeftButton);
+        if (byClose)
+            progress->close();
+        else
+            QTest::mouseClick(progress->control<QPushButton>("?PROGRESS:CANCEL"), Qt::LeftButton);
         QTRY_VERIFY(c.returned);
         QCOMPARE(c.response, ui::RespCancelled);
         QCOMPARE(thread(c)->windows().size(), size_t(1));
@@ -249,7 +294,8 @@ private slots:
         QCOMPARE(bar->maximum(), 100);
         // The window keeps answering while it reads: a picture of it mid-run.
         QTRY_VERIFY(runOf(c)->taken() >= 3);
-        QVERIFY(!ui::writeGalleryImage(progress, QStringLiteral(VX_GALLERY_DIR), "ReportProgress").isEmpty());
+        QVERIFY(!ui::writeGalleryImage(progress, QStringLiteral(VX_GALLERY_DIR), "ReportProgress")
+                     .isEmpty());
 
         QTRY_VERIFY_WITH_TIMEOUT(previewOf(c) != nullptr, 20000);
         ReportRun* run = runOf(c);

@@ -1,6 +1,8 @@
 // The envelope and the address blocks through their real windows: the envelope called
 // from the Customers browse goes straight to the printer (a PDF file whose words are
 // read back with their positions); the address blocks go through the preview.
+#include "reports/print_envelope.h"
+
 #include <QDir>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -12,13 +14,12 @@
 #include "contacts/brw_cust.h"
 #include "contacts/customer_browse_fixture.h"
 #include "platform/ui/gallery.h"
-#include "reports/print_envelope.h"
+#include "report_test_support.h"
 #include "reports/prn_cust.h"
 #include "reports/report_preview.h"
 #include "reports/report_renderer.h"
 #include "reports/report_run.h"
 #include "support/qt_test_registry.h"
-#include "report_test_support.h"
 
 using namespace vx;
 using namespace vx::reports;
@@ -31,8 +32,13 @@ Row addressed(std::int64_t pid, const std::string& company, const std::string& a
     using namespace data::con;
     const std::string n = std::to_string(pid);
     return {pid,
-            {{CONTACT, "Name" + n}, {COMPANY, company}, {AD1, "Street" + n}, {AD2, ad2}, {CITY, "City" + n},
-             {STATE, "S" + n.substr(0, 1)}, {ZIP, "Zip" + n}}};
+            {{CONTACT, "Name" + n},
+             {COMPANY, company},
+             {AD1, "Street" + n},
+             {AD2, ad2},
+             {CITY, "City" + n},
+             {STATE, "S" + n.substr(0, 1)},
+             {ZIP, "Zip" + n}}};
 }
 
 // A printed word and where it stands, in points from the paper's top left corner.
@@ -60,9 +66,11 @@ PdfWords pdfWords(const QString& path) {
     static const QRegularExpression page(R"re(<page width="([\d.]+)" height="([\d.]+)")re");
     for (auto it = page.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
-        if (out.pages++ == 0) out.pageSize = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+        if (out.pages++ == 0)
+            out.pageSize = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
     }
-    static const QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re");
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re");
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
         out.words.push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
@@ -78,7 +86,7 @@ double pt(int thousandths) { return thousandths * 72.0 / 1000.0; }
 struct Block {
     QPoint origin;  // the band's top left corner on the paper
     QStringList returnAddress;
-    QStringList fields;  // CONTACT, COMPANY, AD1, AD2, CITY, STATE, ZIP
+    QStringList fields;                // CONTACT, COMPANY, AD1, AD2, CITY, STATE, ZIP
     std::vector<QPoint> fieldOffsets;  // from the band's corner
 };
 
@@ -127,7 +135,8 @@ class PrintEnvelopeTest : public QObject {
         QCOMPARE(c.response, ui::RespCancelled);
         QCOMPARE(f->sink.messages().size(), size_t(1));
         QCOMPARE(f->sink.messages()[0].title, std::string("No Records"));
-        QCOMPARE(f->sink.messages()[0].text, std::string("There are no records available to process."));
+        QCOMPARE(f->sink.messages()[0].text,
+                 std::string("There are no records available to process."));
         QCOMPARE(thread(c)->windows().size(), size_t(1));  // no preview
         QVERIFY(!QFile::exists(printed));
         QCOMPARE(f->files->contacts().fm.users(), 0);
@@ -151,7 +160,8 @@ private slots:
     }
     void browsePrintsTheHighlightedContactsEnvelope() {
         QFETCH(QString, company);
-        addRows(*f, {addressed(5, "Other"), addressed(7, company.toStdString()), addressed(9, "Third")});
+        addRows(*f, {addressed(5, "Other"), addressed(7, company.toStdString()),
+                     addressed(9, "Third")});
         f->procedures[kPrintEnvelopeName] = printEnvelope(f->env, printerSource());
         int t = 0;
         ui::Window* w = f->start(contacts::brwCust(f->env), &t);
@@ -276,7 +286,8 @@ private slots:
         QCOMPARE(names, (QStringList{"Name1", "Name2", "Name3", "Name4", "Name5"}));
 
         const Block& full = pages[0][1];
-        QCOMPARE(full.fields, (QStringList{"Name2", "B", "Street2", "Suite9", "City2", "S2", "Zip2"}));
+        QCOMPARE(full.fields,
+                 (QStringList{"Name2", "B", "Street2", "Suite9", "City2", "S2", "Zip2"}));
         // An empty second address line stays a blank line: the city line keeps its place.
         const Block& noAd2 = pages[0][2];
         QCOMPARE(noAd2.fields, (QStringList{"Name3", "C", "Street3", "", "City3", "S3", "Zip3"}));
@@ -302,7 +313,8 @@ private slots:
         QVERIFY(qAbs(ret->x - pt(10 + 63)) < 4 && qAbs(ret->y - pt(10 + 271)) < 5);
 
         QVERIFY(QDir().mkpath(QStringLiteral(VX_GALLERY_DIR)));
-        QVERIFY(pageImage(run->document(), 0, 96).save(QStringLiteral(VX_GALLERY_DIR "/PrnCustPage.png")));
+        QVERIFY(pageImage(run->document(), 0, 96)
+                    .save(QStringLiteral(VX_GALLERY_DIR "/PrnCustPage.png")));
 
         // Printing from the preview sends both pages to the printer.
         QVERIFY(previewOf(c)->print());

@@ -1,6 +1,8 @@
 // The single-contact report PrintRecord and the HOT list PrintHOTList through their
 // real windows: the Customers browse that calls them, the progress window, the run and
 // the preview; the pages are read back as page items, PDF text and page pictures.
+#include "reports/print_record.h"
+
 #include <QDir>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -12,14 +14,13 @@
 #include "contacts/brw_cust.h"
 #include "contacts/customer_browse_fixture.h"
 #include "platform/ui/gallery.h"
+#include "report_test_support.h"
 #include "reports/print_hot_list.h"
-#include "reports/print_record.h"
 #include "reports/progress_window.h"
 #include "reports/report_preview.h"
 #include "reports/report_renderer.h"
 #include "reports/report_run.h"
 #include "support/qt_test_registry.h"
-#include "report_test_support.h"
 
 using namespace vx;
 using namespace vx::reports;
@@ -51,7 +52,8 @@ std::vector<QStringList> details(const ReportDocument& doc) {
             if (item.rect.y() < layout.bodyY) continue;
             // A band's first item is its line (HOT list) or its first caption: a new band
             // starts wherever the offset from the body restarts.
-            const int top = layout.bodyY + ((item.rect.y() - layout.bodyY) / layout.detail.h) * layout.detail.h;
+            const int top =
+                layout.bodyY + ((item.rect.y() - layout.bodyY) / layout.detail.h) * layout.detail.h;
             if (top != bandY) {
                 out.emplace_back();
                 bandY = top;
@@ -75,7 +77,8 @@ QString pdfText(const QString& path) {
     p.start("pdftotext", {"-layout", path, "-"});
     if (!p.waitForFinished(30000)) return {};
     // The typewriter face that stands in for Courier joins "fi".
-    return QString::fromUtf8(p.readAllStandardOutput()).replace(QChar(0xFB01), QStringLiteral("fi"));
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .replace(QChar(0xFB01), QStringLiteral("fi"));
 }
 
 // Rows of `image` (pixels) between `top` and `bottom` in the columns `left`..`right`
@@ -139,12 +142,29 @@ private slots:
         addRows(*f, {
                         {3, {{COMPANY, "Alpha"}, {CONTACT, "Carl Cole"}}},
                         {7,
-                         {{SID, "S-7"}, {CONTACT, "Ann Lee"}, {COMPANY, "Lee & Co"}, {AD1, "1 Main St"},
-                          {AD2, "Suite 2"}, {CITY, "Springfield"}, {STATE, "IL"}, {ZIP, "62701"},
-                          {TP1, "2175550100"}, {TP1E, "12"}, {TP2, "2175550101"}, {TP2E, "34"},
-                          {FAX, "2175550102"}, {FAXE, "56"}, {EMAIL, "ann@lee.example"},
-                          {USER1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}, {USER2, "u2"}, {USER3, "u3"}, {USER4, "u4"},
-                          {USER5, "u5"}, {USER6, "u6"}, {LEADCAT, "HOT"}, {REMARKS, numberedWords(700)}}},
+                         {{SID, "S-7"},
+                          {CONTACT, "Ann Lee"},
+                          {COMPANY, "Lee & Co"},
+                          {AD1, "1 Main St"},
+                          {AD2, "Suite 2"},
+                          {CITY, "Springfield"},
+                          {STATE, "IL"},
+                          {ZIP, "62701"},
+                          {TP1, "2175550100"},
+                          {TP1E, "12"},
+                          {TP2, "2175550101"},
+                          {TP2E, "34"},
+                          {FAX, "2175550102"},
+                          {FAXE, "56"},
+                          {EMAIL, "ann@lee.example"},
+                          {USER1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+                          {USER2, "u2"},
+                          {USER3, "u3"},
+                          {USER4, "u4"},
+                          {USER5, "u5"},
+                          {USER6, "u6"},
+                          {LEADCAT, "HOT"},
+                          {REMARKS, numberedWords(700)}}},
                         {12, {{COMPANY, "Beta"}, {CONTACT, "Dora Dunn"}}},
                     });
         f->procedures["PrintRecord"] = recordReport();
@@ -166,12 +186,31 @@ private slots:
         QCOMPARE(bands.size(), size_t(1));
         QStringList fields = bands[0];
         const QString remarks = fields.takeLast();
-        QCOMPARE(fields, (QStringList{"7", "S-7", "Ann Lee", "Lee & Co", "2175550100", "12", "1 Main St",
-                                      "2175550101", "34", "Suite 2", "2175550102", "56", "Springfield", "IL",
-                                      "62701", "ann@lee.example", "ABCDEFGHIJKLMNO", "u4", "u2", "u5", "u3",
+        QCOMPARE(fields, (QStringList{"7",
+                                      "S-7",
+                                      "Ann Lee",
+                                      "Lee & Co",
+                                      "2175550100",
+                                      "12",
+                                      "1 Main St",
+                                      "2175550101",
+                                      "34",
+                                      "Suite 2",
+                                      "2175550102",
+                                      "56",
+                                      "Springfield",
+                                      "IL",
+                                      "62701",
+                                      "ann@lee.example",
+                                      "ABCDEFGHIJKLMNO",
+                                      "u4",
+                                      "u2",
+                                      "u5",
+                                      "u3",
                                       "u6"}));
-        QCOMPARE(remarks.toStdString(), numberedWords(700));  // the memo, read although the list holds none
-        QCOMPARE(run->percentShown(), 50);                     // lowest equals highest
+        QCOMPARE(remarks.toStdString(),
+                 numberedWords(700));       // the memo, read although the list holds none
+        QCOMPARE(run->percentShown(), 50);  // lowest equals highest
         QCOMPARE(previewOn(t)->view()->zoomMode(), QPrintPreviewWidget::CustomZoom);
         QCOMPARE(previewOn(t)->view()->zoomFactor(), 1.0);
         QCOMPARE(f->errors.procedure(), std::string("PrintRecord"));
@@ -180,14 +219,16 @@ private slots:
         const QString pdf = f->dir.filePath("record.pdf");
         QVERIFY(writePdf(pdf, doc));
         const QString text = pdfText(pdf);
-        for (const char* s : {"Contact Report", "All Data", "04/21/2024", "Primary ID", "Secondary ID", "Voice1",
-                              "Voice2", "Fax", "email", "User Field 1", "User Field 6", "Lee & Co", "w001"})
+        for (const char* s :
+             {"Contact Report", "All Data", "04/21/2024", "Primary ID", "Secondary ID", "Voice1",
+              "Voice2", "Fax", "email", "User Field 1", "User Field 6", "Lee & Co", "w001"})
             QVERIFY2(text.contains(s), s);
         QVERIFY(!text.contains("ABCDEFGHIJKLMNOP"));
 
         // The remarks fill their box and stop at its bottom edge (96 dpi: 0.096 px a unit).
         const QImage page = pageImage(doc, 0, 96);
-        const int left = int((990 + 10 + 302) * 0.096), right = int((990 + 10 + 302 + 5604) * 0.096);
+        const int left = int((990 + 10 + 302) * 0.096),
+                  right = int((990 + 10 + 302 + 5604) * 0.096);
         const int boxBottom = int((792 + 10 + 2031 + 6573) * 0.096);
         QVERIFY(inkedRows(page, left, right, boxBottom - 40, boxBottom) > 10);
         QCOMPARE(inkedRows(page, left, right, boxBottom + 1, page.height()), 0);
@@ -207,9 +248,10 @@ private slots:
         QTest::addColumn<qint64>("bufferPid");
         QTest::addColumn<QStringList>("categories");
         // Contacts 0, 1, 2, ... with these lead categories.
-        QTest::newRow("PrintRecord: PID 0, which con:KeyPID leaves out") << false << qint64(0)
-                                                                        << QStringList{"HOT", "HOT"};
-        QTest::newRow("PrintRecord: PID no contact has") << false << qint64(99) << QStringList{"HOT", "HOT"};
+        QTest::newRow("PrintRecord: PID 0, which con:KeyPID leaves out")
+            << false << qint64(0) << QStringList{"HOT", "HOT"};
+        QTest::newRow("PrintRecord: PID no contact has")
+            << false << qint64(99) << QStringList{"HOT", "HOT"};
         QTest::newRow("PrintHOTList: categories HOT only in other case")
             << true << qint64(1) << QStringList{"Hot", "hot", "HOTTER", "", "Warm"};
         QTest::newRow("PrintHOTList: empty file") << true << qint64(0) << QStringList{};
@@ -230,7 +272,8 @@ private slots:
         QCOMPARE(c.response, ui::RespCancelled);
         QCOMPARE(f->sink.messages().size(), size_t(1));
         QCOMPARE(f->sink.messages()[0].title, std::string("No Records"));
-        QCOMPARE(f->sink.messages()[0].text, std::string("There are no records available to process."));
+        QCOMPARE(f->sink.messages()[0].text,
+                 std::string("There are no records available to process."));
         QCOMPARE(f->threads.thread(c.threadId)->windows().size(), size_t(1));  // only the caller
         QCOMPARE(f->files->contacts().fm.users(), 0);
         QCOMPARE(f->errors.procedure(), std::string());
@@ -243,8 +286,14 @@ private slots:
         const std::string longRemarks = "First line of remarks " + numberedWords(60);
         addRows(*f, {
                         {30,
-                         {{LEADCAT, "HOT"}, {TP1, "2175550100"}, {COMPANY, "Lee & Co"}, {CONTACT, "Ann Lee"},
-                          {AD1, "1 Main St"}, {PRISSN, "123456789"}, {CITY, "Springfield"}, {STATE, "IL"},
+                         {{LEADCAT, "HOT"},
+                          {TP1, "2175550100"},
+                          {COMPANY, "Lee & Co"},
+                          {CONTACT, "Ann Lee"},
+                          {AD1, "1 Main St"},
+                          {PRISSN, "123456789"},
+                          {CITY, "Springfield"},
+                          {STATE, "IL"},
                           {REMARKS, longRemarks}}},
                         {10, {{LEADCAT, "Hot"}, {CONTACT, "Mixed case"}}},
                         {20, {{LEADCAT, "HOT"}, {CONTACT, "No phone"}}},
@@ -266,8 +315,9 @@ private slots:
         const auto bands = details(doc);
         // TP1, COMPANY, CONTACT, AD1, PRISSN, CITY, STATE, REMARKS.
         QCOMPARE(bands.size(), size_t(4));
-        QCOMPARE(bands[0], (QStringList{"(217) 555-0100", "Lee & Co", "Ann Lee", "1 Main St", "123-45-6789",
-                                        "Springfield", "IL", QString::fromStdString(longRemarks)}));
+        QCOMPARE(bands[0],
+                 (QStringList{"(217) 555-0100", "Lee & Co", "Ann Lee", "1 Main St", "123-45-6789",
+                              "Springfield", "IL", QString::fromStdString(longRemarks)}));
         QCOMPARE(bands[1], (QStringList{"", "", "No phone", "", "", "", "", ""}));
         QCOMPARE(bands[2][0], QString("555-1234"));  // does not fit the pattern: as it stands
         QCOMPARE(bands[2][2], QString("Odd phone"));
@@ -278,10 +328,11 @@ private slots:
         const QString pdf = f->dir.filePath("hot.pdf");
         QVERIFY(writePdf(pdf, doc));
         const QString text = pdfText(pdf);
-        for (const char* s : {"Hot List", "Phone Num:", "SSN:", "(217) 555-0100", "123-45-6789", "Springfield",
-                              "First line"})
+        for (const char* s : {"Hot List", "Phone Num:", "SSN:", "(217) 555-0100", "123-45-6789",
+                              "Springfield", "First line"})
             QVERIFY2(text.contains(s), s);
-        for (const char* s : {"Mixed case", "Lower case", "Warm one"}) QVERIFY2(!text.contains(s), s);
+        for (const char* s : {"Mixed case", "Lower case", "Warm one"})
+            QVERIFY2(!text.contains(s), s);
 
         // The remarks box shows one line: nothing of a second line peeks out at its bottom.
         // At print resolution (600 dpi: 0.6 px a unit), where lines sit closest; the first
@@ -295,7 +346,8 @@ private slots:
         const QImage page = pageImage(doc, 0, 96);
         QVERIFY(QDir().mkpath(QStringLiteral(VX_GALLERY_DIR)));
         QVERIFY(page.save(QStringLiteral(VX_GALLERY_DIR "/PrintHOTListPage.png")));
-        QVERIFY(!ui::writeGalleryImage(previewOn(c.threadId), QStringLiteral(VX_GALLERY_DIR), "PrintHOTListPreview")
+        QVERIFY(!ui::writeGalleryImage(previewOn(c.threadId), QStringLiteral(VX_GALLERY_DIR),
+                                       "PrintHOTListPreview")
                      .isEmpty());
 
         closePreview(c.threadId);
@@ -309,8 +361,9 @@ private slots:
     void hotListPastAHundredStaysAtAHundred() {
         std::vector<Row> rows;
         for (int i = 1; i <= 130; ++i)
-            rows.push_back({i, {{data::con::LEADCAT, i % 10 == 0 ? "Warm" : "HOT"},
-                                {data::con::CONTACT, "Contact " + std::to_string(i)}}});
+            rows.push_back({i,
+                            {{data::con::LEADCAT, i % 10 == 0 ? "Warm" : "HOT"},
+                             {data::con::CONTACT, "Contact " + std::to_string(i)}}});
         addRows(*f, rows);
         Caller c;
         c.run(*f, hotReport());

@@ -47,11 +47,11 @@ TEST(ReportProgress, CountAddsOnePerRecordUpToHundred) {
 
 TEST(ReportProgress, BatchGrowsWhileTicksAreShortAndShrinksWhenLong) {
     EXPECT_EQ(nextBatchSize(1, 0.0, 1000), 2);
-    EXPECT_EQ(nextBatchSize(8, 1.0, 1000), 16);     // at most doubling
+    EXPECT_EQ(nextBatchSize(8, 1.0, 1000), 16);      // at most doubling
     EXPECT_EQ(nextBatchSize(100, 1000, 1000), 100);  // on time
     EXPECT_EQ(nextBatchSize(100, 1250, 1000), 80);
-    EXPECT_EQ(nextBatchSize(100, 9000, 1000), 50);   // at most halving
-    EXPECT_EQ(nextBatchSize(1, 5000, 1000), 1);      // never below one
+    EXPECT_EQ(nextBatchSize(100, 9000, 1000), 50);  // at most halving
+    EXPECT_EQ(nextBatchSize(1, 5000, 1000), 1);     // never below one
     EXPECT_EQ(nextBatchSize(0, 1.0, 1000), 2);
 }
 
@@ -73,7 +73,8 @@ TEST(ReportDocument, ContactBlocksGoFiveToAPageUnderHeaderAndFooter) {
     EXPECT_TRUE(second.texts().contains("Page    2"));
     std::vector<int> tops;
     for (const auto& item : second.items)
-        if (item.kind == ItemKind::Field && item.text.startsWith("CON:SID")) tops.push_back(item.rect.y());
+        if (item.kind == ItemKind::Field && item.text.startsWith("CON:SID"))
+            tops.push_back(item.rect.y());
     // Blocks 6 to 10, one below the other from the top of the body.
     EXPECT_EQ(tops, (std::vector<int>{2440 + 50, 3620 + 50, 4800 + 50, 5980 + 50, 7160 + 50}));
     EXPECT_EQ(doc.pages()[2].texts().filter("CON:SID").size(), 1);
@@ -94,7 +95,8 @@ TEST(ReportDocument, NarrowBandsFillAcrossThenDown) {
 
 TEST(ReportDocument, FieldsShowThroughTheirPictures) {
     EXPECT_EQ(ReportDocument::show(runtime::Value(12345), "@s15"), "12345");
-    EXPECT_EQ(ReportDocument::show(runtime::Value("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), "@S15"), "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(ReportDocument::show(runtime::Value("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), "@S15"),
+              "ABCDEFGHIJKLMNO");
     EXPECT_EQ(ReportDocument::show(runtime::Value(3), "@pPage <<<#p"), "Page    3");
     EXPECT_EQ(ReportDocument::show(runtime::Value(1234), "@pPage <<<#p"), "Page 1234");
 }

@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "((\"RCDATE\" > ?) AND (\"CAT\" <> ? COLLATE BINARY))",
                    {std::int64_t(0), std::string("Hide")}},
         // Trailing blanks of a literal are ignored, as they are in the stored field.
-        FilterCase{"ppl:cat='HOT   '", "((\"CAT\" = ? AND \"CAT\" = ? COLLATE BINARY))",
+        FilterCase{"ppl:cat='HOT   '",
+                   "((\"CAT\" = ? AND \"CAT\" = ? COLLATE BINARY))",
                    {std::string("HOT"), std::string("HOT")}},
         FilterCase{"ppl:name = 'O''Neil' or not ppl:pid = 3",
                    "(((\"NAME\" = ? AND \"NAME\" = ? COLLATE BINARY)) OR (NOT (\"PID\" = ?)))",

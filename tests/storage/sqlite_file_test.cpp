@@ -1,8 +1,9 @@
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QProcess>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "storage_fixture.h"
 
@@ -67,8 +68,9 @@ TEST_F(StorageTest, ReadOnlyFileDeniesWriteAccessButOpensReadOnly) {
 TEST_F(StorageTest, KeyOrdersTiesExclusionsAndBothDirections) {
     createAndOpen();
     // Inserted out of order; "ann" and "Ann" tie without case and keep insertion order.
-    for (auto r : {person(3, "bob", "Oslo", 5), person(1, "ann", "", 0), person(2, "Ann", "Bergen", 0),
-                   person(4, "", "Oslo", 2), person(5, "Cy", "oslo", 2)}) {
+    for (auto r :
+         {person(3, "bob", "Oslo", 5), person(1, "ann", "", 0), person(2, "Ann", "Bergen", 0),
+          person(4, "", "Oslo", 2), person(5, "Cy", "oslo", 2)}) {
         ASSERT_TRUE(m_file->add(r).ok());
     }
     EXPECT_EQ(pidsInOrder(m_file, 0), (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
@@ -249,7 +251,8 @@ TEST_F(StorageTest, MissingKeysAreReportedAndRebuilt) {
         // Damage the keys from outside, as a crashed tool might.
         QProcess p;
         p.start("sqlite3", {QString::fromStdString(m_file->path()), "DROP INDEX KeyName;"});
-        if (!p.waitForFinished() || p.exitCode() != 0) GTEST_SKIP() << "sqlite3 shell not available";
+        if (!p.waitForFinished() || p.exitCode() != 0)
+            GTEST_SKIP() << "sqlite3 shell not available";
     }
     EXPECT_EQ(m_file->open(OpenMode::ReadWriteShared).code, KeysMustBeRebuilt);
     ASSERT_TRUE(m_file->rebuildKeys().ok());
@@ -264,9 +267,11 @@ TEST_F(StorageTest, TheShellReadsTheFileWithoutHelp) {
     ASSERT_TRUE(m_file->add(r).ok());
     m_file->close();
     QProcess p;
-    p.start("sqlite3", {QString::fromStdString(m_file->path()),
-                        "SELECT PID, NAME, RCDATE, CAT FROM People WHERE NAME = 'ann' ORDER BY NAME;"});
-    if (!p.waitForFinished() || p.exitStatus() != QProcess::NormalExit) GTEST_SKIP() << "no sqlite3 shell";
+    p.start("sqlite3",
+            {QString::fromStdString(m_file->path()),
+             "SELECT PID, NAME, RCDATE, CAT FROM People WHERE NAME = 'ann' ORDER BY NAME;"});
+    if (!p.waitForFinished() || p.exitStatus() != QProcess::NormalExit)
+        GTEST_SKIP() << "no sqlite3 shell";
     EXPECT_EQ(p.readAllStandardOutput().trimmed().toStdString(), "12345|Ann|738000|HOT");
 }
 

@@ -15,12 +15,12 @@ inline TableDef peopleDef() {
     t.label = "People";
     t.fileName = "PEOPLE";
     t.columns = {
-        {"PID", ColumnType::Integer, 0, false},  // 0
-        {"NAME", ColumnType::Text, 10, false},   // 1
-        {"CITY", ColumnType::Text, 8, false},    // 2
+        {"PID", ColumnType::Integer, 0, false},     // 0
+        {"NAME", ColumnType::Text, 10, false},      // 1
+        {"CITY", ColumnType::Text, 8, false},       // 2
         {"RCDATE", ColumnType::Integer, 0, false},  // 3
-        {"CAT", ColumnType::Text, 6, false},     // 4
-        {"MEMO", ColumnType::Text, 100, true},   // 5
+        {"CAT", ColumnType::Text, 6, false},        // 4
+        {"MEMO", ColumnType::Text, 100, true},      // 5
     };
     t.keys = {
         {"ppl:KeyPID", {{0, false}}, true, true},
@@ -32,8 +32,8 @@ inline TableDef peopleDef() {
     return t;
 }
 
-inline Record person(std::int64_t pid, std::string name, std::string city = "", std::int64_t rcdate = 0,
-                     std::string cat = "", std::string memo = "") {
+inline Record person(std::int64_t pid, std::string name, std::string city = "",
+                     std::int64_t rcdate = 0, std::string cat = "", std::string memo = "") {
     Record r;
     r.values = {pid, std::move(name), std::move(city), rcdate, std::move(cat), std::move(memo)};
     return r;

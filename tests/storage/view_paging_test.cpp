@@ -45,8 +45,8 @@ protected:
         Transaction tx(*m_db, {m_file});
         for (int i = 0; i < 400; ++i) {
             int pid = (i % 7 == 0) ? 0 : i + 1;
-            Record r = person(pid, names[rng() % 9], cities[rng() % 5], std::int64_t(rng() % 4),
-                              "", "");
+            Record r =
+                person(pid, names[rng() % 9], cities[rng() % 5], std::int64_t(rng() % 4), "", "");
             // The category key is unique: give most records none, a few a distinct one.
             ASSERT_TRUE(m_file->add(r).ok());
             r.values[4] = std::string(cats[rng() % 5]);
@@ -72,8 +72,9 @@ protected:
                 bool empty = true;
                 for (auto& p : key->parts) {
                     const auto& v = r.values[size_t(p.column)];
-                    empty = empty && (std::holds_alternative<std::int64_t>(v) ? std::get<std::int64_t>(v) == 0
-                                                                              : std::get<std::string>(v).empty());
+                    empty = empty && (std::holds_alternative<std::int64_t>(v)
+                                          ? std::get<std::int64_t>(v) == 0
+                                          : std::get<std::string>(v).empty());
                 }
                 if (empty) continue;
             }
@@ -83,7 +84,8 @@ protected:
                 continue;
             bool inRange = true;
             for (size_t i = 0; i < c.range.size(); ++i)
-                inRange = inRange && compareValue(r.values[size_t(key->parts[i].column)], c.range[i]) == 0;
+                inRange = inRange &&
+                          compareValue(r.values[size_t(key->parts[i].column)], c.range[i]) == 0;
             if (!inRange) continue;
             out.push_back(r);
         }
@@ -146,12 +148,14 @@ TEST_P(ViewPaging, PagesSeeksAndEndsAgreeWithTheModel) {
         const auto& first = m_def.keys[size_t(c.key)].parts[0];
         for (size_t probe = 0; probe < model.size(); probe += 13) {
             Record at = model[probe];
-            if (auto* s = std::get_if<std::string>(&at.values[size_t(first.column)])) *s = lowerAscii(*s);
+            if (auto* s = std::get_if<std::string>(&at.values[size_t(first.column)]))
+                *s = lowerAscii(*s);
             std::vector<Record> page;
             ASSERT_TRUE(view->seek(at, 1, 1, page).ok());
             ASSERT_EQ(page.size(), 1u);
             auto it = std::find_if(model.begin(), model.end(), [&](const Record& r) {
-                return compareValue(r.values[size_t(first.column)], at.values[size_t(first.column)]) == 0;
+                return compareValue(r.values[size_t(first.column)],
+                                    at.values[size_t(first.column)]) == 0;
             });
             EXPECT_EQ(page[0].position, it->position);
         }
@@ -175,9 +179,12 @@ TEST_P(ViewPaging, EveryReadSeeksAnIndexWithoutSorting) {
     ASSERT_EQ(sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     for (const auto& sql : sv->statementsForPlanCheck()) {
         sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+        ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr),
+                  SQLITE_OK)
+            << sql;
         std::string plan;
-        while (sqlite3_step(st) == SQLITE_ROW) plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + "; ";
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + "; ";
         sqlite3_finalize(st);
         EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << "\n" << plan;
         EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << sql << "\n" << plan;
@@ -188,11 +195,14 @@ TEST_P(ViewPaging, EveryReadSeeksAnIndexWithoutSorting) {
 INSTANTIATE_TEST_SUITE_P(
     Orders, ViewPaging,
     ::testing::Values(ViewCase{"Physical", -1, "", {}}, ViewCase{"UniquePid", 0, "", {}},
-                      ViewCase{"NameWithTies", 1, "", {}}, ViewCase{"CityDateExcludesEmpty", 2, "", {}},
-                      ViewCase{"MixedDirections", 3, "", {}}, ViewCase{"CatFiltered", 4, "(ppl:cat<>'Hide1')", {}},
+                      ViewCase{"NameWithTies", 1, "", {}},
+                      ViewCase{"CityDateExcludesEmpty", 2, "", {}},
+                      ViewCase{"MixedDirections", 3, "", {}},
+                      ViewCase{"CatFiltered", 4, "(ppl:cat<>'Hide1')", {}},
                       ViewCase{"NameFiltered", 1, "ppl:rcdate>1 and ppl:name<>'ann'", {}},
                       ViewCase{"CityRange", 2, "", {std::string("OSLO")}},
-                      ViewCase{"CityRangeFiltered", 2, "(ppl:cat<>'Hide1')", {std::string("rome")}}),
+                      ViewCase{
+                          "CityRangeFiltered", 2, "(ppl:cat<>'Hide1')", {std::string("rome")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

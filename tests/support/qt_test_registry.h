@@ -20,6 +20,5 @@ struct RegisterTest {
 
 }  // namespace vx::test
 
-#define VX_QT_TEST(Class)                                        \
-    static const ::vx::test::RegisterTest s_register_##Class( \
-        []() -> QObject* { return new Class; })
+#define VX_QT_TEST(Class) \
+    static const ::vx::test::RegisterTest s_register_##Class([]() -> QObject* { return new Class; })

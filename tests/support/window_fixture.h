@@ -30,7 +30,8 @@ struct WindowFixture {
     ui::ThreadManager threads{host};
 
     WindowFixture()
-        : files(std::make_unique<data::DataFiles>(storage::openSqliteDatabase(dir.path().toStdString()), errors)) {
+        : files(std::make_unique<data::DataFiles>(
+              storage::openSqliteDatabase(dir.path().toStdString()), errors)) {
         errors.setFatalHandler([this] { ++fatals; });
     }
     ~WindowFixture() {

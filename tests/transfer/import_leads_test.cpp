@@ -229,7 +229,8 @@ private slots:
         QCOMPARE(shown(w, "?LEA:COMPANY"), QString("Becker Auto Body"));
         QCOMPARE(f->sink.messages().size(), size_t(1));
         QCOMPARE(f->sink.messages()[0].title, std::string("Import Leads"));
-        QVERIFY2(f->sink.messages()[0].text.find("1 of the leads") == 0, f->sink.messages()[0].text.c_str());
+        QVERIFY2(f->sink.messages()[0].text.find("1 of the leads") == 0,
+                 f->sink.messages()[0].text.c_str());
 
         const auto after = f->stored();
         // Lead 6 is left out (contact 6 stays as it was); the lead without a number gets

@@ -32,7 +32,8 @@ struct Account {
 };
 
 // Adds accounting contacts through the driver; returns their positions.
-std::vector<storage::Position> addAccounts(data::DataFiles& files, const std::vector<Account>& list) {
+std::vector<storage::Position> addAccounts(data::DataFiles& files,
+                                           const std::vector<Account>& list) {
     std::vector<storage::Position> out;
     auto& t = files.tlcont();
     t.rm.open();
@@ -71,7 +72,8 @@ struct TransferFixture {
     std::unique_ptr<data::DataFiles> files;
 
     TransferFixture() {
-        auto db = std::make_unique<data::testing::FaultyDatabase>(storage::openSqliteDatabase(dir.path().toStdString()));
+        auto db = std::make_unique<data::testing::FaultyDatabase>(
+            storage::openSqliteDatabase(dir.path().toStdString()));
         faulty = db.get();
         files = std::make_unique<data::DataFiles>(std::move(db), errors);
         errors.setFatalHandler([] {});
@@ -108,22 +110,26 @@ private slots:
         const QString forty = QString::fromStdString(repeat("abcdefghij", 4));
         const QString thirty = forty.left(30);
         QTest::newRow("PID digits") << int(tlc::PID) << "123" << int(con::PID) << "123";
-        QTest::newRow("RCL day number") << int(tlc::RCL) << "739010" << int(con::RCDATE) << "739010";
+        QTest::newRow("RCL day number")
+            << int(tlc::RCL) << "739010" << int(con::RCDATE) << "739010";
         QTest::newRow("RCL blank") << int(tlc::RCL) << "" << int(con::RCDATE) << "0";
-        QTest::newRow("RCL not a number") << int(tlc::RCL) << "next week" << int(con::RCDATE) << "0";
-        QTest::newRow("RCL past the last day") << int(tlc::RCL) << "99999999" << int(con::RCDATE) << "0";
+        QTest::newRow("RCL not a number")
+            << int(tlc::RCL) << "next week" << int(con::RCDATE) << "0";
+        QTest::newRow("RCL past the last day")
+            << int(tlc::RCL) << "99999999" << int(con::RCDATE) << "0";
         QTest::newRow("SID") << int(tlc::SID) << "S-77" << int(con::SID) << "S-77";
         QTest::newRow("CON cut to 30") << int(tlc::CON) << forty << int(con::CONTACT) << thirty;
         QTest::newRow("COM cut to 30") << int(tlc::COM) << forty << int(con::COMPANY) << thirty;
         QTest::newRow("AD1 cut to 30") << int(tlc::AD1) << forty << int(con::AD1) << thirty;
         QTest::newRow("AD2 cut to 30") << int(tlc::AD2) << forty << int(con::AD2) << thirty;
-        QTest::newRow("CIT cut to 20") << int(tlc::CIT) << forty << int(con::CITY) << forty.left(20);
+        QTest::newRow("CIT cut to 20")
+            << int(tlc::CIT) << forty << int(con::CITY) << forty.left(20);
         QTest::newRow("STA") << int(tlc::STA) << "OR" << int(con::STATE) << "OR";
         QTest::newRow("ZIP") << int(tlc::ZIP) << "97201-1234" << int(con::ZIP) << "97201-1234";
         QTest::newRow("TL1") << int(tlc::TL1) << "503-555-0101" << int(con::TP1) << "503-555-0101";
         QTest::newRow("PH1EXT") << int(tlc::PH1EXT) << "123456" << int(con::TP1E) << "123456";
-        QTest::newRow("TL2 cut to 15") << int(tlc::TL2) << "01234567890123456789" << int(con::TP2)
-                                       << "012345678901234";
+        QTest::newRow("TL2 cut to 15")
+            << int(tlc::TL2) << "01234567890123456789" << int(con::TP2) << "012345678901234";
         QTest::newRow("PH2EXT") << int(tlc::PH2EXT) << "77" << int(con::TP2E) << "77";
         QTest::newRow("FAX") << int(tlc::FAX) << "503-555-0199" << int(con::FAX) << "503-555-0199";
         QTest::newRow("EMAIL cut to 30") << int(tlc::EMAIL) << forty << int(con::EMAIL) << thirty;
@@ -131,7 +137,8 @@ private slots:
         QTest::newRow("US2 cut to 30") << int(tlc::US2) << forty << int(con::USER2) << thirty;
         QTest::newRow("US3 cut to 30") << int(tlc::US3) << forty << int(con::USER3) << thirty;
         QTest::newRow("US4 cut to 30") << int(tlc::US4) << forty << int(con::USER4) << thirty;
-        QTest::newRow("US5 whole") << int(tlc::US5) << forty.left(20) << int(con::USER5) << forty.left(20);
+        QTest::newRow("US5 whole")
+            << int(tlc::US5) << forty.left(20) << int(con::USER5) << forty.left(20);
         QTest::newRow("US6 cut to 30") << int(tlc::US6) << forty << int(con::USER6) << thirty;
         QTest::newRow("FNAME not carried") << int(tlc::FNAME) << "Ann" << int(con::CONTACT) << "";
         QTest::newRow("LCL not carried") << int(tlc::LCL) << "739000" << int(con::LCL) << "0";
@@ -169,8 +176,9 @@ private slots:
     void theAccountingContactBecomesOneContact() {
         TransferFixture f;
         f.addContact(5, "Older Co");
-        const auto at = addAccounts(*f.files, {{"123", "Dana Whitfield", "Whitfield Roofing", "Portland", "W1"},
-                                               {"124", "Other", "Other Co"}});
+        const auto at =
+            addAccounts(*f.files, {{"123", "Dana Whitfield", "Whitfield Roofing", "Portland", "W1"},
+                                   {"124", "Other", "Other Co"}});
         QVERIFY(at[0] && at[1]);
         const transfer::TransferOutcome done = transfer::transferTLCont(*f.files, at[0]);
         QCOMPARE(done.result, transfer::TransferResult::Moved);
@@ -234,8 +242,9 @@ private slots:
         const auto done = transfer::transferTLCont(*f.files, at[0]);
         QCOMPARE(done.result, transfer::TransferResult::Failed);
         QCOMPARE(titles(f.sink), std::vector<std::string>{"Duplicate Key Error"});
-        QCOMPARE(f.sink.messages()[0].text,
-                 std::string("Adding this record creates a duplicate entry for the key: con:KeyPID"));
+        QCOMPARE(
+            f.sink.messages()[0].text,
+            std::string("Adding this record creates a duplicate entry for the key: con:KeyPID"));
         const auto contacts = storedRecords(f.files->contacts());
         QCOMPARE(contacts.size(), size_t(1));
         QCOMPARE(contacts[0].text(con::COMPANY), std::string("Already Here"));
@@ -273,7 +282,8 @@ private slots:
         TransferFixture f;
         const auto at = addAccounts(*f.files, {{"1", "One"}});
         QCOMPARE(transfer::transferTLCont(*f.files, 0).result, transfer::TransferResult::NoRecord);
-        QCOMPARE(transfer::transferTLCont(*f.files, at[0] + 100).result, transfer::TransferResult::NoRecord);
+        QCOMPARE(transfer::transferTLCont(*f.files, at[0] + 100).result,
+                 transfer::TransferResult::NoRecord);
         QVERIFY(f.sink.messages().empty());
         QVERIFY(storedRecords(f.files->contacts()).empty());
         QCOMPARE(storedRecords(f.files->tlcont()).size(), size_t(1));
@@ -300,7 +310,9 @@ class TLContWindowsTest : public QObject {
         const storage::Record* r = browseOf(w)->currentRecord();
         return r ? r->text(tlc::PID) : std::string("<none>");
     }
-    static void showTab(ui::Window* w, int tab) { w->control<QTabWidget>("?CURRENTTAB")->setCurrentIndex(tab); }
+    static void showTab(ui::Window* w, int tab) {
+        w->control<QTabWidget>("?CURRENTTAB")->setCurrentIndex(tab);
+    }
     static bool highlight(ui::Window* w, const std::string& pid) {
         const auto p = pids(w);
         for (size_t i = 0; i < p.size(); ++i)
@@ -332,14 +344,21 @@ private slots:
         QTest::addColumn<QStringList>("order");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("located");
-        QTest::newRow("PID") << 0 << "PID" << QStringList{"P1", "P2", "P3", "P4"} << "p" << "P1";
+        QTest::newRow("PID") << 0 << "PID" << QStringList{"P1", "P2", "P3", "P4"} << "p"
+                             << "P1";
         // Customer numbers; 0 is not in the key.
-        QTest::newRow("SID") << 1 << "SID" << QStringList{"P4", "P2", "P3"} << "2" << "P2";
-        QTest::newRow("Contact") << 2 << "Contact" << QStringList{"P4", "P1"} << "5" << "P1";
-        QTest::newRow("Company") << 3 << "Company" << QStringList{"P4", "P3", "P2", "P1"} << "l" << "P2";
-        QTest::newRow("City") << 4 << "City" << QStringList{"P2", "P1", "P3", "P4"} << "C" << "P3";
-        QTest::newRow("State") << 5 << "State" << QStringList{"P1", "P2", "P4", "P3"} << "m" << "P4";
-        QTest::newRow("Zip") << 6 << "Zip" << QStringList{"P2", "P4", "P1", "P3"} << "E" << "P1";
+        QTest::newRow("SID") << 1 << "SID" << QStringList{"P4", "P2", "P3"} << "2"
+                             << "P2";
+        QTest::newRow("Contact") << 2 << "Contact" << QStringList{"P4", "P1"} << "5"
+                                 << "P1";
+        QTest::newRow("Company") << 3 << "Company" << QStringList{"P4", "P3", "P2", "P1"} << "l"
+                                 << "P2";
+        QTest::newRow("City") << 4 << "City" << QStringList{"P2", "P1", "P3", "P4"} << "C"
+                              << "P3";
+        QTest::newRow("State") << 5 << "State" << QStringList{"P1", "P2", "P4", "P3"} << "m"
+                               << "P4";
+        QTest::newRow("Zip") << 6 << "Zip" << QStringList{"P2", "P4", "P1", "P3"} << "E"
+                             << "P1";
     }
     void ordersAndLocators() {
         QFETCH(int, tab);
@@ -404,11 +423,15 @@ private slots:
         QVERIFY(f->files->contacts().fm.users() > 0);
         QTest::mouseClick(button(w, "?CLOSE"), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor(
-            [&] { return f->files->tlcont().fm.users() == 0 && f->files->contacts().fm.users() == 0; }, 2000));
+            [&] {
+                return f->files->tlcont().fm.users() == 0 && f->files->contacts().fm.users() == 0;
+            },
+            2000));
     }
 
     void changeAndDeleteThroughTheForm() {
-        addAccounts(*f->files, {{"P1", "Ann Lee", "Lee Co", "", "", 5, 0, 739000}, {"P2", "Bo", "Bo Co"}});
+        addAccounts(*f->files,
+                    {{"P1", "Ann Lee", "Lee Co", "", "", 5, 0, 739000}, {"P2", "Bo", "Bo Co"}});
         ui::Window* w = openBrowse();
         QVERIFY(w);
         QVERIFY(highlight(w, "P1"));
@@ -416,7 +439,8 @@ private slots:
         ui::Window* form = top();
         QVERIFY(form && form != w);
         QCOMPARE(form->windowTitle(), QString("Changing a TLCont Record"));
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(entry(form, "?TLC:CUSTNUM")));
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     static_cast<QWidget*>(entry(form, "?TLC:CUSTNUM")));
         QCOMPARE(entry(form, "?TLC:CUSTNUM")->text().trimmed(), QString("5"));
         QCOMPARE(entry(form, "?TLC:CON")->text().trimmed(), QString("Ann Lee"));
         // A number here (grouped as @n shows it), not a date.
@@ -480,7 +504,8 @@ private slots:
 
     void theTransferButton() {
         f->add({{123, "", "", "Taken"}});
-        addAccounts(*f->files, {{"P1", "Ann Lee", "Lee Co"}, {"123", "Dup", "Dup Co"}, {"55", "Cy", "Cy Co"}});
+        addAccounts(*f->files,
+                    {{"P1", "Ann Lee", "Lee Co"}, {"123", "Dup", "Dup Co"}, {"55", "Cy", "Cy Co"}});
         ui::Window* w = openBrowse();
         QVERIFY(w);
         QVERIFY(highlight(w, "55"));
@@ -504,9 +529,12 @@ private slots:
     }
 
     void gallery() {
-        addAccounts(*f->files, {{"1001", "Dana Whitfield", "Whitfield Roofing", "Portland", "WR-1", 101, 0, 738990, "739020"},
-                                {"1002", "Luis Ortega", "Ortega Landscaping", "Salem", "OL-4", 102, 0, 738995},
-                                {"1003", "Mei Chen", "Chen Dental Group", "Eugene", "CD-2", 0, 17, 739001, "739030"}});
+        addAccounts(
+            *f->files,
+            {{"1001", "Dana Whitfield", "Whitfield Roofing", "Portland", "WR-1", 101, 0, 738990,
+              "739020"},
+             {"1002", "Luis Ortega", "Ortega Landscaping", "Salem", "OL-4", 102, 0, 738995},
+             {"1003", "Mei Chen", "Chen Dental Group", "Eugene", "CD-2", 0, 17, 739001, "739030"}});
         ui::Window* w = openBrowse();
         QVERIFY(w);
         QString file = ui::writeGalleryImage(w, QStringLiteral(VX_GALLERY_DIR), "BrwTLCust");

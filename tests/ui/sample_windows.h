@@ -6,8 +6,8 @@
 
 namespace vx::ui::test {
 
-inline ControlDef ctl(ControlKind kind, const char* label, const char* text, int x, int y, int w, int h,
-                      unsigned flags = NoFlags, const char* parent = "") {
+inline ControlDef ctl(ControlKind kind, const char* label, const char* text, int x, int y, int w,
+                      int h, unsigned flags = NoFlags, const char* parent = "") {
     return control(kind, label, text, x, y, w, h, flags, parent);
 }
 
