@@ -5,22 +5,21 @@
 #include <optional>
 
 #include "app/main_frame.h"
-#include "billing/brw_wrk.h"
-#include "categories/brw_cat.h"
-#include "categories/category_env.h"
-#include "categories/procedure_env.h"
-#include "contacts/brw_cust.h"
-#include "contacts/select_contacts.h"
-#include "contacts/upd_customer.h"
-#include "contacts/zelk.h"
-#include "issues/brw_issue.h"
-#include "reports/print_contacts.h"
-#include "reports/print_envelope.h"
-#include "reports/print_hot_list.h"
-#include "reports/print_record.h"
-#include "reports/prn_cust.h"
-#include "transfer/brw_tlcust.h"
-#include "transfer/import_leads.h"
+#include "app/splash.h"
+#include "billing/work_browse.h"
+#include "categories/category_browse.h"
+#include "contacts/contact_selection.h"
+#include "contacts/customer_browse.h"
+#include "contacts/customer_form.h"
+#include "issues/issue_browse.h"
+#include "patterns/procedure_env.h"
+#include "reports/address_block_report.h"
+#include "reports/contact_list_reports.h"
+#include "reports/contact_sheet_report.h"
+#include "reports/envelope_report.h"
+#include "reports/hot_list_report.h"
+#include "transfer/accounting_contact_browse.h"
+#include "transfer/lead_import.h"
 
 namespace vx::app {
 
@@ -49,19 +48,13 @@ namespace {
 // forms' history copies, with the environments handed to each subsystem.
 struct Shared {
     ui::WindowBuilder builder{QCoreApplication::applicationDirPath()};
-    categories::FormHistory history;
-    std::optional<categories::CategoryEnv> categories;
-    std::optional<categories::ProcedureEnv> procedures;
+    patterns::FormHistory history;
+    std::optional<patterns::ProcedureEnv> procedures;
 
-    categories::CategoryEnv& categoryEnv(AppContext& ctx) {
-        if (!categories)
-            categories.emplace(categories::CategoryEnv{*ctx.data, ctx.errors, history, builder});
-        return *categories;
-    }
-    // The contact, issue and billing procedures share one environment.
-    categories::ProcedureEnv& env(const Procedures& registry, AppContext& ctx) {
+    // Every procedure shares one environment.
+    patterns::ProcedureEnv& env(const Procedures& registry, AppContext& ctx) {
         if (!procedures)
-            procedures.emplace(categories::ProcedureEnv{
+            procedures.emplace(patterns::ProcedureEnv{
                 *ctx.data, ctx.errors, history, builder, ctx.clock(),
                 [&registry, &ctx](const std::string& name) { return registry.make(name, ctx); }});
         return *procedures;
@@ -73,11 +66,11 @@ void registerProcedures(Procedures& registry, Frame& frame) {
     auto shared = std::make_shared<Shared>();
     // The splash runs the Customers browse on its own thread once it closes.
     registry.add(kSplashProcedure, [&registry, shared](AppContext& ctx) {
-        return contacts::zelk(
+        return zelk(
             {*ctx.services.programs, shared->builder, registry.make("BrwCust", ctx), &ctx.errors});
     });
-    registry.add("BrwCat", [shared](AppContext& ctx) {
-        return categories::brwCat(shared->categoryEnv(ctx));
+    registry.add("BrwCat", [&registry, shared](AppContext& ctx) {
+        return categories::brwCat(shared->env(registry, ctx));
     });
     registry.add("BrwCust", [&registry, shared](AppContext& ctx) {
         return contacts::brwCust(shared->env(registry, ctx));
@@ -101,7 +94,7 @@ void registerProcedures(Procedures& registry, Frame& frame) {
         return transfer::importLeads(shared->env(registry, ctx));
     });
     // The reports print through the printer "Print Setup ..." sets up.
-    const reports::PrinterSource printer = [&frame] { return &frame.printer(); };
+    const print::PrinterSource printer = [&frame] { return &frame.printer(); };
     for (auto order : {reports::ContactOrder::ByPID, reports::ContactOrder::ByContact,
                        reports::ContactOrder::ByCompany})
         registry.add(reports::contactReportName(order),

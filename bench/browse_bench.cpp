@@ -36,9 +36,9 @@
 #include "bench/browse_station.h"
 #include "bench/contact_generator.h"
 #include "bench/ratio_reporter.h"
-#include "categories/brw_cat.h"
-#include "contacts/brw_cust.h"
+#include "categories/category_browse.h"
 #include "contacts/contact_windows.h"
+#include "contacts/customer_browse.h"
 #include "contacts/customer_tabs.h"
 #include "data/dictionary.h"
 #include "data/field_ids.h"
@@ -369,8 +369,8 @@ void tabBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab) {
 
 // ---------------------------------------------------------------- memory
 
-ui::Procedure makeBrwCat(BrowseStation& s) { return categories::brwCat(s.catEnv); }
-ui::Procedure makeBrwCust(BrowseStation& s) { return contacts::brwCust(s.custEnv); }
+ui::Procedure makeBrwCat(BrowseStation& s) { return categories::brwCat(s.env); }
+ui::Procedure makeBrwCust(BrowseStation& s) { return contacts::brwCust(s.env); }
 
 // Resident memory before the browse opens, once it shows its first page, and after it
 // has been driven through every tab, 200 pages and the locator; and the process's peak.

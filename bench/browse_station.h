@@ -9,10 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "categories/category_env.h"
-#include "categories/form_history.h"
-#include "contacts/contact_env.h"
 #include "data/data_files.h"
+#include "patterns/form_history.h"
+#include "patterns/procedure_env.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/ui/thread_manager.h"
@@ -41,15 +40,13 @@ struct BrowseStation {
     runtime::ScriptedSink sink;
     runtime::ErrorManager errors{&sink};
     std::unique_ptr<data::DataFiles> files;
-    categories::FormHistory history;
+    patterns::FormHistory history;
     ui::WindowBuilder builder;
     ui::TopLevelWindowHost host;
     ui::ThreadManager threads{host};
     runtime::FixedClock clock;
-    categories::CategoryEnv catEnv{*files, errors, history, builder};
-    contacts::ContactEnv custEnv{*files,  errors,
-                                 history, builder,
-                                 clock,   [](const std::string&) { return ui::Procedure{}; }};
+    patterns::ProcedureEnv env{*files,  errors, history,
+                               builder, clock,  [](const std::string&) { return ui::Procedure{}; }};
 };
 
 // Makes sure `directory` holds a Cat file of exactly `count` categories with unique

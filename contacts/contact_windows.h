@@ -1,6 +1,6 @@
 #pragma once
 // The window definitions of the contact procedures: the Customers browse, the customer
-// form, the contact selection and the splash. Data only; the procedures build them.
+// form, and the contact selection. Data only; the procedures build them.
 
 #include "platform/ui/window_definition.h"
 
@@ -9,7 +9,6 @@ namespace vx::contacts {
 ui::WindowDefinition brwCustWindow();
 ui::WindowDefinition updCustomerWindow();
 ui::WindowDefinition selectContactsWindow();
-ui::WindowDefinition zelkWindow();
 
 // The Contact, Ad1, Ad2, City and Email entries of the customer form carry the extra
 // entry attribute ui::Tidy: their text is tidied when left (blanks around it dropped,

@@ -23,7 +23,7 @@ const QPaintDevice& printResolution() {
 }
 
 // The font as the renderer builds it.
-QFontMetricsF metricsOf(const ReportFont& f) {
+QFontMetricsF metricsOf(const print::ReportFont& f) {
     QFont font(f.family);
     font.setPointSizeF(f.points);
     font.setWeight(QFont::Weight(f.weight));
@@ -46,15 +46,17 @@ std::function<std::optional<runtime::Value>(const std::string&)> theDateVariable
     };
 }
 
-int fontLineHeight(const ReportFont& font) { return toThousandths(metricsOf(font).height()); }
+int fontLineHeight(const print::ReportFont& font) {
+    return toThousandths(metricsOf(font).height());
+}
 
-int fontLineSpacing(const ReportFont& font) {
+int fontLineSpacing(const print::ReportFont& font) {
     const QFontMetricsF m = metricsOf(font);
     return toThousandths(m.height() + std::max(0.0, m.leading()));
 }
 
-ReportItem wholeLines(ReportItem box) {
-    const ReportFont font = box.font.value_or(ReportFont{});
+print::ReportItem wholeLines(print::ReportItem box) {
+    const print::ReportFont font = box.font.value_or(print::ReportFont{});
     const int height = fontLineHeight(font), spacing = fontLineSpacing(font);
     if (height <= 0 || spacing <= 0 || box.h < height) return box;
     const int lines = 1 + (box.h - height) / spacing;
@@ -62,8 +64,8 @@ ReportItem wholeLines(ReportItem box) {
     return box;
 }
 
-ReportItem lineHighAtLeast(ReportItem box) {
-    box.h = std::max(box.h, fontLineHeight(box.font.value_or(ReportFont{})));
+print::ReportItem lineHighAtLeast(print::ReportItem box) {
+    box.h = std::max(box.h, fontLineHeight(box.font.value_or(print::ReportFont{})));
     return box;
 }
 

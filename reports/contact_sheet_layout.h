@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/print/report_layout.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/day_number.h"
 #include "platform/runtime/picture.h"
-#include "reports/report_layout.h"
 
 namespace vx::reports {
 
@@ -26,15 +26,15 @@ std::function<std::optional<runtime::Value>(const std::string&)> theDateVariable
 // The height of one line of `font` and the distance between the tops of two lines,
 // in thousandths of an inch, as the print engine lays them out. Needs a running
 // QGuiApplication.
-int fontLineHeight(const ReportFont& font);
-int fontLineSpacing(const ReportFont& font);
+int fontLineHeight(const print::ReportFont& font);
+int fontLineSpacing(const print::ReportFont& font);
 
 // A wrapped text box cut to the whole lines of its font that fit its height, so that
 // no part of a further line prints; a box too low for one line keeps its height.
-ReportItem wholeLines(ReportItem box);
+print::ReportItem wholeLines(print::ReportItem box);
 
 // A one-line box made at least as tall as a line of its font, so that the font that
 // replaces a missing one is not cut at the bottom.
-ReportItem lineHighAtLeast(ReportItem box);
+print::ReportItem lineHighAtLeast(print::ReportItem box);
 
 }  // namespace vx::reports

@@ -5,9 +5,9 @@
 
 #include <QPlainTextEdit>
 
-#include "billing/billing_env.h"
-#include "billing/brw_wrk.h"
+#include "billing/work_browse.h"
 #include "contacts/customer_browse_fixture.h"
+#include "patterns/procedure_env.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/time_number.h"
 #include "platform/ui/gallery.h"
@@ -38,7 +38,7 @@ std::string date2(runtime::DayNumber day) {
 class WorkWindowsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ContactFixture> f;
-    std::unique_ptr<billing::BillingEnv> env;
+    std::unique_ptr<patterns::ProcedureEnv> env;
     int m_thread = 0;
     static constexpr runtime::DayNumber kToday = 739000;
 
@@ -92,7 +92,7 @@ private slots:
     void init() {
         f = std::make_unique<ContactFixture>();
         f->clock.setToday(kToday);
-        env = std::make_unique<billing::BillingEnv>(billing::BillingEnv{
+        env = std::make_unique<patterns::ProcedureEnv>(patterns::ProcedureEnv{
             *f->files, f->errors, f->history, f->builder, f->clock, f->env.procedure});
     }
     void cleanup() {

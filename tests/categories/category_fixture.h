@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "categories/brw_cat.h"
-#include "categories/category_env.h"
+#include "categories/category_browse.h"
 #include "data/data_files.h"
+#include "patterns/procedure_env.h"
+#include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/ui/browse_list.h"
 #include "platform/ui/thread_manager.h"
@@ -26,7 +27,9 @@
 namespace vx::categories::test {
 
 struct CategoryFixture : vx::test::WindowFixture {
-    CategoryEnv env{*files, errors, history, builder};
+    runtime::FixedClock clock;
+    patterns::ProcedureEnv env{*files,  errors, history,
+                               builder, clock,  [](const std::string&) { return ui::Procedure{}; }};
 
     // Adds categories through the Cat file manager, as another window would.
     void add(const std::vector<std::string>& descs) {

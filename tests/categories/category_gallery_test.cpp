@@ -3,8 +3,8 @@
 #include <QImage>
 
 #include "category_fixture.h"
-#include "category_test_registry.h"
 #include "platform/ui/gallery.h"
+#include "support/qt_test_registry.h"
 
 using namespace vx;
 using namespace vx::categories::test;
@@ -34,6 +34,6 @@ private slots:
         QCOMPARE(image.size(), form->size() * form->devicePixelRatio());
     }
 };
-VX_CATEGORY_TEST(CategoryGalleryTest);
+VX_QT_TEST(CategoryGalleryTest);
 
 #include "category_gallery_test.moc"

@@ -3,11 +3,11 @@
 
 #include <QImage>
 
-#include "contacts/brw_cust.h"
-#include "contacts/select_contacts.h"
+#include "contacts/contact_selection.h"
+#include "contacts/customer_browse.h"
 #include "customer_browse_fixture.h"
-#include "gui_test_registry.h"
 #include "platform/ui/gallery.h"
+#include "support/qt_test_registry.h"
 
 using namespace vx;
 using namespace vx::contacts;
@@ -56,6 +56,6 @@ private slots:
         QVERIFY(written(select, "SelectContacts"));
     }
 };
-VX_CONTACTS_TEST(ContactsGalleryTest);
+VX_QT_TEST(ContactsGalleryTest);
 
 #include "contacts_gallery_test.moc"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "categories/form_history.h"
-#include "contacts/contact_env.h"
 #include "data/data_files.h"
+#include "patterns/form_history.h"
+#include "patterns/procedure_env.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/storage/database.h"
@@ -54,10 +54,11 @@ inline std::vector<storage::Record> storedRecords(data::DataFiles::Set& set) {
 struct ContactFixture : vx::test::WindowFixture {
     runtime::FixedClock clock{739000, runtime::kMidnight};
     std::map<std::string, ui::Procedure> procedures;
-    ContactEnv env{*files, errors, history, builder, clock, [this](const std::string& name) {
-                       auto it = procedures.find(name);
-                       return it == procedures.end() ? ui::Procedure{} : it->second;
-                   }};
+    patterns::ProcedureEnv env{
+        *files, errors, history, builder, clock, [this](const std::string& name) {
+            auto it = procedures.find(name);
+            return it == procedures.end() ? ui::Procedure{} : it->second;
+        }};
 
     // Adds contacts in one transaction (a purge test needs several batches of them).
     void add(const std::vector<Contact>& contacts) {

@@ -7,10 +7,10 @@
 #include <QPlainTextEdit>
 
 #include "contacts/customer_browse_fixture.h"
-#include "contacts/upd_customer.h"
-#include "issues/brw_issue.h"
-#include "issues/issue_env.h"
-#include "issues/update_issue.h"
+#include "contacts/customer_form.h"
+#include "issues/issue_browse.h"
+#include "issues/issue_form.h"
+#include "patterns/procedure_env.h"
 #include "platform/runtime/picture.h"
 #include "platform/ui/gallery.h"
 #include "support/qt_test_registry.h"
@@ -31,7 +31,7 @@ struct Issue {
 class IssueWindowsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ContactFixture> f;
-    std::unique_ptr<issues::IssueEnv> env;
+    std::unique_ptr<patterns::ProcedureEnv> env;
     int m_thread = 0;
 
     void addIssues(const std::vector<Issue>& list) {
@@ -80,8 +80,8 @@ class IssueWindowsTest : public QObject {
 private slots:
     void init() {
         f = std::make_unique<ContactFixture>();
-        env = std::make_unique<issues::IssueEnv>(
-            issues::IssueEnv{*f->files, f->errors, f->history, f->builder, f->clock, {}});
+        env = std::make_unique<patterns::ProcedureEnv>(
+            patterns::ProcedureEnv{*f->files, f->errors, f->history, f->builder, f->clock, {}});
     }
     void cleanup() {
         env.reset();

@@ -2,25 +2,25 @@
 // are laid onto pages.
 #include <gtest/gtest.h>
 
-#include "reports/print_contacts.h"
-#include "reports/report_document.h"
-#include "reports/report_progress.h"
+#include "platform/print/report_document.h"
+#include "platform/print/report_progress.h"
+#include "reports/contact_list_reports.h"
 
 namespace vx::reports {
 namespace {
 
 TEST(ReportProgress, NumberRunsFromLowToHighWithinOneAndHundred) {
-    const auto r = ProgressRule::number(100, 300);
+    const auto r = print::ProgressRule::number(100, 300);
     EXPECT_EQ(r.percent(std::int64_t(100), 1), 1);  // never 0 once a record is taken
     EXPECT_EQ(r.percent(std::int64_t(200), 2), 50);
     EXPECT_EQ(r.percent(std::int64_t(300), 3), 100);
     EXPECT_EQ(r.percent(std::int64_t(900), 4), 100);  // added since the start
     EXPECT_EQ(r.percent(std::int64_t(5), 5), 1);
-    EXPECT_EQ(ProgressRule::number(7, 7).percent(std::int64_t(7), 1), 50);
+    EXPECT_EQ(print::ProgressRule::number(7, 7).percent(std::int64_t(7), 1), 50);
 }
 
 TEST(ReportProgress, TextGoesByAlphabeticalPositionIgnoringCase) {
-    const auto r = ProgressRule::text("Adams", "Zimmer");
+    const auto r = print::ProgressRule::text("Adams", "Zimmer");
     EXPECT_EQ(r.percent(std::string("adams"), 1), 1);
     EXPECT_EQ(r.percent(std::string("ZIMMER"), 9), 100);
     const int m = r.percent(std::string("Miller"), 5);
@@ -29,16 +29,16 @@ TEST(ReportProgress, TextGoesByAlphabeticalPositionIgnoringCase) {
     EXPECT_LT(r.percent(std::string("Baker"), 2), r.percent(std::string("miller"), 3));
     EXPECT_LT(r.percent(std::string("miller"), 3), r.percent(std::string("Young"), 4));
     // A long shared lead must not hide the differences after it.
-    const auto s = ProgressRule::text("Smith Alan", "Smith Zoe");
+    const auto s = print::ProgressRule::text("Smith Alan", "Smith Zoe");
     EXPECT_LT(s.percent(std::string("Smith Bob"), 2), s.percent(std::string("smith yves"), 3));
-    EXPECT_EQ(ProgressRule::text("Acme", "ACME").percent(std::string("acme"), 1), 50);
-    EXPECT_EQ(ProgressRule::text("", "").percent(std::string(""), 1), 50);
+    EXPECT_EQ(print::ProgressRule::text("Acme", "ACME").percent(std::string("acme"), 1), 50);
+    EXPECT_EQ(print::ProgressRule::text("", "").percent(std::string(""), 1), 50);
     // An empty lowest value (blank names print first) still counts up.
-    EXPECT_GE(ProgressRule::text("", "Zed").percent(std::string(""), 1), 1);
+    EXPECT_GE(print::ProgressRule::text("", "Zed").percent(std::string(""), 1), 1);
 }
 
 TEST(ReportProgress, CountAddsOnePerRecordUpToHundred) {
-    const auto r = ProgressRule::count();
+    const auto r = print::ProgressRule::count();
     EXPECT_EQ(r.percent(std::int64_t(0), 1), 1);
     EXPECT_EQ(r.percent(std::int64_t(0), 37), 37);
     EXPECT_EQ(r.percent(std::int64_t(0), 100), 100);
@@ -46,17 +46,17 @@ TEST(ReportProgress, CountAddsOnePerRecordUpToHundred) {
 }
 
 TEST(ReportProgress, BatchGrowsWhileTicksAreShortAndShrinksWhenLong) {
-    EXPECT_EQ(nextBatchSize(1, 0.0, 1000), 2);
-    EXPECT_EQ(nextBatchSize(8, 1.0, 1000), 16);      // at most doubling
-    EXPECT_EQ(nextBatchSize(100, 1000, 1000), 100);  // on time
-    EXPECT_EQ(nextBatchSize(100, 1250, 1000), 80);
-    EXPECT_EQ(nextBatchSize(100, 9000, 1000), 50);  // at most halving
-    EXPECT_EQ(nextBatchSize(1, 5000, 1000), 1);     // never below one
-    EXPECT_EQ(nextBatchSize(0, 1.0, 1000), 2);
+    EXPECT_EQ(print::nextBatchSize(1, 0.0, 1000), 2);
+    EXPECT_EQ(print::nextBatchSize(8, 1.0, 1000), 16);      // at most doubling
+    EXPECT_EQ(print::nextBatchSize(100, 1000, 1000), 100);  // on time
+    EXPECT_EQ(print::nextBatchSize(100, 1250, 1000), 80);
+    EXPECT_EQ(print::nextBatchSize(100, 9000, 1000), 50);  // at most halving
+    EXPECT_EQ(print::nextBatchSize(1, 5000, 1000), 1);     // never below one
+    EXPECT_EQ(print::nextBatchSize(0, 1.0, 1000), 2);
 }
 
 // The values of one contact for a detail band.
-FieldSource contact(int pid) {
+print::FieldSource contact(int pid) {
     return [pid](const std::string& name) {
         if (name == "CON:PID") return runtime::Value(pid);
         return runtime::Value(name + std::to_string(pid));
@@ -64,16 +64,16 @@ FieldSource contact(int pid) {
 }
 
 TEST(ReportDocument, ContactBlocksGoFiveToAPageUnderHeaderAndFooter) {
-    ReportDocument doc(contactListLayout(ContactOrder::ByPID));
+    print::ReportDocument doc(contactListLayout(ContactOrder::ByPID));
     for (int i = 1; i <= 11; ++i) doc.printDetail(contact(i));
     ASSERT_EQ(doc.pages().size(), 3u);
-    const Page& second = doc.pages()[1];
+    const print::Page& second = doc.pages()[1];
     EXPECT_TRUE(second.texts().contains("Print the contacts File by con:KeyPID"));
     EXPECT_TRUE(second.texts().contains("Primary ID"));
     EXPECT_TRUE(second.texts().contains("Page    2"));
     std::vector<int> tops;
     for (const auto& item : second.items)
-        if (item.kind == ItemKind::Field && item.text.startsWith("CON:SID"))
+        if (item.kind == print::ItemKind::Field && item.text.startsWith("CON:SID"))
             tops.push_back(item.rect.y());
     // Blocks 6 to 10, one below the other from the top of the body.
     EXPECT_EQ(tops, (std::vector<int>{2440 + 50, 3620 + 50, 4800 + 50, 5980 + 50, 7160 + 50}));
@@ -81,10 +81,11 @@ TEST(ReportDocument, ContactBlocksGoFiveToAPageUnderHeaderAndFooter) {
 }
 
 TEST(ReportDocument, NarrowBandsFillAcrossThenDown) {
-    ReportLayout layout;
+    print::ReportLayout layout;
     layout.bodyX = 10, layout.bodyY = 10, layout.bodyW = 11010, layout.bodyH = 8521;
-    layout.detail = Band{0, 0, 5469, 4240, {fieldItem("CON:PID", "@s7", 63, 73, 1000, 170)}};
-    ReportDocument doc(layout);
+    layout.detail =
+        print::Band{0, 0, 5469, 4240, {print::fieldItem("CON:PID", "@s7", 63, 73, 1000, 170)}};
+    print::ReportDocument doc(layout);
     for (int i = 1; i <= 5; ++i) doc.printDetail(contact(i));
     ASSERT_EQ(doc.pages().size(), 2u);
     std::vector<QPoint> at;
@@ -94,11 +95,11 @@ TEST(ReportDocument, NarrowBandsFillAcrossThenDown) {
 }
 
 TEST(ReportDocument, FieldsShowThroughTheirPictures) {
-    EXPECT_EQ(ReportDocument::show(runtime::Value(12345), "@s15"), "12345");
-    EXPECT_EQ(ReportDocument::show(runtime::Value("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), "@S15"),
+    EXPECT_EQ(print::ReportDocument::show(runtime::Value(12345), "@s15"), "12345");
+    EXPECT_EQ(print::ReportDocument::show(runtime::Value("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), "@S15"),
               "ABCDEFGHIJKLMNO");
-    EXPECT_EQ(ReportDocument::show(runtime::Value(3), "@pPage <<<#p"), "Page    3");
-    EXPECT_EQ(ReportDocument::show(runtime::Value(1234), "@pPage <<<#p"), "Page 1234");
+    EXPECT_EQ(print::ReportDocument::show(runtime::Value(3), "@pPage <<<#p"), "Page    3");
+    EXPECT_EQ(print::ReportDocument::show(runtime::Value(1234), "@pPage <<<#p"), "Page 1234");
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "categories/form_history.h"
 #include "data/data_files.h"
+#include "patterns/form_history.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/storage/database.h"
 #include "platform/ui/thread_manager.h"
@@ -24,7 +24,7 @@ struct WindowFixture {
     runtime::ErrorManager errors{&sink};
     int fatals = 0;
     std::unique_ptr<data::DataFiles> files;
-    categories::FormHistory history;
+    patterns::FormHistory history;
     ui::WindowBuilder builder;
     ui::TopLevelWindowHost host;
     ui::ThreadManager threads{host};

@@ -10,7 +10,7 @@
 
 #include "platform/ui/window_builder.h"
 #include "sample_windows.h"
-#include "ui_test_registry.h"
+#include "support/qt_test_registry.h"
 
 using namespace vx::ui;
 
@@ -48,5 +48,5 @@ private slots:
     }
 };
 
-VX_UI_TEST(GalleryTest);
+VX_QT_TEST(GalleryTest);
 #include "gallery_test.moc"

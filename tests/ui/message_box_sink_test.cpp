@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ui_test_registry.h"
+#include "support/qt_test_registry.h"
 
 using namespace vx::ui;
 using vx::runtime::Answer;
@@ -94,5 +94,5 @@ private slots:
     }
 };
 
-VX_UI_TEST(MessageBoxSinkTest);
+VX_QT_TEST(MessageBoxSinkTest);
 #include "message_box_sink_test.moc"

@@ -13,7 +13,7 @@
 #include "platform/ui/window_builder.h"
 #include "platform/ui/window_host.h"
 #include "sample_windows.h"
-#include "ui_test_registry.h"
+#include "support/qt_test_registry.h"
 
 using namespace vx::ui;
 using namespace vx::ui::test;
@@ -134,5 +134,5 @@ private slots:
     }
 };
 
-VX_UI_TEST(ResizerTest);
+VX_QT_TEST(ResizerTest);
 #include "resizer_test.moc"

@@ -16,7 +16,7 @@
 #include "platform/ui/window_builder.h"
 #include "platform/ui/window_host.h"
 #include "sample_windows.h"
-#include "ui_test_registry.h"
+#include "support/qt_test_registry.h"
 
 using namespace vx::ui;
 
@@ -341,5 +341,5 @@ private slots:
     }
 };
 
-VX_UI_TEST(ThreadManagerTest);
+VX_QT_TEST(ThreadManagerTest);
 #include "thread_manager_test.moc"

@@ -22,7 +22,7 @@
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/resizer.h"
 #include "sample_windows.h"
-#include "ui_test_registry.h"
+#include "support/qt_test_registry.h"
 
 using namespace vx::ui;
 using namespace vx::ui::test;
@@ -250,5 +250,5 @@ private slots:
     }
 };
 
-VX_UI_TEST(WindowBuilderTest);
+VX_QT_TEST(WindowBuilderTest);
 #include "window_builder_test.moc"

@@ -1,0 +1,17 @@
+#pragma once
+// BrwCat: the "Lead Catagory" browse, the list of lead categories in CAT:KeyDesc order,
+// with insert, change and delete through UpdateCat on the browse's own logical thread.
+
+#include "patterns/procedure_env.h"
+#include "platform/ui/logical_thread.h"
+#include "platform/ui/window_definition.h"
+
+namespace vx::categories {
+
+// The window BrwCat opens.
+ui::WindowDefinition brwCatDefinition();
+
+// The procedure, started on a logical thread of its own. `env` must outlive it.
+ui::Procedure brwCat(patterns::ProcedureEnv& env);
+
+}  // namespace vx::categories

@@ -1,0 +1,17 @@
+#pragma once
+// UpdateCat: the form that adds, changes, shows or deletes one lead category, called by
+// BrwCat on its own logical thread with the request in THREADREQUEST.
+
+#include "patterns/procedure_env.h"
+#include "platform/ui/logical_thread.h"
+#include "platform/ui/window_definition.h"
+
+namespace vx::categories {
+
+// The window UpdateCat opens.
+ui::WindowDefinition updateCatDefinition();
+
+// The procedure, over the Cat record buffer. `env` must outlive every call.
+ui::Procedure updateCat(patterns::ProcedureEnv& env);
+
+}  // namespace vx::categories

@@ -1,0 +1,222 @@
+// The Customers browse binds its window to the browse pattern and to the logic behind
+// its buttons (customer_actions.h). What it keeps of its own are the variables of one
+// open browse: RCLDAYS (the "Days:" entry), CURPHONE and CURSALES, copied from the
+// highlighted contact whenever the list moves or is re-read and whenever the highlighted
+// row is loaded into the record buffer. The "Salesman" order reads its range from
+// CURSALES each time the list is read.
+//
+// The purge runs in timer-driven batches under a wait cursor, so the window (and every
+// other window of the frame) stays painted; closing the window stops it between batches.
+
+#include "contacts/customer_browse.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <memory>
+
+#include "contacts/contact_windows.h"
+#include "contacts/customer_actions.h"
+#include "contacts/customer_tabs.h"
+#include "patterns/browse_pattern.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/text.h"
+
+namespace vx::contacts {
+
+namespace {
+
+const char* kRefusedStyle = "QLineEdit { background: #ffd0d0; }";
+
+class CustomerBrowse : public QObject {
+public:
+    CustomerBrowse(patterns::ProcedureEnv& env, ui::Call& call, ui::Window* window)
+        : QObject(window), m_env(env), m_window(window) {
+        patterns::BrowseSettings s;
+        s.procedure = "BrwCust";
+        s.form = lookup("UpdCustomer");
+        m_browse = new patterns::BrowsePattern(call, window, env.data.contacts(), env.errors,
+                                               std::move(s));
+        for (const CustomerTab& tab : customerTabs()) {
+            patterns::BrowseOrderDef order;
+            order.key = tab.key;
+            order.filter = tab.filter;
+            if (tab.salesmanRange)
+                order.range = [this] {
+                    return std::vector<storage::Value>{runtime::trimRight(m_curSales)};
+                };
+            order.locatorField = tab.locatorField;
+            order.estimate = tab.estimate;
+            m_browse->addOrder(std::move(order));
+        }
+        const auto orders = tabOrder();
+        for (int tab = 0; tab < int(orders.size()); ++tab)
+            m_browse->mapTab(tab, orders[size_t(tab)]);
+        m_browse->setLoaded([this] { fromBuffer(); });
+        connect(&m_browse->list(), &ui::BrowseList::currentChanged, this,
+                [this] { fromHighlighted(); });
+        wire();
+        m_browse->open();
+    }
+
+    ~CustomerBrowse() override { stopPurge(); }
+
+private:
+    ui::Procedure lookup(const char* name) const {
+        return m_env.procedure ? m_env.procedure(name) : ui::Procedure{};
+    }
+
+    void wire() {
+        auto on = [this](const char* label, auto action) {
+            if (auto* b = m_window->control<QPushButton>(label))
+                connect(b, &QPushButton::clicked, this, action);
+        };
+        on("?BUTTON6", [this] { loadAndCall("PrintRecord"); });
+        on("?BUTTON8", [this] { call("PrintHOTList", false); });
+        on("?BUTTON9", [this] { setHot(true); });
+        on("?BUTTON10", [this] { setHot(false); });
+        on("?BUTTON12", [this] { purge(); });
+        on("?BUTTON13", [this] { loadAndCall("BrwWrk"); });
+        on("?BUTTON11", [this] { loadAndCall("PrintEnvelope"); });
+        // "?BUTTON7" (Duplicate Record) has no action.
+        if (auto* days = m_window->control<QLineEdit>("?RCLDAYS")) {
+            days->setText(
+                QString::fromStdString(daysPicture().format(runtime::Value(m_rclDays))).trimmed());
+            connect(days, &QLineEdit::editingFinished, this, [this] { readDays(); });
+        }
+        m_window->installEventFilter(this);
+    }
+
+    static const runtime::Picture& daysPicture() {
+        static const runtime::Picture p = runtime::Picture::literal("@n-4.0");
+        return p;
+    }
+
+    // CURPHONE and CURSALES from the highlighted row (kept while the list is empty).
+    void fromHighlighted() {
+        if (const storage::Record* r = m_browse->list().currentRecord()) {
+            m_curPhone = runtime::cutText(r->text(data::con::TP1), 80);
+            m_curSales = curSales(r->text(data::con::USER1));
+        }
+        display();
+    }
+    void fromBuffer() {
+        const data::RecordBuffer& b = m_env.data.contacts().buffer;
+        m_curPhone = runtime::cutText(b.text(data::con::TP1), 80);
+        m_curSales = curSales(b.text(data::con::USER1));
+        display();
+    }
+    void display() {
+        static const runtime::Picture phone = runtime::Picture::literal("@p(###) ###-####pb");
+        if (auto* l = m_window->control<QLabel>("?CON:TP1")) {
+            const QString text = QString::fromStdString(phone.format(runtime::Value(m_curPhone)));
+            if (l->text() != text) l->setText(text);
+        }
+    }
+
+    void refresh() {
+        m_browse->refresh();
+        fromHighlighted();
+    }
+
+    // Calls `name` on this thread; `refreshAfter` re-reads the list when it returns.
+    void call(const char* name, bool refreshAfter) {
+        ui::Procedure p = lookup(name);
+        if (!p) {
+            if (refreshAfter) refresh();
+            return;
+        }
+        QPointer<CustomerBrowse> self(this);
+        const bool called = m_browse->call().call(std::move(p), [self, refreshAfter](ui::Response) {
+            if (self && refreshAfter) self->refresh();
+        });
+        if (!called && refreshAfter) refresh();
+    }
+    // The buttons that work on the highlighted contact; with none there is nobody to
+    // print or bill, so nothing is called.
+    void loadAndCall(const char* name) {
+        if (!m_browse->loadHighlighted()) return;
+        call(name, true);
+    }
+
+    void setHot(bool hot) {
+        setHotCategory(m_env.data, runtime::cutText(m_curPhone, 15), hot);
+        readDays();  // the window's entries into their variables
+        display();
+    }
+
+    // RCLDAYS from its entry: "@n-4.0", three signed digits. False (entry marked, focus
+    // on it) for anything else; the variable keeps its last good value.
+    bool readDays() {
+        auto* days = m_window->control<QLineEdit>("?RCLDAYS");
+        if (!days) return true;
+        const runtime::ParseResult r =
+            daysPicture().parse(days->text().toStdString(), runtime::NumberLimit::decimal(3, 0));
+        if (!r) {
+            days->setStyleSheet(QString::fromLatin1(kRefusedStyle));
+            days->setToolTip(QString::fromStdString(r.message));
+            return false;
+        }
+        m_rclDays = int(r.value->decimal().units());
+        days->setStyleSheet({});
+        days->setToolTip({});
+        return true;
+    }
+
+    void purge() {
+        if (m_purge) return;  // one purge at a time
+        if (!readDays()) {
+            if (auto* days = m_window->control<QLineEdit>("?RCLDAYS")) {
+                days->setFocus();
+                days->selectAll();
+            }
+            return;
+        }
+        m_browse->loadHighlighted();
+        m_purge = std::make_unique<RecallPurge>(m_env.data, m_env.clock.today(), m_rclDays);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_timer = new QTimer(this);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            if (!m_purge || !m_purge->step(kPurgeBatch, kPurgeSlice)) stopPurge();
+        });
+        m_timer->start(0);
+    }
+    void stopPurge() {
+        if (!m_purge) return;
+        m_purge.reset();
+        if (m_timer) m_timer->deleteLater();
+        m_timer = nullptr;
+        QApplication::restoreOverrideCursor();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Installed after the pattern's, so this runs first: the purge's view goes before
+        // the file is closed.
+        if (watched == m_window && event->type() == QEvent::Close) stopPurge();
+        return false;
+    }
+
+    patterns::ProcedureEnv& m_env;
+    QPointer<ui::Window> m_window;
+    patterns::BrowsePattern* m_browse = nullptr;
+    int m_rclDays = 0;
+    std::string m_curPhone;  // CURPHONE
+    std::string m_curSales;  // CURSALES
+    std::unique_ptr<RecallPurge> m_purge;
+    QTimer* m_timer = nullptr;
+};
+
+}  // namespace
+
+ui::Procedure brwCust(patterns::ProcedureEnv& env) {
+    return [&env](ui::Call& call) {
+        ui::Window* window = env.builder.build(brwCustWindow());
+        new CustomerBrowse(env, call, window);
+    };
+}
+
+}  // namespace vx::contacts

@@ -1,0 +1,179 @@
+#pragma once
+// The form pattern every update form follows, on the record buffer of its primary file.
+//
+// By request: ReqView shows the record and writes nothing; ReqInsert primes the record
+// (the form's own priming step) and remembers it; ReqChange remembers the record as
+// read; ReqDelete opens no window, asks "Confirm Delete" and deletes through the
+// relation manager. OK first accepts every entry once more in window order, then copies
+// the record into the form's history copy, then writes it (insert, or update with the
+// change check: another station's version is shown and the form stays open). Cancel or
+// closing the window with a changed record asks "Save Record": Yes acts as OK, Cancel
+// stays, No closes without writing. A cancelled insert gives its reserved number back.
+// Ctrl+' in a history-enabled control brings that field back from the history copy.
+//
+// Controls bound by the pattern, in window order: entries (QLineEdit) bound to a field
+// of the primary file or to a local number of the form, multi-line texts
+// (QPlainTextEdit) bound to a memo, and display texts (QLabel) shown through their
+// picture. An entry flagged Tidy has its text trimmed and its runs of blanks made one
+// when it is left. Anything else (a drop-down filled from another file) is the form's
+// own: it fills it when the window opens and shows it in `displayed`. Form buttons
+// ("Set LCL") first copy every entry into its field, then act on the record in the
+// buffer, then the window is redrawn.
+//
+// Lifecycle: runForm() registers the procedure, takes the request and opens the file;
+// the window's close (or, for a delete, the end of runForm) closes the file and clears
+// the procedure name. The FormPattern is owned by its window.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/data_files.h"
+#include "patterns/form_history.h"
+#include "platform/runtime/decimal.h"
+#include "platform/ui/logical_thread.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_builder.h"
+
+namespace vx::patterns {
+
+class FormPattern;
+
+// A local number of the form bound to an entry ("RCLDAYS"): starts at 0 each time the
+// form opens; the entry refuses what does not fit `digits` digits with `places` places.
+struct FormLocal {
+    QString binding;
+    int digits = 3;
+    int places = 0;
+};
+
+// A button of the form: `action` runs with every entry copied into its field and the
+// form's record in the buffer; the window is redrawn after it.
+struct FormButton {
+    QString label;
+    std::function<void(FormPattern&)> action;
+};
+
+struct FormSettings {
+    std::string procedure;  // "UpdateCat": the error manager's name and the history's
+    QString insertCaption;  // "Adding a Cat Record"
+    QString changeCaption;  // "Changing a Cat Record"
+    QString viewCaption = QStringLiteral("View Record");
+    QString ok = QStringLiteral("?OK");
+    QString cancel = QStringLiteral("?CANCEL");
+    std::vector<QString> history;  // labels of the history-enabled controls
+    std::function<void()> prime;   // the form's own priming of an inserted record
+    // A control's own accepted handling (after its value is in the record); false keeps
+    // focus on it and stops OK.
+    std::function<bool(const QString& label)> accepted;
+    // Further files the form opens through their relation managers (besides the primary
+    // one) for as long as it runs.
+    std::vector<data::RelationManager*> alsoOpen;
+    std::vector<FormLocal> locals;
+    std::vector<FormButton> buttons;
+    // The window is built and its bound controls are filled, before it is shown: the form
+    // sets up its own controls (fills a drop-down, connects it through edit()).
+    std::function<void(FormPattern&)> opened;
+    // The window shows the record (in the buffer now): the form shows its own controls.
+    std::function<void(FormPattern&)> displayed;
+};
+
+class FormPattern : public QObject {
+    Q_OBJECT
+public:
+    // Everything the form pattern does in one call of the form: from taking the request
+    // to opening the window (or, for ReqDelete, to answering without one).
+    static void runForm(ui::Call& call, data::DataFiles::Set& file, runtime::ErrorManager& errors,
+                        FormHistory& history, const ui::WindowBuilder& builder,
+                        const ui::WindowDefinition& definition, FormSettings settings);
+
+    ~FormPattern() override;
+
+    ui::Request request() const { return m_request; }
+    // OK pressed: accept, history, write. True when the record was written and the form
+    // is closing.
+    bool complete();
+    // Cancel pressed: closes the window, asking first if the record was changed.
+    void cancel();
+    // Every bound control from the form's record (put into the buffer).
+    void display();
+    // Every bound control from the record in the buffer as it is now: for an accepted
+    // step that changed other fields than its own.
+    void showBuffer();
+    ui::Window* window() const { return m_window; }
+    data::RecordBuffer& buffer() { return m_file.buffer; }
+
+    // Copies every entry into its field or local, in window order, without the controls'
+    // own accepted handling. False when an entry refuses its text: it is marked, takes
+    // focus, and the record keeps the value it had. The form's record is left in the
+    // buffer either way.
+    bool copyEntries();
+    // Runs `change` on the form's record in the buffer and keeps the result; the display
+    // texts and the form's own controls are shown again (entries keep what is typed).
+    void edit(const std::function<void()>& change);
+    // The value of a local number (0 for an unknown name).
+    runtime::Decimal local(const QString& binding) const;
+    // Calls `callee` on this form's thread; when it ends the window is redrawn from the
+    // form's record. An empty procedure (nothing provides it) only redraws.
+    void callOnThisThread(ui::Procedure callee);
+
+private:
+    enum class Kind { Line, Memo, Display };
+    struct Entry {
+        QPointer<QWidget> widget;
+        QString label;
+        Kind kind = Kind::Line;
+        int field = -1;  // a field of the primary file, or -1 for a local
+        int local = -1;  // index into m_locals
+        QString picture;
+        bool tidy = false;
+        bool input() const { return kind != Kind::Display; }
+    };
+    FormPattern(ui::Call& call, ui::Window* window, data::DataFiles::Set& file,
+                runtime::ErrorManager& errors, FormHistory& history, FormSettings settings,
+                ui::Request request);
+    void setUp();
+    // Accepts every entry, stores the history copy and writes the record; true (and
+    // RespCompleted) when it was written.
+    bool write();
+    // The entry's text into the record; false when the picture refuses it.
+    bool store(Entry& entry);
+    bool accept(Entry& entry);
+    void displayEntry(Entry& entry);
+    // The display-only controls and the form's own, after the record changed.
+    void displayOthers();
+    void setRefused(Entry& entry, bool refused, const std::string& message);
+    void recall(QWidget* control);
+    // The record buffer is shared by every window of the process: another form may use
+    // it while this one waits for the user. load() puts this form's record into it
+    // before the form works on it, keep() takes it back afterwards.
+    void load();
+    void keep();
+    void focusFirst();
+    // The call's answer, also kept here: the window may outlive its call at shutdown.
+    void answer(ui::Response r);
+    bool changed();
+    bool closeRequested();
+    void end();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    ui::Call& m_call;
+    QPointer<ui::Window> m_window;
+    data::DataFiles::Set& m_file;
+    runtime::ErrorManager& m_errors;
+    FormHistory& m_history;
+    FormSettings m_settings;
+    ui::Request m_request;
+    std::vector<Entry> m_entries;
+    std::vector<runtime::Decimal> m_locals;     // values of m_settings.locals
+    data::RecordBuffer::Snapshot m_remembered;  // as primed or read, for the change test
+    data::RecordBuffer::Snapshot m_working;     // this form's record between user actions
+    ui::Response m_answer = ui::RespCancelled;
+    bool m_closing = false;  // decided: the next close goes through
+    bool m_ended = false;
+};
+
+}  // namespace vx::patterns

@@ -1,0 +1,249 @@
+#include "patterns/report_run.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "data/data_messages.h"
+#include "platform/print/progress_window.h"
+#include "platform/print/report_renderer.h"
+#include "platform/ui/window.h"
+
+namespace vx::patterns {
+
+namespace {
+
+// Records a read asks the view for: the quick-scan read-ahead of long sequential reads.
+constexpr int kReadAhead = 500;
+// The progress window's timer: every hundredth of a second.
+constexpr int kTickMs = 10;
+
+}  // namespace
+
+ui::Procedure reportProcedure(const ProcedureEnv& env, ReportSpec definition,
+                              print::PrinterSource printer) {
+    return [env, definition, printer](ui::Call& call) {
+        ui::takeRequest(call.thread());
+        ui::Window* window =
+            print::buildProgressWindow(env.builder, QString::fromStdString(definition.name));
+        new ReportRun(env, definition, printer, call, window);
+        call.open(window);
+    };
+}
+
+ReportRun::ReportRun(const ProcedureEnv& env, ReportSpec definition, print::PrinterSource printer,
+                     ui::Call& call, ui::Window* window)
+    : QObject(window),
+      m_env(env),
+      m_spec(std::move(definition)),
+      m_printer(std::move(printer)),
+      m_call(call),
+      m_window(window),
+      m_set(env.data.of(m_spec.file)) {
+    setObjectName(QStringLiteral("ReportRun"));
+    m_env.errors.setProcedure(m_spec.name);
+    m_set.rm.open();
+    m_fileOpen = true;
+    if (auto* user = window->control<QLabel>(QStringLiteral("?PROGRESS:USERSTRING"))) user->clear();
+    if (auto* cancel = window->control<QPushButton>(QStringLiteral("?PROGRESS:CANCEL")))
+        connect(cancel, &QPushButton::clicked, this, &ReportRun::cancel);
+    window->installEventFilter(this);
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kTickMs);
+    connect(m_timer, &QTimer::timeout, this, &ReportRun::tick);
+    m_timer->start();
+}
+
+ReportRun::~ReportRun() {
+    m_view.reset();
+    if (m_fileOpen) m_set.rm.close();
+    m_env.errors.setProcedure({});
+}
+
+bool ReportRun::eventFilter(QObject* watched, QEvent* event) {
+    // Closing the progress window while it reads is a Cancel.
+    if (watched == m_window && event->type() == QEvent::Close &&
+        (m_state == State::Starting || m_state == State::Running))
+        finish(ui::RespCancelled);
+    return QObject::eventFilter(watched, event);
+}
+
+void ReportRun::cancel() {
+    if (m_state == State::Starting || m_state == State::Running) finish(ui::RespCancelled);
+}
+
+runtime::Value ReportRun::valueOf(const std::string& name) const {
+    const data::RecordBuffer& buffer = m_set.buffer;
+    const int index = buffer.indexOf(name);
+    if (index >= 0) {
+        const data::FieldDef& f = buffer.def().field(index);
+        if (f.isMemo()) return runtime::Value(buffer.memo(index));
+        if (f.isTextual()) return runtime::Value(buffer.text(index));
+        if (f.type == data::FieldType::Decimal && f.places > 0)
+            return runtime::Value(runtime::Decimal(buffer.decimal(index), f.places));
+        return runtime::Value(buffer.number(index));
+    }
+    if (m_spec.variables)
+        if (auto v = m_spec.variables(name)) return *v;
+    return runtime::Value();
+}
+
+void ReportRun::begin() {
+    data::FileManager& fm = m_set.fm;
+    if (fm.ensureOpen() != data::Outcome::Ok) return finish(ui::RespCancelled);  // already reported
+    storage::DataFile* file = fm.file();
+    if (!file) return finish(ui::RespCancelled);
+    file->driverString("QUICKSCAN=on");
+
+    storage::ViewSpec viewSpec;
+    viewSpec.key = m_spec.key;
+    viewSpec.filter = m_spec.filter;
+    if (m_spec.range) viewSpec.rangeEqual = m_spec.range(m_env.data);
+    viewSpec.withMemos = m_spec.withMemos;
+    storage::Error e;
+    m_view = file->view(viewSpec, e);
+    if (!m_view || !e.ok()) {
+        data::show(m_env.errors, data::Msg::RecordRetrieval, fm.fields(e));
+        return finish(ui::RespCancelled);
+    }
+
+    // The progress field's lowest and highest values: those of the first and the last
+    // record in key order.
+    if (m_spec.progressBy == print::ProgressBy::Count) {
+        m_rule = print::ProgressRule::count();
+    } else {
+        std::vector<storage::Record> first, last;
+        e = m_view->first(1, first);
+        if (e.ok()) e = m_view->last(1, last);
+        if (!e.ok()) {
+            data::show(m_env.errors, data::Msg::RecordRetrieval, fm.fields(e));
+            return finish(ui::RespCancelled);
+        }
+        if (!first.empty() && !last.empty()) {
+            const int f = m_spec.progressField;
+            if (m_spec.progressBy == print::ProgressBy::Number)
+                m_rule = print::ProgressRule::number(first[0].integer(f), last[0].integer(f));
+            else
+                m_rule = print::ProgressRule::text(first[0].text(f), last[0].text(f));
+        }
+    }
+
+    m_taken = 0;
+    if (!fetch()) {
+        if (m_readFailed) return finish(ui::RespCancelled);
+        m_timer->stop();  // the notice may wait for the user
+        data::show(m_env.errors, data::Msg::NoRecords);
+        return finish(ui::RespCancelled);
+    }
+    m_document = std::make_shared<print::ReportDocument>(m_spec.layout);
+    m_state = State::Running;
+}
+
+bool ReportRun::fetch() {
+    if (m_ahead.empty() && !m_atEnd) {
+        std::vector<storage::Record> page;
+        const storage::Error e =
+            m_last ? m_view->after(*m_last, kReadAhead, page) : m_view->first(kReadAhead, page);
+        if (!e.ok()) {
+            m_readFailed = true;
+            data::show(m_env.errors, data::Msg::RecordRetrieval, m_set.fm.fields(e));
+            return false;
+        }
+        if (page.empty()) m_atEnd = true;
+        for (auto& r : page) m_ahead.push_back(std::move(r));
+    }
+    if (m_ahead.empty()) return false;
+    m_last = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    ++m_read;
+    if (m_rule) {
+        const storage::Record& r = *m_last;
+        const int f = m_spec.progressField;
+        int pct = 1;
+        if (m_spec.progressBy == print::ProgressBy::Count)
+            pct = m_rule->percent(std::int64_t(0), m_read);
+        else if (std::holds_alternative<std::int64_t>(r.values[size_t(f)]))
+            pct = m_rule->percent(r.integer(f), m_read);
+        else
+            pct = m_rule->percent(r.text(f), m_read);
+        showPercent(pct);
+    }
+    return true;
+}
+
+void ReportRun::take() {
+    // The buffer is shared with every window: load the record just before printing it.
+    m_set.buffer.record() = *m_last;
+    m_document->printDetail([this](const std::string& name) { return valueOf(name); });
+    ++m_taken;
+}
+
+void ReportRun::tick() {
+    if (m_state == State::Starting) return begin();
+    if (m_state != State::Running) return;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < m_batch && m_state == State::Running; ++i) {
+        take();
+        if (!fetch()) finish(m_readFailed ? ui::RespCancelled : ui::RespCompleted);
+    }
+    ++m_ticks;
+    m_batch =
+        print::nextBatchSize(m_batch, double(clock.nsecsElapsed()) / 1e6, m_spec.timeSlice * 10.0);
+}
+
+void ReportRun::showPercent(int pct) {
+    if (pct == m_shown) return;
+    m_shown = pct;
+    if (!m_window) return;
+    if (QProgressBar* bar = print::thermometerOf(m_window)) bar->setValue(pct);
+    if (auto* text = m_window->control<QLabel>(QStringLiteral("?PROGRESS:PCTTEXT")))
+        text->setText(print::percentText(pct));
+}
+
+void ReportRun::finish(ui::Response response) {
+    if (m_state == State::Closing || m_state == State::Ended) return;
+    m_timer->stop();
+    m_state = State::Closing;
+    if (m_window) m_window->hide();
+    if (response != ui::RespCompleted || !m_document) {
+        m_document.reset();  // whatever was built is discarded
+        m_response = response;
+        m_call.answer(response);
+        return closeWindow();
+    }
+    m_document->endPage();
+    if (!m_spec.preview) {
+        // Completed only once the pages are on the printer: a missing printer or a failed
+        // print is not a printed report.
+        QPrinter* printer = m_printer ? m_printer() : nullptr;
+        const bool printed = printer && print::printDocument(*printer, *m_document);
+        if (!printed)
+            m_env.errors.show("Print Error", "The report could not be printed.",
+                              runtime::MessageKind::Notice);
+        m_response = printed ? ui::RespCompleted : ui::RespCancelled;
+        m_call.answer(m_response);
+        return closeWindow();
+    }
+    m_response = response;
+    m_call.answer(response);
+    QPointer<ReportRun> self = this;
+    m_call.call(previewProcedure(m_document, m_printer, m_spec.previewZoom), [self](ui::Response) {
+        if (self) self->closeWindow();
+    });
+}
+
+void ReportRun::closeWindow() {
+    m_state = State::Ended;
+    QPointer<ui::Window> w = m_window;
+    QMetaObject::invokeMethod(
+        this,
+        [w] {
+            if (w) w->close();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace vx::patterns

@@ -1,0 +1,31 @@
+#pragma once
+// PrintRecord, "Contact Report": one page with every address, phone and user field and
+// the remarks of the contact the Customers browse has loaded into the Contacts buffer.
+// The common report run over con:KeyPID, limited to that buffer's CON:PID.
+
+#include "patterns/procedure_env.h"
+#include "patterns/report_run.h"
+#include "platform/print/report_layout.h"
+#include "platform/print/report_preview.h"
+#include "platform/ui/logical_thread.h"
+#include "reports/contact_sheet_layout.h"
+
+namespace vx::reports {
+
+// The page layout: a header with the title and THEDATE, and one detail band as tall as
+// the page, so that a contact takes a page of its own.
+print::ReportLayout contactRecordLayout();
+
+// The whole report: con:KeyPID ranged to the buffer's CON:PID when the run starts,
+// progress on CON:PID, memos read, preview at 100 %; THEDATE is left to the procedure.
+patterns::ReportSpec contactRecordSpec();
+
+// The procedure "PrintRecord", called on the browse's thread after the browse loaded the
+// highlighted contact into the Contacts buffer; it prints through `printer`. Takes
+// THREADREQUEST and answers RespCompleted (the preview was shown) or RespCancelled (no
+// such contact: "No Records"; Cancel). `theDate` gives THEDATE; unset, today's date of
+// env.clock stands for it.
+ui::Procedure printRecord(const patterns::ProcedureEnv& env, print::PrinterSource printer,
+                          ReportDate theDate = {});
+
+}  // namespace vx::reports

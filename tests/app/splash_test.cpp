@@ -1,0 +1,114 @@
+// The splash and the opening sequence.
+#include "app/splash.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include "platform/ui/thread_manager.h"
+#include "platform/ui/window_host.h"
+#include "support/qt_test_registry.h"
+
+using namespace vx;
+
+namespace {
+
+class ZelkTest : public QObject {
+    Q_OBJECT
+
+    struct Run {
+        runtime::RecordingProgramRunner programs;
+        ui::WindowBuilder builder;
+        ui::TopLevelWindowHost host;
+        ui::ThreadManager threads{host};
+        QPointer<QWidget> browse;
+        int browseThread = 0;
+        int thread = 0;
+
+        explicit Run(int ms) {
+            app::ZelkEnv env{programs, builder, [this](ui::Call& c) {
+                                 browseThread = c.thread().id();
+                                 browse = new QWidget;
+                                 browse->setObjectName("BrwCust");
+                                 c.open(browse);
+                             }};
+            env.milliseconds = ms;
+            thread = threads.start(app::zelk(env));
+        }
+        QWidget* splash() const {
+            auto* t = threads.thread(thread);
+            return t && !t->windows().empty() ? t->windows().front() : nullptr;
+        }
+    };
+
+private slots:
+    void timerStartsTheReminderThenTheBrowseOnTheSameThread() {
+        Run r(50);
+        QVERIFY(r.splash());
+        QCOMPARE(r.splash()->objectName(), QString("Zelk"));
+        QVERIFY(!r.browse);
+        QTRY_VERIFY(r.browse);
+        QCOMPARE(r.programs.commandLines(), std::vector<std::string>{"Reminder.exe"});
+        QCOMPARE(r.browseThread, r.thread);
+        // The splash stays, inactive, behind the browse until the browse closes.
+        QVERIFY(r.splash());
+        QVERIFY(!r.splash()->isEnabled());
+        r.browse->close();
+        QTRY_VERIFY(!r.threads.thread(r.thread));
+        QCOMPARE(r.programs.commandLines().size(), size_t(1));
+    }
+
+    void rightClickClosesItAtOnce() {
+        Run r(60000);
+        QWidget* s = r.splash();
+        QVERIFY(s);
+        QTest::mouseClick(s, Qt::RightButton);
+        QTRY_VERIFY(r.browse);
+        QCOMPARE(r.programs.commandLines().size(), size_t(1));
+    }
+
+    void doubleClickClosesItToo() {
+        Run r(60000);
+        QTest::mouseDClick(r.splash(), Qt::LeftButton);
+        QTRY_VERIFY(r.browse);
+    }
+
+    void aPostedCloseReachesTheSplashFirstAndThenTheBrowse() {
+        Run r(60000);
+        r.threads.postClose(r.thread);  // the frame's first menu choice, splash still up
+        QTRY_VERIFY(r.browse);
+        r.threads.postClose(r.thread);  // reaches the browse now on top of that thread
+        QTRY_VERIFY(!r.browse);
+        QTRY_VERIFY(!r.threads.thread(r.thread));
+    }
+
+    void switchingToAnotherWindowClosesIt() {
+        Run r(60000);
+        QWidget* s = r.splash();
+        s->activateWindow();
+        QTRY_VERIFY(s->isActiveWindow());
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(r.browse);
+    }
+
+    void closingEverythingEndsTheSplashWithoutTheSequence() {
+        Run r(60000);
+        bool done = false;
+        r.threads.closeAll([&](bool all) { done = all; });
+        QTRY_VERIFY(done);
+        QVERIFY(!r.browse);
+        QVERIFY(r.programs.commandLines().empty());
+    }
+
+    void aMissingReminderProgramChangesNothing() {
+        Run r(10);
+        r.programs.setAnswer(false);
+        QTRY_VERIFY(r.browse);
+    }
+};
+
+}  // namespace
+
+VX_QT_TEST(ZelkTest);
+#include "splash_test.moc"

@@ -1,0 +1,451 @@
+// The customer form driven through its window: captions by request, the category
+// drop-down, the quick buttons and their writes, refused input, the tidied entries, the
+// shared history copy and delete without a window.
+
+#include "contacts/customer_form.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+
+#include "customer_browse_fixture.h"
+#include "platform/runtime/picture.h"
+#include "support/qt_test_registry.h"
+
+using namespace vx;
+using namespace vx::contacts;
+using namespace vx::contacts::test;
+using runtime::Answer;
+
+namespace {
+
+QComboBox* catList(ui::Window* w) { return w->control<QComboBox>("?CAT:DESC"); }
+
+std::string date2(runtime::DayNumber day) {
+    return runtime::Picture::literal("@d2").format(runtime::Value(day));
+}
+
+}  // namespace
+
+class UpdCustomerTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ContactFixture> f;
+    int m_thread = 0;
+    ui::Response m_answer = 0;
+
+    // Puts contact `pid` into the Contacts buffer, as the browse does before a change.
+    void load(std::int64_t pid) {
+        auto& c = f->files->contacts();
+        c.rm.open();
+        c.buffer.clear();
+        c.buffer.setNumber(data::con::PID, pid);
+        QCOMPARE(c.fm.fetch(data::con::KeyPID), data::Outcome::Ok);
+        c.rm.close();
+    }
+    // Calls UpdCustomer on a thread of its own with `request`; returns its window (nullptr
+    // when it opened none).
+    ui::Window* open(ui::Request request) {
+        m_answer = 0;
+        m_thread = f->threads.start([this, request](ui::Call& c) {
+            c.thread().setRequest(request);
+            c.call(updCustomer(f->env), [this](ui::Response r) { m_answer = r; });
+        });
+        return f->top(m_thread);
+    }
+    bool ended() {
+        return QTest::qWaitFor([&] { return m_answer != 0; }, 2000);
+    }
+    void addCategories(const std::vector<std::string>& descs) {
+        auto& cat = f->files->cat();
+        cat.rm.open();
+        for (const auto& d : descs) {
+            cat.buffer.clear();
+            cat.buffer.setText(data::cat::DESC, d);
+            QCOMPARE(cat.fm.insert(), data::Outcome::Ok);
+        }
+        cat.rm.close();
+    }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> t;
+        for (const auto& m : f->sink.messages()) t.push_back(m.title);
+        return t;
+    }
+    runtime::DayNumber today() const { return f->clock.today(); }
+    bool exists(std::int64_t pid) {
+        for (const auto& r : f->stored())
+            if (r.integer(data::con::PID) == pid) return true;
+        return false;
+    }
+
+private slots:
+    void init() {
+        f = std::make_unique<ContactFixture>();
+        f->add({{5, "S5", "Ann Lee", "Acme", "HOT"}, {6, "S6", "Bob Roe", "Brix", "Gone"}});
+    }
+    void cleanup() { f.reset(); }
+
+    void captionsByRequest_data() {
+        QTest::addColumn<int>("request");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("insert") << int(ui::ReqInsert) << "Adding a Customer Record";
+        QTest::newRow("change") << int(ui::ReqChange) << "Changing a Customer Record";
+        QTest::newRow("view") << int(ui::ReqView) << "View Record";
+    }
+    void captionsByRequest() {
+        QFETCH(int, request);
+        QFETCH(QString, caption);
+        auto& c = f->files->contacts();
+        if (request == ui::ReqInsert) {
+            // The browse has reserved the number: the record is in the file.
+            c.rm.open();
+            c.buffer.clear();
+            QCOMPARE(c.fm.reserveNumber(), data::Outcome::Ok);
+        } else {
+            load(5);
+        }
+        ui::Window* form = open(ui::Request(request));
+        if (request == ui::ReqInsert) c.rm.close();
+        QVERIFY(form);
+        QCOMPARE(form->windowTitle(), caption);
+        QCOMPARE(f->threads.thread(m_thread)->request(), ui::Request(0));
+        QVERIFY(form->control<QPlainTextEdit>("?CON:REMARKS"));
+        QCOMPARE(f->errors.procedure(), std::string("UpdCustomer"));
+        QVERIFY(f->files->cat().fm.users() > 0);
+        if (request == ui::ReqInsert) {
+            QCOMPARE(entry(form, "?CON:PID")->text(), QString("7"));
+            QVERIFY(exists(7));
+            // Cancelled without typing: nothing asked, and the number goes back.
+            QTest::mouseClick(button(form, "?CANCEL"), Qt::LeftButton);
+            QVERIFY(ended());
+            QCOMPARE(f->stored().size(), size_t(2));
+        } else if (request == ui::ReqView) {
+            QCOMPARE(entry(form, "?CON:CONTACT")->text(), QString("Ann Lee"));
+            QVERIFY(entry(form, "?CON:CONTACT")->isReadOnly());
+            QVERIFY(!catList(form)->isEnabled());
+            // Set ReCall Date writes even here.
+            retype(entry(form, "?RCLDAYS"), "2");
+            QTest::mouseClick(button(form, "?BUTTON3"), Qt::LeftButton);
+            QCOMPARE(f->stored(5).integer(data::con::RCDATE), std::int64_t(today() + 2));
+            c.buffer.clear();  // OK copies the screen back into the buffer
+            QTest::mouseClick(button(form, "?OK"), Qt::LeftButton);
+            QVERIFY(ended());
+            QCOMPARE(m_answer, ui::RespCancelled);
+            QCOMPARE(c.buffer.text(data::con::CONTACT), std::string("Ann Lee"));
+        } else {
+            QCOMPARE(entry(form, "?CON:COMPANY")->text(), QString("Acme"));
+            QTest::mouseClick(button(form, "?OK"), Qt::LeftButton);
+            QVERIFY(ended());
+            QCOMPARE(m_answer, ui::RespCompleted);
+        }
+        QVERIFY(f->sink.messages().empty());
+        // Both files are closed again and the procedure name cleared.
+        QCOMPARE(c.fm.users(), 0);
+        QCOMPARE(f->files->cat().fm.users(), 0);
+        QCOMPARE(f->errors.procedure(), std::string());
+    }
+
+    void categoryList_data() {
+        QTest::addColumn<int>("pid");
+        QTest::addColumn<int>("highlighted");
+        QTest::addColumn<bool>("pick");  // choose the next entry down
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("match highlighted, untouched") << 5 << 1 << false << "HOT";
+        QTest::newRow("no match, kept when untouched") << 6 << -1 << false << "Gone";
+        QTest::newRow("picking copies the description") << 5 << 1 << true << "Cold";
+        QTest::newRow("picking with no match") << 6 << -1 << true << "Warm";
+    }
+    void categoryList() {
+        QFETCH(int, pid);
+        QFETCH(int, highlighted);
+        QFETCH(bool, pick);
+        QFETCH(QString, saved);
+        addCategories({"Warm", "HOT", "Cold", "Aardvark"});  // stored order, not sorted
+        load(pid);
+        ui::Window* form = open(ui::ReqChange);
+        QVERIFY(form);
+        QComboBox* list = catList(form);
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+        QCOMPARE(items, (QStringList{"Warm", "HOT", "Cold", "Aardvark"}));
+        QCOMPARE(list->currentIndex(), highlighted);
+        if (pick) {
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Down);  // a user's choice, as from the popup
+            QCOMPARE(list->currentText(), saved);
+        }
+        QTest::mouseClick(button(form, "?OK"), Qt::LeftButton);
+        QVERIFY(ended());
+        QCOMPARE(m_answer, ui::RespCompleted);
+        QCOMPARE(QString::fromStdString(f->stored(pid).text(data::con::LEADCAT)), saved);
+    }
+
+    void setRecallDateWritesAtOnce_data() {
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("0: today") << "0" << 0;
+        QTest::newRow("7: a week on") << "7" << 7;
+        QTest::newRow("-2: two days ago") << "-2" << -2;
+    }
+    void setRecallDateWritesAtOnce() {
+        QFETCH(QString, days);
+        QFETCH(int, offset);
+        load(5);
+        ui::Window* form = open(ui::ReqChange);
+        QVERIFY(form);
+        retype(entry(form, "?CON:RCLTIME"), "9:30AM");
+        retype(entry(form, "?RCLDAYS"), days);
+        QTest::mouseClick(button(form, "?BUTTON3"), Qt::LeftButton);
+        const runtime::DayNumber expected = today() + offset;
+        QCOMPARE(entry(form, "?CON:RCDATE")->text().toStdString(), date2(expected));
+        QCOMPARE(entry(form, "?CON:RCLTIME")->text(), QString("9:30AM"));  // untouched
+        const storage::Record stored = f->stored(5);
+        QCOMPARE(stored.integer(data::con::RCDATE), std::int64_t(expected));
+        QVERIFY(f->sink.messages().empty());
+        // OK afterwards writes over the record without a conflict with itself.
+        QTest::mouseClick(button(form, "?OK"), Qt::LeftButton);
+        QVERIFY(ended());
+        QCOMPARE(m_answer, ui::RespCompleted);
+        QVERIFY(f->sink.messages().empty());
+        QCOMPARE(f->stored(5).integer(data::con::RCDATE), std::int64_t(expected));
+        QVERIFY(f->stored(5).integer(data::con::RCLTIME) != 0);
+    }
+
+    void setRecallDateOnANewContact_data() {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("OK completes the reserved record") << true;
+        QTest::newRow("Exit and No gives the number back") << false;
+    }
+    void setRecallDateOnANewContact() {
+        QFETCH(bool, save);
+        auto& c = f->files->contacts();
+        c.rm.open();
+        c.buffer.clear();
+        QCOMPARE(c.fm.reserveNumber(), data::Outcome::Ok);
+        ui::Window* form = open(ui::ReqInsert);
+        c.rm.close();
+        QVERIFY(form);
+        retype(entry(form, "?CON:CONTACT"), "Cy New");
+        retype(entry(form, "?RCLDAYS"), "1");
+        QTest::mouseClick(button(form, "?BUTTON3"), Qt::LeftButton);
+        QCOMPARE(f->stored(7).integer(data::con::RCDATE), std::int64_t(today() + 1));
+        QCOMPARE(f->stored(7).text(data::con::CONTACT), std::string("Cy New"));
+        if (save) {
+            QTest::mouseClick(button(form, "?OK"), Qt::LeftButton);
+        } else {
+            f->sink.script({Answer::No});
+            QTest::mouseClick(button(form, "?CANCEL"), Qt::LeftButton);
+        }
+        QVERIFY(ended());
+        QCOMPARE(m_answer, save ? ui::RespCompleted : ui::RespCancelled);
+        QCOMPARE(titles(),
+                 save ? std::vector<std::string>{} : std::vector<std::string>{"Save Record"});
+        QCOMPARE(exists(7), save);
+        QCOMPARE(f->stored().size(), save ? size_t(3) : size_t(2));
+    }
+
+    void daysBeyondThreeDigitsIsRefusedAndNothingWritten() {
+        load(5);
+        ui::Window* form = open(ui::ReqChange);
+        retype(entry(form, "?RCLDAYS"), "1000");
+        QVERIFY(entry(form, "?RCLDAYS")->property("vxRefused").toBool());
+        QTest::mouseClick(button(form, "?BUTTON3"), Qt::LeftButton);
+        QCOMPARE(f->stored(5).integer(data::con::RCDATE), std::int64_t(0));
+        QCOMPARE(entry(form, "?CON:RCDATE")->text(), QString());
+        retype(entry(form, "?RCLDAYS"), "-999");
+        QVERIFY(!entry(form, "?RCLDAYS")->property("vxRefused").toBool());
+        QTest::mouseClick(button(form, "?BUTTON3"), Qt::LeftButton);
+        QCOMPARE(f->stored(5).integer(data::con::RCDATE), std::int64_t(today() - 999));
+    }
+
+    void editsBeforeSetRecallDateStayAfterExitAndNo() {
+        load(5);
+        ui::Window* form = open(ui::ReqChange);
+        retype(entry(form, "?CON:CONTACT"), "Ann Marsh");
+        retype(entry(form, "?RCLDAYS"), "3");
+        QTest::mouseClick(button(form, "?BUTTON3"), Qt::LeftButton);
+        retype(entry(form, "?CON:COMPANY"), "After");  // made after the button: lost
+        f->sink.script({Answer::No});
+        QTest::mouseClick(button(form, "?CANCEL"), Qt::LeftButton);
+        QVERIFY(ended());
+        QCOMPARE(titles(), std::vector<std::string>{"Save Record"});
+        QCOMPARE(m_answer, ui::RespCancelled);
+        const storage::Record stored = f->stored(5);
+        QCOMPARE(stored.text(data::con::CONTACT), std::string("Ann Marsh"));
+        QCOMPARE(stored.text(data::con::COMPANY), std::string("Acme"));
+        QCOMPARE(stored.integer(data::con::RCDATE), std::int64_t(today() + 3));
+    }
+
+    void setLclWritesNothingUntilOk() {
+        load(5);
+        ui::Window* form = open(ui::ReqChange);
+        retype(entry(form, "?CON:SID"), "S5b");
+        QTest::mouseClick(button(form, "?BUTTON5"), Qt::LeftButton);
+        QCOMPARE(entry(form, "?CON:LCL")->text().toStdString(), date2(today()));
+        QCOMPARE(entry(form, "?CON:SID")->text(), QString("S5b"));  // redrawn from the record
+        QCOMPARE(f->stored(5).integer(data::con::LCL), std::int64_t(0));
+        QCOMPARE(f->stored(5).text(data::con::SID), std::string("S5"));
+        QTest::mouseClick(button(form, "?OK"), Qt::LeftButton);
+        QVERIFY(ended());
+        QCOMPARE(f->stored(5).integer(data::con::LCL), std::int64_t(today()));
+        QCOMPARE(f->stored(5).text(data::con::SID), std::string("S5b"));
+    }
+
+    void badInputIsRefusedAtTheEntryAndNothingStored_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("letters in a date") << "?CON:LCL"
+                                           << "1x/02/2024";
+        QTest::newRow("no such date") << "?CON:LCL"
+                                      << "02/31/2024";
+        QTest::newRow("letters in the number") << "?CON:PID"
+                                               << "5a";
+        QTest::newRow("number too big for the field") << "?CON:PID"
+                                                      << "123456789";
+        QTest::newRow("phone with letters") << "?CON:TP1"
+                                            << "555-CALL-NOW";
+        QTest::newRow("no such time") << "?CON:RCLTIME"
+                                      << "25:99PM";
+    }
+    void badInputIsRefusedAtTheEntryAndNothingStored() {
+        QFETCH(QString, label);
+        QFETCH(QString, typed);
+        load(5);
+        ui::Window* form = open(ui::ReqChange);
+        QLineEdit* e = form->control<QLineEdit>(label);
+        retype(e, typed);
+        QVERIFY(e->property("vxRefused").toBool());
+        QVERIFY(!e->toolTip().isEmpty());
+        QCOMPARE(e->text(), typed);  // left for the user to mend
+        QTest::mouseClick(button(form, "?OK"), Qt::LeftButton);
+        QTest::qWait(20);
+        QCOMPARE(f->top(m_thread), form);  // OK stops at the entry
+        QCOMPARE(form->focusWidget(), e);
+        f->sink.script({Answer::No});
+        QTest::mouseClick(button(form, "?CANCEL"), Qt::LeftButton);
+        QVERIFY(ended());
+        const storage::Record stored = f->stored(5);
+        QCOMPARE(stored.integer(data::con::PID), std::int64_t(5));
+        QCOMPARE(stored.integer(data::con::LCL), std::int64_t(0));
+        QCOMPARE(stored.text(data::con::TP1), std::string());
+        QCOMPARE(stored.integer(data::con::RCLTIME), std::int64_t(0));
+        QCOMPARE(f->stored().size(), size_t(2));
+    }
+
+    void tidyEntriesDropStrayBlanks() {
+        load(5);
+        ui::Window* form = open(ui::ReqChange);
+        retype(entry(form, "?CON:CONTACT"), "  Ann   Lee ");
+        QCOMPARE(entry(form, "?CON:CONTACT")->text(), QString("Ann Lee"));
+        retype(entry(form, "?CON:CITY"), " New   York");
+        retype(entry(form, "?CON:COMPANY"), "A  B");  // not tidied
+        // The Notes tab shows the field as it now is.
+        QCOMPARE(form->control<QLabel>("?CON:CONTACT:2")->text(), QString("Ann Lee"));
+        // Enter in an entry leaves it (tidied) and presses OK.
+        QLineEdit* ad1 = entry(form, "?CON:AD1");
+        ad1->setFocus();
+        QTest::keyClicks(ad1, " 1  Main St ");
+        QTest::keyClick(ad1, Qt::Key_Return);
+        QVERIFY(ended());
+        QCOMPARE(m_answer, ui::RespCompleted);
+        QCOMPARE(f->stored(5).text(data::con::CONTACT), std::string("Ann Lee"));
+        QCOMPARE(f->stored(5).text(data::con::AD1), std::string("1 Main St"));
+        QCOMPARE(f->stored(5).text(data::con::CITY), std::string("New York"));
+        QCOMPARE(f->stored(5).text(data::con::COMPANY), std::string("A  B"));
+    }
+
+    void historyKeyBringsBackTheLastSavedContact() {
+        load(5);
+        ui::Window* form = open(ui::ReqChange);
+        retype(entry(form, "?CON:EMAIL"), "ann@acme.example");
+        form->control<QPlainTextEdit>("?CON:REMARKS")->setPlainText("Call after lunch\nTwice");
+        QTest::mouseClick(button(form, "?OK"), Qt::LeftButton);
+        QVERIFY(ended());
+        QCOMPARE(f->stored(5).text(data::con::REMARKS), std::string("Call after lunch\nTwice"));
+
+        // Another customer form, on another contact, shares the copy.
+        load(6);
+        form = open(ui::ReqChange);
+        QLineEdit* contact = entry(form, "?CON:CONTACT");
+        QCOMPARE(contact->text(), QString("Bob Roe"));
+        QTest::keyClick(contact, Qt::Key_Apostrophe, Qt::ControlModifier);
+        QCOMPARE(contact->text(), QString("Ann Lee"));
+        QCOMPARE(form->control<QLabel>("?CON:CONTACT:2")->text(), QString("Ann Lee"));
+        QTest::keyClick(entry(form, "?CON:EMAIL"), Qt::Key_Apostrophe, Qt::ControlModifier);
+        QCOMPARE(entry(form, "?CON:EMAIL")->text(), QString("ann@acme.example"));
+        auto* remarks = form->control<QPlainTextEdit>("?CON:REMARKS");
+        QTest::keyClick(remarks, Qt::Key_Apostrophe, Qt::ControlModifier);
+        QCOMPARE(remarks->toPlainText(), QString("Call after lunch\nTwice"));
+        QTest::mouseClick(button(form, "?OK"), Qt::LeftButton);
+        QVERIFY(ended());
+        QCOMPARE(f->stored(6).text(data::con::CONTACT), std::string("Ann Lee"));
+        QCOMPARE(f->stored(6).text(data::con::COMPANY), std::string("Brix"));
+    }
+
+    void tasksAndIssuesCallsTheIssueBrowseWithTheEditedContact() {
+        std::string seen;
+        bool called = false;
+        f->procedures["BrwIssue"] = [&](ui::Call&) {
+            called = true;
+            seen = f->files->contacts().buffer.text(data::con::CONTACT);
+            f->files->contacts().buffer.clear();  // what a callee may leave behind
+        };
+        load(5);
+        ui::Window* form = open(ui::ReqChange);
+        retype(entry(form, "?CON:CONTACT"), "Ann Q");
+        QTest::mouseClick(button(form, "?BUTTON4"), Qt::LeftButton);
+        QVERIFY(called);
+        QCOMPARE(seen, std::string("Ann Q"));
+        QCOMPARE(entry(form, "?CON:CONTACT")->text(), QString("Ann Q"));
+        QCOMPARE(entry(form, "?CON:PID")->text(), QString("5"));
+        QTest::mouseClick(button(form, "?OK"), Qt::LeftButton);
+        QVERIFY(ended());
+        QCOMPARE(f->stored(5).text(data::con::CONTACT), std::string("Ann Q"));
+
+        // Without an issue browse the button does nothing harmful.
+        f->procedures.clear();
+        load(6);
+        form = open(ui::ReqChange);
+        QTest::mouseClick(button(form, "?BUTTON4"), Qt::LeftButton);
+        QCOMPARE(f->top(m_thread), form);
+        QCOMPARE(entry(form, "?CON:CONTACT")->text(), QString("Bob Roe"));
+    }
+
+    void deleteWithoutTheWindow_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("withIssue");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("No leaves it") << int(Answer::No) << false << false;
+        QTest::newRow("Yes deletes it") << int(Answer::Yes) << false << true;
+        QTest::newRow("an issue refuses it") << int(Answer::Yes) << true << false;
+    }
+    void deleteWithoutTheWindow() {
+        QFETCH(int, answer);
+        QFETCH(bool, withIssue);
+        QFETCH(bool, deleted);
+        if (withIssue) {
+            auto& iss = f->files->issue();
+            iss.rm.open();
+            iss.buffer.clear();
+            QCOMPARE(iss.fm.reserveNumber(), data::Outcome::Ok);
+            iss.buffer.setText(data::iss::CONPID, "5");
+            QCOMPARE(iss.fm.insert(), data::Outcome::Ok);
+            iss.rm.close();
+        }
+        load(5);
+        f->sink.script({Answer(answer)});
+        QCOMPARE(open(ui::ReqDelete), nullptr);  // no window
+        QVERIFY(ended());
+        QCOMPARE(m_answer, deleted ? ui::RespCompleted : ui::RespCancelled);
+        std::vector<std::string> expected{"Confirm Delete"};
+        if (withIssue) expected.push_back("Referential Integrity Delete Error");
+        QCOMPARE(titles(), expected);
+        if (withIssue)
+            QVERIFY(QString::fromStdString(f->sink.messages()[1].text).contains("Issue"));
+        QCOMPARE(f->stored().size(), deleted ? size_t(1) : size_t(2));
+        QCOMPARE(exists(5), !deleted);
+        QCOMPARE(f->files->contacts().fm.users(), 0);
+        QCOMPARE(f->files->cat().fm.users(), 0);
+    }
+};
+VX_QT_TEST(UpdCustomerTest);
+
+#include "customer_form_test.moc"

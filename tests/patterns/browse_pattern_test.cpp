@@ -1,0 +1,259 @@
+// The browse pattern with several orders, as a contact browse uses it: tabs selecting
+// orders, filters, a range read when the list is read, numeric and text locators, and
+// priming an insert from the range; the model tester watches the list throughout.
+
+#include "patterns/browse_pattern.h"
+
+#include <QAbstractItemModelTester>
+#include <QScrollBar>
+#include <QTabWidget>
+
+#include "category_fixture.h"
+#include "patterns/form_pattern.h"
+#include "support/qt_test_registry.h"
+
+using namespace vx;
+using namespace vx::categories;
+using namespace vx::categories::test;
+using data::con::FieldId;
+
+namespace {
+
+using ui::control;
+
+ui::ColumnDef column(const char* header, const char* picture, const char* field) {
+    ui::ColumnDef c;
+    c.header = header;
+    c.width = 40;
+    c.picture = picture;
+    c.field = field;
+    return c;
+}
+
+ui::WindowDefinition contactList() {
+    using ui::ControlKind;
+    ui::WindowDefinition w;
+    w.name = "BrwTest";
+    w.caption = "Contacts";
+    w.width = 200;
+    w.height = 160;
+    w.controls.push_back(control(ControlKind::Sheet, "?CURRENTTAB", "", 4, 4, 192, 132));
+    w.controls.push_back(
+        control(ControlKind::Tab, "?TAB:1", "PID", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
+    w.controls.push_back(
+        control(ControlKind::Tab, "?TAB:2", "Company", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
+    w.controls.push_back(
+        control(ControlKind::Tab, "?TAB:3", "Salesman", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
+    ui::ControlDef list = control(ControlKind::List, "?BROWSE:1", "", 8, 20, 180, 92);
+    list.columns = {column("PID", "@s20", "CON:PID"), column("Company", "@S30", "CON:COMPANY")};
+    w.controls.push_back(list);
+    w.controls.push_back(control(ControlKind::Button, "?INSERT:2", "&Insert", 8, 117, 45, 14));
+    w.controls.push_back(control(ControlKind::Button, "?CHANGE:2", "&Change", 57, 117, 45, 14));
+    w.controls.push_back(control(ControlKind::Button, "?DELETE:2", "&Delete", 106, 117, 45, 14));
+    w.controls.push_back(control(ControlKind::Button, "?CLOSE", "Close", 9, 140, 45, 14));
+    return w;
+}
+
+ui::WindowDefinition contactForm() {
+    ui::WindowDefinition w;
+    w.name = "UpdTest";
+    w.width = 200;
+    w.height = 60;
+    ui::ControlDef company = control(ui::ControlKind::Entry, "?CON:COMPANY", "", 10, 10, 150, 10);
+    company.picture = "@s30";
+    company.binding = "CON:COMPANY";
+    w.controls.push_back(company);
+    ui::ControlDef ok = control(ui::ControlKind::Button, "?OK", "OK", 10, 30, 45, 14);
+    ok.flags = ui::DefaultButton;
+    w.controls.push_back(ok);
+    w.controls.push_back(control(ui::ControlKind::Button, "?CANCEL", "Cancel", 60, 30, 45, 14));
+    return w;
+}
+
+struct Contact {
+    std::int64_t pid;
+    const char* company;
+    const char* leadcat;
+    const char* user1;
+    std::int64_t rcdate;
+};
+
+}  // namespace
+
+class BrowsePatternTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<CategoryFixture> f;
+    std::string salesman = "Bob";
+    // What the fake form saw when it was called.
+    ui::Request formRequest = 0;
+    std::string primedUser1;
+    std::int64_t primedPid = 0;
+    bool realForm = false;
+
+    void addContacts(const std::vector<Contact>& contacts) {
+        auto& c = f->files->contacts();
+        c.rm.open();
+        for (const Contact& k : contacts) {
+            c.buffer.clear();
+            c.buffer.setNumber(data::con::PID, k.pid);
+            c.buffer.setText(data::con::COMPANY, k.company);
+            c.buffer.setText(data::con::LEADCAT, k.leadcat);
+            c.buffer.setText(data::con::USER1, k.user1);
+            c.buffer.setDate(data::con::RCDATE, k.rcdate);
+            QCOMPARE(c.fm.insert(), data::Outcome::Ok);
+        }
+        c.rm.close();
+    }
+
+    ui::Procedure browse() {
+        return [this](ui::Call& call) {
+            ui::Window* w = f->builder.build(contactList());
+            patterns::BrowseSettings s;
+            s.procedure = "BrwTest";
+            if (realForm)
+                s.form = [this](ui::Call& c) {
+                    patterns::FormSettings fs;
+                    fs.procedure = "UpdTest";
+                    fs.insertCaption = "Adding";
+                    fs.changeCaption = "Changing";
+                    patterns::FormPattern::runForm(c, f->files->contacts(), f->errors, f->history,
+                                                   f->builder, contactForm(), fs);
+                };
+            else
+                s.form = [this](ui::Call& c) {
+                    auto& con = f->files->contacts();
+                    formRequest = ui::takeRequest(c.thread());
+                    primedUser1 = con.buffer.text(data::con::USER1);
+                    primedPid = con.buffer.number(data::con::PID);
+                    con.fm.cancelReservation();
+                    c.answer(ui::RespCancelled);
+                };
+            auto* b =
+                new patterns::BrowsePattern(call, w, f->files->contacts(), f->errors, std::move(s));
+            const std::string hide = "(Con:LeadCat<>'Hide')";
+            b->addOrder({data::con::KeyPID, hide, {}, data::con::PID, ui::Estimate::Numeric});
+            b->addOrder(
+                {data::con::KeyCOMPANY, hide, {}, data::con::COMPANY, ui::Estimate::Alphabetic});
+            b->addOrder({data::con::KeyUSER1, hide,
+                         [this] { return std::vector<storage::Value>{salesman}; },
+                         data::con::RCDATE, ui::Estimate::None});
+            b->open();
+        };
+    }
+
+    std::vector<std::int64_t> pids(ui::Window* w) {
+        std::vector<std::int64_t> out;
+        for (const auto& r : browseOf(w)->model().rows()) out.push_back(r.integer(data::con::PID));
+        return out;
+    }
+    std::int64_t current(ui::Window* w) {
+        const storage::Record* r = browseOf(w)->currentRecord();
+        return r ? r->integer(data::con::PID) : -1;
+    }
+
+private slots:
+    void init() { f = std::make_unique<CategoryFixture>(); }
+    void cleanup() { f.reset(); }
+
+    void tabsSelectOrdersWithFiltersRangesAndLocators() {
+        addContacts({{5, "Mango Ltd", "", "Bob", 740000},
+                     {2, "zeta inc", "Hide", "Bob", 730000},
+                     {3, "Apple Co", "HOT", "Ann", 735000},
+                     {1, "banana", "", "Bob", 720000},
+                     {4, "Cherry", "", "Cid", 0}});
+        const int t = f->threads.start(browse());
+        auto* w = qobject_cast<ui::Window*>(f->threads.thread(t)->activeWindow());
+        QVERIFY(w);
+        QAbstractItemModelTester tester(&browseOf(w)->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto* sheet = w->control<QTabWidget>("?CURRENTTAB");
+
+        // PID: the hidden contact left out; numeric locator and estimate.
+        QCOMPARE(pids(w), (std::vector<std::int64_t>{1, 3, 4, 5}));
+        QTest::keyClicks(listOf(w), "2");
+        QCOMPARE(current(w), 3);  // the first at or after 2 that the filter lets through
+        QTest::keyClick(listOf(w), Qt::Key_End);
+        QCOMPARE(browseOf(w)->scrollBar()->value(), browseOf(w)->scrollBar()->maximum());
+
+        // Company: text order without case.
+        sheet->setCurrentIndex(1);
+        QCOMPARE(pids(w), (std::vector<std::int64_t>{3, 1, 4, 5}));
+        QCOMPARE(current(w), 3);
+        QTest::keyClicks(listOf(w), "m");
+        QCOMPARE(current(w), 5);
+
+        // Salesman: only Bob's contacts (the hidden one left out), by recall date.
+        sheet->setCurrentIndex(2);
+        QCOMPARE(pids(w), (std::vector<std::int64_t>{1, 5}));
+        QTest::keyClicks(listOf(w), "7");  // recall date at or after day 7
+        QCOMPARE(current(w), 1);
+        salesman = "Ann";
+        sheet->setCurrentIndex(0);
+        sheet->setCurrentIndex(2);  // the range is read again with the list
+        QCOMPARE(pids(w), (std::vector<std::int64_t>{3}));
+        auto* pattern = w->findChild<patterns::BrowsePattern*>();
+        QVERIFY(pattern);
+        salesman = "Bob";
+        pattern->refresh();  // a refresh reads the range again as well
+        QCOMPARE(pids(w), (std::vector<std::int64_t>{1, 5}));
+        salesman = "Ann";
+        pattern->refresh();
+        QCOMPARE(pids(w), (std::vector<std::int64_t>{3}));
+
+        // Change loads the highlighted record first.
+        int loads = 0;
+        pattern->setLoaded([&] {
+            ++loads;
+            QCOMPARE(f->files->contacts().buffer.text(data::con::COMPANY), std::string("Apple Co"));
+        });
+        QTest::mouseClick(button(w, "?CHANGE:2"), Qt::LeftButton);
+        QCOMPARE(loads, 1);
+        QCOMPARE(formRequest, ui::ReqChange);
+
+        // Insert from the Salesman tab primes the range field and reserves a number.
+        QTest::mouseClick(button(w, "?INSERT:2"), Qt::LeftButton);
+        QCOMPARE(formRequest, ui::ReqInsert);
+        QCOMPARE(primedUser1, std::string("Ann"));
+        QCOMPARE(primedPid, std::int64_t(6));
+        QVERIFY(!f->files->contacts().fm.reservationPending());
+        QCOMPARE(pids(w), (std::vector<std::int64_t>{3}));
+        QCOMPARE(f->threads.thread(t)->depth(), size_t(1));
+
+        // Coming back to an order reads it afresh: a contact added meanwhile is listed.
+        addContacts({{7, "Fig", "", "Dan", 0}});
+        sheet->setCurrentIndex(0);
+        QCOMPARE(pids(w), (std::vector<std::int64_t>{1, 3, 4, 5, 7}));
+        QVERIFY(f->sink.messages().empty());
+    }
+
+    void cancelledInsertGivesItsNumberBack() {
+        realForm = true;
+        addContacts({{1, "banana", "", "Bob", 0}, {2, "Mango", "", "Bob", 0}});
+        const int t = f->threads.start(browse());
+        auto* w = qobject_cast<ui::Window*>(f->threads.thread(t)->activeWindow());
+        QTest::mouseClick(button(w, "?INSERT:2"), Qt::LeftButton);
+        auto* form = qobject_cast<ui::Window*>(f->threads.thread(t)->activeWindow());
+        QVERIFY(form != w);
+        QCOMPARE(f->files->contacts().fm.file()->recordCount(), 3);  // reserved at once
+        QTest::keyClicks(form->control<QLineEdit>("?CON:COMPANY"), "Apple");
+        f->sink.script({runtime::Answer::No});
+        QTest::mouseClick(button(form, "?CANCEL"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return f->threads.thread(t)->depth() == 1; }, 2000));
+        QCOMPARE(f->files->contacts().fm.file()->recordCount(), 2);
+        QCOMPARE(pids(w), (std::vector<std::int64_t>{1, 2}));
+
+        // The next insert gets the same number and completes the reserved record.
+        QTest::mouseClick(button(w, "?INSERT:2"), Qt::LeftButton);
+        form = qobject_cast<ui::Window*>(f->threads.thread(t)->activeWindow());
+        QTest::keyClicks(form->control<QLineEdit>("?CON:COMPANY"), "Apple");
+        QTest::mouseClick(button(form, "?OK"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return f->threads.thread(t)->depth() == 1; }, 2000));
+        QCOMPARE(pids(w), (std::vector<std::int64_t>{1, 2, 3}));
+        QCOMPARE(current(w), 3);
+        QCOMPARE(f->files->contacts().fm.file()->recordCount(), 3);
+        QCOMPARE(f->titles(), std::vector<std::string>{"Save Record"});
+    }
+};
+VX_QT_TEST(BrowsePatternTest);
+
+#include "browse_pattern_test.moc"

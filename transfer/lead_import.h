@@ -1,0 +1,113 @@
+#pragma once
+// ImportLeads: every record of the delivered lead file LEADS.TPS becomes a new contact.
+// The window (lead_import_window.h) only binds a "Start" button and a status line to
+// the LeadImport below.
+//
+// Each lead becomes the contact with its own number; a lead whose number a contact has
+// already is left out and counted (so a second pass adds none of them again), and a
+// lead without a number gets one past every contact's and every lead's. Every failure is told
+// through the data-layer messages. The lead file is only read: nothing in it is deleted or marked.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "data/data_files.h"
+#include "patterns/procedure_env.h"
+#include "platform/storage/view.h"
+#include "platform/ui/logical_thread.h"
+
+namespace vx::transfer {
+
+// The procedure "ImportLeads", started on a logical thread of its own. `env` must
+// outlive its window.
+ui::Procedure importLeads(patterns::ProcedureEnv& env);
+
+// How long one timer tick's batch of the window may keep it from painting; the batch
+// is one transaction (one flush to disk), well inside the two seconds another station
+// waits for the write lock.
+inline constexpr std::chrono::milliseconds kImportSlice{250};
+
+// Fills `contact` with the lead in `lead`: the buffer is cleared first, so that nothing
+// another contact left in the shared buffer reaches the new one, then every field the
+// two files have in common is copied (recall date, lead category, SID, contact,
+// company, address, phones and their extensions, fax, e-mail, the six user fields and
+// the remarks). The lead's SSNs, dates of birth, co-borrower, employer, work phones,
+// status, fax extension and status memo are not carried over. CON:PID is left 0: the
+// import sets it.
+void mapLeadToContact(const data::RecordBuffer& lead, data::RecordBuffer& contact);
+
+// One pass through the lead file in physical order, in batches. Between batches it
+// holds no read and no lock, so a window can paint and other stations can write.
+//
+// A batch ends early at the first lead that cannot be added (after the file manager's
+// message); what the batch added before it is kept, and the pass is then stopped, not
+// finished: the next begin() goes on with that lead. A batch whose commit fails is
+// undone whole and its leads come again. So every lead is added once or is still to
+// come.
+class LeadImport {
+public:
+    enum class State {
+        Idle,      // no pass begun
+        Running,   // begun; step() goes on
+        Stopped,   // a lead could not be added; begin() resumes with it
+        Complete,  // every lead was read; begin() starts a new pass from the first
+    };
+
+    // The files must be opened (their users counted) by the caller for as long as this
+    // object lives.
+    explicit LeadImport(data::DataFiles& files);
+    LeadImport(const LeadImport&) = delete;
+    LeadImport& operator=(const LeadImport&) = delete;
+
+    // Opens LEADS.TPS (read only, never creating it) and Contacts on disk and counts the
+    // leads. After Stopped the pass resumes at the first lead not added; otherwise a new
+    // pass starts at the first lead. False, after a message, when either file cannot be
+    // opened: then nothing is added and the state is as it was.
+    bool begin();
+
+    // Reads and adds leads, at least one and then until `budget` has passed, in one
+    // transaction. Each lead is read into the Leads record buffer and added from the
+    // Contacts record buffer. True while there are leads left; false once the pass is
+    // Complete or Stopped.
+    bool step(std::chrono::milliseconds budget);
+
+    // begin() and every step, batches of about `slice`; false when begin() failed or the
+    // pass stopped.
+    bool run(std::chrono::milliseconds slice = kImportSlice);
+
+    State state() const { return m_state; }
+    bool running() const { return m_state == State::Running; }
+    // Leads in the file when the pass began or resumed.
+    std::int64_t total() const { return m_total; }
+    // Contacts added (and committed) by this pass so far.
+    std::int64_t added() const { return m_added; }
+    // Leads left out by this pass so far: a contact has their number already.
+    std::int64_t skipped() const { return m_skipped; }
+
+private:
+    // The next lead after the last one handed out, read a page at a time; false at the
+    // end (`error` left ok) or on a read error.
+    bool nextLead(storage::Record& out, storage::Error& error);
+    bool openLeads();
+    void stop();
+    // Adds the contact in the Contacts buffer under the next free number (after the
+    // message, false when it cannot be added).
+    bool addNumbered(storage::DataFile& file);
+
+    data::DataFiles& m_files;
+    State m_state = State::Idle;
+    std::unique_ptr<storage::View> m_leads;
+    std::optional<storage::Record> m_committed;  // the last lead whose contact is committed
+    std::optional<storage::Record> m_read;       // the last lead handed out
+    std::vector<storage::Record> m_ahead;        // read ahead, in file order
+    std::size_t m_aheadAt = 0;
+    std::int64_t m_total = 0;
+    std::int64_t m_added = 0;
+    std::int64_t m_skipped = 0;
+    std::int64_t m_nextNumber = 1;  // for a lead without a number
+};
+
+}  // namespace vx::transfer

@@ -1,0 +1,229 @@
+// ImportLeads binds its window to LeadImport (lead_import.h). A pass runs in
+// timer-driven batches under a wait cursor, so this window and every other window of
+// the frame stay painted; after each batch the window shows the lead last read and how
+// far the pass has come. Start takes no second press while a pass runs; after a
+// complete pass it runs the whole import again (leads already in Contacts are left
+// out), after a stopped pass it goes on where it stopped.
+//
+// The window has no close box. Escape closes it when no pass is running; closing the
+// frame closes it at any time, between two batches (each batch is committed whole).
+
+#include "transfer/lead_import_window.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <memory>
+
+#include "data/data_messages.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/text.h"
+#include "platform/ui/thread_manager.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_builder.h"
+#include "platform/ui/window_host.h"
+#include "transfer/lead_import.h"
+
+namespace vx::transfer {
+
+using K = ui::ControlKind;
+
+ui::WindowDefinition importLeadsWindow() {
+    ui::WindowDefinition d;
+    d.name = "ImportLeads";
+    d.caption = "Import Leads";
+    d.width = 222;
+    d.height = 121;
+    d.resizable = false;
+    auto display = [](const char* label, const char* picture, int x, int y, unsigned flags) {
+        ui::ControlDef c = ui::control(K::Display, label, "", x, y, 0, 0, flags);
+        c.picture = picture;
+        c.binding = QString::fromUtf8(label).mid(1);
+        return c;
+    };
+    d.controls = {
+        display("?LEA:PID", "@s15", 74, 10, ui::Centred),
+        display("?LEA:CONTACT", "@S30", 44, 23, ui::Centred),
+        display("?LEA:COMPANY", "@S30", 44, 36, ui::Centred),
+        ui::control(K::Button, "?OKBUTTON", "Start", 77, 59, 57, 31, ui::DefaultButton),
+        ui::control(K::Button, "?CANCELBUTTON", "Cancel", 179, 84, 36, 14, ui::Hidden),
+        display("?MESS", "@s88", 5, 107, ui::NoFlags),
+    };
+    d.controls.back().w = 209;
+    d.controls.back().h = 10;
+    d.controls.back().binding = "MESS";
+    return d;
+}
+
+namespace {
+
+class ImportLeadsBinding : public QObject {
+public:
+    ImportLeadsBinding(patterns::ProcedureEnv& env, ui::Call& call, ui::Window* window)
+        : QObject(window),
+          m_env(env),
+          m_call(call),
+          m_window(window),
+          m_import(std::make_unique<LeadImport>(env.data)) {
+        m_env.data.contacts().rm.open();
+        m_env.data.leads().rm.open();
+        if (auto* ok = m_window->control<QPushButton>("?OKBUTTON"))
+            connect(ok, &QPushButton::clicked, this, [this] { start(); });
+        // "?CANCELBUTTON" is hidden and has no action.
+        if (auto* mess = m_window->control<QLabel>("?MESS")) {
+            QPalette p = mess->palette();
+            p.setColor(QPalette::WindowText, Qt::red);
+            mess->setPalette(p);
+        }
+        // Before the call's own filter is installed, so that the thread manager sees a
+        // close first.
+        m_window->installEventFilter(this);
+        showLead();
+        setMess(kLeadsRequired);
+    }
+    ~ImportLeadsBinding() override { end(); }
+
+    // The window has neither a system menu nor a close box (its frame exists only once
+    // the call has shown it).
+    void dropCloseBox() {
+        QWidget* frame = m_call.manager().host().frameOf(m_window);
+        if (!frame) return;
+        const bool shown = frame->isVisible();
+        Qt::WindowFlags flags =
+            frame->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        flags &=
+            ~(Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
+        frame->setWindowFlags(flags);
+        if (shown) {
+            frame->show();
+            m_call.manager().host().activate(m_window);
+        }
+    }
+
+private:
+    void start() {
+        if (m_timer || !m_import) return;  // a pass is running
+        if (!m_import->begin()) return;    // the message has told why; nothing was added
+        if (auto* b = m_window->control<QPushButton>("?OKBUTTON")) b->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        showProgress();
+        m_timer = new QTimer(this);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            const bool more = m_import->step(kImportSlice);
+            showLead();
+            if (more)
+                showProgress();
+            else
+                finish();
+        });
+        m_timer->start(0);
+    }
+
+    // The pass is complete or stopped.
+    void finish() {
+        stopTimer();
+        if (auto* b = m_window->control<QPushButton>("?OKBUTTON")) {
+            b->setEnabled(true);
+            b->setFocus();
+        }
+        if (m_import->state() == LeadImport::State::Complete) {
+            setMess(kProcessComplete);
+            // Leads left out are told, not passed over in silence.
+            if (m_import->skipped() > 0)
+                m_env.errors.show(
+                    "Import Leads",
+                    std::to_string(m_import->skipped()) +
+                        " of the leads were not added: contacts have their numbers already.",
+                    runtime::MessageKind::Notice, {});
+        } else {
+            setMess("Stopped after " + std::to_string(m_import->added()) + " of " +
+                    std::to_string(m_import->total()) + " leads: press Start to go on");
+        }
+    }
+
+    void stopTimer() {
+        if (!m_timer) return;
+        m_timer->stop();
+        m_timer->deleteLater();
+        m_timer = nullptr;
+        QApplication::restoreOverrideCursor();
+    }
+
+    // Closing: the import's read goes before the files are closed.
+    void end() {
+        if (m_ended) return;
+        m_ended = true;
+        stopTimer();
+        m_import.reset();
+        m_env.data.leads().rm.close();
+        m_env.data.contacts().rm.close();
+        m_env.errors.setProcedure({});
+    }
+
+    void showProgress() {
+        setMess(std::to_string(m_import->added()) + " of " + std::to_string(m_import->total()) +
+                " leads imported");
+    }
+
+    // The lead in the Leads record buffer; nothing before one has been read.
+    void showLead() {
+        const data::RecordBuffer& lead = m_env.data.leads().buffer;
+        for (const char* label : {"?LEA:PID", "?LEA:CONTACT", "?LEA:COMPANY"}) {
+            auto* l = m_window->control<QLabel>(label);
+            const ui::ControlDef* def = m_window->definition().control(label);
+            if (!l || !def) continue;
+            std::string text;
+            if (lead.position() != 0) {
+                const auto picture = runtime::Picture::fromText(def->picture.toStdString());
+                const std::string value = lead.text(def->binding.toStdString());
+                text = runtime::trimRight(picture ? picture->format(runtime::Value(value)) : value);
+            }
+            const QString shown = QString::fromStdString(text);
+            if (l->text() != shown) l->setText(shown);
+        }
+    }
+
+    // MESS, 88 characters.
+    void setMess(const std::string& text) {
+        if (auto* l = m_window->control<QLabel>("?MESS"))
+            l->setText(QString::fromStdString(runtime::cutText(text, 88)));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_window) return false;
+        if (event->type() == QEvent::Close) {
+            end();
+        } else if (event->type() == QEvent::KeyPress &&
+                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !m_timer) {
+            m_call.manager().host().close(m_window);
+            return true;
+        }
+        return false;
+    }
+
+    patterns::ProcedureEnv& m_env;
+    ui::Call& m_call;
+    QPointer<ui::Window> m_window;
+    std::unique_ptr<LeadImport> m_import;
+    QTimer* m_timer = nullptr;
+    bool m_ended = false;
+};
+
+}  // namespace
+
+ui::Procedure importLeads(patterns::ProcedureEnv& env) {
+    return [&env](ui::Call& call) {
+        env.errors.setProcedure("ImportLeads");
+        ui::takeRequest(call.thread());
+        ui::Window* window = env.builder.build(importLeadsWindow());
+        auto* binding = new ImportLeadsBinding(env, call, window);
+        call.open(window);
+        binding->dropCloseBox();
+    };
+}
+
+}  // namespace vx::transfer
