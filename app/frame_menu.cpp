@@ -20,10 +20,10 @@ MenuEntry item(QString text, QString label, QString tip, MenuAction action) {
     return e;
 }
 
-MenuEntry start(QString text, QString label, QString tip, std::string procedure,
+MenuEntry start(QString text, QString label, QString tip, patterns::ProcedureName procedure,
                 std::size_t stack) {
     MenuEntry e = item(std::move(text), std::move(label), std::move(tip), MenuAction::Start);
-    e.procedure = std::move(procedure);
+    e.procedure = procedure;
     e.stackSize = stack;
     return e;
 }

@@ -7,10 +7,13 @@
 #include <QString>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QMenuBar;
+
+#include "patterns/procedure_name.h"
 
 namespace vx::app {
 
@@ -35,9 +38,9 @@ struct MenuEntry {
     bool disabled = false;
     bool hidden = false;
     MenuAction action = MenuAction::None;
-    std::string procedure;         // for Start
-    std::size_t stackSize = 0;     // for Start: bytes, kept for the record
-    std::vector<MenuEntry> items;  // a menu's items (menus and submenus)
+    std::optional<patterns::ProcedureName> procedure;  // for Start
+    std::size_t stackSize = 0;                         // for Start: bytes, kept for the record
+    std::vector<MenuEntry> items;                      // a menu's items (menus and submenus)
 };
 
 // The command line the "Reminder" item runs (the trailing blank is part of it).

@@ -94,7 +94,7 @@ void Frame::open() {
         m_splashThread = m_threads->start(std::move(splash));
 }
 
-int Frame::start(const std::string& procedure, std::size_t stackSize) {
+int Frame::start(patterns::ProcedureName procedure, std::size_t stackSize) {
     ui::Procedure p = m_procedures.make(procedure, m_ctx);
     return p ? m_threads->start(std::move(p), stackSize) : 0;
 }
@@ -122,7 +122,7 @@ void Frame::choose(const MenuEntry& item) {
             clipboard(item.action);
             break;
         case MenuAction::Start:
-            start(item.procedure, item.stackSize);
+            if (item.procedure) start(*item.procedure, item.stackSize);
             break;
         case MenuAction::RunReminder:
             runReminder();

@@ -55,7 +55,7 @@ public:
 
     // Starts the named procedure on a new logical thread. Returns the thread number, or
     // 0 when no procedure is registered under the name (then nothing happens).
-    int start(const std::string& procedure, std::size_t stackSize = 0);
+    int start(patterns::ProcedureName procedure, std::size_t stackSize = 0);
 
     // A menu choice, as the menu dispatch receives it: the first choice of the run posts
     // a close to the splash thread, then the item's action runs.

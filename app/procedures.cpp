@@ -23,17 +23,19 @@
 
 namespace vx::app {
 
-void Procedures::add(const std::string& name, ProcedureFactory factory) {
+void Procedures::add(patterns::ProcedureName name, ProcedureFactory factory) {
     if (factory)
-        m_factories[name] = std::move(factory);
+        m_factories[name.str()] = std::move(factory);
     else
-        m_factories.erase(name);
+        m_factories.erase(name.str());
 }
 
-bool Procedures::contains(const std::string& name) const { return m_factories.count(name) != 0; }
+bool Procedures::contains(patterns::ProcedureName name) const {
+    return m_factories.count(name.str()) != 0;
+}
 
-ui::Procedure Procedures::make(const std::string& name, AppContext& ctx) const {
-    auto it = m_factories.find(name);
+ui::Procedure Procedures::make(patterns::ProcedureName name, AppContext& ctx) const {
+    auto it = m_factories.find(name.str());
     return it == m_factories.end() ? ui::Procedure() : it->second(ctx);
 }
 
@@ -54,9 +56,11 @@ struct Shared {
     // Every procedure shares one environment.
     patterns::ProcedureEnv& env(const Procedures& registry, AppContext& ctx) {
         if (!procedures)
-            procedures.emplace(patterns::ProcedureEnv{
-                *ctx.data, ctx.errors, history, builder, ctx.clock(),
-                [&registry, &ctx](const std::string& name) { return registry.make(name, ctx); }});
+            procedures.emplace(
+                patterns::ProcedureEnv{*ctx.data, ctx.errors, history, builder, ctx.clock(),
+                                       [&registry, &ctx](patterns::ProcedureName name) {
+                                           return registry.make(name, ctx);
+                                       }});
         return *procedures;
     }
 };

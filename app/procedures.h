@@ -1,8 +1,9 @@
 #pragma once
-// Procedures by name. The frame's menu items and the splash name the procedures they
-// start ("BrwCust", "Printcon:KeyPID", "Zelk"); the registry turns a name into a
-// ui::Procedure bound to the process's context. A name nobody has registered gives no
-// procedure, and starting it does nothing.
+// Procedures by name. The frame's menu items, the splash and the procedures themselves
+// name the procedures they start ("BrwCust", "Printcon:KeyPID", "Zelk"); the registry
+// turns a name into a ui::Procedure bound to the process's context. Names are
+// patterns::ProcedureName, so only a known name compiles; a test checks that every
+// known name is registered.
 
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "patterns/procedure_name.h"
 #include "platform/ui/logical_thread.h"
 
 namespace vx::app {
@@ -19,16 +21,16 @@ class Frame;
 // Makes the procedure that runs one call of `name` for the given context.
 using ProcedureFactory = std::function<ui::Procedure(AppContext&)>;
 
-inline constexpr char kSplashProcedure[] = "Zelk";
+inline constexpr patterns::ProcedureName kSplashProcedure = "Zelk";
 
 class Procedures {
 public:
     // Registers (or replaces) the factory for `name`. An empty factory removes it.
-    void add(const std::string& name, ProcedureFactory factory);
-    bool contains(const std::string& name) const;
+    void add(patterns::ProcedureName name, ProcedureFactory factory);
+    bool contains(patterns::ProcedureName name) const;
     // The procedure for `name` bound to `ctx`, or an empty Procedure when none is
     // registered (or the factory made none).
-    ui::Procedure make(const std::string& name, AppContext& ctx) const;
+    ui::Procedure make(patterns::ProcedureName name, AppContext& ctx) const;
     // Registered names, in name order.
     std::vector<std::string> names() const;
 

@@ -39,8 +39,7 @@ ui::Procedure brwWrk(patterns::ProcedureEnv& env) {
             QObject::connect(select, &QPushButton::clicked, browse, [&env, pattern] {
                 if (!pattern || pattern->call().hasCallee()) return;
                 pattern->loadHighlighted();
-                ui::Procedure selectContacts =
-                    env.procedure ? env.procedure("SelectContacts") : ui::Procedure{};
+                ui::Procedure selectContacts = env.named("SelectContacts");
                 if (!selectContacts) return;
                 pattern->call().thread().setRequest(ui::ReqSelect);
                 pattern->call().call(std::move(selectContacts), [pattern](ui::Response) {

@@ -38,7 +38,7 @@ public:
         : QObject(window), m_env(env), m_window(window) {
         patterns::BrowseSettings s;
         s.procedure = "BrwCust";
-        s.form = lookup("UpdCustomer");
+        s.form = env.named("UpdCustomer");
         m_browse = new patterns::BrowsePattern(call, window, env.data.contacts(), env.errors,
                                                std::move(s));
         for (const CustomerTab& tab : customerTabs()) {
@@ -66,10 +66,6 @@ public:
     ~CustomerBrowse() override { stopPurge(); }
 
 private:
-    ui::Procedure lookup(const char* name) const {
-        return m_env.procedure ? m_env.procedure(name) : ui::Procedure{};
-    }
-
     void wire() {
         auto on = [this](const char* label, auto action) {
             if (auto* b = m_window->control<QPushButton>(label))
@@ -124,8 +120,8 @@ private:
     }
 
     // Calls `name` on this thread; `refreshAfter` re-reads the list when it returns.
-    void call(const char* name, bool refreshAfter) {
-        ui::Procedure p = lookup(name);
+    void call(patterns::ProcedureName name, bool refreshAfter) {
+        ui::Procedure p = m_env.named(name);
         if (!p) {
             if (refreshAfter) refresh();
             return;
@@ -138,7 +134,7 @@ private:
     }
     // The buttons that work on the highlighted contact; with none there is nobody to
     // print or bill, so nothing is called.
-    void loadAndCall(const char* name) {
+    void loadAndCall(patterns::ProcedureName name) {
         if (!m_browse->loadHighlighted()) return;
         call(name, true);
     }

@@ -60,9 +60,7 @@ ui::Procedure updCustomer(patterns::ProcedureEnv& env) {
             {QStringLiteral("?BUTTON5"),
              [&env](patterns::FormPattern&) { setLastCall(env.data, env.clock.today()); }},
             {QStringLiteral("?BUTTON4"),
-             [&env](patterns::FormPattern& f) {
-                 f.callOnThisThread(env.procedure ? env.procedure("BrwIssue") : ui::Procedure{});
-             }},
+             [&env](patterns::FormPattern& f) { f.callOnThisThread(env.named("BrwIssue")); }},
         };
 
         // The category list is read once, when the window opens.

@@ -1,15 +1,16 @@
 #pragma once
-// What the procedures of the contact, issue and billing windows need from the process:
-// the data files, the error manager, the forms' history copies, the builder of their
-// windows, today's date and the time, and the other procedures they call by name
-// ("BrwIssue", "PrintRecord", "SelectContacts", ...), which other subsystems provide; a
-// name nobody provides gives an empty procedure.
+// What every procedure needs from the process: the data files, the error manager, the
+// forms' history copies, the builder of their windows, today's date and the time, and
+// the other procedures they call by name ("BrwIssue", "PrintRecord", ...), which other
+// subsystems provide. The application hands one to every procedure; a test makes its
+// own, and may leave `procedure` empty or answer an empty procedure for a name.
 
 #include <functional>
 #include <string>
 
 #include "data/data_files.h"
 #include "patterns/form_history.h"
+#include "patterns/procedure_name.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/ui/logical_thread.h"
@@ -23,7 +24,13 @@ struct ProcedureEnv {
     FormHistory& history;
     const ui::WindowBuilder& builder;
     const runtime::Clock& clock;
-    std::function<ui::Procedure(const std::string& name)> procedure;
+    std::function<ui::Procedure(ProcedureName name)> procedure;
+
+    // The procedure called `name`, or an empty one when nobody provides it (a test's
+    // environment).
+    ui::Procedure named(ProcedureName name) const {
+        return procedure ? procedure(name) : ui::Procedure{};
+    }
 };
 
 }  // namespace vx::patterns

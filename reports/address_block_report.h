@@ -13,7 +13,7 @@
 namespace vx::reports {
 
 // "PrnCust".
-inline constexpr const char* kPrnCustName = "PrnCust";
+inline constexpr patterns::ProcedureName kPrnCustName = "PrnCust";
 
 // The three return-address lines printed at the top left of every block: the sender's
 // name, street, and city with state and ZIP code. They are fixed in the program; the

@@ -8,7 +8,7 @@ namespace vx::reports {
 namespace {
 
 struct Family {
-    const char* name;
+    patterns::ProcedureName name;
     int key;
     print::ProgressBy progressBy;
     int progressField;
@@ -58,7 +58,7 @@ constexpr int kFieldRows[] = {50, 230, 410, 590, 770, 950};
 
 }  // namespace
 
-const char* contactReportName(ContactOrder order) { return family(order).name; }
+patterns::ProcedureName contactReportName(ContactOrder order) { return family(order).name; }
 
 print::ReportLayout contactListLayout(ContactOrder order) {
     const Family& f = family(order);

@@ -15,7 +15,7 @@ namespace vx::reports {
 enum class ContactOrder { ByPID, ByContact, ByCompany };
 
 // "Printcon:KeyPID", "Printcon:KeyCONTACT", "Printcon:KeyCOMPANY".
-const char* contactReportName(ContactOrder order);
+patterns::ProcedureName contactReportName(ContactOrder order);
 
 // The page layout of the report in `order`.
 print::ReportLayout contactListLayout(ContactOrder order);

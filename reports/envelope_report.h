@@ -14,7 +14,7 @@
 namespace vx::reports {
 
 // "PrintEnvelope".
-inline constexpr const char* kPrintEnvelopeName = "PrintEnvelope";
+inline constexpr patterns::ProcedureName kPrintEnvelopeName = "PrintEnvelope";
 
 // The envelope's page: No. 10, landscape, one detail band of company, name, first
 // address line and city line; every field in its own font, on white.

@@ -233,15 +233,16 @@ private slots:
         browse->close();
     }
 
-    // The procedures built so far are provided under the names the windows call them by.
-    void everyBuiltProcedureIsRegistered() {
+    // Every name a window, the frame or the splash may call a procedure by is provided:
+    // callers can only write names of kProcedureNames, so none can be left unregistered.
+    void everyProcedureNameIsRegistered() {
         Harness h;
         app::registerProcedures(h.frame->procedures(), *h.frame);
-        for (const char* name :
-             {"Zelk", "BrwCat", "BrwCust", "UpdCustomer", "SelectContacts", "BrwIssue", "BrwWrk",
-              "BrwTLCust", "ImportLeads", "Printcon:KeyPID", "Printcon:KeyCONTACT",
-              "Printcon:KeyCOMPANY", "PrintRecord", "PrintHOTList", "PrintEnvelope", "PrnCust"})
-            QVERIFY2(h.frame->procedures().contains(name), name);
+        for (std::size_t i = 0; i < patterns::kProcedureNames.size(); ++i) {
+            const patterns::ProcedureName name = patterns::ProcedureName::at(i);
+            QVERIFY2(h.frame->procedures().contains(name), name.str().c_str());
+        }
+        QCOMPARE(h.frame->procedures().names().size(), patterns::kProcedureNames.size());
     }
 
     void eachChoiceStartsItsProcedureOnANewThread() {
@@ -294,17 +295,20 @@ private slots:
         QFETCH(QString, procedure);
         QFETCH(int, stack);
         Harness h;
-        const char* all[] = {"BrwTLCust",
-                             "ImportLeads",
-                             "BrwCust",
-                             "BrwCat",
-                             "BrwWrk",
-                             "PrnCust",
-                             "Printcon:KeyPID",
-                             "Printcon:KeyCONTACT",
-                             "Printcon:KeyCOMPANY"};
+        const patterns::ProcedureName all[] = {"BrwTLCust",
+                                               "ImportLeads",
+                                               "BrwCust",
+                                               "BrwCat",
+                                               "BrwWrk",
+                                               "PrnCust",
+                                               "Printcon:KeyPID",
+                                               "Printcon:KeyCONTACT",
+                                               "Printcon:KeyCOMPANY"};
         std::map<QString, Log> logs;
-        for (const char* name : all) h.frame->procedures().add(name, opens(name, logs[name]));
+        for (patterns::ProcedureName name : all) {
+            const QString n = QString::fromStdString(name.str());
+            h.frame->procedures().add(name, opens(n, logs[n]));
+        }
         h.frame->open();
         const MenuEntry* e = entryLabelled(frameMenus(), label);
         QVERIFY(e);
