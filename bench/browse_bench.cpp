@@ -360,10 +360,11 @@ void tabBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab) {
     const storage::Record* r = b.list().currentRecord();
     const std::string sales = r ? contacts::curSales(r->text(data::con::USER1)) : std::string();
     const auto& tab = contacts::customerTabs()[size_t(contacts::tabOrder()[size_t(sheetTab)])];
+    const storage::ViewSpec viewSpec =
+        patterns::listViewSpec(contacts::customerOrder(tab, [&] { return sales; }));
     paired(
         state, "view", [&] { sheet->setCurrentIndex(other); },
-        [&] { sheet->setCurrentIndex(sheetTab); },
-        firstPageOf(b, contacts::customerViewSpec(tab, sales)));
+        [&] { sheet->setCurrentIndex(sheetTab); }, firstPageOf(b, viewSpec));
     if (b.list().model().isEmpty() || g_rows.empty()) state.SkipWithError("the tab shows no rows");
 }
 
@@ -420,7 +421,8 @@ int printTabSql(int sheetTab) {
     if (!b.open(dir, data::FileId::Contacts, makeBrwCust, bench::ContactGenerator::referenceDay()))
         return 1;
     const auto& tab = contacts::customerTabs()[size_t(contacts::tabOrder()[size_t(sheetTab)])];
-    auto v = b.view(contacts::customerViewSpec(tab, {}));
+    auto v =
+        b.view(patterns::listViewSpec(contacts::customerOrder(tab, [] { return std::string(); })));
     if (auto* sv = dynamic_cast<storage::sqlite::SqliteView*>(v.get()))
         for (const auto& sql : sv->statementsForPlanCheck()) std::printf("%s\n", sql.c_str());
     return 0;
@@ -503,7 +505,8 @@ int main(int argc, char** argv) {
     const auto& tabs = contacts::customerTabs();
     const auto order = contacts::tabOrder();
     auto specOf = [&](int sheetTab) {
-        return contacts::customerViewSpec(tabs[size_t(order[size_t(sheetTab)])], {});
+        return patterns::listViewSpec(contacts::customerOrder(tabs[size_t(order[size_t(sheetTab)])],
+                                                              [] { return std::string(); }));
     };
     add("open/cust1m/browse",
         [viewSpec = specOf(0)](benchmark::State& s) { openBrowse(s, *g_cust, viewSpec); });

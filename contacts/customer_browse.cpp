@@ -41,18 +41,8 @@ public:
         s.form = env.named("UpdCustomer");
         m_browse = new patterns::BrowsePattern(call, window, env.data.contacts(), env.errors,
                                                std::move(s));
-        for (const CustomerTab& tab : customerTabs()) {
-            patterns::BrowseOrderDef order;
-            order.key = tab.key;
-            order.filter = tab.filter;
-            if (tab.salesmanRange)
-                order.range = [this] {
-                    return std::vector<storage::Value>{runtime::trimRight(m_curSales)};
-                };
-            order.locatorField = tab.locatorField;
-            order.estimate = tab.estimate;
-            m_browse->addOrder(std::move(order));
-        }
+        for (const CustomerTab& tab : customerTabs())
+            m_browse->addOrder(customerOrder(tab, [this] { return m_curSales; }));
         const auto orders = tabOrder();
         for (int tab = 0; tab < int(orders.size()); ++tab)
             m_browse->mapTab(tab, orders[size_t(tab)]);

@@ -6,13 +6,18 @@ namespace vx::contacts {
 
 std::string curSales(const std::string& user1) { return runtime::cutText(user1, 20); }
 
-storage::ViewSpec customerViewSpec(const CustomerTab& tab, const std::string& curSales) {
-    storage::ViewSpec viewSpec;
-    viewSpec.key = tab.key;
-    viewSpec.filter = tab.filter;
-    if (tab.salesmanRange) viewSpec.rangeEqual = {runtime::trimRight(curSales)};
-    viewSpec.withMemos = false;  // the list shows no memo
-    return viewSpec;
+patterns::BrowseOrderDef customerOrder(const CustomerTab& tab,
+                                       std::function<std::string()> curSales) {
+    patterns::BrowseOrderDef order;
+    order.key = tab.key;
+    order.filter = tab.filter;
+    if (tab.salesmanRange)
+        order.range = [curSales = std::move(curSales)] {
+            return std::vector<storage::Value>{runtime::trimRight(curSales())};
+        };
+    order.locatorField = tab.locatorField;
+    order.estimate = tab.estimate;
+    return order;
 }
 
 }  // namespace vx::contacts

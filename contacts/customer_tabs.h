@@ -54,9 +54,11 @@ std::string curSales(const std::string& user1);
 
 }  // namespace vx::contacts
 
-#include "platform/storage/view.h"
+#include "patterns/browse_pattern.h"
 
 namespace vx::contacts {
-// The view a tab reads: its key, filter and, for "Salesman", the range on CURSALES.
-storage::ViewSpec customerViewSpec(const CustomerTab& tab, const std::string& curSales);
+// The list order of `tab`: its key, filter, locator and estimate, and for "Salesman"
+// the range on CURSALES, which `curSales` gives as it is when the list is read.
+patterns::BrowseOrderDef customerOrder(const CustomerTab& tab,
+                                       std::function<std::string()> curSales);
 }  // namespace vx::contacts

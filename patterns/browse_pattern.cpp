@@ -128,6 +128,20 @@ void BrowsePattern::selectOrder(int order) {
     if (installView(order)) m_list->fillFirst();
 }
 
+std::vector<storage::Value> currentRange(const BrowseOrderDef& order) {
+    return order.range ? order.range() : std::vector<storage::Value>{};
+}
+
+storage::ViewSpec listViewSpec(const BrowseOrderDef& order,
+                               const std::vector<storage::Value>& range) {
+    storage::ViewSpec viewSpec;
+    viewSpec.key = order.key;
+    viewSpec.filter = order.filter;
+    viewSpec.rangeEqual = range;
+    viewSpec.withMemos = false;
+    return viewSpec;
+}
+
 BrowsePattern::Prepared& BrowsePattern::prepared(int order) {
     if (m_prepared.size() < m_orders.size()) m_prepared.resize(m_orders.size());
     Prepared& p = m_prepared[size_t(order)];
@@ -151,7 +165,7 @@ bool BrowsePattern::installView(int order) {
     const BrowseOrderDef& def = m_orders[size_t(order)];
     const data::KeyDef& key = m_file.fm.def().keys.at(size_t(def.key));
     Prepared& p = prepared(order);
-    std::vector<storage::Value> range = def.range ? def.range() : std::vector<storage::Value>{};
+    std::vector<storage::Value> range = currentRange(def);
 
     ui::BrowseOrder bo = p.order;
     for (size_t i = 0; i < range.size() && i < key.components.size(); ++i)
@@ -176,13 +190,8 @@ bool BrowsePattern::installView(int order) {
         install(std::move(p.view));
         return true;
     }
-    storage::ViewSpec viewSpec;
-    viewSpec.key = def.key;
-    viewSpec.filter = def.filter;
-    viewSpec.rangeEqual = range;
-    viewSpec.withMemos = false;  // a list shows no memo; a form re-reads the whole record
     storage::Error e;
-    std::unique_ptr<storage::View> v = m_file.fm.file()->view(viewSpec, e);
+    std::unique_ptr<storage::View> v = m_file.fm.file()->view(listViewSpec(def, range), e);
     if (!e.ok() || !v) {
         data::show(m_errors, data::Msg::RecordRetrieval, m_file.fm.fields(e));
         install(nullptr);

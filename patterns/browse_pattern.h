@@ -45,6 +45,17 @@ struct BrowseOrderDef {
     ui::Estimate estimate = ui::Estimate::None;
 };
 
+// The range values of `order` as they are now; none when it has no range.
+std::vector<storage::Value> currentRange(const BrowseOrderDef& order);
+// The view a list reads for `order` with the range values `range`: its key, filter and
+// range, without memos (a list shows none; a form re-reads the whole record).
+storage::ViewSpec listViewSpec(const BrowseOrderDef& order,
+                               const std::vector<storage::Value>& range);
+// The same with the order's range as it is now.
+inline storage::ViewSpec listViewSpec(const BrowseOrderDef& order) {
+    return listViewSpec(order, currentRange(order));
+}
+
 struct BrowseSettings {
     std::string procedure;  // registered with the error manager, e.g. "BrwCat"
     ui::Procedure form;     // the update form

@@ -54,8 +54,9 @@ protected:
         for (const auto& tab : customerTabs()) {
             if (std::string(tab.caption) != caption) continue;
             storage::Error e;
-            auto view =
-                m_files->contacts().fm.file()->view(customerViewSpec(tab, curSales(salesman)), e);
+            const std::string sales = curSales(salesman);
+            auto view = m_files->contacts().fm.file()->view(
+                patterns::listViewSpec(customerOrder(tab, [&] { return sales; })), e);
             EXPECT_TRUE(e.ok()) << e.detail;
             std::vector<storage::Record> page;
             EXPECT_TRUE(view->first(100, page).ok());
