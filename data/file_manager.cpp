@@ -175,14 +175,16 @@ Outcome FileManager::insert() {
     return showAndFail(Msg::RecordInsert, e);
 }
 
-Outcome FileManager::update(bool fromRecallForm) {
+Outcome FileManager::update(ChangedText text) {
     if (auto o = ensureOpen(); o != Outcome::Ok) return o;
     auto& rec = m_buffer.record();
     Error e = m_file->put(rec);
     if (e.ok()) return Outcome::Ok;
     if (e.code == storage::RecordChanged) {
         m_lastError = e;
-        show(m_errors, fromRecallForm ? Msg::RecordChangedRecall : Msg::RecordChanged, fields(e));
+        show(m_errors,
+             text == ChangedText::FromRecallForm ? Msg::RecordChangedRecall : Msg::RecordChanged,
+             fields(e));
         storage::Record theirs;
         if (m_file->reget(rec.position, theirs).ok()) rec = std::move(theirs);
         return Outcome::Changed;

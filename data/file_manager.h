@@ -27,6 +27,10 @@ enum class Outcome {
     Fatal,      // a fatal message was shown
 };
 
+// Which text "Record Was Not Updated" shows: the plain one, or the longer one for a form
+// whose entries Ctrl+' brings back from its history copy.
+enum class ChangedText { Plain, FromRecallForm };
+
 class FileManager {
 public:
     FileManager(const FileDef& def, RecordBuffer& buffer, storage::Database& db,
@@ -67,9 +71,9 @@ public:
     // Writes the buffer: over the reserved record if a number is reserved, else as a
     // new record. A duplicate names the first key, in registration order, it breaks.
     Outcome insert();
-    // Writes the buffer over the record last read. `fromRecallForm` picks the longer
-    // text of "Record Was Not Updated".
-    Outcome update(bool fromRecallForm = false);
+    // Writes the buffer over the record last read. `text` picks the text of "Record Was
+    // Not Updated": a form that recalls the user's entries says so.
+    Outcome update(ChangedText text);
     // Deletes the record in the buffer (by its position); "Record was not deleted" on failure.
     Outcome remove();
 

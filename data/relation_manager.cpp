@@ -108,7 +108,7 @@ Outcome RelationManager::cascade(const Child& c) {
             else
                 child.setText(childField, "");
         }
-        Outcome o = cfm.update(false);
+        Outcome o = cfm.update(ChangedText::Plain);
         if (o != Outcome::Ok) return Outcome::Failed;
         // The child's own children follow its changed link in turn.
         for (const auto& grandchild : c.rm->m_children)
@@ -118,7 +118,7 @@ Outcome RelationManager::cascade(const Child& c) {
     }
 }
 
-Outcome RelationManager::update(bool fromRecallForm) {
+Outcome RelationManager::update(ChangedText text) {
     open();
     struct Closer {
         RelationManager* rm;
@@ -142,7 +142,7 @@ Outcome RelationManager::update(bool fromRecallForm) {
     std::optional<storage::Transaction> tx;
     if (!frameTransaction(files, tx)) return Outcome::Failed;
 
-    Outcome o = m_fm.update(fromRecallForm);
+    Outcome o = m_fm.update(text);
     if (o != Outcome::Ok) return o == Outcome::Changed ? Outcome::Changed : Outcome::Failed;
 
     for (const auto& c : m_children) {

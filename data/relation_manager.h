@@ -44,7 +44,7 @@ public:
     // Writes the record in the buffer and carries a changed link into the children, in
     // one transaction. Changed: another station changed the record (the buffer holds
     // its version); Failed: any other failure, everything rolled back.
-    Outcome update(bool fromRecallForm = true);
+    Outcome update(ChangedText text);
     // Deletes the record in the buffer after its children have been examined.
     // Failed when the user said No, a child restricts it, or the delete failed.
     Outcome remove(bool ask);

@@ -433,8 +433,9 @@ bool FormPattern::write() {
         m_file.rm.beginChange();
         m_file.buffer.restore(edited);
     }
-    const data::Outcome o =
-        m_request == ui::ReqInsert ? m_file.fm.insert() : m_file.rm.update(true);
+    const data::Outcome o = m_request == ui::ReqInsert
+                                ? m_file.fm.insert()
+                                : m_file.rm.update(data::ChangedText::FromRecallForm);
     if (o == data::Outcome::Ok) {
         answer(ui::RespCompleted);
         return true;

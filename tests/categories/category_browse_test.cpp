@@ -321,7 +321,7 @@ private slots:
             cat.buffer.setText(data::cat::DESC, "Hot");
             QCOMPARE(cat.fm.fetch(data::cat::KeyDesc), data::Outcome::Ok);
             cat.buffer.setText(data::cat::DESC, "Theirs");
-            QCOMPARE(cat.fm.update(), data::Outcome::Ok);
+            QCOMPARE(cat.fm.update(data::ChangedText::Plain), data::Outcome::Ok);
             cat.rm.close();
         }
         descEntry(form)->selectAll();

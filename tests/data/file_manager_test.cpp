@@ -227,10 +227,10 @@ TEST_F(TwoStations, TheSecondToSaveIsToldAndSeesTheFirstOnesVersion) {
         ASSERT_EQ(s->fm.fetch(con::KeyPID), Outcome::Ok);
     }
     theirs.buffer.setText(con::COMPANY, "Theirs Ltd");
-    ASSERT_EQ(theirs.fm.update(), Outcome::Ok);
+    ASSERT_EQ(theirs.fm.update(ChangedText::Plain), Outcome::Ok);
 
     mine.buffer.setText(con::COMPANY, "Mine Inc");
-    EXPECT_EQ(mine.fm.update(true), Outcome::Changed);
+    EXPECT_EQ(mine.fm.update(ChangedText::FromRecallForm), Outcome::Changed);
     EXPECT_EQ(lastMessage().title, "Record Was Not Updated");
     EXPECT_EQ(lastMessage().text,
               "This record was changed by another station. Those changes will now be displayed. "
@@ -239,14 +239,14 @@ TEST_F(TwoStations, TheSecondToSaveIsToldAndSeesTheFirstOnesVersion) {
     EXPECT_EQ(mine.buffer.text(con::COMPANY), "Theirs Ltd");
 
     theirs.buffer.setText(con::COMPANY, "Again");
-    ASSERT_EQ(theirs.fm.update(), Outcome::Ok);
+    ASSERT_EQ(theirs.fm.update(ChangedText::Plain), Outcome::Ok);
     mine.buffer.setText(con::COMPANY, "Mine Inc");
-    EXPECT_EQ(mine.fm.update(false), Outcome::Changed);
+    EXPECT_EQ(mine.fm.update(ChangedText::Plain), Outcome::Changed);
     EXPECT_EQ(lastMessage().text, "This record was changed by another station.");
     EXPECT_EQ(mine.buffer.text(con::COMPANY), "Again");
     // Now holding the current version, the save goes through.
     mine.buffer.setText(con::COMPANY, "Mine Inc");
-    EXPECT_EQ(mine.fm.update(), Outcome::Ok);
+    EXPECT_EQ(mine.fm.update(ChangedText::Plain), Outcome::Ok);
     mine.rm.close();
     theirs.rm.close();
 }

@@ -97,7 +97,7 @@ TEST_F(Relations, ANewContactNumberIsCarriedIntoItsIssuesAndWork) {
     auto& c = m_files->contacts();
     c.rm.beginChange();
     c.buffer.setNumber(con::PID, 1234567);
-    ASSERT_EQ(c.rm.update(), Outcome::Ok);
+    ASSERT_EQ(c.rm.update(ChangedText::FromRecallForm), Outcome::Ok);
     EXPECT_EQ(children(), (std::vector<std::string>{"I1234567   call back", "I6         quote",
                                                     "I1234567   visit", "W1234567Acme", "W6Other",
                                                     "W1234567Acme"}));
@@ -114,7 +114,7 @@ TEST_F(Relations, AFailureInTheMiddleOfTheCascadeLeavesEveryFileAsItWas) {
     c.buffer.setNumber(con::PID, 9);
     // Work is done first; the second issue rewrite fails.
     m_faulty->faulty("Issue").failPutAt = m_faulty->faulty("Issue").puts + 2;
-    EXPECT_EQ(c.rm.update(), Outcome::Failed);
+    EXPECT_EQ(c.rm.update(ChangedText::FromRecallForm), Outcome::Failed);
     EXPECT_EQ(titles(), std::vector<std::string>{"Record was not updated"});
     EXPECT_EQ(children(), before);
     EXPECT_EQ(contactPids(), (std::vector<std::int64_t>{5, 6}));

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         c.rm.beginChange();
         c.buffer.setText(data::con::COMPANY, argv[4]);
-        c.rm.update(true);
+        c.rm.update(data::ChangedText::FromRecallForm);
         std::cout << "company: " << c.buffer.text(data::con::COMPANY) << std::endl;
     }
     c.rm.close();

@@ -70,7 +70,7 @@ TEST_F(Stations, ATransactionThatCannotBeginWithinTwoSecondsIsCancelled) {
     ASSERT_EQ(c.fm.fetch(con::KeyPID), Outcome::Ok);
     c.rm.beginChange();
     c.buffer.setText(con::COMPANY, "Changed");
-    EXPECT_EQ(c.rm.update(), Outcome::Failed);
+    EXPECT_EQ(c.rm.update(ChangedText::FromRecallForm), Outcome::Failed);
     EXPECT_EQ(titles(), std::vector<std::string>{"Transaction cancelled"});
     EXPECT_EQ(
         lastMessage().text,
