@@ -260,6 +260,17 @@ std::string RecordBuffer::text(FieldArg f) const {
     return s.isText ? runtime::trimRight(s.text) : asText(s);
 }
 
+runtime::Value RecordBuffer::value(FieldArg f) const {
+    const int i = f.resolve(*m_def);
+    if (i < 0) return runtime::Value();
+    const FieldDef& fd = m_def->field(i);
+    if (fd.isMemo()) return runtime::Value(memo(i));
+    if (fd.isTextual()) return runtime::Value(text(i));
+    if (fd.type == FieldType::Decimal && fd.places > 0)
+        return runtime::Value(runtime::Decimal(decimal(i), fd.places));
+    return runtime::Value(number(i));
+}
+
 std::string RecordBuffer::padded(FieldArg f) const {
     int i = f.resolve(*m_def);
     std::string t = text(i);

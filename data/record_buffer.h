@@ -108,6 +108,10 @@ public:
     // value has more digits than the field holds. Other fields as setNumber().
     bool setDecimal(FieldArg f, std::int64_t units);
 
+    // The field as the value windows and reports show: a memo or text as memo() and
+    // text() give it, a decimal at its places, any other number as it is.
+    runtime::Value value(FieldArg f) const;
+
     // A memo's text, exactly as stored; other fields as text().
     std::string memo(FieldArg f) const;
     // Sets a memo, cut to its maximum size in bytes; other fields as setText().

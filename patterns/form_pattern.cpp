@@ -223,29 +223,11 @@ void FormPattern::displayEntry(Entry& entry) {
             ->setPlainText(QString::fromStdString(b.memo(entry.field)));
         return;
     }
-    runtime::Value value;
-    if (entry.local >= 0) {
-        value = runtime::Value(m_locals[size_t(entry.local)]);
-    } else {
-        const data::FieldDef& fd = b.def().field(entry.field);
-        if (fd.isTextual())
-            value = runtime::Value(b.text(entry.field));
-        else if (fd.type == data::FieldType::Decimal)
-            value = runtime::Value(runtime::Decimal(b.decimal(entry.field), fd.places));
-        else
-            value = runtime::Value(b.number(entry.field));
-    }
-    auto pic = runtime::Picture::fromText(entry.picture.toStdString());
-    std::string shown;
-    if (pic)
-        shown = pic->format(value);
-    else if (value.isText())
-        shown = value.text();
-    else if (value.isDecimal())
-        shown = value.decimal().toString();
-    else
-        shown = std::to_string(value.integer());
-    const QString text = QString::fromStdString(shown).trimmed();
+    const runtime::Value value =
+        entry.local >= 0 ? runtime::Value(m_locals[size_t(entry.local)]) : b.value(entry.field);
+    const auto pic = runtime::Picture::fromText(entry.picture.toStdString());
+    const QString text =
+        QString::fromStdString(runtime::displayText(value, pic ? &*pic : nullptr)).trimmed();
     if (auto* label = qobject_cast<QLabel*>(entry.widget.data())) {
         label->setText(text);
         return;

@@ -77,14 +77,7 @@ void ReportRun::cancel() {
 runtime::Value ReportRun::valueOf(const std::string& name) const {
     const data::RecordBuffer& buffer = m_set.buffer;
     const int index = buffer.indexOf(name);
-    if (index >= 0) {
-        const data::FieldDef& f = buffer.def().field(index);
-        if (f.isMemo()) return runtime::Value(buffer.memo(index));
-        if (f.isTextual()) return runtime::Value(buffer.text(index));
-        if (f.type == data::FieldType::Decimal && f.places > 0)
-            return runtime::Value(runtime::Decimal(buffer.decimal(index), f.places));
-        return runtime::Value(buffer.number(index));
-    }
+    if (index >= 0) return buffer.value(index);
     if (m_spec.variables)
         if (auto v = m_spec.variables(name)) return *v;
     return runtime::Value();

@@ -20,13 +20,8 @@ void ReportDocument::clear() {
 }
 
 QString ReportDocument::show(const runtime::Value& value, const QString& picture) {
-    if (picture.isEmpty()) {
-        if (value.isText()) return QString::fromStdString(value.text());
-        return QString::fromStdString(runtime::Picture::literal("@s20").format(value));
-    }
-    auto p = runtime::Picture::fromText(picture.toStdString());
-    if (!p) return QString::fromStdString(value.isText() ? value.text() : std::string());
-    return QString::fromStdString(p->format(value));
+    const auto p = runtime::Picture::fromText(picture.toStdString());
+    return QString::fromStdString(runtime::displayText(value, p ? &*p : nullptr));
 }
 
 void ReportDocument::startPage(const FieldSource& source) {

@@ -449,4 +449,11 @@ ParseResult Picture::parsePattern(std::string_view input) const {
     return accepted(Value(digits));
 }
 
+std::string displayText(const Value& value, const Picture* picture) {
+    if (picture) return picture->format(value);
+    if (value.isText()) return value.text();
+    if (value.isDecimal()) return value.decimal().toString();
+    return std::to_string(value.integer());
+}
+
 }  // namespace vx::runtime

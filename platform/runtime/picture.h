@@ -162,4 +162,8 @@ private:
     int m_suppressSlots = 0;       // '<' slots
 };
 
+// How every window, list and report shows a value: through `picture` when there is one,
+// otherwise text as it stands and numbers in plain digits.
+std::string displayText(const Value& value, const Picture* picture);
+
 }  // namespace vx::runtime

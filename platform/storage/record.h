@@ -7,12 +7,22 @@
 #include <variant>
 #include <vector>
 
+#include "platform/runtime/picture.h"
+
 namespace vx::storage {
 
 using Value = std::variant<std::int64_t, std::string>;
 
 // Physical position of a record; 0 means "not in the file".
 using Position = std::int64_t;
+
+// A stored value as the value it stands for: a number of a field with `places`
+// decimals is that decimal (WRK:ET 150 at 2 places is 1.50).
+inline runtime::Value valueOf(const Value& stored, int places) {
+    if (const auto* i = std::get_if<std::int64_t>(&stored))
+        return places > 0 ? runtime::Value(runtime::Decimal(*i, places)) : runtime::Value(*i);
+    return runtime::Value(std::get<std::string>(stored));
+}
 
 struct Record {
     std::vector<Value> values;

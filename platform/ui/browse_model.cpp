@@ -14,12 +14,6 @@ namespace {
 constexpr int kEstimateBytes = 8;
 constexpr int kDigits = 96;  // printable ASCII, 0x20 .. 0x7f
 
-runtime::Value pictureValue(const storage::Value& v, int places) {
-    if (const auto* i = std::get_if<std::int64_t>(&v))
-        return places > 0 ? runtime::Value(runtime::Decimal(*i, places)) : runtime::Value(*i);
-    return runtime::Value(std::get<std::string>(v));
-}
-
 }  // namespace
 
 BrowseModel::BrowseModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -336,11 +330,10 @@ QString BrowseModel::cellText(int row, int column) const {
     const int col = m_columns[size_t(column)].column;
     const auto& values = m_rows[size_t(row)].values;
     if (col < 0 || col >= int(values.size())) return {};
-    const runtime::Value value =
-        pictureValue(values[size_t(col)], m_columns[size_t(column)].places);
-    if (const auto& pic = m_pictures[size_t(column)])
-        return QString::fromStdString(pic->format(value));
-    return value.isText() ? QString::fromStdString(value.text()) : QString::number(value.integer());
+    const auto& pic = m_pictures[size_t(column)];
+    return QString::fromStdString(runtime::displayText(
+        storage::valueOf(values[size_t(col)], m_columns[size_t(column)].places),
+        pic ? &*pic : nullptr));
 }
 
 int BrowseModel::rowCount(const QModelIndex& parent) const {
