@@ -62,17 +62,32 @@ TEST_F(TransactionTest, CommitIsSeenByAnotherStation) {
     EXPECT_EQ(theirPets->recordCount(), 1);
 }
 
-TEST_F(TransactionTest, NestedRollbackKeepsTheOuterWork) {
-    Transaction outer(*m_db, {m_file});
-    Record a = person(1, "Ann");
-    ASSERT_TRUE(m_file->add(a).ok());
-    {
-        Transaction inner(*m_db, {m_file});
-        Record b = person(2, "Bob");
-        ASSERT_TRUE(m_file->add(b).ok());
+// A transaction begun while another runs (a timer's batch while a message is up) could
+// only be a savepoint: its commit would say done, then the outer rollback undo it. It is
+// refused, so its caller knows that nothing was done, and the outer one is untouched.
+TEST_F(TransactionTest, ASecondTransactionIsRefusedWhileOneRuns) {
+    for (bool outerCommits : {true, false}) {
+        SCOPED_TRACE(outerCommits ? "outer commits" : "outer rolls back");
+        Transaction outer(*m_db, {m_file});
+        ASSERT_TRUE(outer.beginError().ok());
+        Record a = person(outerCommits ? 1 : 2, "Ann");
+        ASSERT_TRUE(m_file->add(a).ok());
+        {
+            Transaction inner(*m_db, {m_pets});
+            EXPECT_EQ(inner.beginError().code, TransactionRunning);
+            EXPECT_FALSE(inner.active());
+            // Its commit answers the refusal; it must not end the outer one.
+            EXPECT_EQ(inner.commit().code, TransactionRunning);
+        }
+        EXPECT_TRUE(m_db->inTransaction());
+        if (outerCommits) {
+            ASSERT_TRUE(outer.commit().ok());
+        } else {
+            ASSERT_TRUE(outer.rollback().ok());
+        }
     }
-    ASSERT_TRUE(outer.commit().ok());
     EXPECT_EQ(m_file->recordCount(), 1);
+    EXPECT_FALSE(m_db->inTransaction());
 }
 
 TEST_F(TransactionTest, AnotherStationsLockEndsTheWaitAtTheLimit) {
