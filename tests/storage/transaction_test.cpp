@@ -1,5 +1,7 @@
 #include <chrono>
+#include <thread>
 
+#include "platform/storage/sqlite_database.h"
 #include "storage_fixture.h"
 
 namespace vx::storage::testing {
@@ -111,6 +113,28 @@ TEST_F(TransactionTest, AnotherStationsLockEndsTheWaitAtTheLimit) {
     EXPECT_EQ(m_file->add(r).code, RecordHeld);
     ASSERT_TRUE(held.rollback().ok());
     EXPECT_TRUE(m_file->add(r).ok());
+}
+
+// A statement still running past the transaction's limit is interrupted, so that the
+// locks are not kept from other stations; SQLite then rolls the transaction back, and
+// what the caller writes before it commits must not be committed one statement at a time.
+TEST_F(TransactionTest, AStatementPastTheLimitIsInterruptedAndNothingIsCommitted) {
+    auto& db = static_cast<sqlite::SqliteDatabase&>(*m_db);
+    Transaction tx(*m_db, {m_file, m_pets});
+    ASSERT_TRUE(tx.beginError().ok());
+    Record a = person(1, "Ann");
+    ASSERT_TRUE(m_file->add(a).ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    // A long write: a million pets.
+    EXPECT_EQ(db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                      "1000000) INSERT INTO Pets.Pets (OWNER, NAME) SELECT i, 'x' FROM n"),
+              SQLITE_INTERRUPT);
+    Record b = person(2, "Bob");
+    m_file->add(b);  // into the stand-in, whatever it answers
+    EXPECT_EQ(tx.commit().code, RecordHeld);
+    EXPECT_FALSE(m_db->inTransaction());
+    EXPECT_EQ(m_file->recordCount(), 0);
+    EXPECT_EQ(m_pets->recordCount(), 0);
 }
 
 }  // namespace
