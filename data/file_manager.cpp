@@ -36,6 +36,9 @@ Outcome FileManager::ensureOpen() {
     if (m_file->isOpen()) return Outcome::Ok;
 
     Error e;
+    // The open waits this long for a lock another station holds (a key rebuild, a long
+    // commit) before it gives up.
+    m_file->driverString("Recover=" + std::to_string(kLockRecoverySeconds));
     for (int pass = 0; pass < 2; ++pass) {
         e = m_file->open(m_mode);
         if (e.code == storage::AccessDenied) {
@@ -58,6 +61,10 @@ Outcome FileManager::ensureOpen() {
                 m_mode = OpenMode::ReadOnlyShared;
                 show(m_errors, Msg::AccessDenied, fields(e));
                 continue;
+            case storage::RecordHeld:
+                // Still held after the recovery time: this operation fails, the program
+                // goes on, and the next one tries the open again.
+                return showAndFail(Msg::RecordNotRead, e);
             case storage::KeysMustBeRebuilt: {
                 show(m_errors, Msg::InvalidKey, fields(e));
                 Error r = m_file->rebuildKeys();
@@ -135,6 +142,10 @@ Outcome FileManager::reserveNumber() {
         }
         m_buffer.restore(copy);
         m_lastError = e;
+        // Only a lock can pass: a read-only file or a full disk is told at once, not
+        // offered again.
+        if (e.code != storage::RecordHeld && e.code != storage::TransactionRunning)
+            return showAndFail(Msg::RecordInsert, e);
         if (++failedAdds % 3 == 0) {
             auto a = show(m_errors, Msg::AutoIncrement, fields(e));
             if (a != runtime::Answer::Yes) return Outcome::Failed;

@@ -14,10 +14,11 @@
 
 namespace vx::storage {
 
+// Other stations may always read and write: SQLite locks a file for the length of a
+// transaction, never for as long as it is open, so there is no mode that denies others.
 enum class OpenMode {
-    ReadWriteShared,     // read and write, others may read and write (deny none)
-    ReadWriteDenyWrite,  // read and write, others may only read
-    ReadOnlyShared,      // read only, others may read and write
+    ReadWriteShared,  // read and write, others may read and write (deny none)
+    ReadOnlyShared,   // read only, others may read and write
 };
 
 class DataFile {

@@ -20,9 +20,13 @@ public:
     // same label; owned by the database.
     virtual DataFile* file(const TableDef& def) = 0;
 
-    // One transaction over the given files (each must be open for writing). Fails with
-    // RecordHeld when another station keeps the files locked past `limit`, with
-    // FunctionNotSupported when a file cannot take part.
+    // One transaction over the given files (each must be open for writing); it locks
+    // those files and no other. Fails with RecordHeld when another station keeps the
+    // files locked past `limit`, with FunctionNotSupported when a file cannot take part,
+    // with TransactionRunning while this station's transaction has not ended: there is no
+    // nesting, as an inner commit would be undone by an outer rollback after its caller
+    // was told it succeeded. A statement still running past `limit` is interrupted
+    // (RecordHeld), and the transaction can then only be rolled back.
     virtual Error begin(const std::vector<DataFile*>& files, std::chrono::milliseconds limit) = 0;
     virtual Error commit() = 0;  // on failure the transaction has been rolled back
     virtual Error rollback() = 0;
@@ -51,11 +55,14 @@ public:
 
     const Error& beginError() const { return m_error; }
     bool active() const { return m_error.ok() && !m_done; }
+    // Neither touches the database when begin failed: another transaction may be running.
     Error commit() {
+        if (!active()) return m_error.ok() ? Error{FunctionNotSupported, "ended"} : m_error;
         m_done = true;
         return m_db.commit();
     }
     Error rollback() {
+        if (!active()) return m_error.ok() ? Error{FunctionNotSupported, "ended"} : m_error;
         m_done = true;
         return m_db.rollback();
     }

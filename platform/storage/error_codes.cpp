@@ -36,6 +36,14 @@ std::string errorText(int code) {
             return "Not A Data File Of This Layout";
         case FieldTooLong:
             return "Value Too Long For Its Field";
+        case FileDamaged:
+            return "File Is Damaged";
+        case NewerVersion:
+            return "File Written By A Newer Version Of The Program";
+        case DiskFull:
+            return "Disk Full";
+        case TransactionRunning:
+            return "Transaction Already Running";
         default:
             return "Database Engine Error";
     }
@@ -43,6 +51,8 @@ std::string errorText(int code) {
 
 std::string Error::describe() const {
     std::string s = errorText(code) + " (" + std::to_string(code) + ")";
+    if ((code == DiskFull || code == DriverError || code == FileDamaged) && !detail.empty())
+        s += ": " + detail;
     return s;
 }
 

@@ -23,7 +23,11 @@ enum ErrorCode : int {
     RecordChanged = 89,  // another station rewrote the record since it was read
     NotADataFile = 90,   // the file exists but is not a data file of this layout
     FieldTooLong = 91,   // a value does not fit its column
-    DriverError = 99,    // anything else the database engine reported
+    FileDamaged = 92,    // the file is damaged (truncated, overwritten), not only its keys
+    NewerVersion = 93,   // the file was written by a newer version of the program
+    DiskFull = 94,
+    TransactionRunning = 95,  // begin while this station's transaction has not ended
+    DriverError = 99,         // anything else the database engine reported
 };
 
 // The text for a code, e.g. "Record Changed By Another Station".
@@ -34,7 +38,9 @@ struct Error {
     std::string detail;  // the engine's own words, if any
 
     bool ok() const { return code == NoError; }
-    // "Record Changed By Another Station (89)": the form %ErrorText takes.
+    // "Record Changed By Another Station (89)": the form %ErrorText takes. Where only the
+    // engine can say what went wrong (a full disk, an engine error) its words follow:
+    // "Disk Full (94): database or disk is full".
     std::string describe() const;
 };
 

@@ -1,5 +1,7 @@
 #include "sqlite_database.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "sqlite_file.h"
@@ -15,8 +17,10 @@ int mapResultCode(int rc) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             return RecordHeld;
-        case SQLITE_INTERRUPT:
+        case SQLITE_INTERRUPT:  // past the transaction's deadline
             return RecordHeld;
+        case SQLITE_FULL:
+            return DiskFull;
         case SQLITE_READONLY:
         case SQLITE_PERM:
         case SQLITE_AUTH:
@@ -24,7 +28,8 @@ int mapResultCode(int rc) {
         case SQLITE_NOTADB:
             return NotADataFile;
         case SQLITE_CORRUPT:
-            return KeysMustBeRebuilt;
+            // A damaged index is rebuilt from the table; anything else is the file itself.
+            return rc == SQLITE_CORRUPT_INDEX ? KeysMustBeRebuilt : FileDamaged;
         case SQLITE_CANTOPEN:
             return FileNotFound;
         case SQLITE_TOOBIG:
@@ -41,18 +46,40 @@ int mapResultCode(int rc) {
 
 SqliteDatabase::SqliteDatabase(std::string directory) : m_dir(std::move(directory)) {
     if (m_dir.empty()) m_dir = ".";
-    // The main database is private to this station; the data files are attached to it.
-    sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
-                    nullptr);
+    openMain();
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_handler(m_db, &SqliteDatabase::busyHandler, this);
+    // Often enough to stop a long statement soon after its deadline, seldom enough to cost
+    // nothing measurable.
+    sqlite3_progress_handler(m_db, 1000, &SqliteDatabase::progressHandler, this);
     sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 10);
     // The widest value is a 32000-character memo; nothing longer may reach a file.
     sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, 1 << 20);
 }
 
+void SqliteDatabase::openMain() {
+    // The station file is only a name for the super-journal to be made after: nothing is
+    // ever stored in it, so every station may open the same one. A folder where it cannot
+    // be made (read-only) can take no journal either, so nothing is lost by falling back
+    // to a main database in memory there.
+    const std::string station = (std::filesystem::path(m_dir) / kStationFileName).string();
+    for (int flags : {SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, SQLITE_OPEN_READONLY}) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(station.c_str(), &db, flags | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA main.schema_version", nullptr, nullptr, nullptr) ==
+                SQLITE_OK) {
+            m_db = db;
+            m_atomicCommits = true;
+            return;
+        }
+        sqlite3_close_v2(db);
+    }
+    sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                    nullptr);
+}
+
 SqliteDatabase::~SqliteDatabase() {
-    if (m_depth > 0) exec("ROLLBACK");
+    if (m_inTransaction && sqlite3_get_autocommit(m_db) == 0) exec("ROLLBACK");
     m_files.clear();  // closes and detaches every file first
     sqlite3_close_v2(m_db);
 }
@@ -64,7 +91,18 @@ DataFile* SqliteDatabase::file(const TableDef& def) {
 }
 
 void SqliteDatabase::arm(std::chrono::milliseconds wait) {
-    if (m_depth == 0) m_deadline = std::chrono::steady_clock::now() + wait;
+    if (!m_inTransaction) {
+        m_deadline =
+            std::chrono::steady_clock::now() + (m_opening ? std::max(wait, m_recoverWait) : wait);
+        return;
+    }
+    if (sqlite3_get_autocommit(m_db) != 0) {
+        // SQLite rolled the transaction back itself (an interrupted or failed write). The
+        // caller goes on until it commits; what it writes meanwhile must not be committed
+        // statement by statement, so it goes into a stand-in that commit() rolls back.
+        m_txLost = true;
+        exec("BEGIN");
+    }
 }
 
 int SqliteDatabase::busyHandler(void* p, int attempts) {
@@ -74,6 +112,13 @@ int SqliteDatabase::busyHandler(void* p, int attempts) {
     std::this_thread::sleep_for(std::chrono::milliseconds(attempts < 10   ? 1
                                                           : attempts < 50 ? 5
                                                                           : 20));
+    return 1;
+}
+
+int SqliteDatabase::progressHandler(void* p) {
+    auto* self = static_cast<SqliteDatabase*>(p);
+    if (!self->m_inTransaction || std::chrono::steady_clock::now() < self->m_deadline) return 0;
+    self->m_interrupted = true;
     return 1;
 }
 
@@ -89,42 +134,53 @@ int SqliteDatabase::exec(const std::string& sql) {
 }
 
 Error SqliteDatabase::begin(const std::vector<DataFile*>& files, std::chrono::milliseconds limit) {
+    std::vector<SqliteFile*> ours;
     for (auto* f : files) {
         if (!f || !f->isOpen()) return Error{FileNotOpen, {}};
         if (f->mode() == OpenMode::ReadOnlyShared)
             return Error{AccessDenied, "the file is open read-only"};
+        auto* sf = dynamic_cast<SqliteFile*>(f);
+        if (!sf || &sf->database() != this) return Error{FunctionNotSupported, "another database"};
+        ours.push_back(sf);
     }
-    if (m_depth > 0) {
-        // Nested: a savepoint inside the transaction that is already running.
-        int rc = exec("SAVEPOINT vx" + std::to_string(m_depth));
-        if (rc != SQLITE_OK) return fail(rc);
-        ++m_depth;
-        return {};
-    }
+    // Refused rather than nested: an inner commit could only be a savepoint, which the
+    // outer transaction's rollback would undo after its caller was told it succeeded.
+    if (m_inTransaction)
+        return Error{TransactionRunning, "this station's transaction has not ended yet"};
     m_txLimit = limit;
     m_deadline = std::chrono::steady_clock::now() + limit;
-    // IMMEDIATE takes the write lock at once: a transaction that reads first and then
-    // writes could otherwise fail at its first write, whatever the wait.
-    int rc = exec("BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK) {
-        Error e = fail(rc);
-        if (sqlite3_get_autocommit(m_db) == 0) exec("ROLLBACK");
-        return e;
+    m_txLost = false;
+    m_interrupted = false;
+    int rc = exec("BEGIN");
+    if (rc != SQLITE_OK) return fail(rc);
+    m_inTransaction = true;
+    // The write lock of each named file at once, and of no other: a transaction that read
+    // first and wrote then could fail at its first write, whatever the wait, and one
+    // begun IMMEDIATE would lock every attached file.
+    for (auto* f : ours) {
+        Error e = f->lockForWriting();
+        if (!e.ok()) {
+            exec("ROLLBACK");
+            m_inTransaction = false;
+            return e;
+        }
     }
-    m_depth = 1;
     return {};
 }
 
 Error SqliteDatabase::commit() {
-    if (m_depth == 0) return Error{FunctionNotSupported, "no transaction"};
-    if (m_depth > 1) {
-        --m_depth;
-        int rc = exec("RELEASE vx" + std::to_string(m_depth));
-        return rc == SQLITE_OK ? Error{} : fail(rc);
+    if (!m_inTransaction) return Error{FunctionNotSupported, "no transaction"};
+    m_inTransaction = false;
+    if (m_txLost) {
+        if (sqlite3_get_autocommit(m_db) == 0) exec("ROLLBACK");
+        return m_interrupted ? Error{RecordHeld, "the transaction ran past its time limit"}
+                             : Error{DriverError, "the transaction was rolled back by the engine"};
     }
+    if (sqlite3_get_autocommit(m_db) != 0)
+        return Error{m_interrupted ? RecordHeld : DriverError,
+                     "the transaction was rolled back by the engine"};
     m_deadline = std::chrono::steady_clock::now() + m_txLimit;
     int rc = exec("COMMIT");
-    m_depth = 0;
     if (rc != SQLITE_OK) {
         Error e = fail(rc);
         // A COMMIT that answers busy leaves the transaction open; end it here so that no
@@ -136,15 +192,9 @@ Error SqliteDatabase::commit() {
 }
 
 Error SqliteDatabase::rollback() {
-    if (m_depth == 0) return Error{FunctionNotSupported, "no transaction"};
-    if (m_depth > 1) {
-        --m_depth;
-        std::string sp = "vx" + std::to_string(m_depth);
-        int rc = exec("ROLLBACK TO " + sp);
-        exec("RELEASE " + sp);
-        return rc == SQLITE_OK ? Error{} : fail(rc);
-    }
-    m_depth = 0;
+    if (!m_inTransaction) return Error{FunctionNotSupported, "no transaction"};
+    m_inTransaction = false;
+    if (sqlite3_get_autocommit(m_db) != 0) return {};
     int rc = exec("ROLLBACK");
     return rc == SQLITE_OK ? Error{} : fail(rc);
 }

@@ -1,8 +1,5 @@
 #include "sqlite_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -18,36 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace vx::storage::sqlite {
-
-namespace {
-
-std::string uriPath(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out = "file:";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-// Write access as a user would see it. Root may write anywhere, but a file whose write
-// bits are all off is read-only by intent, as a read-only attribute is.
-bool writable(const std::string& path) {
-    if (::access(path.c_str(), W_OK) != 0) return false;
-    std::error_code ec;
-    auto p = fs::status(path, ec).permissions();
-    if (ec) return false;
-    return (p & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) !=
-           fs::perms::none;
-}
-
-}  // namespace
 
 SqliteFile::SqliteFile(SqliteDatabase& db, const TableDef& def)
     : m_db(db), m_def(def), m_sql(buildTableSql(def)), m_schema(quoteIdentifier(def.label)) {
@@ -66,6 +33,8 @@ SqliteFile::~SqliteFile() { close(); }
 std::string SqliteFile::qualifiedTable() const { return m_schema + "." + m_sql.table; }
 
 Statement SqliteFile::prepare(const std::string& sql, Error& error) {
+    // Preparing reads the file's schema, which waits for a lock like any read.
+    m_db.arm();
     Statement st(m_db.handle(), sql);
     if (!st.valid()) error = m_db.fail(st.prepareCode());
     return st;
@@ -92,7 +61,7 @@ Statement& SqliteFile::cached(std::unique_ptr<Statement>& slot,
 }
 
 void SqliteFile::dropStatements() {
-    for (auto* s : {&m_insert, &m_delete, &m_reget, &m_count, &m_versionOf}) s->reset();
+    for (auto* s : {&m_insert, &m_delete, &m_reget, &m_count, &m_versionOf, &m_lock}) s->reset();
     m_putByColumns.clear();
     m_sharedReads.clear();
     for (auto* v : {&m_get, &m_last, &m_dup})
@@ -103,160 +72,6 @@ void SqliteFile::dropStatements() {
     m_ahead.clear();
     m_anchor.reset();
     m_seekFrom.reset();
-}
-
-Error SqliteFile::attach(OpenMode mode) {
-    std::string uri = uriPath(fs::absolute(m_path).lexically_normal().string()) +
-                      (mode == OpenMode::ReadOnlyShared ? "?mode=ro" : "?mode=rw");
-    Statement st(m_db.handle(), "ATTACH DATABASE ?1 AS ?2");
-    if (!st.valid()) return m_db.fail(st.prepareCode());
-    st.bind(1, uri);
-    st.bind(2, m_def.label);
-    m_db.arm();
-    int rc = st.step();
-    st.reset();
-    if (rc != SQLITE_DONE) return m_db.fail(rc);
-    m_open = true;
-    m_mode = mode;
-    if (mode != OpenMode::ReadOnlyShared &&
-        sqlite3_db_readonly(m_db.handle(), m_def.label.c_str()) == 1) {
-        detach();
-        return Error{AccessDenied, "the file can only be read"};
-    }
-    return {};
-}
-
-void SqliteFile::detach() {
-    dropStatements();
-    if (!m_open) return;
-    Statement st(m_db.handle(), "DETACH DATABASE ?1");
-    if (st.valid()) {
-        st.bind(1, m_def.label);
-        st.step();
-    }
-    m_open = false;
-}
-
-Error SqliteFile::checkSchema() {
-    Error err;
-    Statement st = prepare("SELECT type, name, sql FROM " + m_schema + ".sqlite_master", err);
-    if (!err.ok()) return err;
-    m_db.arm();
-    bool tableOk = false;
-    std::set<std::string> indexSql;
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW) {
-        std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
-        const unsigned char* sql = sqlite3_column_text(st.get(), 2);
-        std::string text = sql ? reinterpret_cast<const char*>(sql) : "";
-        if (type == "table" && text == m_sql.createTable) tableOk = true;
-        if (type == "index") indexSql.insert(text);
-    }
-    st.reset();
-    if (rc != SQLITE_DONE) return m_db.fail(rc);
-    if (!tableOk) return Error{NotADataFile, "no table " + m_def.label + " of this layout"};
-
-    Statement ver = prepare("PRAGMA " + m_schema + ".user_version", err);
-    if (!err.ok()) return err;
-    if (ver.step() == SQLITE_ROW && sqlite3_column_int(ver.get(), 0) > m_def.schemaVersion) {
-        return Error{NotADataFile, "written by a newer version of the program"};
-    }
-    ver.reset();
-    for (const auto& k : m_sql.keys)
-        if (!indexSql.count(k.createIndex)) return Error{KeysMustBeRebuilt, {}};
-    return {};
-}
-
-Error SqliteFile::open(OpenMode mode) {
-    if (m_open) return Error{FileAlreadyOpen, {}};
-    std::error_code ec;
-    if (!fs::exists(m_path, ec)) return Error{FileNotFound, m_path};
-    if (mode != OpenMode::ReadOnlyShared && !writable(m_path)) return Error{AccessDenied, m_path};
-    Error e = attach(mode);
-    if (!e.ok()) return e;
-    e = checkSchema();
-    if (!e.ok() && e.code != KeysMustBeRebuilt) {
-        detach();
-        return e;
-    }
-    if (mode != OpenMode::ReadOnlyShared) {
-        // Rollback journal: atomic over attached files, and safe on a network share.
-        m_db.exec("PRAGMA " + m_schema + ".journal_mode=DELETE");
-        m_db.exec("PRAGMA " + m_schema + ".synchronous=FULL");
-    }
-    // The file stays open when its keys must be rebuilt, so that rebuildKeys can run.
-    return e;
-}
-
-Error SqliteFile::create() {
-    if (m_open) return Error{FileAlreadyOpen, {}};
-    std::error_code ec;
-    if (fs::exists(m_path, ec)) return Error{FileExists, m_path};
-    // Built under a name of its own on a private connection, then linked into place:
-    // another station never sees a half-made file, and link() never replaces one that
-    // appeared meanwhile.
-    const std::string tmp = m_path + ".new-" + std::to_string(::getpid()) + "-" +
-                            std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xffffff);
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db);
-        ::unlink(tmp.c_str());
-        return Error{errno == ENOENT ? PathNotFound : AccessDenied, m_path};
-    }
-    std::string script = "PRAGMA journal_mode=DELETE; BEGIN;" + m_sql.createTable + ";";
-    for (const auto& k : m_sql.keys) script += k.createIndex + ";";
-    script += "PRAGMA user_version=" + std::to_string(m_def.schemaVersion) + "; COMMIT;";
-    rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
-    Error e;
-    if (rc != SQLITE_OK) e = Error{mapResultCode(rc), sqlite3_errmsg(db)};
-    sqlite3_close(db);
-    if (e.ok() && ::link(tmp.c_str(), m_path.c_str()) != 0)
-        e = errno == EEXIST ? Error{FileExists, m_path} : Error{AccessDenied, m_path};
-    ::unlink(tmp.c_str());
-    return e;
-}
-
-void SqliteFile::close() { detach(); }
-
-Error SqliteFile::rebuildKeys() {
-    if (!m_open) return Error{FileNotOpen, {}};
-    if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
-    dropStatements();
-    std::string script = "SAVEPOINT rebuild;";
-    for (size_t i = 0; i < m_sql.keys.size(); ++i) {
-        script += "DROP INDEX IF EXISTS " + m_schema + "." +
-                  quoteIdentifier(m_def.keys[i].indexName()) + ";";
-        const auto& sql = m_sql.keys[i].createIndex;
-        std::string head = m_def.keys[i].unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
-        script += head + m_schema + "." + sql.substr(head.size()) + ";";
-    }
-    script += "RELEASE rebuild;";
-    m_db.arm(std::chrono::seconds(30));
-    int rc = m_db.exec(script);
-    if (rc != SQLITE_OK) {
-        Error e = m_db.fail(rc);
-        m_db.exec("ROLLBACK TO rebuild; RELEASE rebuild;");
-        return e;
-    }
-    return {};
-}
-
-Error SqliteFile::driverString(std::string_view s) {
-    std::string upper(s);
-    for (auto& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.rfind("RECOVER=", 0) == 0) {
-        int seconds = std::atoi(upper.c_str() + 8);
-        // A stopped station's locks vanish with its process here; the number only
-        // bounds how long a call waits for a live one.
-        if (seconds > 0) m_db.setLockWait(std::chrono::seconds(std::min(seconds, 10)));
-        return {};
-    }
-    if (upper.rfind("QUICKSCAN=", 0) == 0) {
-        m_readAhead = upper.substr(10) == "ON" ? 500 : 50;
-        return {};
-    }
-    return Error{FunctionNotSupported, std::string(s)};
 }
 
 void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos) const {

@@ -52,6 +52,8 @@ public:
 
     // For views.
     SqliteDatabase& database() { return m_db; }
+    // Takes this file's write lock inside the transaction that has begun.
+    Error lockForWriting();
     const TableSql& sql() const { return m_sql; }
     std::string qualifiedTable() const;  // "Contacts"."Contacts"
     void readRow(sqlite3_stmt* st, Record& out, bool withMemos) const;
@@ -72,6 +74,10 @@ private:
     Error attach(OpenMode mode);
     void detach();
     Error checkSchema();
+    Error upgrade();
+    Error readColumns(std::map<std::string, std::string>& columns);  // lower-case name: type
+    Error readVersion(int& version);
+    Error buildEmpty(const std::string& path) const;
     Statement& cached(std::unique_ptr<Statement>& slot, const std::function<std::string()>& sql,
                       Error& error);
     Error runWrite(Statement& st);
@@ -88,7 +94,7 @@ private:
     OpenMode m_mode = OpenMode::ReadWriteShared;
     int m_readAhead = 50;
 
-    std::unique_ptr<Statement> m_insert, m_delete, m_reget, m_count, m_versionOf;
+    std::unique_ptr<Statement> m_insert, m_delete, m_reget, m_count, m_versionOf, m_lock;
     std::map<std::uint64_t, std::unique_ptr<Statement>>
         m_putByColumns;  // by the set of changed columns
     std::vector<std::unique_ptr<Statement>> m_get, m_last, m_dup;

@@ -13,7 +13,7 @@ bool isKeyColumn(const TableDef& def, int col) {
 }
 }  // namespace
 
-TableSql buildTableSql(const TableDef& def) {
+TableSql buildTableSql(const TableDef& def, bool hidden) {
     TableSql t;
     t.table = quoteIdentifier(def.label);
 
@@ -40,8 +40,8 @@ TableSql buildTableSql(const TableDef& def) {
     }
     t.createTable += ", _version INTEGER NOT NULL DEFAULT 0)";
 
-    t.selectList = "rowid, _version";
-    t.selectListNoMemos = "rowid, _version";
+    t.selectList = hidden ? "rowid, _version" : "rowid, 0";
+    t.selectListNoMemos = t.selectList;
     std::string insertCols, insertVals;
     for (size_t i = 0; i < def.columns.size(); ++i) {
         const auto& c = def.columns[i];

@@ -30,6 +30,8 @@ struct TableSql {
     std::vector<KeySql> keys;
 };
 
-TableSql buildTableSql(const TableDef& def);
+// `hidden`: whether the file has the program's hidden columns (_version); a file only
+// read may lack them, and then reads 0 as every record's version.
+TableSql buildTableSql(const TableDef& def, bool hidden = true);
 
 }  // namespace vx::storage::sqlite

@@ -17,6 +17,7 @@ public:
     int failPutAt = 0;     // fail the n-th put (1-based); 0 = never
     int failRemoveAt = 0;  // likewise for remove
     int puts = 0, removes = 0;
+    storage::DataFile* real() const { return m_real; }
 
     const storage::TableDef& def() const override { return m_real->def(); }
     std::string path() const override { return m_real->path(); }
@@ -80,7 +81,13 @@ public:
     FaultyFile& faulty(const std::string& label) { return *m_files.at(label); }
     storage::Error begin(const std::vector<storage::DataFile*>& files,
                          std::chrono::milliseconds limit) override {
-        return m_real->begin(files, limit);
+        // The real database frames its own files.
+        std::vector<storage::DataFile*> real;
+        for (auto* f : files) {
+            auto* faulty = dynamic_cast<FaultyFile*>(f);
+            real.push_back(faulty ? faulty->real() : f);
+        }
+        return m_real->begin(real, limit);
     }
     storage::Error commit() override { return m_real->commit(); }
     storage::Error rollback() override { return m_real->rollback(); }

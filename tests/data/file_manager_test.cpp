@@ -125,20 +125,20 @@ TEST_F(DataTest, NumbersAreTheHighestPlusOneAndACancelledOneIsGivenOutAgain) {
     EXPECT_TRUE(m_sink.messages().empty());
 }
 
-TEST_F(DataTest, ReservingOnAReadOnlyFileAsksAfterEveryThirdFailure) {
+TEST_F(DataTest, ReservingOnAReadOnlyFileIsRefusedWithoutOfferingARetry) {
     auto& w = m_files->work();
     w.rm.open();
     ASSERT_EQ(w.fm.ensureOpen(), Outcome::Ok);
     w.rm.close();
     ::chmod(path("WORK.TPS").c_str(), 0444);
     w.rm.open();
-    m_sink.script({Answer::Ok /* Access Denied */, Answer::Yes, Answer::No});
+    // No retry can make the file writable: no "Try Again?".
+    m_sink.script({Answer::Ok /* Access Denied */, Answer::Ok});
     EXPECT_EQ(w.fm.reserveNumber(), Outcome::Failed);
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Access Denied", "Auto Increment Error",
-                                                  "Auto Increment Error"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Access Denied", "Record Insert Error"}));
     EXPECT_EQ(lastMessage().text,
-              "Attempts to automatically number this record have failed.  Error: Access Denied "
-              "(5). Try Again?");
+              "An error was experienced during the creation of a record. Error: Access Denied "
+              "(5).");
     EXPECT_FALSE(w.fm.reservationPending());
     w.rm.close();
     ::chmod(path("WORK.TPS").c_str(), 0644);

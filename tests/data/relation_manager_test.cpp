@@ -175,8 +175,8 @@ TEST_F(Relations, AFailedDeleteIsOfferedAgainAndYesRepeatsIt) {
     EXPECT_EQ(titles(),
               (std::vector<std::string>{"Record was not deleted", "Record Delete Error"}));
     EXPECT_EQ(m_sink.messages()[0].text,
-              "An error (Database Engine Error (99)) was experienced when deleting a record from "
-              "the Contacts file.");
+              "An error (Database Engine Error (99): disk I/O error (injected)) was experienced "
+              "when deleting a record from the Contacts file.");
     EXPECT_TRUE(contactPids().empty());
 
     addContact(6);

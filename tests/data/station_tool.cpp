@@ -4,6 +4,17 @@
 //   vx_station update DIR PID TEXT GO    reads contact PID, prints "read", waits until the
 //                                        file GO exists, saves TEXT as its company and
 //                                        prints the messages shown and the company it holds
+//   vx_station renumber DIR OLD NEW      gives contact OLD the number NEW through the relation
+//                                        manager (its issues and work follow); prints "done"
+//   vx_station exclusive DIR FILE MS     holds an exclusive lock on FILE (readers wait) for MS
+//                                        milliseconds, as a key rebuild does
+//   vx_station create DIR                opens Contacts (creating it) as an unprivileged user
+//                                        and prints the messages shown
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,8 +29,10 @@ using namespace vx;
 namespace {
 class PrintingSink : public runtime::MessageSink {
 public:
+    bool withText = false;
     runtime::Answer show(const runtime::Message& m) override {
         std::cout << "message: " << m.title << std::endl;
+        if (withText) std::cout << "text: " << m.text << std::endl;
         return m.kind == runtime::MessageKind::Question ? runtime::Answer::Yes
                                                         : runtime::Answer::Ok;
     }
@@ -27,16 +40,43 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) return 2;
+    if (argc < 3) return 2;
     const std::string cmd = argv[1], dir = argv[2];
+    if (cmd == "exclusive" && argc >= 5) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2((dir + "/" + argv[3]).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return 1;
+        std::cout << "held" << std::endl;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argv[4])));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return 0;
+    }
+#ifndef _WIN32
+    // Root may write anywhere; a read-only folder is seen as a user sees it.
+    if (cmd == "create" && ::geteuid() == 0 && ::setuid(65534) != 0) return 3;
+#endif
     PrintingSink sink;
+    sink.withText = cmd == "create";
     runtime::ErrorManager errors(&sink);
     data::DataFiles files(storage::openSqliteDatabase(dir), errors);
     // This station is about numbers and versions, not about how long a lock is waited for.
     files.database().setLockWait(std::chrono::seconds(10));
     auto& c = files.contacts();
     c.rm.open();
-    if (cmd == "reserve") {
+    if (cmd == "create") {
+        c.fm.ensureOpen();
+    } else if (cmd == "renumber" && argc >= 5) {
+        c.buffer.clear();
+        c.buffer.setNumber(data::con::PID, std::stoll(argv[3]));
+        if (c.fm.fetch(data::con::KeyPID) != data::Outcome::Ok) return 1;
+        c.rm.beginChange();
+        c.buffer.setNumber(data::con::PID, std::stoll(argv[4]));
+        if (c.rm.update(false) != data::Outcome::Ok) return 1;
+        std::cout << "done" << std::endl;
+    } else if (cmd == "reserve") {
         int n = std::stoi(argv[3]);
         for (int i = 0; i < n; ++i) {
             c.buffer.clear();

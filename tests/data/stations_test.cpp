@@ -1,6 +1,10 @@
 // Two stations as two processes on the same files.
+#include <sqlite3.h>
+
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+#include <chrono>
 #include <set>
 
 #include "data_fixture.h"
@@ -78,6 +82,139 @@ TEST_F(Stations, ATransactionThatCannotBeginWithinTwoSecondsIsCancelled) {
     holder->kill();
     holder->waitForFinished();
     c.rm.close();
+}
+
+// The count of rows of `table` in FILE where `where` holds for the bound number.
+std::int64_t countWhere(const std::string& file, const std::string& sql, std::int64_t value) {
+    sqlite3* db = nullptr;
+    std::int64_t n = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(st, 1, value);
+            if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+// A contact's new number reaches Contacts, Issue and Work in one commit. The station is
+// killed at each file deletion of that commit in turn (the super-journal's, then each
+// file's journal): afterwards the contact and its children are all on one number.
+TEST_F(Stations, ARenumberingKilledAtAnyJournalDeletionLeavesNoPart) {
+    const QString strace = QStandardPaths::findExecutable("strace");
+    if (strace.isEmpty()) GTEST_SKIP() << "strace not installed";
+    constexpr int kChildren = 30;
+    {
+        auto& c = m_files->contacts();
+        c.rm.open();
+        addContact(1, "Acme");
+        auto& i = m_files->issue();
+        auto& w = m_files->work();
+        for (int n = 0; n < kChildren; ++n) {
+            i.buffer.clear();
+            ASSERT_EQ(i.fm.reserveNumber(), Outcome::Ok);
+            i.buffer.setText(iss::CONPID, "1");
+            ASSERT_EQ(i.fm.insert(), Outcome::Ok);
+            w.buffer.clear();
+            ASSERT_EQ(w.fm.reserveNumber(), Outcome::Ok);
+            w.buffer.setNumber(wrk::PID, 1);
+            ASSERT_EQ(w.fm.insert(), Outcome::Ok);
+        }
+        c.rm.close();
+    }
+    std::int64_t number = 1;
+    int killed = 0;
+    for (int deletion = 1; deletion <= 5; ++deletion) {
+        SCOPED_TRACE("killed at file deletion " + std::to_string(deletion));
+        const std::int64_t next = number + 1;
+        QProcess p;
+        p.start(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=unlink", "-e",
+                         QString("inject=unlink:signal=SIGKILL:when=%1").arg(deletion),
+                         VX_STATION_TOOL, "renumber", QString::fromStdString(dir()),
+                         QString::number(number), QString::number(next)});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        if (p.readAllStandardOutput().trimmed() != "done") ++killed;
+        const std::int64_t contactsOnNew =
+            countWhere(path("CONTACTS.TPS"), "SELECT count(*) FROM Contacts WHERE PID = ?", next);
+        const std::int64_t contactsOnOld =
+            countWhere(path("CONTACTS.TPS"), "SELECT count(*) FROM Contacts WHERE PID = ?", number);
+        ASSERT_EQ(contactsOnNew + contactsOnOld, 1);
+        const std::int64_t now = contactsOnNew ? next : number;
+        EXPECT_EQ(countWhere(path("ISSUE.TPS"),
+                             "SELECT count(*) FROM Issue WHERE CAST(CONPID AS INTEGER) = ?", now),
+                  kChildren);
+        EXPECT_EQ(countWhere(path("WORK.TPS"), "SELECT count(*) FROM Work WHERE PID = ?", now),
+                  kChildren);
+        number = now;
+    }
+    // The kills did happen inside the commit: at least its journal deletions.
+    EXPECT_GE(killed, 3);
+}
+
+// A transaction locks the files it names: with another station inside a contact
+// transaction, a category is saved at once.
+TEST_F(Stations, ACategoryIsSavedWhileAnotherStationHoldsAContactTransaction) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    addContact(7, "Acme");
+    auto& cat = m_files->cat();
+    cat.rm.open();
+    ASSERT_EQ(cat.fm.ensureOpen(), Outcome::Ok);
+    auto holder = start({"hold", "6000"});
+    waitForLine(*holder, "held");
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        storage::Transaction tx(m_files->database(), {cat.fm.file()});
+        EXPECT_EQ(tx.beginError().code, storage::NoError) << tx.beginError().describe();
+        cat.buffer.clear();
+        cat.buffer.setText(cat::DESC, "Prospect");
+        EXPECT_EQ(cat.fm.insert(), Outcome::Ok);
+        EXPECT_TRUE(tx.commit().ok());
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    }
+    EXPECT_TRUE(m_sink.messages().empty());
+    holder->kill();
+    holder->waitForFinished();
+    cat.rm.close();
+    c.rm.close();
+}
+
+// A file another station keeps locked for longer than the lock wait (a key rebuild) is
+// waited for at its first open, as long as the recovery time, and the program goes on.
+TEST_F(Stations, AFileLockedAtItsFirstOpenIsWaitedForNotFatal) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    addContact(7, "Acme");
+    c.rm.close();
+    m_files = makeFiles();  // a station starting now: nothing open yet
+    auto holder = start({"exclusive", "CONTACTS.TPS", "3000"});
+    waitForLine(*holder, "held");
+    auto& mine = m_files->contacts();
+    mine.rm.open();
+    EXPECT_EQ(mine.fm.ensureOpen(), Outcome::Ok);
+    EXPECT_EQ(m_fatals, 0);
+    EXPECT_TRUE(m_sink.messages().empty());
+    holder->waitForFinished();
+    mine.rm.close();
+}
+
+// Creating a file in a folder the user may not write names that cause, read at the call
+// that failed (it was "Path Not Found").
+TEST_F(Stations, CreatingInAReadOnlyFolderSaysAccessDenied) {
+    QFile::setPermissions(QString::fromStdString(dir()), QFile::ReadOwner | QFile::ExeOwner |
+                                                             QFile::ReadOther | QFile::ExeOther |
+                                                             QFile::ReadGroup | QFile::ExeGroup);
+    auto p = start({"create"});
+    ASSERT_TRUE(p->waitForFinished(20000));
+    QFile::setPermissions(QString::fromStdString(dir()),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray out = p->readAllStandardOutput();
+    EXPECT_TRUE(out.contains("message: File Creation Error")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Access Denied (5)")) << out.toStdString();
 }
 
 }  // namespace

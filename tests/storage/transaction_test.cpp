@@ -1,5 +1,7 @@
 #include <chrono>
+#include <thread>
 
+#include "platform/storage/sqlite_database.h"
 #include "storage_fixture.h"
 
 namespace vx::storage::testing {
@@ -62,17 +64,32 @@ TEST_F(TransactionTest, CommitIsSeenByAnotherStation) {
     EXPECT_EQ(theirPets->recordCount(), 1);
 }
 
-TEST_F(TransactionTest, NestedRollbackKeepsTheOuterWork) {
-    Transaction outer(*m_db, {m_file});
-    Record a = person(1, "Ann");
-    ASSERT_TRUE(m_file->add(a).ok());
-    {
-        Transaction inner(*m_db, {m_file});
-        Record b = person(2, "Bob");
-        ASSERT_TRUE(m_file->add(b).ok());
+// A transaction begun while another runs (a timer's batch while a message is up) could
+// only be a savepoint: its commit would say done, then the outer rollback undo it. It is
+// refused, so its caller knows that nothing was done, and the outer one is untouched.
+TEST_F(TransactionTest, ASecondTransactionIsRefusedWhileOneRuns) {
+    for (bool outerCommits : {true, false}) {
+        SCOPED_TRACE(outerCommits ? "outer commits" : "outer rolls back");
+        Transaction outer(*m_db, {m_file});
+        ASSERT_TRUE(outer.beginError().ok());
+        Record a = person(outerCommits ? 1 : 2, "Ann");
+        ASSERT_TRUE(m_file->add(a).ok());
+        {
+            Transaction inner(*m_db, {m_pets});
+            EXPECT_EQ(inner.beginError().code, TransactionRunning);
+            EXPECT_FALSE(inner.active());
+            // Its commit answers the refusal; it must not end the outer one.
+            EXPECT_EQ(inner.commit().code, TransactionRunning);
+        }
+        EXPECT_TRUE(m_db->inTransaction());
+        if (outerCommits) {
+            ASSERT_TRUE(outer.commit().ok());
+        } else {
+            ASSERT_TRUE(outer.rollback().ok());
+        }
     }
-    ASSERT_TRUE(outer.commit().ok());
     EXPECT_EQ(m_file->recordCount(), 1);
+    EXPECT_FALSE(m_db->inTransaction());
 }
 
 TEST_F(TransactionTest, AnotherStationsLockEndsTheWaitAtTheLimit) {
@@ -96,6 +113,28 @@ TEST_F(TransactionTest, AnotherStationsLockEndsTheWaitAtTheLimit) {
     EXPECT_EQ(m_file->add(r).code, RecordHeld);
     ASSERT_TRUE(held.rollback().ok());
     EXPECT_TRUE(m_file->add(r).ok());
+}
+
+// A statement still running past the transaction's limit is interrupted, so that the
+// locks are not kept from other stations; SQLite then rolls the transaction back, and
+// what the caller writes before it commits must not be committed one statement at a time.
+TEST_F(TransactionTest, AStatementPastTheLimitIsInterruptedAndNothingIsCommitted) {
+    auto& db = static_cast<sqlite::SqliteDatabase&>(*m_db);
+    Transaction tx(*m_db, {m_file, m_pets});
+    ASSERT_TRUE(tx.beginError().ok());
+    Record a = person(1, "Ann");
+    ASSERT_TRUE(m_file->add(a).ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    // A long write: a million pets.
+    EXPECT_EQ(db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                      "1000000) INSERT INTO Pets.Pets (OWNER, NAME) SELECT i, 'x' FROM n"),
+              SQLITE_INTERRUPT);
+    Record b = person(2, "Bob");
+    m_file->add(b);  // into the stand-in, whatever it answers
+    EXPECT_EQ(tx.commit().code, RecordHeld);
+    EXPECT_FALSE(m_db->inTransaction());
+    EXPECT_EQ(m_file->recordCount(), 0);
+    EXPECT_EQ(m_pets->recordCount(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,395 @@
+// Opening, checking, upgrading and creating a data file; rebuilding its keys.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "os_files.h"
+#include "sqlite_database.h"
+#include "sqlite_file.h"
+
+namespace fs = std::filesystem;
+
+namespace vx::storage::sqlite {
+
+namespace {
+
+std::string uriPath(std::string path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string out = "file:";
+    if (path.size() > 1 && path[1] == ':') out += '/';  // a drive letter
+    for (size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~' ||
+            (c == ':' && i == 1)) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// Write access as a user would see it. Root may write anywhere, but a file whose write
+// bits are all off is read-only by intent, as a read-only attribute is.
+bool writable(const std::string& path) {
+    if (!os::mayWrite(path)) return false;
+    std::error_code ec;
+    auto p = fs::status(path, ec).permissions();
+    if (ec) return false;
+    return (p & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) !=
+           fs::perms::none;
+}
+
+std::uint32_t bigEndian32(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// A file shorter than its header says was cut off (a copy that stopped, a disk that
+// filled). SQLite notices only when it reads a missing page, and then names an index.
+bool cutOff(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[100] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    const auto got = in.gcount();
+    if (got < 16 || std::memcmp(h, "SQLite format 3", 16) != 0) return false;
+    if (got < std::streamsize(sizeof h)) return true;
+    std::error_code ec;
+    // A hot journal may put the file right; SQLite rolls it back at the first read.
+    if (fs::exists(path + "-journal", ec)) return false;
+    std::uint64_t pageSize = (unsigned(h[16]) << 8) | h[17];
+    if (pageSize == 1) pageSize = 65536;
+    const std::uint32_t pages = bigEndian32(h + 28);
+    // The page count in the header is valid only when written by the last change.
+    if (pages == 0 || bigEndian32(h + 92) != bigEndian32(h + 24)) return false;
+    const auto size = fs::file_size(path, ec);
+    return !ec && size < pageSize * pages;
+}
+
+// SQLite's rules for the affinity of a declared type, reduced to what the layouts use.
+bool declaredAs(std::string type, ColumnType want) {
+    for (auto& c : type) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const bool integer = type.find("INT") != std::string::npos;
+    const bool text = !integer && (type.find("CHAR") != std::string::npos ||
+                                   type.find("CLOB") != std::string::npos ||
+                                   type.find("TEXT") != std::string::npos);
+    return want == ColumnType::Integer ? integer : text;
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+Error createError(int err, const std::string& path) {
+    switch (err) {
+        case EEXIST:
+            return Error{FileExists, path};
+        case ENOENT:
+        case ENOTDIR:
+            return Error{PathNotFound, path};
+        case ENOSPC:
+            return Error{DiskFull, path};
+        default:
+            return Error{AccessDenied, path + ": " + std::strerror(err)};
+    }
+}
+
+}  // namespace
+
+// While a file is being opened every wait for a lock is the recovery time: another
+// station may be rebuilding its keys or committing a long change.
+class OpeningScope {
+public:
+    explicit OpeningScope(SqliteDatabase& db) : m_db(db) { m_db.setOpening(true); }
+    ~OpeningScope() { m_db.setOpening(false); }
+
+private:
+    SqliteDatabase& m_db;
+};
+
+Error SqliteFile::attach(OpenMode mode) {
+    std::string uri = uriPath(fs::absolute(m_path).lexically_normal().string()) +
+                      (mode == OpenMode::ReadOnlyShared ? "?mode=ro" : "?mode=rw");
+    Statement st(m_db.handle(), "ATTACH DATABASE ?1 AS ?2");
+    if (!st.valid()) return m_db.fail(st.prepareCode());
+    st.bind(1, uri);
+    st.bind(2, m_def.label);
+    m_db.arm();
+    int rc = st.step();
+    st.reset();
+    if (rc != SQLITE_DONE) return m_db.fail(rc);
+    m_open = true;
+    m_mode = mode;
+    if (mode != OpenMode::ReadOnlyShared &&
+        sqlite3_db_readonly(m_db.handle(), m_def.label.c_str()) == 1) {
+        detach();
+        return Error{AccessDenied, "the file can only be read"};
+    }
+    return {};
+}
+
+void SqliteFile::detach() {
+    dropStatements();
+    if (!m_open) return;
+    Statement st(m_db.handle(), "DETACH DATABASE ?1");
+    if (st.valid()) {
+        st.bind(1, m_def.label);
+        st.step();
+    }
+    m_open = false;
+}
+
+Error SqliteFile::readColumns(std::map<std::string, std::string>& columns) {
+    columns.clear();
+    Error err;
+    Statement st = prepare("SELECT name, type FROM pragma_table_info(?1, ?2)", err);
+    if (!err.ok()) return err;
+    st.bind(1, m_def.label);
+    st.bind(2, m_def.label);
+    m_db.arm();
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        auto text = [&](int i) {
+            const unsigned char* t = sqlite3_column_text(st.get(), i);
+            return std::string(t ? reinterpret_cast<const char*>(t) : "");
+        };
+        columns[lower(text(0))] = text(1);
+    }
+    st.reset();
+    return rc == SQLITE_DONE ? Error{} : m_db.fail(rc);
+}
+
+Error SqliteFile::readVersion(int& version) {
+    Error err;
+    Statement st = prepare("PRAGMA " + m_schema + ".user_version", err);
+    if (!err.ok()) return err;
+    m_db.arm();
+    int rc = st.step();
+    if (rc != SQLITE_ROW) return m_db.fail(rc);
+    version = sqlite3_column_int(st.get(), 0);
+    return {};
+}
+
+// A file is taken by what it holds, not by how its CREATE TABLE was written: a table
+// named after the label with a column of the right type for every field, whatever else
+// it has. The shell, a script or another program may have written it.
+Error SqliteFile::checkSchema() {
+    Error err;
+    Statement st = prepare("SELECT type, name, sql FROM " + m_schema + ".sqlite_master", err);
+    if (!err.ok()) return err;
+    m_db.arm();
+    bool haveTable = false;
+    std::set<std::string> indexSql;
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        auto text = [&](int i) {
+            const unsigned char* t = sqlite3_column_text(st.get(), i);
+            return std::string(t ? reinterpret_cast<const char*>(t) : "");
+        };
+        if (text(0) == "table" && lower(text(1)) == lower(m_def.label)) haveTable = true;
+        if (text(0) == "index") indexSql.insert(text(2));
+    }
+    st.reset();
+    if (rc != SQLITE_DONE) return m_db.fail(rc);
+    if (!haveTable) return Error{NotADataFile, "no table " + m_def.label};
+
+    int version = 0;
+    if (Error e = readVersion(version); !e.ok()) return e;
+    if (version > m_def.schemaVersion)
+        return Error{NewerVersion, "layout version " + std::to_string(version) +
+                                       ", this program knows up to " +
+                                       std::to_string(m_def.schemaVersion)};
+
+    std::map<std::string, std::string> columns;
+    if (Error e = readColumns(columns); !e.ok()) return e;
+    for (const auto& c : m_def.columns) {
+        auto it = columns.find(lower(c.name));
+        if (it == columns.end()) return Error{NotADataFile, "no column " + c.name};
+        if (!declaredAs(it->second, c.type))
+            return Error{NotADataFile, "column " + c.name + " is of type " + it->second};
+    }
+    Statement rowids = prepare("SELECT rowid FROM " + qualifiedTable() + " LIMIT 0", err);
+    if (!err.ok()) return Error{NotADataFile, "a table without row numbers"};
+
+    bool hidden = columns.count("_version") > 0;
+    if (m_mode != OpenMode::ReadOnlyShared && (!hidden || version < m_def.schemaVersion)) {
+        if (Error e = upgrade(); !e.ok()) return e;
+        hidden = true;
+    }
+    // A file only read needs no hidden columns: every record reads as version 0.
+    m_sql = buildTableSql(m_def, hidden);
+    for (const auto& k : m_sql.keys)
+        if (!indexSql.count(k.createIndex)) return Error{KeysMustBeRebuilt, {}};
+    return {};
+}
+
+// Brings a file opened for writing up to this program's layout version, one step per
+// version, and adds the program's hidden columns where they are missing (a file that
+// another tool wrote). Under the file's write lock, so that two stations opening the
+// same old file upgrade it once.
+Error SqliteFile::upgrade() {
+    if (int rc = m_db.exec("SAVEPOINT upgrade"); rc != SQLITE_OK) return m_db.fail(rc);
+    auto undo = [this](Error e) {
+        m_db.exec("ROLLBACK TO upgrade; RELEASE upgrade;");
+        return e;
+    };
+    m_db.arm();
+    if (Error e = lockForWriting(); !e.ok()) return undo(e);
+    int version = 0;
+    std::map<std::string, std::string> columns;
+    if (Error e = readVersion(version); !e.ok()) return undo(e);
+    if (Error e = readColumns(columns); !e.ok()) return undo(e);
+    std::vector<std::string> steps;
+    if (!columns.count("_version"))
+        steps.push_back("ALTER TABLE " + qualifiedTable() +
+                        " ADD COLUMN _version INTEGER NOT NULL DEFAULT 0");
+    for (int v = version; v < m_def.schemaVersion; ++v) {
+        switch (v) {
+            case 0:  // version 1 is the first layout: nothing beyond the hidden columns
+            default:
+                break;
+        }
+    }
+    steps.push_back("PRAGMA " + m_schema +
+                    ".user_version = " + std::to_string(std::max(version, m_def.schemaVersion)));
+    for (const auto& sql : steps) {
+        m_db.arm();
+        if (int rc = m_db.exec(sql); rc != SQLITE_OK) return undo(m_db.fail(rc));
+    }
+    m_lock.reset();
+    if (int rc = m_db.exec("RELEASE upgrade"); rc != SQLITE_OK) return undo(m_db.fail(rc));
+    return {};
+}
+
+Error SqliteFile::open(OpenMode mode) {
+    if (m_open) return Error{FileAlreadyOpen, {}};
+    std::error_code ec;
+    if (!fs::exists(m_path, ec)) return Error{FileNotFound, m_path};
+    if (mode != OpenMode::ReadOnlyShared && !writable(m_path)) return Error{AccessDenied, m_path};
+    OpeningScope opening(m_db);
+    // A station that cannot link a new file into place makes it empty under its final
+    // name, then locks and fills it: an empty file is one being made.
+    const auto until = std::chrono::steady_clock::now() + m_db.recoverWait();
+    while (fs::file_size(m_path, ec) == 0 && !ec && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (cutOff(m_path)) return Error{FileDamaged, "the file is shorter than its header says"};
+    Error e = attach(mode);
+    if (!e.ok()) return e;
+    e = checkSchema();
+    if (!e.ok() && e.code != KeysMustBeRebuilt) {
+        detach();
+        return e;
+    }
+    if (mode != OpenMode::ReadOnlyShared) {
+        // Rollback journal: atomic over attached files, and safe on a network share.
+        m_db.exec("PRAGMA " + m_schema + ".journal_mode=DELETE");
+        m_db.exec("PRAGMA " + m_schema + ".synchronous=FULL");
+    }
+    // The file stays open when its keys must be rebuilt, so that rebuildKeys can run.
+    return e;
+}
+
+// Fills a new, empty file with the layout, holding it locked while it is incomplete.
+Error SqliteFile::buildEmpty(const std::string& path) const {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    Error e;
+    if (rc != SQLITE_OK) {
+        e = Error{mapResultCode(rc), db ? sqlite3_errmsg(db) : path};
+        sqlite3_close(db);
+        return e;
+    }
+    std::string script = "BEGIN EXCLUSIVE;" + m_sql.createTable + ";";
+    for (const auto& k : m_sql.keys) script += k.createIndex + ";";
+    script += "PRAGMA user_version=" + std::to_string(m_def.schemaVersion) + "; COMMIT;";
+    rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) e = Error{mapResultCode(rc), sqlite3_errmsg(db)};
+    sqlite3_close(db);
+    return e;
+}
+
+Error SqliteFile::create() {
+    if (m_open) return Error{FileAlreadyOpen, {}};
+    std::error_code ec;
+    if (fs::exists(m_path, ec)) return Error{FileExists, m_path};
+    // Built under a name of its own, then linked into place: another station never sees
+    // a half-made file, and a link never replaces one that appeared meanwhile.
+    const std::string tmp = m_path + ".new-" + std::to_string(os::processId()) + "-" +
+                            std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xffffff);
+    if (int err = os::createNew(tmp)) return createError(err, m_path);
+    Error e = buildEmpty(tmp);
+    int err = e.ok() ? os::linkNew(tmp, m_path) : 0;
+    os::removeFile(tmp);
+    if (!e.ok()) return e;
+    if (err == 0) return {};
+    if (!os::noHardLinks(err)) return createError(err, m_path);
+    // No hard links here (many network shares): the final name, made only if it is not
+    // there, and filled under a lock that a station opening it waits for.
+    if (int err2 = os::createNew(m_path)) return createError(err2, m_path);
+    e = buildEmpty(m_path);
+    if (!e.ok()) os::removeFile(m_path);  // ours: made empty a moment ago
+    return e;
+}
+
+void SqliteFile::close() { detach(); }
+
+Error SqliteFile::lockForWriting() {
+    Error e;
+    // A write that changes nothing still takes the file's write lock.
+    Statement& st = cached(
+        m_lock, [&] { return "DELETE FROM " + qualifiedTable() + " WHERE 0"; }, e);
+    if (!e.ok()) return e;
+    StatementUse use(st);
+    int rc = st.step();
+    return rc == SQLITE_DONE ? Error{} : m_db.fail(rc);
+}
+Error SqliteFile::rebuildKeys() {
+    if (!m_open) return Error{FileNotOpen, {}};
+    if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
+    dropStatements();
+    std::string script = "SAVEPOINT rebuild;";
+    for (size_t i = 0; i < m_sql.keys.size(); ++i) {
+        script += "DROP INDEX IF EXISTS " + m_schema + "." +
+                  quoteIdentifier(m_def.keys[i].indexName()) + ";";
+        const auto& sql = m_sql.keys[i].createIndex;
+        std::string head = m_def.keys[i].unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+        script += head + m_schema + "." + sql.substr(head.size()) + ";";
+    }
+    script += "RELEASE rebuild;";
+    m_db.arm(std::chrono::seconds(30));
+    int rc = m_db.exec(script);
+    if (rc != SQLITE_OK) {
+        Error e = m_db.fail(rc);
+        m_db.exec("ROLLBACK TO rebuild; RELEASE rebuild;");
+        return e;
+    }
+    return {};
+}
+Error SqliteFile::driverString(std::string_view s) {
+    std::string upper(s);
+    for (auto& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.rfind("RECOVER=", 0) == 0) {
+        int seconds = std::atoi(upper.c_str() + 8);
+        // A stopped station's locks vanish with its process here; the number only
+        // bounds how long a call waits for a live one.
+        // It is the wait of an open, not of every call.
+        if (seconds > 0) m_db.setRecoverWait(std::chrono::seconds(std::min(seconds, 10)));
+        return {};
+    }
+    if (upper.rfind("QUICKSCAN=", 0) == 0) {
+        m_readAhead = upper.substr(10) == "ON" ? 500 : 50;
+        return {};
+    }
+    return Error{FunctionNotSupported, std::string(s)};
+}
+
+}  // namespace vx::storage::sqlite

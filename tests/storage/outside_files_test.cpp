@@ -1,0 +1,171 @@
+// Files that another tool wrote or that came to harm: taken by what they hold, upgraded
+// when written, and refused with the cause named.
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QProcess>
+#include <filesystem>
+
+#include "platform/storage/sqlite_database.h"
+#include "storage_fixture.h"
+
+namespace vx::storage::testing {
+namespace {
+
+class OutsideFiles : public StorageTest {
+protected:
+    // Runs SQL on the file through the sqlite3 shell, as a user or a script would.
+    bool shell(const std::string& sql) {
+        QProcess p;
+        p.start("sqlite3", {QString::fromStdString(m_file->path()), QString::fromStdString(sql)});
+        return p.waitForFinished() && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    int userVersion() {
+        sqlite3* db = nullptr;
+        int v = -1;
+        sqlite3_open_v2(m_file->path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            v = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return v;
+    }
+};
+
+// Other whitespace, case, quoting and types, no CHECK, no hidden column, a column of its
+// own, no version: the same file by meaning.
+constexpr const char* kShellTable =
+    "CREATE TABLE people (pid integer, Name varchar(10),\n  city TEXT, rcdate INT, cat text, "
+    "memo clob, note TEXT);"
+    "INSERT INTO people (pid, Name, city, rcdate, cat, memo, note) "
+    "VALUES (7, 'Ann', 'Oslo', 738000, 'HOT', 'hi', 'theirs');";
+
+TEST_F(OutsideFiles, AShellWrittenFileIsReadAsItIsAndUpgradedWhenWritten) {
+    if (!shell(kShellTable)) GTEST_SKIP() << "no sqlite3 shell";
+
+    // Read only: nothing is added, every record reads as version 0.
+    ASSERT_EQ(m_file->open(OpenMode::ReadOnlyShared).code, KeysMustBeRebuilt);
+    Record r;
+    ASSERT_TRUE(m_file->setOrder(-1).ok());
+    ASSERT_TRUE(m_file->next(r).ok());
+    EXPECT_EQ(r.integer(0), 7);
+    EXPECT_EQ(r.text(1), "Ann");
+    EXPECT_EQ(r.version, 0);
+    m_file->close();
+    EXPECT_EQ(userVersion(), 0);
+
+    // Written: the hidden column and the version are added, the keys built.
+    Error e = m_file->open(OpenMode::ReadWriteShared);
+    ASSERT_EQ(e.code, KeysMustBeRebuilt) << e.describe();
+    ASSERT_TRUE(m_file->rebuildKeys().ok());
+    m_file->close();
+    ASSERT_TRUE(m_file->open(OpenMode::ReadWriteShared).ok());
+    EXPECT_EQ(userVersion(), 1);
+    Record at = person(7, "");
+    ASSERT_TRUE(m_file->get(0, at, r).ok());
+    r.values[1] = std::string("Anne");
+    ASSERT_TRUE(m_file->put(r).ok());
+    Record added = person(8, "Bob");
+    ASSERT_TRUE(m_file->add(added).ok());
+    EXPECT_EQ(m_file->recordCount(), 2);
+    m_file->close();
+    // Their own column is kept.
+    QProcess p;
+    p.start("sqlite3", {QString::fromStdString(m_file->path()),
+                        "SELECT Name, note FROM people WHERE pid = 7;"});
+    ASSERT_TRUE(p.waitForFinished());
+    EXPECT_EQ(p.readAllStandardOutput().trimmed().toStdString(), "Anne|theirs");
+}
+
+TEST_F(OutsideFiles, AFileThatDoesNotHoldTheLayoutIsRefusedWithItsReason) {
+    struct Case {
+        const char* sql;
+        int code;
+        const char* detail;
+    } cases[] = {
+        {"CREATE TABLE other (pid INTEGER);", NotADataFile, "no table People"},
+        {"CREATE TABLE People (PID INTEGER, NAME TEXT, CITY TEXT, RCDATE INTEGER, CAT TEXT);",
+         NotADataFile, "no column MEMO"},
+        {"CREATE TABLE People (PID TEXT, NAME TEXT, CITY TEXT, RCDATE INTEGER, CAT TEXT, MEMO "
+         "TEXT);",
+         NotADataFile, "column PID is of type TEXT"},
+        // From a later version of the program: refused, and told so.
+        {"CREATE TABLE People (PID INTEGER, NAME TEXT, CITY TEXT, RCDATE INTEGER, CAT TEXT, "
+         "MEMO TEXT, _version INTEGER); PRAGMA user_version = 2;",
+         NewerVersion, "layout version 2, this program knows up to 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        std::filesystem::remove(m_file->path());
+        if (!shell(c.sql)) GTEST_SKIP() << "no sqlite3 shell";
+        for (auto mode : {OpenMode::ReadOnlyShared, OpenMode::ReadWriteShared}) {
+            Error e = m_file->open(mode);
+            EXPECT_EQ(e.code, c.code);
+            EXPECT_EQ(e.detail, c.detail);
+            EXPECT_FALSE(m_file->isOpen());
+        }
+    }
+    EXPECT_EQ(errorText(NewerVersion), "File Written By A Newer Version Of The Program");
+}
+
+// A file cut short is named as damaged, not as needing its keys rebuilt.
+TEST_F(OutsideFiles, ATruncatedFileIsNamedDamaged) {
+    createAndOpen();
+    Transaction tx(*m_db, {m_file});
+    for (int i = 1; i <= 1000; ++i) {
+        Record r = person(i, "Name" + std::to_string(i), "City", 0, "", std::string(90, 'x'));
+        ASSERT_TRUE(m_file->add(r).ok());
+    }
+    ASSERT_TRUE(tx.commit().ok());
+    m_file->close();
+    const auto size = std::filesystem::file_size(m_file->path());
+    std::filesystem::resize_file(m_file->path(), size / 2);
+    Error e = m_file->open(OpenMode::ReadWriteShared);
+    EXPECT_EQ(e.code, FileDamaged);
+    EXPECT_EQ(e.describe(), "File Is Damaged (92): the file is shorter than its header says");
+    EXPECT_FALSE(m_file->isOpen());
+}
+
+// A full disk keeps the engine's own words in the text the user sees.
+TEST_F(OutsideFiles, AFullDiskIsNamedWithTheEnginesText) {
+    createAndOpen();
+    auto& db = static_cast<sqlite::SqliteDatabase&>(*m_db);
+    ASSERT_EQ(db.exec("PRAGMA People.max_page_count = 12"), SQLITE_OK);
+    Error e;
+    for (int i = 1; i <= 500 && e.ok(); ++i) {
+        Record r = person(i, "N", "", 0, "", std::string(100, 'x'));
+        e = m_file->add(r);
+    }
+    EXPECT_EQ(e.code, DiskFull);
+    EXPECT_EQ(e.describe(), "Disk Full (94): database or disk is full");
+}
+
+// A read that meets another station's exclusive lock answers RecordHeld (43), which the
+// data layer shows as "Record not read".
+TEST_F(OutsideFiles, AReadThatMeetsALockAnswersRecordHeld) {
+    createAndOpen();
+    Record r = person(1, "Ann");
+    ASSERT_TRUE(m_file->add(r).ok());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(m_file->path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    m_db->setLockWait(std::chrono::milliseconds(100));
+    Record out;
+    EXPECT_EQ(m_file->reget(r.position, out).code, RecordHeld);
+    Error e;
+    auto v = m_file->view(ViewSpec{}, e);
+    if (v) {
+        std::vector<Record> page;
+        EXPECT_EQ(v->first(10, page).code, RecordHeld);
+    } else {
+        EXPECT_EQ(e.code, RecordHeld);
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(m_file->reget(r.position, out).ok());
+}
+
+}  // namespace
+}  // namespace vx::storage::testing
