@@ -41,7 +41,7 @@ int renumber(const std::string& dir, std::int64_t from, std::int64_t to) {
     if (c.fm.fetch(data::con::KeyPID) != data::Outcome::Ok) return 1;
     c.rm.beginChange();
     c.buffer.setNumber(data::con::PID, to);
-    const bool ok = c.rm.update(false) == data::Outcome::Ok;
+    const bool ok = c.rm.update(data::ChangedText::Plain) == data::Outcome::Ok;
     c.rm.close();
     return ok ? 0 : 1;
 }

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         if (c.fm.fetch(data::con::KeyPID) != data::Outcome::Ok) return 1;
         c.rm.beginChange();
         c.buffer.setNumber(data::con::PID, std::stoll(argv[4]));
-        if (c.rm.update(false) != data::Outcome::Ok) return 1;
+        if (c.rm.update(data::ChangedText::Plain) != data::Outcome::Ok) return 1;
         std::cout << "done" << std::endl;
     } else if (cmd == "reserve") {
         int n = std::stoi(argv[3]);
