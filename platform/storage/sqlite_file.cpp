@@ -201,14 +201,7 @@ Error SqliteFile::get(int key, const Record& at, Record& out) {
     StatementUse use(st);
     for (size_t i = 0; i < ks.columns.size(); ++i)
         st.bind(int(i) + 1, at.values[size_t(ks.columns[i])]);
-    m_db.arm();
-    int rc = st.step();
-    if (rc == SQLITE_ROW) {
-        readRow(st.get(), out, true);
-        return {};
-    }
-    if (rc == SQLITE_DONE) return Error{RecordNotAvailable, {}};
-    return m_db.fail(rc);
+    return readOne(st, out);
 }
 
 Error SqliteFile::lastInKey(int key, Record& out) {
@@ -226,14 +219,7 @@ Error SqliteFile::lastInKey(int key, Record& out) {
         e);
     if (!e.ok()) return e;
     StatementUse use(st);
-    m_db.arm();
-    int rc = st.step();
-    if (rc == SQLITE_ROW) {
-        readRow(st.get(), out, true);
-        return {};
-    }
-    if (rc == SQLITE_DONE) return Error{RecordNotAvailable, {}};
-    return m_db.fail(rc);
+    return readOne(st, out);
 }
 
 Error SqliteFile::reget(Position position, Record& out) {
@@ -248,8 +234,12 @@ Error SqliteFile::reget(Position position, Record& out) {
     if (!e.ok()) return e;
     StatementUse use(st);
     st.bind(1, Value{std::int64_t(position)});
+    return readOne(st, out);
+}
+
+Error SqliteFile::readOne(Statement& st, Record& out) {
     m_db.arm();
-    int rc = st.step();
+    const int rc = st.step();
     if (rc == SQLITE_ROW) {
         readRow(st.get(), out, true);
         return {};

@@ -57,6 +57,9 @@ public:
     const TableSql& sql() const { return m_sql; }
     std::string qualifiedTable() const;  // "Contacts"."Contacts"
     void readRow(sqlite3_stmt* st, Record& out, bool withMemos) const;
+    // Steps `st` (bound, in use) for one record with its memos: RecordNotAvailable when
+    // there is none.
+    Error readOne(Statement& st, Record& out);
     Statement prepare(const std::string& sql, Error& error);
     // A prepared read shared by every view whose read has this SQL, so that a list
     // switching back to an order it showed before prepares nothing. `base` holds the
