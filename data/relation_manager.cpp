@@ -139,6 +139,9 @@ Outcome RelationManager::update(bool fromRecallForm) {
     std::vector<storage::DataFile*> files;
     seen.clear();
     collectUpdateFiles(files, seen);
+    // Every message of the change waits until its transaction has ended (declared first,
+    // so it ends last).
+    runtime::ErrorManager::Deferral deferral(m_fm.errors());
     std::optional<storage::Transaction> tx;
     if (!frameTransaction(files, tx)) return Outcome::Failed;
 
@@ -188,6 +191,7 @@ RelationManager::DeleteStep RelationManager::removeOnce() {
     for (auto& c : m_children)
         if (c.onDelete == Rule::Cascade || c.onDelete == Rule::Clear)
             files.push_back(c.rm->m_fm.file());
+    runtime::ErrorManager::Deferral deferral(m_fm.errors());  // as in update()
     std::optional<storage::Transaction> tx;
     if (!frameTransaction(files, tx)) return DeleteStep::Refused;
     if (m_fm.reget(position) != Outcome::Ok) return DeleteStep::Refused;

@@ -21,6 +21,14 @@ protected:
         for (int i = 0; i < 200 && !p.canReadLine(); ++i) p.waitForReadyRead(50);
         EXPECT_EQ(p.readLine().trimmed(), line);
     }
+    // Another station saves `company` into contact `pid` at once; what it printed.
+    QByteArray saveAtAnotherStation(int pid, const char* company) {
+        const QString go = QString::fromStdString(path("go-now"));
+        QFile(go).open(QIODevice::WriteOnly);
+        auto p = start({"update", QString::number(pid), company, go});
+        EXPECT_TRUE(p->waitForFinished(20000));
+        return p->readAllStandardOutput().trimmed();
+    }
 };
 
 TEST_F(Stations, NumbersReservedAtTheSameTimeAreDistinct) {
@@ -79,6 +87,63 @@ TEST_F(Stations, ATransactionThatCannotBeginWithinTwoSecondsIsCancelled) {
     holder->waitForFinished();
     c.rm.close();
 }
+
+// A message that waits for the user holds no lock: while it is up, a save at another
+// station goes through. Each case meets its message inside the change's transaction.
+struct MessageCase {
+    const char* name;
+    const char* title;
+    Outcome (*act)(DataFiles& files);
+};
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+
+class MessagesHoldNoLock : public Stations, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(MessagesHoldNoLock, AnotherStationSavesWhileTheMessageIsUp) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    addContact(7, "Acme");
+    addContact(8, "Beta");
+    auto& w = m_files->work();
+    w.buffer.clear();
+    ASSERT_EQ(w.fm.reserveNumber(), Outcome::Ok);
+    w.buffer.setNumber(wrk::PID, 7);
+    ASSERT_EQ(w.fm.insert(), Outcome::Ok);
+    c.buffer.clear();
+    c.buffer.setNumber(con::PID, 7);
+    ASSERT_EQ(c.fm.fetch(con::KeyPID), Outcome::Ok);
+    c.rm.beginChange();
+
+    std::string during;
+    m_sink.setWhileShown([&](const runtime::Message& m) {
+        if (m.title == GetParam().title)
+            during = saveAtAnotherStation(8, "Saved meanwhile").toStdString();
+    });
+    EXPECT_NE(GetParam().act(*m_files), Outcome::Ok);
+    m_sink.setWhileShown({});
+    EXPECT_EQ(titles(), std::vector<std::string>{GetParam().title});
+    EXPECT_EQ(during, "read\ncompany: Saved meanwhile");
+    c.rm.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, MessagesHoldNoLock,
+    ::testing::Values(MessageCase{"UpdateOfARecordChangedElsewhere", "Record Was Not Updated",
+                                  [](DataFiles& files) {
+                                      // Another station saved contact 7 after this one read it.
+                                      auto& c = files.contacts();
+                                      storage::Record theirs = c.buffer.record();
+                                      RecordBuffer other(c.fm.def());
+                                      other.record() = theirs;
+                                      other.setText(con::COMPANY, "Theirs");
+                                      EXPECT_TRUE(c.fm.file()->put(other.record()).ok());
+                                      c.buffer.setText(con::COMPANY, "Mine");
+                                      return c.rm.update(true);
+                                  }},
+                      MessageCase{
+                          "DeleteOfAContactWithWork", "Referential Integrity Delete Error",
+                          [](DataFiles& files) { return files.contacts().rm.remove(false); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vx::data::testing
