@@ -145,8 +145,21 @@ Outcome RelationManager::update(bool fromRecallForm) {
     std::optional<storage::Transaction> tx;
     if (!frameTransaction(files, tx)) return Outcome::Failed;
 
+    // The rewrite raises the buffer's version at once; when the transaction is rolled
+    // back the file keeps the old one, and so must the buffer, or its next save would
+    // either be refused as changed elsewhere or pass over another station's change.
+    const std::int64_t storedVersion = m_fm.buffer().record().version;
+    struct VersionGuard {
+        RecordBuffer& buffer;
+        std::int64_t version;
+        bool committed = false;
+        ~VersionGuard() {
+            if (!committed) buffer.record().version = version;
+        }
+    };
     Outcome o = m_fm.update(fromRecallForm);
     if (o != Outcome::Ok) return o == Outcome::Changed ? Outcome::Changed : Outcome::Failed;
+    VersionGuard guard{m_fm.buffer(), storedVersion};
 
     for (const auto& c : m_children) {
         if (c.onUpdate == Rule::None || !linksChanged(c)) continue;
@@ -173,6 +186,7 @@ Outcome RelationManager::update(bool fromRecallForm) {
             return Outcome::Failed;
         }
     }
+    guard.committed = true;
     m_remembered.reset();
     return Outcome::Ok;
 }

@@ -145,5 +145,45 @@ INSTANTIATE_TEST_SUITE_P(
                           [](DataFiles& files) { return files.contacts().rm.remove(false); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A save whose commit fails (another program's read outlasts the commit's wait) leaves
+// the buffer at the version the file keeps: the next save succeeds when nobody else
+// changed the record, and is refused when another station did.
+class AFailedCommit : public Stations, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AFailedCommit, LeavesTheBufferAtTheStoredVersion) {
+    const bool otherStationSaves = GetParam();
+    auto& c = m_files->contacts();
+    c.rm.open();
+    addContact(7, "Acme");
+    c.buffer.clear();
+    c.buffer.setNumber(con::PID, 7);
+    ASSERT_EQ(c.fm.fetch(con::KeyPID), Outcome::Ok);
+    c.rm.beginChange();
+    c.buffer.setText(con::COMPANY, "Mine");
+
+    auto reader = start({"read", "3000"});
+    waitForLine(*reader, "reading");
+    EXPECT_EQ(c.rm.update(true), Outcome::Failed);
+    EXPECT_EQ(titles(), std::vector<std::string>{"Record was not updated"});
+    ASSERT_TRUE(reader->waitForFinished(20000));
+    m_sink.clear();
+    if (otherStationSaves) EXPECT_EQ(saveAtAnotherStation(7, "Theirs"), "read\ncompany: Theirs");
+
+    // The user presses OK again.
+    c.rm.beginChange();
+    c.buffer.setText(con::COMPANY, "Mine");
+    EXPECT_EQ(c.rm.update(true), otherStationSaves ? Outcome::Changed : Outcome::Ok);
+    EXPECT_EQ(titles().size(), otherStationSaves ? 1u : 0u);
+    c.buffer.clear();
+    c.buffer.setNumber(con::PID, 7);
+    ASSERT_EQ(c.fm.fetch(con::KeyPID), Outcome::Ok);
+    EXPECT_EQ(c.buffer.text(con::COMPANY), otherStationSaves ? "Theirs" : "Mine");
+    c.rm.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, AFailedCommit, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "ThenAnotherStationSaves" : "ThenNobodyElseSaves");
+});
+
 }  // namespace
 }  // namespace vx::data::testing
