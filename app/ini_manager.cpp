@@ -1,6 +1,9 @@
 #include "ini_manager.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <unordered_map>
 
 #include "platform/runtime/text.h"
 
@@ -24,21 +27,60 @@ IniManager::Sector IniManager::split(const std::string& value) {
 
 std::string IniManager::join(const Sector& s) { return s[0] + "," + s[1] + "," + s[2]; }
 
-void IniManager::load() {
+namespace {
+
+// The sector number in a key "Sectors_<n>" (any case), 0 for any other key.
+std::int64_t sectorNumber(const std::string& key) {
+    static const std::string prefix = "sectors_";
+    if (key.size() <= prefix.size() ||
+        runtime::lowerAscii(std::string_view(key).substr(0, prefix.size())) != prefix)
+        return 0;
+    std::int64_t n = 0;
+    const char* end = key.data() + key.size();
+    auto [at, ec] = std::from_chars(key.data() + prefix.size(), end, n);
+    return ec == std::errc() && at == end && n > 0 ? n : 0;
+}
+
+}  // namespace
+
+bool IniManager::load() {
     m_sectors.clear();
-    m_file.load();
+    m_loaded = m_file.load();
+    if (!m_loaded) return false;
     const std::string countText = m_file.value(kSectorSection, "Sectors", "");
-    int count = 0;
-    std::from_chars(countText.data(), countText.data() + countText.size(), count);
-    for (int i = 1; i <= count; ++i)
-        m_sectors.push_back(
-            split(m_file.value(kSectorSection, "Sectors_" + std::to_string(i), "")));
+    std::int64_t count = 0;
+    if (std::from_chars(countText.data(), countText.data() + countText.size(), count).ec ==
+        std::errc::result_out_of_range)
+        count = kMaxSectors;
+
+    // The count is only what the file says: read the sectors that are there, each key
+    // looked up once, so that neither a huge count nor a long list costs more than the
+    // file's own size.
+    std::unordered_map<std::int64_t, std::string> present;
+    std::int64_t highest = 0;
+    for (auto& [key, value] : m_file.entries(kSectorSection)) {
+        const std::int64_t n = sectorNumber(key);
+        if (n == 0 || n > count || n > kMaxSectors) continue;
+        if (present.emplace(n, std::move(value)).second) highest = std::max(highest, n);
+    }
+    m_sectors.reserve(size_t(highest));
+    for (std::int64_t i = 1; i <= highest; ++i) {
+        auto it = present.find(i);
+        m_sectors.push_back(split(it == present.end() ? std::string() : it->second));
+    }
+    return true;
 }
 
 bool IniManager::save() {
-    m_file.setValue(kSectorSection, "Sectors", std::to_string(m_sectors.size()));
+    // A file that could not be read is left as it is: writing what was held would
+    // replace its sectors and every other section with an empty list.
+    if (!m_loaded) return false;
+    std::vector<std::pair<std::string, std::string>> values;
+    values.reserve(m_sectors.size() + 1);
+    values.emplace_back("Sectors", std::to_string(m_sectors.size()));
     for (size_t i = 0; i < m_sectors.size(); ++i)
-        m_file.setValue(kSectorSection, "Sectors_" + std::to_string(i + 1), join(m_sectors[i]));
+        values.emplace_back("Sectors_" + std::to_string(i + 1), join(m_sectors[i]));
+    m_file.setValues(kSectorSection, values);
     return m_file.save();
 }
 

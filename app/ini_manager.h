@@ -3,6 +3,7 @@
 // The program adds no sector of its own; what it finds it keeps, in order.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace vx::app {
 
 inline constexpr const char* kIniName = "korvan.INI";
 inline constexpr const char* kSectorSection = "__Dont_Touch_Me__";
+// The most sectors read from the file; a count beyond it is taken as this many.
+inline constexpr std::int64_t kMaxSectors = 1'000'000;
 
 class IniManager {
 public:
@@ -19,9 +22,13 @@ public:
 
     explicit IniManager(std::string fileName = kIniName);
 
-    // Reads `Sectors` (missing or empty counts as 0) and Sectors_1 .. Sectors_<count>.
-    void load();
-    // Writes the count and one key per sector, the parts joined by commas.
+    // Reads `Sectors` (missing or empty counts as 0) and Sectors_1 .. Sectors_<count>:
+    // the list ends with the last of those keys the file holds (a missing one between
+    // reads as an empty sector), and at kMaxSectors. False, with nothing read, when an
+    // existing file cannot be read.
+    bool load();
+    // Writes the count and one key per sector, the parts joined by commas. A file that
+    // load() could not read is never written (false).
     bool save();
 
     const std::vector<Sector>& sectors() const { return m_sectors; }
@@ -33,6 +40,7 @@ public:
 private:
     runtime::IniFile m_file;
     std::vector<Sector> m_sectors;
+    bool m_loaded = false;
 };
 
 }  // namespace vx::app

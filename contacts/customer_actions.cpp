@@ -1,5 +1,7 @@
 #include "customer_actions.h"
 
+#include <thread>
+
 #include "platform/storage/database.h"
 
 namespace vx::contacts {
@@ -42,24 +44,44 @@ bool RecallPurge::step(int records, std::chrono::milliseconds budget) {
     // statement clears the next `records` of them at once.
     const std::string filter = "(con:rcdate<>0) and (con:rcdate<" + std::to_string(m_cutoff) + ")";
     const auto until = std::chrono::steady_clock::now() + budget;
-    storage::Transaction tx(m_files.database(), {file});
-    do {
-        std::int64_t changed = 0;
-        storage::Error e = file->assignRange(filter, RCDATE, std::int64_t(0), m_lastPosition,
-                                             records, m_lastPosition, changed);
-        if (!e.ok() || changed == 0) {
-            m_done = true;
-            break;
+    const storage::Position batchStart = m_lastPosition;
+    const std::int64_t clearedBefore = m_cleared;
+    bool seenAll = false;
+    storage::Error e;
+    {
+        storage::Transaction tx(m_files.database(), {file});
+        e = tx.beginError();
+        while (e.ok()) {
+            std::int64_t changed = 0;
+            e = file->assignRange(filter, RCDATE, std::int64_t(0), m_lastPosition, records,
+                                  m_lastPosition, changed);
+            if (!e.ok()) break;
+            if (changed == 0) {
+                seenAll = true;
+                break;
+            }
+            m_cleared += changed;
+            if (std::chrono::steady_clock::now() >= until) break;
         }
-        m_cleared += changed;
-    } while (std::chrono::steady_clock::now() < until);
-    if (tx.active()) tx.commit();
-    return !m_done;
+        if (e.ok()) e = tx.commit();
+    }
+    if (e.ok()) {
+        m_failures = 0;
+        m_done = seenAll;
+        return !m_done;
+    }
+    // Undone whole (or never begun): the batch comes again from where it began.
+    m_lastPosition = batchStart;
+    m_cleared = clearedBefore;
+    if (++m_failures < data::kBatchAttempts) return true;
+    m_done = true;
+    m_failed = true;
+    data::show(m_files.errors(), data::Msg::RecordNotUpdated, c.fm.fields(e));
+    return false;
 }
 
 void RecallPurge::run() {
-    while (step(5000, std::chrono::seconds(1))) {
-    }
+    while (step(5000, kPurgeBudget)) std::this_thread::sleep_for(data::kBatchPause);
 }
 
 void setRecallDate(data::DataFiles& files, runtime::DayNumber today, int days) {

@@ -24,6 +24,9 @@ bool setHotCategory(data::DataFiles& files, const std::string& phone, bool hot);
 // "Purge old RCL Dates": every contact whose recall date lies before the cut-off
 // (today minus `days`) loses its recall date. Runs in batches so that a window can
 // stay painted between them; each batch is one transaction.
+// One batch of the purge's run(): well inside the two seconds another station waits.
+inline constexpr std::chrono::milliseconds kPurgeBudget{250};
+
 class RecallPurge {
 public:
     // `days` is the form's 3-digit signed "Days:" value.
@@ -33,19 +36,26 @@ public:
     // Works through contacts in physical order, clearing up to `records` at a time, at
     // least once and then until `budget` has passed, all in one transaction; false once
     // every contact has been seen (or the file cannot be written). Each commit costs a flush to
-    // disk, so a batch is measured in time; a second keeps it well inside the time
-    // another station waits for the write lock.
+    // disk, so a batch is measured in time, well inside the time another station waits
+    // for the write lock. A batch that is undone (its transaction cannot begin or its
+    // commit fails) comes again at the next step; after data::kBatchAttempts of them in
+    // a row the purge stops with "Record was not updated" and failed().
     bool step(int records, std::chrono::milliseconds budget = std::chrono::milliseconds(0));
-    // All of it at once, in batches of about a second.
+    // All of it at once, in batches of kPurgeBudget with data::kBatchPause between them,
+    // so that other stations' saves get their turn.
     void run();
 
-    std::int64_t cleared() const { return m_cleared; }
+    std::int64_t cleared() const { return m_cleared; }  // committed
+    // Stopped with contacts left to clear (after the message).
+    bool failed() const { return m_failed; }
 
 private:
     data::DataFiles& m_files;
     runtime::DayNumber m_cutoff;
     storage::Position m_lastPosition = 0;
     bool m_done = false;
+    bool m_failed = false;
+    int m_failures = 0;  // batches undone in a row
     std::int64_t m_cleared = 0;
 };
 

@@ -169,7 +169,8 @@ private:
         connect(m_timer, &QTimer::timeout, this, [this] {
             if (!m_purge || !m_purge->step(kPurgeBatch, kPurgeSlice)) stopPurge();
         });
-        m_timer->start(0);
+        // The pause between batches is other stations' turn at the file.
+        m_timer->start(data::kBatchPause);
     }
     void stopPurge() {
         if (!m_purge) return;

@@ -114,7 +114,8 @@ Outcome FileManager::reserveNumber() {
         Error e;
         {
             // Reading the highest number and adding the next one under one write lock:
-            // two stations cannot both take it.
+            // two stations cannot both take it. A message waits until the lock is gone.
+            runtime::ErrorManager::Deferral deferral(m_errors);
             storage::Transaction tx(m_db, {m_file});
             e = tx.beginError();
             if (e.ok()) {

@@ -139,11 +139,27 @@ Outcome RelationManager::update(ChangedText text) {
     std::vector<storage::DataFile*> files;
     seen.clear();
     collectUpdateFiles(files, seen);
+    // Every message of the change waits until its transaction has ended (declared first,
+    // so it ends last).
+    runtime::ErrorManager::Deferral deferral(m_fm.errors());
     std::optional<storage::Transaction> tx;
     if (!frameTransaction(files, tx)) return Outcome::Failed;
 
+    // The rewrite raises the buffer's version at once; when the transaction is rolled
+    // back the file keeps the old one, and so must the buffer, or its next save would
+    // either be refused as changed elsewhere or pass over another station's change.
+    const std::int64_t storedVersion = m_fm.buffer().record().version;
+    struct VersionGuard {
+        RecordBuffer& buffer;
+        std::int64_t version;
+        bool committed = false;
+        ~VersionGuard() {
+            if (!committed) buffer.record().version = version;
+        }
+    };
     Outcome o = m_fm.update(text);
     if (o != Outcome::Ok) return o == Outcome::Changed ? Outcome::Changed : Outcome::Failed;
+    VersionGuard guard{m_fm.buffer(), storedVersion};
 
     for (const auto& c : m_children) {
         if (c.onUpdate == Rule::None || !linksChanged(c)) continue;
@@ -170,6 +186,7 @@ Outcome RelationManager::update(ChangedText text) {
             return Outcome::Failed;
         }
     }
+    guard.committed = true;
     m_remembered.reset();
     return Outcome::Ok;
 }
@@ -188,6 +205,7 @@ RelationManager::DeleteStep RelationManager::removeOnce() {
     for (auto& c : m_children)
         if (c.onDelete == Rule::Cascade || c.onDelete == Rule::Clear)
             files.push_back(c.rm->m_fm.file());
+    runtime::ErrorManager::Deferral deferral(m_fm.errors());  // as in update()
     std::optional<storage::Transaction> tx;
     if (!frameTransaction(files, tx)) return DeleteStep::Refused;
     if (m_fm.reget(position) != Outcome::Ok) return DeleteStep::Refused;

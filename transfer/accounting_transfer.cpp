@@ -69,6 +69,8 @@ TransferOutcome transferTLCont(data::DataFiles& files, storage::Position positio
     storage::DataFile* target = source ? to.fm.file() : nullptr;
     if (!source || !target) return {TransferResult::Failed, 0};  // the open failure was shown
 
+    // Every message below waits until the transaction has ended.
+    runtime::ErrorManager::Deferral deferral(files.errors());
     storage::Transaction tx(files.database(), {target, source});
     if (!tx.beginError().ok()) return fail(to.fm, data::Msg::TransactionCancelled, tx.beginError());
 

@@ -1,6 +1,7 @@
 #include "transfer/lead_import.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "data/data_messages.h"
 
@@ -152,6 +153,8 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
         stop();
         return false;
     }
+    // The batch's messages wait until its transaction has ended.
+    runtime::ErrorManager::Deferral deferral(m_files.errors());
     storage::Transaction tx(m_files.database(), {file});
     if (!tx.active()) {
         data::show(m_files.errors(), data::Msg::TransactionCancelled, c.fm.fields(tx.beginError()));
@@ -222,8 +225,7 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
 
 bool LeadImport::run(std::chrono::milliseconds slice) {
     if (!begin()) return false;
-    while (step(slice)) {
-    }
+    while (step(slice)) std::this_thread::sleep_for(data::kBatchPause);
     return m_state == State::Complete;
 }
 

@@ -74,8 +74,8 @@ public:
     // Complete or Stopped.
     bool step(std::chrono::milliseconds budget);
 
-    // begin() and every step, batches of about `slice`; false when begin() failed or the
-    // pass stopped.
+    // begin() and every step, batches of about `slice` with data::kBatchPause between
+    // them (other stations' turn); false when begin() failed or the pass stopped.
     bool run(std::chrono::milliseconds slice = kImportSlice);
 
     State state() const { return m_state; }

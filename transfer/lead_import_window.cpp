@@ -120,7 +120,8 @@ private:
             else
                 finish();
         });
-        m_timer->start(0);
+        // The pause between batches is other stations' turn at the file.
+        m_timer->start(data::kBatchPause);
     }
 
     // The pass is complete or stopped.

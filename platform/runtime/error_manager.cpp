@@ -35,20 +35,36 @@ Answer ErrorManager::show(const std::string& title, const std::string& text, Mes
                           const Fields& fields) {
     Message m{title, fill(text, fields), kind};
     if (kind == MessageKind::Fatal) m.text += kFatalTail;
+    if (m_deferring > 0 && (kind == MessageKind::Notice || kind == MessageKind::Fatal)) {
+        m_deferred.push_back(std::move(m));
+        return Answer::Ok;
+    }
+    return present(m);
+}
+
+Answer ErrorManager::present(const Message& m) {
     Answer a = Answer::No;
     if (m_sink) {
         a = m_sink->show(m);
     } else {
-        a = (kind == MessageKind::SaveQuestion) ? Answer::Cancel
-            : (kind == MessageKind::Question)   ? Answer::No
-                                                : Answer::Ok;
+        a = (m.kind == MessageKind::SaveQuestion) ? Answer::Cancel
+            : (m.kind == MessageKind::Question)   ? Answer::No
+                                                  : Answer::Ok;
     }
-    if (kind == MessageKind::Fatal && m_fatal) m_fatal();
+    if (m.kind == MessageKind::Fatal && m_fatal) m_fatal();
     return a;
+}
+
+void ErrorManager::flush() {
+    // A message shown here may itself begin and end a deferral; take the list first.
+    std::vector<Message> kept;
+    kept.swap(m_deferred);
+    for (const Message& m : kept) present(m);
 }
 
 Answer ScriptedSink::show(const Message& message) {
     m_messages.push_back(message);
+    if (m_whileShown) m_whileShown(message);
     if (m_next < m_answers.size()) return m_answers[m_next++];
     if (message.kind == MessageKind::Notice || message.kind == MessageKind::Fatal)
         return Answer::Ok;

@@ -42,7 +42,32 @@ public:
 
     static std::string fill(const std::string& text, const Fields& fields);
 
+    // While a Deferral lives, notices and fatal messages are kept back (a notice answers
+    // Ok at once) and shown in order when the last one ends. Held across a write
+    // transaction and declared before it, so that the transaction has ended before any
+    // message waits for the user: a box that stays up inside one locks every other
+    // station out of its files. A question cannot wait for its answer and is shown at
+    // once; callers end their transaction before they ask.
+    class Deferral {
+    public:
+        explicit Deferral(ErrorManager& errors) : m_errors(errors) { ++m_errors.m_deferring; }
+        ~Deferral() {
+            if (--m_errors.m_deferring == 0) m_errors.flush();
+        }
+        Deferral(const Deferral&) = delete;
+        Deferral& operator=(const Deferral&) = delete;
+
+    private:
+        ErrorManager& m_errors;
+    };
+    bool deferring() const { return m_deferring > 0; }
+
 private:
+    Answer present(const Message& m);
+    void flush();
+
+    int m_deferring = 0;
+    std::vector<Message> m_deferred;
     MessageSink* m_sink = nullptr;
     std::function<void()> m_fatal;
     std::string m_procedure;
@@ -53,6 +78,9 @@ private:
 class ScriptedSink : public MessageSink {
 public:
     Answer show(const Message& message) override;
+    // Runs while each message is "up", before it is answered: a test does there what
+    // another station does while a user looks at the box.
+    void setWhileShown(std::function<void(const Message&)> f) { m_whileShown = std::move(f); }
     void script(std::initializer_list<Answer> answers);
     void setDefault(Answer a) { m_default = a; }
     const std::vector<Message>& messages() const { return m_messages; }
@@ -63,6 +91,7 @@ public:
 
 private:
     std::vector<Message> m_messages;
+    std::function<void(const Message&)> m_whileShown;
     std::vector<Answer> m_answers;
     size_t m_next = 0;
     Answer m_default = Answer::No;

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 
 #include "text.h"
 
@@ -20,6 +22,13 @@ const char* const kDefaultNewline = "\n";
 
 QString toQ(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 std::string fromQ(const QString& s) { return s.toUtf8().toStdString(); }
+
+// A line break inside a name or value would split it into lines of its own.
+std::string oneLine(std::string t) {
+    std::replace_if(
+        t.begin(), t.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return trimBlanks(t);
+}
 
 }  // namespace
 
@@ -128,30 +137,44 @@ std::string IniFile::value(const std::string& section, const std::string& key,
 
 void IniFile::setValue(const std::string& section, const std::string& key,
                        const std::string& value) {
-    // A line break inside a name or value would split it into lines of its own.
-    auto oneLine = [](std::string t) {
-        std::replace_if(
-            t.begin(), t.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-        return trimBlanks(t);
-    };
-    const std::string sectionName = oneLine(section), keyName = oneLine(key), text = oneLine(value);
+    setValues(section, {{key, value}});
+}
+
+void IniFile::setValues(const std::string& section,
+                        const std::vector<std::pair<std::string, std::string>>& values) {
+    const std::string sectionName = oneLine(section);
     Section* s = findSection(sectionName);
     if (!s) {
         m_sections.push_back({sectionName, {}});
         s = &m_sections.back();
     }
-    for (Line& l : s->lines) {
-        if (!l.key.empty() && equalsIgnoringCase(l.key, keyName)) {
-            l.value = text;
-            return;
+    // The first line of each key, by its name folded to lower case (names match without
+    // regard to ASCII case).
+    std::unordered_map<std::string, size_t> lineOf;
+    for (size_t i = 0; i < s->lines.size(); ++i)
+        if (!s->lines[i].key.empty()) lineOf.emplace(lowerAscii(s->lines[i].key), i);
+    std::vector<Line> added;
+    std::unordered_map<std::string, size_t> addedOf;
+    for (const auto& [key, value] : values) {
+        const std::string keyName = oneLine(key), text = oneLine(value),
+                          folded = lowerAscii(keyName);
+        if (auto it = lineOf.find(folded); it != lineOf.end()) {
+            s->lines[it->second].value = text;
+        } else if (auto at = addedOf.find(folded); at != addedOf.end()) {
+            added[at->second].value = text;
+        } else {
+            addedOf.emplace(folded, added.size());
+            added.push_back(Line{keyName, text, {}});
         }
     }
+    if (added.empty()) return;
     // After the section's last non-blank line, so a blank line that separates it from
     // the next section stays where it is.
     auto last = std::find_if(s->lines.rbegin(), s->lines.rend(), [](const Line& l) {
         return !l.key.empty() || !trimBlanks(l.raw).empty();
     });
-    s->lines.insert(last.base(), Line{keyName, text, {}});
+    s->lines.insert(last.base(), std::make_move_iterator(added.begin()),
+                    std::make_move_iterator(added.end()));
 }
 
 bool IniFile::remove(const std::string& section, const std::string& key) {
@@ -186,6 +209,15 @@ std::vector<std::string> IniFile::keys(const std::string& section) const {
         for (const Line& l : s->lines)
             if (!l.key.empty()) names.push_back(l.key);
     return names;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::entries(
+    const std::string& section) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (const Section* s = findSection(section))
+        for (const Line& l : s->lines)
+            if (!l.key.empty()) out.emplace_back(l.key, l.value);
+    return out;
 }
 
 }  // namespace vx::runtime

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vx::runtime {
@@ -43,6 +44,10 @@ public:
     // section's last line) when they are missing. Line breaks become blanks and the
     // value is trimmed, so it reads back as it is held.
     void setValue(const std::string& section, const std::string& key, const std::string& value);
+    // Sets many keys of one section at once, as setValue() does each, in time linear in
+    // the section's lines and the keys given (setValue() looks a key up line by line).
+    void setValues(const std::string& section,
+                   const std::vector<std::pair<std::string, std::string>>& values);
     // Removes one key; true when it was there.
     bool remove(const std::string& section, const std::string& key);
     // Removes a whole section with its keys and lines; true when it was there.
@@ -51,6 +56,9 @@ public:
     // Section names and the keys of one section, in file order.
     std::vector<std::string> sections() const;
     std::vector<std::string> keys(const std::string& section) const;
+    // The keys of one section with their values, in file order (a repeated key keeps
+    // every line; value() answers the first).
+    std::vector<std::pair<std::string, std::string>> entries(const std::string& section) const;
 
 private:
     struct Line {

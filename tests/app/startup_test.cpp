@@ -1,10 +1,15 @@
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
 
 namespace vx::app {
 namespace {
@@ -65,6 +70,65 @@ TEST_F(Startup, SectorsFoundAreWrittenBackUnchangedAndInOrder) {
         ASSERT_EQ(ctx.ini->sectors().size(), 2u);
         EXPECT_EQ(ctx.ini->sectors()[0], (IniManager::Sector{"Alpha", "", "third part"}));
         EXPECT_EQ(ctx.ini->sectors()[1], (IniManager::Sector{"b", "c", "d"}));
+    });
+    EXPECT_EQ(ini(), text);
+}
+
+TEST_F(Startup, AnIniFileThatCannotBeReadIsNotWrittenAtExit) {
+    // A socket exists and cannot be opened for reading, even by root; the atomic save
+    // would replace it as it would replace an unreadable file.
+    const std::string path = m_services.iniName;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(addr.sun_path));
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    runApplication(m_services, [&](AppContext& ctx) { EXPECT_FALSE(ctx.ini->save()); });
+    ::close(fd);
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(path)).exists());
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(path)).isFile());
+}
+
+struct CountCase {
+    const char* name;
+    std::string count;
+    size_t sectors;  // read, and written back as the count
+};
+
+class SectorCount : public Startup, public ::testing::WithParamInterface<CountCase> {};
+
+// Only the sectors that are there are read, whatever the count says.
+TEST_P(SectorCount, OnlyTheSectorsThatAreThereAreRead) {
+    writeIni("[__Dont_Touch_Me__]\nSectors=" + GetParam().count +
+             "\nSectors_1=a,b,c\nSectors_2=d,e,f\nSectors_4=g,h,i\n");
+    runApplication(m_services, [&](AppContext& ctx) {
+        ASSERT_EQ(ctx.ini->sectors().size(), GetParam().sectors);
+        if (GetParam().sectors >= 3) {
+            EXPECT_EQ(ctx.ini->sectors()[2], (IniManager::Sector{}));
+        }
+    });
+    EXPECT_NE(ini().find("Sectors=" + std::to_string(GetParam().sectors) + "\n"),
+              std::string::npos);
+    EXPECT_NE(ini().find("Sectors_4=g,h,i\n"), std::string::npos);  // never lost
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SectorCount,
+                         ::testing::Values(CountCase{"Huge", "2147483647", 4},
+                                           CountCase{"BeyondAnyNumber", "99999999999999999999", 4},
+                                           CountCase{"Three", "3", 2},
+                                           CountCase{"Negative", "-5", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Startup, FortyThousandSectorsGoBackAsTheyCame) {
+    std::string text = "[__Dont_Touch_Me__]\nSectors=40000\n";
+    for (int i = 1; i <= 40000; ++i)
+        text += "Sectors_" + std::to_string(i) + "=s" + std::to_string(i) + ",x,y\n";
+    writeIni(text);
+    runApplication(m_services, [&](AppContext& ctx) {
+        ASSERT_EQ(ctx.ini->sectors().size(), 40000u);
+        EXPECT_EQ(ctx.ini->sectors()[39999], (IniManager::Sector{"s40000", "x", "y"}));
     });
     EXPECT_EQ(ini(), text);
 }

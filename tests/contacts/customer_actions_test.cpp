@@ -1,6 +1,9 @@
 #include "contacts/customer_actions.h"
 
+#include <QProcess>
+
 #include "data/data_fixture.h"
+#include "data/faulty_database.h"
 
 namespace vx::contacts {
 namespace {
@@ -12,6 +15,12 @@ constexpr runtime::DayNumber kToday = 739000;
 
 class CustomerActions : public DataTest {
 protected:
+    std::unique_ptr<DataFiles> makeFiles() override {
+        auto db =
+            std::make_unique<data::testing::FaultyDatabase>(storage::openSqliteDatabase(dir()));
+        m_faulty = db.get();
+        return std::make_unique<DataFiles>(std::move(db), m_errors);
+    }
     void SetUp() override {
         DataTest::SetUp();
         m_files->contacts().rm.open();
@@ -37,6 +46,7 @@ protected:
     }
     std::string category(std::int64_t pid) { return load(pid).text(con::LEADCAT); }
     runtime::DayNumber recall(std::int64_t pid) { return load(pid).date(con::RCDATE); }
+    data::testing::FaultyDatabase* m_faulty = nullptr;
 };
 
 TEST_F(CustomerActions, HotListTakesTheFirstContactOfAPhoneInKeyOrder) {
@@ -107,6 +117,58 @@ TEST_F(CustomerActions, SetRecallDateWritesAtOnceButNeverTheNumber) {
     }
     setLastCall(*m_files, kToday);
     EXPECT_EQ(m_files->contacts().buffer.date(con::LCL), kToday);
+}
+
+// Another program keeps a read of Contacts open for longer than a commit waits: each
+// batch it blocks is undone and comes again, so no old recall date is left behind.
+TEST_F(CustomerActions, APurgeBatchWhoseCommitFailsComesAgain) {
+    auto& c = m_files->contacts();
+    {
+        storage::Transaction tx(m_files->database(), {c.fm.file()});
+        for (int pid = 1; pid <= 3000; ++pid) {
+            c.buffer.clear();
+            c.buffer.setNumber(con::PID, pid);
+            c.buffer.setDate(con::RCDATE, kToday - 100);
+            ASSERT_TRUE(c.fm.file()->add(c.buffer.record()).ok());
+        }
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    QProcess reader;
+    reader.start(VX_STATION_TOOL, {"read", QString::fromStdString(dir()), "4500"});
+    ASSERT_TRUE(reader.waitForReadyRead(10000));
+    ASSERT_EQ(reader.readLine().trimmed(), "reading");
+
+    RecallPurge purge(*m_files, kToday, 30);
+    purge.run();
+    reader.waitForFinished(20000);
+    EXPECT_FALSE(purge.failed());
+    EXPECT_EQ(purge.cleared(), 3000);
+    EXPECT_TRUE(m_sink.messages().empty());
+    storage::Error e;
+    auto left = c.fm.file()->view(storage::ViewSpec{}, e);
+    ASSERT_TRUE(left);
+    std::vector<storage::Record> page;
+    left->first(4000, page);
+    int dated = 0;
+    for (const auto& r : page) dated += r.integer(con::RCDATE) != 0;
+    EXPECT_EQ(page.size(), 3000u);
+    EXPECT_EQ(dated, 0);
+}
+
+// Every commit fails: the purge stops after its attempts, says so, and keeps the count
+// true.
+TEST_F(CustomerActions, APurgeThatCannotCommitStopsWithAMessage) {
+    add(1, "", "", kToday - 100);
+    m_faulty->failCommits = 1000;
+    RecallPurge purge(*m_files, kToday, 30);
+    int steps = 0;
+    while (purge.step(10)) ++steps;
+    m_faulty->failCommits = 0;
+    EXPECT_EQ(steps, data::kBatchAttempts - 1);
+    EXPECT_TRUE(purge.failed());
+    EXPECT_EQ(purge.cleared(), 0);
+    EXPECT_EQ(titles(), std::vector<std::string>{"Record was not updated"});
+    EXPECT_EQ(recall(1), kToday - 100);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ public:
     explicit FaultyFile(storage::DataFile* real) : m_real(real) {}
     int failPutAt = 0;     // fail the n-th put (1-based); 0 = never
     int failRemoveAt = 0;  // likewise for remove
-    int puts = 0, removes = 0;
+    int failLastAt = 0;    // likewise for lastInKey
+    int puts = 0, removes = 0, lasts = 0;
     storage::DataFile* real() const { return m_real; }
 
     const storage::TableDef& def() const override { return m_real->def(); }
@@ -38,6 +39,7 @@ public:
         return m_real->get(k, at, out);
     }
     storage::Error lastInKey(int k, storage::Record& out) override {
+        if (++lasts == failLastAt) return {storage::DriverError, "disk I/O error (injected)"};
         return m_real->lastInKey(k, out);
     }
     storage::Error reget(storage::Position p, storage::Record& out) override {
@@ -89,7 +91,14 @@ public:
         }
         return m_real->begin(real, limit);
     }
-    storage::Error commit() override { return m_real->commit(); }
+    // The next `failCommits` commits answer as a commit that met a lock (rolled back).
+    int failCommits = 0;
+    storage::Error commit() override {
+        if (failCommits == 0) return m_real->commit();
+        --failCommits;
+        m_real->rollback();
+        return {storage::RecordHeld, "database is locked (injected)"};
+    }
     storage::Error rollback() override { return m_real->rollback(); }
     bool inTransaction() const override { return m_real->inTransaction(); }
     void setLockWait(std::chrono::milliseconds w) override { m_real->setLockWait(w); }

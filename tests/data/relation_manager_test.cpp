@@ -187,5 +187,21 @@ TEST_F(Relations, AFailedDeleteIsOfferedAgainAndYesRepeatsIt) {
     EXPECT_EQ(contactPids(), std::vector<std::int64_t>{6});
 }
 
+// A number is reserved under the write lock; a read failure there is told after it.
+TEST_F(Relations, AReservationThatCannotReadTheHighestNumberTellsItAfterTheLock) {
+    auto& w = m_files->work();
+    ASSERT_EQ(w.fm.ensureOpen(), Outcome::Ok);
+    m_faulty->faulty("Work").failLastAt = 1;
+    bool lockedWhileShown = true;
+    m_sink.setWhileShown(
+        [&](const runtime::Message&) { lockedWhileShown = m_files->database().inTransaction(); });
+    w.buffer.clear();
+    EXPECT_EQ(w.fm.reserveNumber(), Outcome::Failed);
+    m_sink.setWhileShown({});
+    EXPECT_EQ(titles(), std::vector<std::string>{"Record Retrieval Error"});
+    EXPECT_FALSE(lockedWhileShown);
+    EXPECT_FALSE(w.fm.reservationPending());
+}
+
 }  // namespace
 }  // namespace vx::data::testing

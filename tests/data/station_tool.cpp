@@ -1,6 +1,10 @@
 // A second station for the tests: a process of its own over the same data directory.
 //   vx_station reserve DIR N             reserves and saves N contacts, prints each number
 //   vx_station hold DIR MS               holds the write lock of Contacts for MS milliseconds
+//   vx_station read DIR MS               holds a read of CONTACTS.TPS open for MS milliseconds,
+//                                        as another program's open query does
+//   vx_station saves DIR PID N MS        saves contact PID N times, MS milliseconds apart, and
+//                                        prints "saved: S failed: F"
 //   vx_station update DIR PID TEXT GO    reads contact PID, prints "read", waits until the
 //                                        file GO exists, saves TEXT as its company and
 //                                        prints the messages shown and the company it holds
@@ -95,6 +99,33 @@ int main(int argc, char** argv) {
         if (!tx.beginError().ok()) return 1;
         std::cout << "held" << std::endl;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argv[3])));
+    } else if (cmd == "read") {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_open_v2((dir + "/CONTACTS.TPS").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_prepare_v2(db, "SELECT rowid FROM Contacts", -1, &st, nullptr) != SQLITE_OK ||
+            sqlite3_step(st) != SQLITE_ROW)
+            return 1;
+        std::cout << "reading" << std::endl;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argv[3])));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    } else if (cmd == "saves" && argc >= 6) {
+        // The two seconds a save waits for a transaction are the point here.
+        files.database().setLockWait(std::chrono::seconds(2));
+        int saved = 0, failed = 0;
+        for (int i = 0, n = std::stoi(argv[4]); i < n; ++i) {
+            c.buffer.clear();
+            c.buffer.setNumber(data::con::PID, std::stoll(argv[3]));
+            if (c.fm.fetch(data::con::KeyPID) != data::Outcome::Ok) return 1;
+            c.rm.beginChange();
+            c.buffer.setText(data::con::COMPANY, "save " + std::to_string(i));
+            (c.rm.update(data::ChangedText::FromRecallForm) == data::Outcome::Ok ? saved
+                                                                                 : failed)++;
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argv[5])));
+        }
+        std::cout << "saved: " << saved << " failed: " << failed << std::endl;
     } else if (cmd == "update" && argc >= 6) {
         c.buffer.clear();
         c.buffer.setNumber(data::con::PID, std::stoll(argv[3]));

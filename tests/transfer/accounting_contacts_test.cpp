@@ -239,9 +239,15 @@ private slots:
         TransferFixture f;
         f.addContact(123, "Already Here");
         const auto at = addAccounts(*f.files, {{"123", "Dana", "Whitfield Roofing"}});
+        bool lockedWhileShown = true;
+        f.sink.setWhileShown([&](const runtime::Message&) {
+            lockedWhileShown = f.files->database().inTransaction();
+        });
         const auto done = transfer::transferTLCont(*f.files, at[0]);
+        f.sink.setWhileShown({});
         QCOMPARE(done.result, transfer::TransferResult::Failed);
         QCOMPARE(titles(f.sink), std::vector<std::string>{"Duplicate Key Error"});
+        QVERIFY(!lockedWhileShown);  // shown after the transaction ended
         QCOMPARE(
             f.sink.messages()[0].text,
             std::string("Adding this record creates a duplicate entry for the key: con:KeyPID"));

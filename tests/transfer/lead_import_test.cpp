@@ -322,9 +322,15 @@ private slots:
                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         ui::Window* w = open();
         QVERIFY(w);
+        bool lockedWhileShown = true;
+        f->sink.setWhileShown([&](const runtime::Message&) {
+            lockedWhileShown = f->files->database().inTransaction();
+        });
         QVERIFY(pressStart(w));
+        f->sink.setWhileShown({});
         QCOMPARE(f->sink.messages().size(), size_t(1));
         QCOMPARE(f->sink.messages()[0].title, std::string("Record Insert Error"));
+        QVERIFY(!lockedWhileShown);  // shown after the batch's transaction ended
         QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{1, 11}));
         QCOMPARE(shown(w, "?MESS"), QString("Stopped after 1 of 3 leads: press Start to go on"));
         QCOMPARE(shown(w, "?LEA:CONTACT"), QString("Refused"));
