@@ -17,6 +17,7 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error)
         m_descending = ks.descending;
         m_orderAsc = ks.orderAsc;
         m_orderDesc = ks.orderDesc;
+        m_unique = def.keys.at(size_t(viewSpec.key)).unique;
         // Word for word the index's own condition, or the partial index is not used.
         if (!ks.condition.empty()) conds.push_back(ks.condition);
     } else {
@@ -205,7 +206,9 @@ Error SqliteView::after(const Record& from, int n, std::vector<Record>& out) {
         auto kv = keyValues(from, int(m_columns.size()));
         auto eq = kv;
         eq.push_back(pos);
-        e = run(AfterEq, 0, eq, n, out, used);
+        // A unique key has no other record with the same values: the rest of the group
+        // is always empty, so one seek past the key is the whole read.
+        if (!m_unique) e = run(AfterEq, 0, eq, n, out, used);
         if (e.ok() && int(used) < n) {
             bool uniform = std::all_of(m_descending.begin(), m_descending.end(),
                                        [&](bool d) { return d == m_descending[0]; });
@@ -226,7 +229,7 @@ Error SqliteView::before(const Record& from, int n, std::vector<Record>& out) {
         auto kv = keyValues(from, int(m_columns.size()));
         auto eq = kv;
         eq.push_back(pos);
-        e = run(BeforeEq, 0, eq, n, out, used);
+        if (!m_unique) e = run(BeforeEq, 0, eq, n, out, used);
         if (e.ok() && int(used) < n) {
             bool uniform = std::all_of(m_descending.begin(), m_descending.end(),
                                        [&](bool d) { return d == m_descending[0]; });

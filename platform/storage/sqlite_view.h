@@ -51,7 +51,8 @@ private:
     CompiledFilter m_filter;
     std::vector<int> m_columns;  // key columns, empty in physical order
     std::vector<bool> m_descending;
-    std::string m_base;  // the WHERE conditions every read shares
+    bool m_unique = false;  // the key admits no two records with the same values
+    std::string m_base;     // the WHERE conditions every read shares
     std::vector<Value> m_baseBinds;
     std::string m_orderAsc, m_orderDesc;
     // The file's shared reads, by slot (seeks by component count after the slots);
