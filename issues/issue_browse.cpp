@@ -2,7 +2,7 @@
 
 #include "data/field_ids.h"
 #include "issues/issue_form.h"
-#include "issues/issue_windows.h"
+#include "issues/issue_form_window.h"
 #include "patterns/browse_pattern.h"
 
 namespace vx::issues {

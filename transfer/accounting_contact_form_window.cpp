@@ -1,4 +1,4 @@
-#include "transfer/accounting_contact_windows.h"
+#include "transfer/accounting_contact_form_window.h"
 
 namespace vx::transfer {
 

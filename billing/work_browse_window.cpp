@@ -1,4 +1,4 @@
-#include "billing/work_windows.h"
+#include "billing/work_browse_window.h"
 
 namespace vx::billing {
 

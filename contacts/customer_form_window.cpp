@@ -1,4 +1,4 @@
-#include "contact_windows.h"
+#include "contacts/customer_form_window.h"
 
 namespace vx::contacts {
 

@@ -1,4 +1,4 @@
-#include "issues/issue_windows.h"
+#include "issues/issue_form_window.h"
 
 namespace vx::issues {
 
