@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "contacts/customer_actions.h"
-#include "contacts/customer_form_window.h"
+#include "contacts/customer_browse_window.h"
 #include "contacts/customer_tabs.h"
 #include "patterns/browse_pattern.h"
 #include "platform/runtime/picture.h"

@@ -1,5 +1,6 @@
 #pragma once
-// The window definitions of the accounting-contact browse and its form.
+// The window of UpdateTLCont, the accounting-contact form. Data only; the procedure
+// builds it.
 
 #include <QString>
 #include <vector>
@@ -8,11 +9,10 @@
 
 namespace vx::transfer {
 
-ui::WindowDefinition brwTLCustWindow();
 ui::WindowDefinition updateTLContWindow();
 
-// The form's entries for record fields 1 to 32 (the four "General" tabs), in window
-// order: the controls whose fields Ctrl+' brings back.
+// The form's entries, those of record fields 1 to 32 (the four "General" tabs), in
+// window order: the controls whose fields Ctrl+' brings back.
 std::vector<QString> updateTLContHistory();
 
 }  // namespace vx::transfer
