@@ -18,7 +18,6 @@ namespace vx::patterns {
 
 using ui::ColumnSpec;
 using ui::ControlSpec;
-using ui::FontSpec;
 using ui::WindowDefinition;
 using ui::WindowSpec;
 
