@@ -121,10 +121,6 @@ public:
     }
     ControlSpec& status(const char* text) { return set(m_def.statusText, text); }
     ControlSpec& tip(const char* text) { return set(m_def.toolTip, text); }
-    ControlSpec& items(QStringList items) {
-        m_def.items = std::move(items);
-        return *this;
-    }
     ControlSpec& columns(std::vector<ColumnDef> columns) {
         m_def.columns = std::move(columns);
         return *this;
@@ -195,17 +191,14 @@ inline ControlSpec tab(const char* label, const char* text, const char* sheet = 
 // and heading left-aligned with an indent of 2 unless data() or heading() say otherwise.
 class ColumnSpec {
 public:
-    ColumnSpec(const char* header, int width, const char* picture, const char* field)
-        : m_def{QString::fromUtf8(header),
-                width,
-                Qt::AlignLeft,
-                2,
-                Qt::AlignLeft,
-                2,
-                true,
-                true,
-                QString::fromUtf8(picture),
-                QString::fromUtf8(field)} {}
+    ColumnSpec(const char* header, int width, const char* picture, const char* field) {
+        m_def.header = QString::fromUtf8(header);
+        m_def.width = width;
+        m_def.dataIndent = 2;
+        m_def.headerIndent = 2;
+        m_def.picture = QString::fromUtf8(picture);
+        m_def.field = QString::fromUtf8(field);
+    }
 
     ColumnSpec& data(Qt::Alignment align, int indent) {
         m_def.dataAlign = align, m_def.dataIndent = indent;
