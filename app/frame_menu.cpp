@@ -11,107 +11,119 @@ namespace {
 constexpr std::size_t kBrowseStack = 50000;  // the Customers browse and the contact lists
 constexpr std::size_t kOtherStack = 25000;
 
-MenuEntry item(QString text, QString label, QString tip, MenuAction action) {
-    MenuEntry e;
-    e.text = std::move(text);
-    e.label = std::move(label);
-    e.statusTip = std::move(tip);
-    e.action = action;
-    return e;
+// A menu entry's whole definition in one expression, the way the window tables describe
+// their controls: a maker for the kind, then chained calls for the rest.
+class MenuSpec {
+public:
+    MenuSpec(MenuEntry::Kind kind, const char* text, const char* label) {
+        m_entry.kind = kind;
+        m_entry.text = QString::fromUtf8(text);
+        m_entry.label = QString::fromUtf8(label);
+    }
+
+    // The status-bar message while the pointer is on it.
+    MenuSpec& tip(const char* text) {
+        m_entry.statusTip = QString::fromUtf8(text);
+        return *this;
+    }
+    MenuSpec& does(MenuAction action) {
+        m_entry.action = action;
+        return *this;
+    }
+    MenuSpec& starts(patterns::ProcedureName procedure, std::size_t stackSize) {
+        m_entry.action = MenuAction::Start;
+        m_entry.procedure = procedure;
+        m_entry.stackSize = stackSize;
+        return *this;
+    }
+    MenuSpec& disabled() {
+        m_entry.disabled = true;
+        return *this;
+    }
+    MenuSpec& hidden() {
+        m_entry.hidden = true;
+        return *this;
+    }
+    MenuSpec& items(std::vector<MenuEntry> items) {
+        m_entry.items = std::move(items);
+        return *this;
+    }
+
+    operator MenuEntry() const { return m_entry; }
+
+private:
+    MenuEntry m_entry;
+};
+
+MenuSpec item(const char* text, const char* label, MenuAction action) {
+    return MenuSpec(MenuEntry::Kind::Item, text, label).does(action);
 }
 
-MenuEntry start(QString text, QString label, QString tip, patterns::ProcedureName procedure,
-                std::size_t stack) {
-    MenuEntry e = item(std::move(text), std::move(label), std::move(tip), MenuAction::Start);
-    e.procedure = procedure;
-    e.stackSize = stack;
-    return e;
+MenuSpec start(const char* text, const char* label, patterns::ProcedureName procedure,
+               std::size_t stackSize) {
+    return MenuSpec(MenuEntry::Kind::Item, text, label).starts(procedure, stackSize);
 }
 
-MenuEntry disabled(MenuEntry e) {
-    e.disabled = true;
-    return e;
-}
+MenuSpec separator() { return {MenuEntry::Kind::Separator, "", ""}; }
 
-MenuEntry separator() {
-    MenuEntry e;
-    e.kind = MenuEntry::Kind::Separator;
-    return e;
-}
-
-MenuEntry menu(QString text, std::vector<MenuEntry> items) {
-    MenuEntry e;
-    e.kind = MenuEntry::Kind::Menu;
-    e.text = std::move(text);
-    e.items = std::move(items);
-    return e;
+MenuSpec menu(const char* text, const char* label = "") {
+    return {MenuEntry::Kind::Menu, text, label};
 }
 
 std::vector<MenuEntry> makeFrameMenus() {
-    std::vector<MenuEntry> bar;
-    bar.push_back(
-        menu("&File",
-             {
-                 item("&Print Setup ...", "?PRINTSETUP", "Setup printer", MenuAction::PrintSetup),
-                 separator(),
-                 item("E&xit", "?EXIT", "Exit this application", MenuAction::Exit),
-             }));
-
-    MenuEntry edit =
-        menu("&Edit",
-             {
-                 item("Cu&t", "?CUT", "Remove item to Windows Clipboard", MenuAction::Cut),
-                 item("&Copy", "?COPY", "Copy item to Windows Clipboard", MenuAction::Copy),
-                 item("&Paste", "?PASTE", "Paste contents of Windows Clipboard", MenuAction::Paste),
-             });
-    edit.hidden = true;
-    bar.push_back(std::move(edit));
-
-    bar.push_back(menu(
-        "Utilities",
-        {
-            disabled(start("Transfer from Tallyon Contacts  ",
-                           "?UTILITIESTRANSFERFROMTALLYONCONTACTS", {}, "BrwTLCust", kOtherStack)),
-            disabled(start("Import Lead file", "?UTILITIESIMPORTLEADFILE", {}, "ImportLeads",
-                           kOtherStack)),
-        }));
-
-    bar.push_back(
-        menu("&Browse",
-             {
-                 start("Customer", "?BROWSECONTACTS", "Browse contacts", "BrwCust", kBrowseStack),
-                 separator(),
-                 start("Lead Catagory", "?BROWSELEADCATAGORY", {}, "BrwCat", kOtherStack),
-                 separator(),
-                 disabled(start("Billing", "?BROWSEBILLING", {}, "BrwWrk", kOtherStack)),
-                 separator(),
-                 disabled(item("Reminder", "?BROWSEREMINDER", {}, MenuAction::RunReminder)),
-                 separator(),
-                 disabled(start("Test Report", "?BROWSETESTREPORT", {}, "PrnCust", kOtherStack)),
-             }));
-
-    MenuEntry labels =
-        item("Print &Mailing Labels", "?REPORTSREPORTTHECONTACTSFILEITEM17", {}, MenuAction::None);
-    labels.hidden = true;
-    labels.disabled = true;
-    MenuEntry contacts = menu(
-        "Report the contacts file",
-        {
-            labels,
-            start("Print Report Sorted by Primary ID", "?PRINTCON:KEYPID",
-                  "Print ordered by the con:KeyPID key", "Printcon:KeyPID", kBrowseStack),
-            start("Print Report Sorted by Contact", "?PRINTCON:KEYCONTACT",
-                  "Print ordered by the con:KeyCONTACT key", "Printcon:KeyCONTACT", kBrowseStack),
-            start("Print Report Sorted by Company Name", "?PRINTCON:KEYCOMPANY",
-                  "Print ordered by the con:KeyCOMPANY key", "Printcon:KeyCOMPANY", kBrowseStack),
-        });
-    contacts.label = "?PRINTCONTACTS";
-    MenuEntry reports = menu("&Reports", {contacts});
-    reports.statusTip = "Report data";
-    reports.hidden = true;
-    reports.disabled = true;
-    bar.push_back(std::move(reports));
-    return bar;
+    return {
+        menu("&File").items({
+            item("&Print Setup ...", "?PRINTSETUP", MenuAction::PrintSetup).tip("Setup printer"),
+            separator(),
+            item("E&xit", "?EXIT", MenuAction::Exit).tip("Exit this application"),
+        }),
+        menu("&Edit").hidden().items({
+            item("Cu&t", "?CUT", MenuAction::Cut).tip("Remove item to Windows Clipboard"),
+            item("&Copy", "?COPY", MenuAction::Copy).tip("Copy item to Windows Clipboard"),
+            item("&Paste", "?PASTE", MenuAction::Paste).tip("Paste contents of Windows Clipboard"),
+        }),
+        menu("Utilities")
+            .items({
+                start("Transfer from Tallyon Contacts  ", "?UTILITIESTRANSFERFROMTALLYONCONTACTS",
+                      "BrwTLCust", kOtherStack)
+                    .disabled(),
+                start("Import Lead file", "?UTILITIESIMPORTLEADFILE", "ImportLeads", kOtherStack)
+                    .disabled(),
+            }),
+        menu("&Browse").items({
+            start("Customer", "?BROWSECONTACTS", "BrwCust", kBrowseStack).tip("Browse contacts"),
+            separator(),
+            start("Lead Catagory", "?BROWSELEADCATAGORY", "BrwCat", kOtherStack),
+            separator(),
+            start("Billing", "?BROWSEBILLING", "BrwWrk", kOtherStack).disabled(),
+            separator(),
+            item("Reminder", "?BROWSEREMINDER", MenuAction::RunReminder).disabled(),
+            separator(),
+            start("Test Report", "?BROWSETESTREPORT", "PrnCust", kOtherStack).disabled(),
+        }),
+        menu("&Reports")
+            .tip("Report data")
+            .hidden()
+            .disabled()
+            .items({
+                menu("Report the contacts file", "?PRINTCONTACTS")
+                    .items({
+                        item("Print &Mailing Labels", "?REPORTSREPORTTHECONTACTSFILEITEM17",
+                             MenuAction::None)
+                            .hidden()
+                            .disabled(),
+                        start("Print Report Sorted by Primary ID", "?PRINTCON:KEYPID",
+                              "Printcon:KeyPID", kBrowseStack)
+                            .tip("Print ordered by the con:KeyPID key"),
+                        start("Print Report Sorted by Contact", "?PRINTCON:KEYCONTACT",
+                              "Printcon:KeyCONTACT", kBrowseStack)
+                            .tip("Print ordered by the con:KeyCONTACT key"),
+                        start("Print Report Sorted by Company Name", "?PRINTCON:KEYCOMPANY",
+                              "Printcon:KeyCOMPANY", kBrowseStack)
+                            .tip("Print ordered by the con:KeyCOMPANY key"),
+                    }),
+            }),
+    };
 }
 
 void addEntries(QMenu* menu, const std::vector<MenuEntry>& entries,

@@ -1,26 +1,20 @@
 #include "app/splash_window.h"
 
+#include "patterns/window_controls.h"
+
 namespace vx::app {
 
-using K = ui::ControlKind;
+using namespace patterns;
 
 ui::WindowDefinition zelkWindow() {
-    ui::WindowDefinition d;
-    d.name = "Zelk";
-    d.caption = "";
-    d.width = 204;
-    d.height = 94;
-    d.resizable = false;
-    d.controls = {
-        ui::control(K::Prompt, "?STRING3", "Vendrix", 60, 15, 0, 0),
-        ui::control(K::Prompt, "?STRING2", "Sales desk: 1-800-555-0142  ·  help@vendrix.example", 9,
-                    33, 182, 10, ui::Centred),
-        ui::control(K::Image, "?IMAGE1", "Zelk.ico", 89, 51, 22, 20),
-        ui::control(K::Prompt, "?STRING1", "Vendrix contact and lead manager, 2026", 11, 76, 182,
-                    10, ui::Centred),
-    };
-    d.controls[0].font = ui::FontSpec{{}, 12, true};
-    return d;
+    return window("Zelk").size(204, 94).fixedSize().controls({
+        prompt("?STRING3", "Vendrix").at(60, 15).font({{}, 12, true}),
+        prompt("?STRING2", "Sales desk: 1-800-555-0142  ·  help@vendrix.example")
+            .at(9, 33, 182, 10)
+            .centred(),
+        image("?IMAGE1", "Zelk.ico").at(89, 51, 22, 20),
+        prompt("?STRING1", "Vendrix contact and lead manager, 2026").at(11, 76, 182, 10).centred(),
+    });
 }
 
 }  // namespace vx::app

@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "billing/work_browse_window.h"
 #include "billing/work_form.h"
-#include "billing/work_windows.h"
 #include "data/field_ids.h"
 #include "patterns/browse_pattern.h"
 

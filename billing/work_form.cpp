@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "billing/work_billing.h"
-#include "billing/work_windows.h"
+#include "billing/work_form_window.h"
 #include "data/field_ids.h"
 #include "patterns/form_pattern.h"
 

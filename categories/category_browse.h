@@ -4,12 +4,8 @@
 
 #include "patterns/procedure_env.h"
 #include "platform/ui/logical_thread.h"
-#include "platform/ui/window_definition.h"
 
 namespace vx::categories {
-
-// The window BrwCat opens.
-ui::WindowDefinition brwCatDefinition();
 
 // The procedure, started on a logical thread of its own. `env` must outlive it.
 ui::Procedure brwCat(patterns::ProcedureEnv& env);

@@ -4,12 +4,8 @@
 
 #include "patterns/procedure_env.h"
 #include "platform/ui/logical_thread.h"
-#include "platform/ui/window_definition.h"
 
 namespace vx::categories {
-
-// The window UpdateCat opens.
-ui::WindowDefinition updateCatDefinition();
 
 // The procedure, over the Cat record buffer. `env` must outlive every call.
 ui::Procedure updateCat(patterns::ProcedureEnv& env);

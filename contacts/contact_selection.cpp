@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "contacts/contact_windows.h"
+#include "contacts/contact_selection_window.h"
 #include "data/field_ids.h"
 #include "patterns/browse_pattern.h"
 

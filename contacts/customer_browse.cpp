@@ -19,8 +19,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "contacts/contact_windows.h"
 #include "contacts/customer_actions.h"
+#include "contacts/customer_browse_window.h"
 #include "contacts/customer_tabs.h"
 #include "patterns/browse_pattern.h"
 #include "platform/runtime/picture.h"

@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <memory>
 
-#include "contacts/contact_windows.h"
 #include "contacts/customer_actions.h"
+#include "contacts/customer_form_window.h"
 #include "patterns/form_pattern.h"
 
 namespace vx::contacts {

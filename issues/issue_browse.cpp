@@ -1,8 +1,8 @@
 #include "issues/issue_browse.h"
 
 #include "data/field_ids.h"
+#include "issues/issue_browse_window.h"
 #include "issues/issue_form.h"
-#include "issues/issue_windows.h"
 #include "patterns/browse_pattern.h"
 
 namespace vx::issues {

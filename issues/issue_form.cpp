@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "data/field_ids.h"
-#include "issues/issue_windows.h"
+#include "issues/issue_form_window.h"
 #include "patterns/form_pattern.h"
 #include "platform/runtime/picture.h"
 

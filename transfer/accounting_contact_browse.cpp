@@ -14,8 +14,8 @@
 
 #include "data/field_ids.h"
 #include "patterns/browse_pattern.h"
+#include "transfer/accounting_contact_browse_window.h"
 #include "transfer/accounting_contact_form.h"
-#include "transfer/accounting_contact_windows.h"
 #include "transfer/accounting_transfer.h"
 
 namespace vx::transfer {

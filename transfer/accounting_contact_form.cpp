@@ -1,7 +1,7 @@
 #include "transfer/accounting_contact_form.h"
 
 #include "patterns/form_pattern.h"
-#include "transfer/accounting_contact_windows.h"
+#include "transfer/accounting_contact_form_window.h"
 
 namespace vx::transfer {
 

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "data/data_messages.h"
+#include "patterns/window_controls.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/text.h"
 #include "platform/ui/thread_manager.h"
@@ -30,33 +31,19 @@
 
 namespace vx::transfer {
 
-using K = ui::ControlKind;
-
 ui::WindowDefinition importLeadsWindow() {
-    ui::WindowDefinition d;
-    d.name = "ImportLeads";
-    d.caption = "Import Leads";
-    d.width = 222;
-    d.height = 121;
-    d.resizable = false;
-    auto display = [](const char* label, const char* picture, int x, int y, unsigned flags) {
-        ui::ControlDef c = ui::control(K::Display, label, "", x, y, 0, 0, flags);
-        c.picture = picture;
-        c.binding = QString::fromUtf8(label).mid(1);
-        return c;
-    };
-    d.controls = {
-        display("?LEA:PID", "@s15", 74, 10, ui::Centred),
-        display("?LEA:CONTACT", "@S30", 44, 23, ui::Centred),
-        display("?LEA:COMPANY", "@S30", 44, 36, ui::Centred),
-        ui::control(K::Button, "?OKBUTTON", "Start", 77, 59, 57, 31, ui::DefaultButton),
-        ui::control(K::Button, "?CANCELBUTTON", "Cancel", 179, 84, 36, 14, ui::Hidden),
-        display("?MESS", "@s88", 5, 107, ui::NoFlags),
-    };
-    d.controls.back().w = 209;
-    d.controls.back().h = 10;
-    d.controls.back().binding = "MESS";
-    return d;
+    using namespace patterns;
+    return window("ImportLeads", "Import Leads")
+        .size(222, 121)
+        .fixedSize()
+        .controls({
+            display("?LEA:PID", "@s15", "LEA:PID").at(74, 10).centred(),
+            display("?LEA:CONTACT", "@S30", "LEA:CONTACT").at(44, 23).centred(),
+            display("?LEA:COMPANY", "@S30", "LEA:COMPANY").at(44, 36).centred(),
+            button("?OKBUTTON", "Start").at(77, 59, 57, 31).defaultButton(),
+            button("?CANCELBUTTON", "Cancel").at(179, 84, 36, 14).hidden(),
+            display("?MESS", "@s88", "MESS").at(5, 107, 209, 10),
+        });
 }
 
 namespace {

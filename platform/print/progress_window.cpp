@@ -4,22 +4,17 @@
 
 namespace vx::print {
 
-using ui::ControlKind;
-
 ui::WindowDefinition progressWindowDefinition(const QString& procedure) {
-    ui::WindowDefinition d;
-    d.name = procedure;
-    d.caption = QStringLiteral("Progress...");
-    d.width = 142;
-    d.height = 59;
-    d.resizable = false;
-    d.centred = true;
-    d.controls = {
-        ui::control(ControlKind::Display, "?PROGRESS:USERSTRING", "", 0, 3, 141, 10, ui::Centred),
-        ui::control(ControlKind::Display, "?PROGRESS:PCTTEXT", "", 0, 30, 141, 10, ui::Centred),
-        ui::control(ControlKind::Button, "?PROGRESS:CANCEL", "Cancel", 45, 42, 50, 15),
-    };
-    return d;
+    // Below the patterns layer: the dialect straight from the ui layer.
+    using namespace ui;
+    return window(procedure, "Progress...")
+        .size(142, 59)
+        .fixedSize()
+        .controls({
+            display("?PROGRESS:USERSTRING").at(0, 3, 141, 10).centred(),
+            display("?PROGRESS:PCTTEXT").at(0, 30, 141, 10).centred(),
+            button("?PROGRESS:CANCEL", "Cancel").at(45, 42, 50, 15),
+        });
 }
 
 ui::Window* buildProgressWindow(const ui::WindowBuilder& builder, const QString& procedure) {

@@ -79,42 +79,144 @@ struct ControlDef {
     bool has(ControlFlag f) const { return (flags & f) != 0; }
 };
 
-// A control as one line of a window table: kind, label, text, place and size, flags and
-// the tab or sheet it sits on.
-inline ControlDef control(ControlKind kind, const char* label, const char* text = "", int x = 0,
-                          int y = 0, int w = 0, int h = 0, unsigned flags = NoFlags,
-                          const char* parent = "") {
-    ControlDef c;
-    c.kind = kind;
-    c.label = QString::fromUtf8(label);
-    c.text = QString::fromUtf8(text);
-    c.x = x, c.y = y, c.w = w, c.h = h;
-    c.flags = flags;
-    c.parent = QString::fromUtf8(parent);
-    return c;
-}
+// The one way the window tables describe a window, its controls, tabs and list columns:
+// each control's whole definition in one expression, e.g.
+//
+//   entry("?CON:SID", "@s15", "CON:SID").at(250, 24, 64, 10).on("?TAB:1").tidy()
+//   list("?BROWSE:1").at(8, 20, 389, 98).vscroll().status("Browsing Records").columns({
+//       column("PID", 36, "@s20", "CON:PID"),
+//       column("ReCall", 36, "@d1", "CON:RCDATE").data(Qt::AlignRight, 2),
+//   })
+//
+// Each maker below starts one kind; the chained calls fill the rest and the result
+// converts to the ControlDef (ColumnDef, WindowDefinition) it describes. Nothing is
+// derived from a label. The subsystems reach it through patterns/window_controls.h.
+class ControlSpec {
+public:
+    ControlSpec(ControlKind kind, const char* label, const char* text = "") {
+        m_def.kind = kind;
+        m_def.label = QString::fromUtf8(label);
+        m_def.text = QString::fromUtf8(text);
+    }
 
+    // Place and size in dialog units; 0 = the natural size in that direction.
+    ControlSpec& at(int x, int y, int w = 0, int h = 0) {
+        m_def.x = x, m_def.y = y, m_def.w = w, m_def.h = h;
+        return *this;
+    }
+    // The tab or sheet it sits on.
+    ControlSpec& on(const char* parent) { return set(m_def.parent, parent); }
+    // The field or variable it shows and edits, through `picture`.
+    ControlSpec& bind(const char* picture, const char* field) {
+        set(m_def.picture, picture);
+        return set(m_def.binding, field);
+    }
+    ControlSpec& font(FontSpec font) {
+        m_def.font = std::move(font);
+        return *this;
+    }
+    ControlSpec& fill(QColor colour) {
+        m_def.fill = colour;
+        return *this;
+    }
+    ControlSpec& status(const char* text) { return set(m_def.statusText, text); }
+    ControlSpec& tip(const char* text) { return set(m_def.toolTip, text); }
+    ControlSpec& columns(std::vector<ColumnDef> columns) {
+        m_def.columns = std::move(columns);
+        return *this;
+    }
+
+    ControlSpec& hidden() { return flag(Hidden); }
+    ControlSpec& disabled() { return flag(Disabled); }
+    ControlSpec& defaultButton() { return flag(DefaultButton); }
+    ControlSpec& readOnly() { return flag(ReadOnly); }
+    ControlSpec& right() { return flag(RightAligned); }
+    ControlSpec& centred() { return flag(Centred); }
+    ControlSpec& vscroll() { return flag(VScroll); }
+    ControlSpec& tidy() { return flag(Tidy); }
+
+    operator ControlDef() const { return m_def; }
+
+private:
+    ControlSpec& set(QString& member, const char* value) {
+        member = QString::fromUtf8(value);
+        return *this;
+    }
+    ControlSpec& flag(ControlFlag f) {
+        m_def.flags |= f;
+        return *this;
+    }
+
+    ControlDef m_def;
+};
+
+inline ControlSpec prompt(const char* label, const char* text) {
+    return {ControlKind::Prompt, label, text};
+}
+inline ControlSpec button(const char* label, const char* text) {
+    return {ControlKind::Button, label, text};
+}
+inline ControlSpec check(const char* label, const char* text) {
+    return {ControlKind::Check, label, text};
+}
+// An entry, a display or a memo bound to `field` (empty: unbound), shown through `picture`.
+inline ControlSpec entry(const char* label, const char* picture = "", const char* field = "") {
+    return ControlSpec(ControlKind::Entry, label).bind(picture, field);
+}
+inline ControlSpec display(const char* label, const char* picture = "", const char* field = "") {
+    return ControlSpec(ControlKind::Display, label).bind(picture, field);
+}
+inline ControlSpec text(const char* label, const char* field = "") {
+    return ControlSpec(ControlKind::Text, label).bind("", field);
+}
+inline ControlSpec dropList(const char* label, const char* field = "") {
+    return ControlSpec(ControlKind::DropList, label).bind("", field);
+}
+inline ControlSpec list(const char* label) { return {ControlKind::List, label}; }
+inline ControlSpec box(const char* label, const char* text = "") {
+    return {ControlKind::Box, label, text};
+}
+// A picture file, looked up in the builder's resource folder.
+inline ControlSpec image(const char* label, const char* file) {
+    return {ControlKind::Image, label, file};
+}
+// The tab control; its tabs name it as their parent.
+inline ControlSpec sheet(const char* label = "?CURRENTTAB") { return {ControlKind::Sheet, label}; }
 // A tab of the sheet `sheet`; the sheet decides its place and size.
-inline ControlDef tab(const char* label, const char* text, const char* sheet = "?CURRENTTAB") {
-    return control(ControlKind::Tab, label, text, 0, 0, 0, 0, NoFlags, sheet);
+inline ControlSpec tab(const char* label, const char* text, const char* sheet = "?CURRENTTAB") {
+    return ControlSpec(ControlKind::Tab, label, text).on(sheet);
 }
 
-// A control bound to a field (`field` "CAT:DESC"), shown or typed through `picture`.
-inline ControlDef bound(ControlKind kind, const char* label, const char* picture, const char* field,
-                        int x, int y, int w, int h, unsigned flags = NoFlags,
-                        const char* parent = "") {
-    ControlDef c = control(kind, label, "", x, y, w, h, flags, parent);
-    c.picture = picture;
-    c.binding = field;
-    return c;
-}
+// A list column as the list windows have them: resizable, a divider on its right, data
+// and heading left-aligned with an indent of 2 unless data() or heading() say otherwise.
+class ColumnSpec {
+public:
+    ColumnSpec(const char* header, int width, const char* picture, const char* field) {
+        m_def.header = QString::fromUtf8(header);
+        m_def.width = width;
+        m_def.dataIndent = 2;
+        m_def.headerIndent = 2;
+        m_def.picture = QString::fromUtf8(picture);
+        m_def.field = QString::fromUtf8(field);
+    }
 
-// A list column as the list windows have them: resizable, with a divider on its right.
-inline ColumnDef column(const char* header, int width, Qt::Alignment dataAlign, int dataIndent,
-                        Qt::Alignment headerAlign, int headerIndent, const char* picture,
-                        const char* field) {
-    return ColumnDef{header,       width, dataAlign, dataIndent, headerAlign,
-                     headerIndent, true,  true,      picture,    field};
+    ColumnSpec& data(Qt::Alignment align, int indent) {
+        m_def.dataAlign = align, m_def.dataIndent = indent;
+        return *this;
+    }
+    ColumnSpec& heading(Qt::Alignment align, int indent) {
+        m_def.headerAlign = align, m_def.headerIndent = indent;
+        return *this;
+    }
+
+    operator ColumnDef() const { return m_def; }
+
+private:
+    ColumnDef m_def;
+};
+
+inline ColumnSpec column(const char* header, int width, const char* picture, const char* field) {
+    return {header, width, picture, field};
 }
 
 struct WindowDefinition {
@@ -133,5 +235,48 @@ struct WindowDefinition {
         return nullptr;
     }
 };
+
+// A window's header in the same dialect, its controls in window order:
+//
+//   return window("BrwCat", "Lead Catagory").icon("Zelk.ico").size(181, 158).controls({...});
+class WindowSpec {
+public:
+    WindowSpec(QString name, const char* caption) {
+        m_def.name = std::move(name);
+        m_def.caption = QString::fromUtf8(caption);
+    }
+
+    WindowSpec& icon(const char* file) {
+        m_def.icon = QString::fromUtf8(file);
+        return *this;
+    }
+    // The client area in dialog units.
+    WindowSpec& size(int width, int height) {
+        m_def.width = width, m_def.height = height;
+        return *this;
+    }
+    WindowSpec& fixedSize() {
+        m_def.resizable = false;
+        return *this;
+    }
+    // Opened where the platform puts a new window, not centred.
+    WindowSpec& platformPlaced() {
+        m_def.centred = false;
+        return *this;
+    }
+    WindowSpec& controls(std::vector<ControlDef> controls) {
+        m_def.controls = std::move(controls);
+        return *this;
+    }
+
+    operator WindowDefinition() const { return m_def; }
+
+private:
+    WindowDefinition m_def;
+};
+
+inline WindowSpec window(QString name, const char* caption = "") {
+    return {std::move(name), caption};
+}
 
 }  // namespace vx::ui

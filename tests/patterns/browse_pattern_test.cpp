@@ -10,6 +10,7 @@
 
 #include "category_fixture.h"
 #include "patterns/form_pattern.h"
+#include "patterns/window_controls.h"
 #include "support/qt_test_registry.h"
 
 using namespace vx;
@@ -19,55 +20,39 @@ using data::con::FieldId;
 
 namespace {
 
-using ui::control;
-
-ui::ColumnDef column(const char* header, const char* picture, const char* field) {
-    ui::ColumnDef c;
-    c.header = header;
-    c.width = 40;
-    c.picture = picture;
-    c.field = field;
-    return c;
-}
+using namespace patterns;
 
 ui::WindowDefinition contactList() {
-    using ui::ControlKind;
-    ui::WindowDefinition w;
-    w.name = "BrwTest";
-    w.caption = "Contacts";
-    w.width = 200;
-    w.height = 160;
-    w.controls.push_back(control(ControlKind::Sheet, "?CURRENTTAB", "", 4, 4, 192, 132));
-    w.controls.push_back(
-        control(ControlKind::Tab, "?TAB:1", "PID", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
-    w.controls.push_back(
-        control(ControlKind::Tab, "?TAB:2", "Company", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
-    w.controls.push_back(
-        control(ControlKind::Tab, "?TAB:3", "Salesman", 0, 0, 0, 0, ui::NoFlags, "?CURRENTTAB"));
-    ui::ControlDef list = control(ControlKind::List, "?BROWSE:1", "", 8, 20, 180, 92);
-    list.columns = {column("PID", "@s20", "CON:PID"), column("Company", "@S30", "CON:COMPANY")};
-    w.controls.push_back(list);
-    w.controls.push_back(control(ControlKind::Button, "?INSERT:2", "&Insert", 8, 117, 45, 14));
-    w.controls.push_back(control(ControlKind::Button, "?CHANGE:2", "&Change", 57, 117, 45, 14));
-    w.controls.push_back(control(ControlKind::Button, "?DELETE:2", "&Delete", 106, 117, 45, 14));
-    w.controls.push_back(control(ControlKind::Button, "?CLOSE", "Close", 9, 140, 45, 14));
-    return w;
+    return window("BrwTest", "Contacts")
+        .size(200, 160)
+        .controls({
+            sheet().at(4, 4, 192, 132),
+            tab("?TAB:1", "PID"),
+            tab("?TAB:2", "Company"),
+            tab("?TAB:3", "Salesman"),
+            list("?BROWSE:1")
+                .at(8, 20, 180, 92)
+                .columns({
+                    column("PID", 40, "@s20", "CON:PID")
+                        .data(Qt::AlignLeft, 0)
+                        .heading(Qt::AlignLeft, 0),
+                    column("Company", 40, "@S30", "CON:COMPANY")
+                        .data(Qt::AlignLeft, 0)
+                        .heading(Qt::AlignLeft, 0),
+                }),
+            button("?INSERT:2", "&Insert").at(8, 117, 45, 14),
+            button("?CHANGE:2", "&Change").at(57, 117, 45, 14),
+            button("?DELETE:2", "&Delete").at(106, 117, 45, 14),
+            button("?CLOSE", "Close").at(9, 140, 45, 14),
+        });
 }
 
 ui::WindowDefinition contactForm() {
-    ui::WindowDefinition w;
-    w.name = "UpdTest";
-    w.width = 200;
-    w.height = 60;
-    ui::ControlDef company = control(ui::ControlKind::Entry, "?CON:COMPANY", "", 10, 10, 150, 10);
-    company.picture = "@s30";
-    company.binding = "CON:COMPANY";
-    w.controls.push_back(company);
-    ui::ControlDef ok = control(ui::ControlKind::Button, "?OK", "OK", 10, 30, 45, 14);
-    ok.flags = ui::DefaultButton;
-    w.controls.push_back(ok);
-    w.controls.push_back(control(ui::ControlKind::Button, "?CANCEL", "Cancel", 60, 30, 45, 14));
-    return w;
+    return window("UpdTest").size(200, 60).controls({
+        entry("?CON:COMPANY", "@s30", "CON:COMPANY").at(10, 10, 150, 10),
+        button("?OK", "OK").at(10, 30, 45, 14).defaultButton(),
+        button("?CANCEL", "Cancel").at(60, 30, 45, 14),
+    });
 }
 
 struct Contact {

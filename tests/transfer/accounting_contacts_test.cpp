@@ -1,10 +1,11 @@
 // The accounting contacts: the transfer into Contacts on the data layer (its field
 // mapping, its numbering, and that it changes both files or neither), and the browse and
 // form driven through their labels (orders and locators, insert by key, change, delete,
-// the transfer button).
+// the transfer button, the form's history list).
 
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "contacts/customer_browse_fixture.h"
 #include "data/faulty_database.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/gallery.h"
 #include "support/qt_test_registry.h"
 #include "transfer/accounting_contact_browse.h"
+#include "transfer/accounting_contact_form_window.h"
 #include "transfer/accounting_transfer.h"
 
 using namespace vx;
@@ -550,6 +552,23 @@ private slots:
         QVERIFY(form && form != w);
         file = ui::writeGalleryImage(form, QStringLiteral(VX_GALLERY_DIR), "UpdateTLCont");
         QVERIFY(!file.isEmpty() && !QImage(file).isNull());
+    }
+
+    // Ctrl+' brings back the entries of record fields 1 to 32, the four "General" tabs,
+    // in window order; the comments on their own tab are not among them.
+    void theFormsHistoryIsTheGeneralTabsEntries() {
+        const ui::WindowDefinition d = transfer::updateTLContWindow();
+        const std::vector<QString> history = transfer::updateTLContHistory();
+        QCOMPARE(history.size(), size_t(32));
+        QCOMPARE(history.front(), QStringLiteral("?TLC:CUSTNUM"));
+        QCOMPARE(history.back(), QStringLiteral("?TLC:CCT"));
+        std::vector<QString> generalEntries;
+        for (const ui::ControlDef& c : d.controls)
+            if (c.kind == ui::ControlKind::Entry && c.parent != QStringLiteral("?TAB:5"))
+                generalEntries.push_back(c.label);
+        QCOMPARE(history, generalEntries);
+        QVERIFY(std::find(history.begin(), history.end(), QStringLiteral("?TLC:COMMENTS")) ==
+                history.end());
     }
 };
 VX_QT_TEST(TLContWindowsTest);

@@ -1,11 +1,10 @@
 #pragma once
-// The window definitions of the work browse and the work form.
+// The window of BrwWrk, the work browse. Data only; the procedure builds it.
 
 #include "platform/ui/window_definition.h"
 
 namespace vx::billing {
 
 ui::WindowDefinition brwWrkWindow();
-ui::WindowDefinition updateWorkWindow();
 
 }  // namespace vx::billing

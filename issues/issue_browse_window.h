@@ -1,11 +1,10 @@
 #pragma once
-// The window definitions of the issue browse and the issue form.
+// The window of BrwIssue, the issue browse. Data only; the procedure builds it.
 
 #include "platform/ui/window_definition.h"
 
 namespace vx::issues {
 
 ui::WindowDefinition brwIssueWindow();
-ui::WindowDefinition updateIssueWindow();
 
 }  // namespace vx::issues
