@@ -302,6 +302,61 @@ private slots:
         for (const auto& r : list->model().rows()) listed.push_back(r.integer(data::con::PID));
         QCOMPARE(listed, std::vector<std::int64_t>{pid});
     }
+
+    // Exit as the run's first choice posts a close to the splash thread (whose top window
+    // is the form) as well as closing every window: the form asks once, Cancel keeps
+    // everything open, the next Exit and the close box ask again, and closing the form
+    // afterwards leaves the program running.
+    void exitFirstWithAFormThatCancelsKeepsEverythingOpen() {
+        RealFrame h;
+        h.addContacts(3);
+        ui::MessageBoxSink boxes(h.frame.get());
+        h.ctx.errors.setSink(&boxes);
+        ui::Window* customers = h.customersOnTheSplashThread();
+        QVERIFY(customers);
+        const int t = h.frame->splashThread();
+        QTest::mouseClick(customers->control<QPushButton>("?CHANGE:2"), Qt::LeftButton);
+        ui::Window* form = h.topOf(t);
+        QVERIFY(form && form != customers);
+        auto* name = form->control<QLineEdit>("?CON:CONTACT");
+        QVERIFY(name);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, "Changed");
+        QSignalSpy closed(h.frame.get(), &Frame::closed);
+        BoxAnswerer answerer("Save Record", {QMessageBox::Cancel, QMessageBox::Cancel,
+                                             QMessageBox::Cancel, QMessageBox::No});
+
+        h.frame->menuItem("?EXIT")->trigger();
+        QTRY_COMPARE(answerer.asked(), size_t(1));
+        QTest::qWait(200);
+        QCOMPARE(answerer.asked(), size_t(1));  // asked once for the one Exit
+        QVERIFY(h.frame->isVisible());
+        QCOMPARE(h.topOf(t), form);
+        QCOMPARE(closed.count(), 0);
+
+        h.frame->menuItem("?EXIT")->trigger();
+        QTRY_COMPARE(answerer.asked(), size_t(2));
+        h.frame->close();  // the close box (and Alt+F4) close the frame the same way
+        QTRY_COMPARE(answerer.asked(), size_t(3));
+        QTest::qWait(100);
+        QCOMPARE(h.topOf(t), form);
+        QCOMPARE(closed.count(), 0);
+
+        // The form's own Cancel, answered No: it closes, and nothing else does.
+        QTest::mouseClick(form->control<QPushButton>("?CANCEL"), Qt::LeftButton);
+        QTRY_COMPARE(answerer.asked(), size_t(4));
+        QTRY_COMPARE(h.topOf(t), customers);
+        QTest::qWait(1500);
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(h.frame->isVisible());
+        QCOMPARE(h.topOf(t), customers);
+
+        h.frame->menuItem("?EXIT")->trigger();
+        QTRY_COMPARE(closed.count(), 1);
+        QCOMPARE(answerer.asked(), size_t(4));
+        QVERIFY(h.frame->threads().threadIds().empty());
+    }
 };
 VX_QT_TEST(FrameRecordsTest);
 
