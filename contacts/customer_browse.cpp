@@ -1,9 +1,10 @@
 // The Customers browse binds its window to the browse pattern and to the logic behind
 // its buttons (customer_actions.h). What it keeps of its own are the variables of one
 // open browse: RCLDAYS (the "Days:" entry), CURPHONE and CURSALES, copied from the
-// highlighted contact whenever the list moves or is re-read and whenever the highlighted
-// row is loaded into the record buffer. The "Salesman" order reads its range from
-// CURSALES each time the list is read.
+// highlighted contact whenever the highlighted record changes (the list tells every
+// change, paging included) and whenever the highlighted row is loaded into the record
+// buffer, which every button that works on the current contact does first. The "Salesman" order
+// reads its range from CURSALES each time the list is read.
 //
 // The purge runs in timer-driven batches under a wait cursor, so the window (and every
 // other window of the frame) stays painted; closing the window stops it between batches.
@@ -129,7 +130,10 @@ private:
         call(name, true);
     }
 
+    // CURPHONE as the highlighted contact has it now, loaded as for the other buttons;
+    // with no contact highlighted there is no phone to look up and nothing is written.
     void setHot(bool hot) {
+        if (!m_browse->loadHighlighted()) return;
         setHotCategory(m_env.data, runtime::cutText(m_curPhone, 15), hot);
         readDays();  // the window's entries into their variables
         display();

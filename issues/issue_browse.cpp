@@ -1,5 +1,7 @@
 #include "issues/issue_browse.h"
 
+#include <memory>
+
 #include "data/field_ids.h"
 #include "issues/issue_browse_window.h"
 #include "issues/issue_form.h"
@@ -16,6 +18,12 @@ storage::Value currentContactKey(data::DataFiles& files) {
 
 ui::Procedure brwIssue(patterns::ProcedureEnv& env) {
     return [&env](ui::Call& call) {
+        // The contact the browse is opened for, as the caller has it in the shared buffer
+        // now: any other window may load another contact into that buffer while this one
+        // is open.
+        auto contact = std::make_shared<const data::RecordBuffer::Snapshot>(
+            env.data.contacts().buffer.snapshot());
+        const storage::Value contactKey = currentContactKey(env.data);
         ui::Window* window = env.builder.build(brwIssueWindow());
         patterns::BrowseSettings s;
         s.procedure = "BrwIssue";
@@ -30,13 +38,17 @@ ui::Procedure brwIssue(patterns::ProcedureEnv& env) {
         browse->addOrder({KeyType, {}, {}, TYPE, E::Alphabetic});
         browse->addOrder({KeyDesc, {}, {}, DESC, E::Alphabetic});
         browse->addOrder({KeyNum, {}, {}, -1, E::Numeric});
-        // The contact's own issues: the range is read again from the buffer at each fill.
-        browse->addOrder(
-            {KeyConPID,
-             {},
-             [&env] { return std::vector<storage::Value>{currentContactKey(env.data)}; },
-             CONPID,
-             E::Alphabetic});
+        // The contact's own issues.
+        browse->addOrder({KeyConPID,
+                          {},
+                          [contactKey] { return std::vector<storage::Value>{contactKey}; },
+                          CONPID,
+                          E::Alphabetic});
+        // The form ties a new issue to the contact in the Contacts buffer and shows that
+        // contact: it is given this browse's contact, whatever another window loaded since.
+        auto ownContact = [&env, contact] { env.data.contacts().buffer.restore(*contact); };
+        browse->setPrime(ownContact);
+        browse->setLoaded(ownContact);
         // "PID" (the first tab) selects the contact's issues; "Type", "Desc", "Num" the others.
         browse->mapTab(0, 3);
         browse->mapTab(1, 0);

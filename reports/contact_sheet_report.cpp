@@ -99,15 +99,14 @@ print::ReportLayout contactRecordLayout() {
     return layout;
 }
 
-patterns::ReportSpec contactRecordSpec() {
+patterns::ReportSpec contactRecordSpec(std::int64_t pid) {
     patterns::ReportSpec definition;
     definition.name = "PrintRecord";
     definition.file = data::FileId::Contacts;
     definition.key = data::con::KeyPID;
-    // con:KeyPID is unique: the buffer's number picks exactly the contact the caller loaded.
-    definition.range = [](data::DataFiles& files) {
-        return std::vector<storage::Value>{
-            storage::Value(files.contacts().buffer.number(data::con::PID))};
+    // con:KeyPID is unique: the number picks exactly the contact the caller loaded.
+    definition.range = [pid](data::DataFiles&) {
+        return std::vector<storage::Value>{storage::Value(pid)};
     };
     definition.progressBy = print::ProgressBy::Number;
     definition.progressField = data::con::PID;
@@ -120,9 +119,14 @@ patterns::ReportSpec contactRecordSpec() {
 
 ui::Procedure printRecord(const patterns::ProcedureEnv& env, print::PrinterSource printer,
                           ReportDate theDate) {
-    patterns::ReportSpec definition = contactRecordSpec();
-    definition.variables = theDateVariable(std::move(theDate), env.clock);
-    return patterns::reportProcedure(env, std::move(definition), std::move(printer));
+    return [env, printer = std::move(printer), theDate = std::move(theDate)](ui::Call& call) {
+        // The number as the caller loaded it: the run reads its range only at its first
+        // tick, by when another window may have loaded another contact into the buffer.
+        patterns::ReportSpec definition =
+            contactRecordSpec(env.data.contacts().buffer.number(data::con::PID));
+        definition.variables = theDateVariable(theDate, env.clock);
+        patterns::reportProcedure(env, std::move(definition), printer)(call);
+    };
 }
 
 }  // namespace vx::reports

@@ -103,11 +103,16 @@ BrowseList::BrowseList(Window& window, QTableView* list)
     });
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         updateScrollBar();
-        emit currentChanged();
+        noteCurrent();
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, &BrowseList::updateControls);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &BrowseList::updateControls);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &BrowseList::updateControls);
+    // A page read in place changes the record under the highlight without moving it.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &BrowseList::noteCurrent);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &BrowseList::noteCurrent);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &BrowseList::noteCurrent);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &BrowseList::noteCurrent);
     updateControls();
 }
 
@@ -150,6 +155,7 @@ void BrowseList::setControls(QPushButton* insert, QPushButton* change, QPushButt
 
 std::unique_ptr<storage::View> BrowseList::setView(std::unique_ptr<storage::View> view,
                                                    BrowseOrder order) {
+    Settling settling(*this);
     m_lastLocator = QChar();
     auto old = m_model->setView(std::move(view), std::move(order));
     fitPage();
@@ -212,9 +218,9 @@ const storage::Record* BrowseList::currentRecord() const {
 }
 
 void BrowseList::setCurrentRow(int row) {
+    Settling settling(*this);
     if (m_model->isEmpty()) {
         updateScrollBar();
-        emit currentChanged();
         return;
     }
     row = std::clamp(row, 0, m_model->rowCount() - 1);
@@ -231,10 +237,24 @@ void BrowseList::setCurrentRow(int row) {
 void BrowseList::afterFill(storage::Error e, int row) {
     if (!e.ok() && m_readError) m_readError(e);
     setCurrentRow(row);
+}
+
+void BrowseList::noteCurrent() {
+    if (m_settling > 0 || !m_list) return;
+    const storage::Record* now = currentRecord();
+    const bool same = now ? m_told && m_told->position == now->position &&
+                                m_told->version == now->version && m_told->values == now->values
+                          : !m_told;
+    if (same) return;
+    if (now)
+        m_told = *now;
+    else
+        m_told.reset();
     emit currentChanged();
 }
 
 storage::Error BrowseList::fillFirst() {
+    Settling settling(*this);
     fitPage();
     storage::Error e = m_model->readFirst();
     afterFill(e, 0);
@@ -242,6 +262,7 @@ storage::Error BrowseList::fillFirst() {
 }
 
 storage::Error BrowseList::fillAround(const storage::Record& anchor) {
+    Settling settling(*this);
     fitPage();
     int row = -1;
     storage::Error e = m_model->readAround(anchor, std::max(0, currentRow()), &row);
@@ -259,6 +280,8 @@ storage::Error BrowseList::refill() {
 
 void BrowseList::moveBy(int rows) {
     if (m_model->isEmpty() || rows == 0) return;
+    // A page read at either end keeps the highlight on its line, over another record.
+    Settling settling(*this);
     int target = std::max(0, currentRow()) + rows;
     const int last = m_model->rowCount() - 1;
     if (target > last || target < 0) {
@@ -272,6 +295,7 @@ void BrowseList::moveBy(int rows) {
 
 void BrowseList::typeLocator(QChar c) {
     if (m_model->order().locatorColumn < 0) return;
+    Settling settling(*this);
     if (!m_lastLocator.isNull() && !m_model->isEmpty() &&
         QString(c).compare(QString(m_lastLocator), Qt::CaseInsensitive) == 0) {
         moveBy(1);
@@ -285,6 +309,7 @@ void BrowseList::typeLocator(QChar c) {
 
 void BrowseList::fitPage() {
     if (!m_list) return;
+    Settling settling(*this);
     const int rowHeight = std::max(1, m_list->verticalHeader()->defaultSectionSize());
     const int rows = std::max(1, m_list->viewport()->height() / rowHeight);
     if (rows != m_model->pageSize()) {
@@ -325,6 +350,7 @@ void BrowseList::updateScrollBar() {
 }
 
 void BrowseList::scrollAction(int action) {
+    Settling settling(*this);
     m_lastLocator = QChar();
     switch (action) {
         case QAbstractSlider::SliderSingleStepAdd:
@@ -427,6 +453,7 @@ bool BrowseList::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case Qt::Key_End: {
             m_lastLocator = QChar();
+            Settling settling(*this);
             storage::Error e = m_model->readLast();
             afterFill(e, m_model->rowCount() - 1);
             return true;

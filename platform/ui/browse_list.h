@@ -12,6 +12,12 @@
 // case) moves the highlight down one row instead. The right button opens a popup with
 // Insert, Change and Delete, enabled like their buttons. Change and Delete are enabled
 // only while the list holds a row.
+//
+// The highlighted record is told through currentChanged() whenever it changes, whatever
+// changed it: a key, a page read at either end that leaves the highlight on the same
+// line, the wheel, the thumb, the locator, a click, a re-read that brings another record
+// (or the same one with other values) onto the highlighted line, a new page size. It is
+// told once, after the list has settled, never for a record the highlight only passed.
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +25,7 @@
 #include <QTableView>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/ui/browse_model.h"
 
@@ -96,6 +103,8 @@ public:
     void fitPage();
 
 signals:
+    // The highlighted record is another one (or none, or the same one read again with
+    // other values) than when it was last told; see above.
     void currentChanged();
 
 protected:
@@ -107,6 +116,17 @@ private:
     void placeScrollBar();
     void scrollAction(int action);
     void afterFill(storage::Error e, int row);
+    // Emits currentChanged() when the highlighted record differs from the one told last;
+    // nothing while an operation of the list is still moving it.
+    void noteCurrent();
+    // Holds the telling back for the length of one operation of the list, then tells.
+    struct Settling {
+        explicit Settling(BrowseList& list) : list(list) { ++list.m_settling; }
+        ~Settling() {
+            if (--list.m_settling == 0) list.noteCurrent();
+        }
+        BrowseList& list;
+    };
     QPushButton* button(BrowseAction action) const;
 
     Window& m_window;
@@ -120,6 +140,9 @@ private:
     bool m_actionsOn = true;
     QChar m_lastLocator;
     bool m_settingScroll = false;
+    int m_settling = 0;
+    // The highlighted record as last told (nullopt: none).
+    std::optional<storage::Record> m_told;
 };
 
 }  // namespace vx::ui

@@ -2,8 +2,10 @@
 
 #include <QCloseEvent>
 #include <QMetaObject>
+#include <QPointer>
 #include <QWidget>
 #include <QtDebug>
+#include <algorithm>
 
 #include "window_host.h"
 
@@ -175,7 +177,7 @@ void ThreadManager::postClose(int threadId) {
         this,
         [this, threadId] {
             if (LogicalThread* t = thread(threadId))
-                if (QWidget* w = t->activeWindow()) m_host.close(w);
+                if (QWidget* w = t->activeWindow()) closeWindow(w);
         },
         Qt::QueuedConnection);
 }
@@ -186,21 +188,42 @@ void ThreadManager::closeAll(std::function<void(bool)> done) {
         this, [this] { closeAllStep(); }, Qt::QueuedConnection);
 }
 
+void ThreadManager::finishCloseAll(bool allClosed) {
+    if (!m_closeAllDone) return;
+    auto done = std::move(m_closeAllDone);
+    m_closeAllDone = nullptr;
+    done(allClosed);
+}
+
 void ThreadManager::closeAllStep() {
     if (!m_closeAllDone) return;
-    auto report = [this](bool ok) {
-        auto done = std::move(m_closeAllDone);
-        m_closeAllDone = nullptr;
-        done(ok);
-    };
     for (const auto& [id, t] : m_threads) {
         QWidget* w = t->activeWindow();
         if (!w) continue;
         if (w->isHidden()) return;  // closed already; its call ends shortly and steps again
-        if (!m_host.close(w)) report(false);
+        // Asked already and still answering: its answer decides (see closeWindow).
+        if (deciding(w)) return;
+        closeWindow(w);
         return;  // the next window is asked once this one's call has ended
     }
-    report(m_threads.empty());
+    finishCloseAll(m_threads.empty());
+}
+
+bool ThreadManager::deciding(const QWidget* window) const {
+    return std::find(m_deciding.begin(), m_deciding.end(), window) != m_deciding.end();
+}
+
+bool ThreadManager::closeWindow(QWidget* window) {
+    if (deciding(window)) return false;
+    m_deciding.push_back(window);
+    QPointer<QWidget> guard(window);
+    // A close asked again while the window decides one started elsewhere (its own Cancel
+    // button) is answered "closed" by the toolkit at once: it counts only once the window
+    // is hidden.
+    const bool closed = m_host.close(window) && (!guard || guard->isHidden());
+    m_deciding.erase(std::find(m_deciding.begin(), m_deciding.end(), window));
+    if (!closed) finishCloseAll(false);
+    return closed;
 }
 
 LogicalThread* ThreadManager::thread(int id) const {

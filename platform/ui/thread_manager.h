@@ -39,6 +39,11 @@ public:
     // Asks every window of every thread to close, top of each stack first, letting each
     // caller's continuation run in between. `done(true)` once all threads have ended,
     // `done(false)` as soon as a window refuses to close.
+    //
+    // A window is asked one close at a time: while it decides one (a form's "Save Record"
+    // box runs its own event loop, in which a posted close or the next step of closeAll
+    // may come due), it is not asked again, and its answer decides for both: closed, and
+    // closing goes on; kept, and closeAll is done(false).
     void closeAll(std::function<void(bool)> done);
     // Whether a closeAll is under way (windows may then skip what a close would start).
     bool closingAll() const { return bool(m_closeAllDone); }
@@ -65,6 +70,11 @@ private:
     void unwind(int threadId);
     void endIfIdle(int threadId);
     void closeAllStep();
+    // Asks `window` to close through the host, unless it is deciding a close already
+    // (then false). True if it closed; a refusal ends a closeAll under way.
+    bool closeWindow(QWidget* window);
+    bool deciding(const QWidget* window) const;
+    void finishCloseAll(bool allClosed);
     Call* findCall(std::uint64_t serial) const;
     Call* callOfWindow(const QObject* window) const;
 
@@ -73,6 +83,7 @@ private:
     int m_nextId = 1;
     std::uint64_t m_nextSerial = 1;
     std::function<void(bool)> m_closeAllDone;
+    std::vector<const QWidget*> m_deciding;  // windows asked to close, not yet answered
 };
 
 }  // namespace vx::ui

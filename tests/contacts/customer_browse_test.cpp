@@ -280,6 +280,31 @@ private slots:
         QVERIFY(f->sink.messages().empty());
     }
 
+    // The HOT buttons load the highlighted contact first: the phone they look up is the
+    // one it has now, not the one the list read before another station rewrote it.
+    void hotButtonsLoadTheHighlightedContactFirst() {
+        Contact a, b;
+        a.pid = 1, a.tp1 = "5551110001";
+        b.pid = 2, b.tp1 = "5551110002";
+        f->add({a, b});
+        ui::Window* w = f->start(brwCust(f->env));
+        QVERIFY(w && highlight(w, 1));
+        // Another station gives contact 1 a new number and contact 2 contact 1's old one.
+        auto& c = f->files->contacts();
+        c.rm.open();
+        QCOMPARE(c.fm.ensureOpen(), data::Outcome::Ok);
+        for (auto [pid, phone] : {std::pair{1, "5551110003"}, std::pair{2, "5551110001"}}) {
+            storage::Record r = f->stored(pid);
+            r.values[size_t(data::con::TP1)] = std::string(phone);
+            QVERIFY(c.fm.file()->put(r).ok());
+        }
+        c.rm.close();
+        QTest::mouseClick(button(w, "?BUTTON9"), Qt::LeftButton);
+        QCOMPARE(f->stored(1).text(data::con::LEADCAT), std::string("HOT"));
+        QCOMPARE(f->stored(2).text(data::con::LEADCAT), std::string());
+        QCOMPARE(w->control<QLabel>("?CON:TP1")->text(), QString("(555) 111-0003"));
+    }
+
     void purgeWithDaysThirtyThroughTheWindow() {
         // More contacts than one batch, so the purge runs over several timer ticks.
         std::vector<Contact> many;

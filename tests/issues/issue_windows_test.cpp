@@ -6,6 +6,7 @@
 
 #include <QPlainTextEdit>
 
+#include "contacts/customer_browse.h"
 #include "contacts/customer_browse_fixture.h"
 #include "contacts/customer_form.h"
 #include "issues/issue_browse.h"
@@ -106,9 +107,11 @@ private slots:
         QCOMPARE(nums(w), (std::vector<std::int64_t>{2, 1, 3, 4}));
         showTab(w, 3);  // Num
         QCOMPARE(nums(w), (std::vector<std::int64_t>{1, 2, 3, 4}));
-        // A contact without issues: the range is read from the buffer again.
+        // Opened for a contact without issues: an empty "PID" tab.
+        w->close();
         current(9);
-        showTab(w, 0);
+        w = openBrowse();
+        QVERIFY(w);
         QVERIFY(nums(w).empty());
         QVERIFY(!button(w, "?CHANGE:3")->isEnabled());
         QVERIFY(!button(w, "?DELETE:3")->isEnabled());
@@ -234,6 +237,60 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return answer != 0; }, 2000));
         QCOMPARE(f->stored(pid).text(data::con::CONTACT), std::string("Nina Park"));
         QCOMPARE(storedIssues().at(0).text(data::iss::CONPID), std::to_string(pid));
+    }
+
+    // The browse keeps the contact it was opened for: another Customers browse loading
+    // contact 9 into the shared buffer changes neither the "PID" tab nor the contact a
+    // new issue is tied to and the form shows, on any tab.
+    void theBrowseKeepsItsContactWhateverAnotherWindowLoads() {
+        f->procedures["BrwIssue"] = issues::brwIssue(*env);
+        f->procedures["UpdCustomer"] = contacts::updCustomer(f->env);
+        f->procedures["PrintRecord"] = [](ui::Call&) {};
+        Contact ann, bob;
+        ann.pid = 7, ann.contact = "Ann Lee", ann.company = "Lee Co";
+        bob.pid = 9, bob.contact = "Bob Roe", bob.company = "Roe Inc";
+        f->add({ann, bob});
+        addIssues({{"7", "Call", "ann's"}, {"9", "Visit", "bob's"}});
+        int mine = 0, other = 0;
+        ui::Window* customers = f->start(contacts::brwCust(f->env), &mine);
+        QVERIFY(customers && highlight(customers, 7));
+        QTest::mouseClick(button(customers, "?CHANGE:2"), Qt::LeftButton);
+        ui::Window* form = f->top(mine);
+        QVERIFY(form && form != customers);
+        QTest::mouseClick(button(form, "?BUTTON4"), Qt::LeftButton);  // Tasks/Issues
+        ui::Window* w = f->top(mine);
+        QVERIFY(w && w != form);
+        QCOMPARE(nums(w), (std::vector<std::int64_t>{1}));
+
+        ui::Window* elsewhere = f->start(contacts::brwCust(f->env), &other);
+        QVERIFY(elsewhere && highlight(elsewhere, 9));
+        QTest::mouseClick(button(elsewhere, "?BUTTON6"), Qt::LeftButton);  // loads 9
+        QCOMPARE(f->files->contacts().buffer.number(data::con::PID), std::int64_t(9));
+
+        for (int tab : {0, 3}) {  // "PID", then "Num"
+            showTab(w, tab);
+            if (tab == 0) QCOMPARE(nums(w), (std::vector<std::int64_t>{1}));
+            QTest::mouseClick(button(w, "?INSERT:3"), Qt::LeftButton);
+            ui::Window* issue = f->top(mine);
+            QVERIFY(issue && issue != w);
+            QCOMPARE(entry(issue, "?ISS:CONPID")->text(), QString("7"));
+            QCOMPARE(shown(issue, "?CON:CONTACT"), QString("Ann Lee"));
+            retype(entry(issue, "?ISS:DESC"), QString("new on tab %1").arg(tab));
+            QTest::mouseClick(button(issue, "?OK"), Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([&] { return f->top(mine) == w; }, 2000));
+            // Between the two inserts another window loads 9 again.
+            QTest::mouseClick(button(elsewhere, "?BUTTON6"), Qt::LeftButton);
+        }
+        const auto stored = storedIssues();
+        QCOMPARE(stored.size(), size_t(4));
+        for (size_t i = 2; i < 4; ++i)
+            QCOMPARE(stored[i].text(data::iss::CONPID), std::string("7"));
+        showTab(w, 0);
+        QCOMPARE(nums(w).size(), size_t(3));  // 7's own, and the two new ones
+        QTest::mouseClick(button(w, "?CLOSE"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return f->top(mine) == form; }, 2000));
+        QCOMPARE(entry(form, "?CON:CONTACT")->text(), QString("Ann Lee"));
+        QVERIFY(f->sink.messages().empty());
     }
 
     void gallery() {

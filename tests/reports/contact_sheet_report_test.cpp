@@ -244,6 +244,28 @@ private slots:
     }
 
     // An empty selection: the "No Records" notice, no preview, Contacts closed.
+    // The number is taken when the report is called: a HOT list or a list report running
+    // in another window loads other contacts into the shared buffer before the run's
+    // first tick, and the sheet is still the one of the contact the caller loaded.
+    void recordIsForTheContactInTheBufferWhenCalled() {
+        using namespace data::con;
+        addRows(*f, {{7, {{CONTACT, "Ann Lee"}}}, {9, {{CONTACT, "Bob Roe"}}}});
+        f->files->contacts().buffer.setNumber(PID, 7);
+        Caller c;
+        c.run(*f, recordReport());
+        f->files->contacts().buffer.setNumber(PID, 9);
+        QTRY_VERIFY_WITH_TIMEOUT(previewOn(c.threadId) != nullptr, 10000);
+        patterns::ReportRun* run = runOn(c.threadId);
+        QVERIFY(run);
+        const auto bands = details(run->document());
+        QCOMPARE(bands.size(), size_t(1));
+        QCOMPARE(bands[0].value(0), QString("7"));
+        QCOMPARE(bands[0].value(2), QString("Ann Lee"));
+        closePreview(c.threadId);
+        QTRY_VERIFY_WITH_TIMEOUT(c.returned, 10000);
+        QCOMPARE(c.response, ui::RespCompleted);
+    }
+
     void emptySelectionShowsNoRecords_data() {
         QTest::addColumn<bool>("hotList");
         QTest::addColumn<qint64>("bufferPid");
