@@ -11,12 +11,10 @@
 // stays, No closes without writing. A cancelled insert gives its reserved number back.
 // Ctrl+' in a history-enabled control brings that field back from the history copy.
 //
-// Controls bound by the pattern, in window order: entries (QLineEdit) bound to a field
-// of the primary file or to a local number of the form, multi-line texts
-// (QPlainTextEdit) bound to a memo, and display texts (QLabel) shown through their
-// picture. An entry flagged Tidy has its text trimmed and its runs of blanks made one
-// when it is left. Anything else (a drop-down filled from another file) is the form's
-// own: it fills it when the window opens and shows it in `displayed`. Form buttons
+// Which controls are bound to which field or local, and how a value is shown in its
+// control and read back, is the form's bindings (form_bindings.h). Anything else (a
+// drop-down filled from another file) is the form's own: it fills it when the window
+// opens and shows it in `displayed`. Form buttons
 // ("Set LCL") first copy every entry into its field, then act on the record in the
 // buffer, then the window is redrawn.
 //
@@ -32,6 +30,7 @@
 #include <vector>
 
 #include "data/data_files.h"
+#include "patterns/form_bindings.h"
 #include "patterns/form_history.h"
 #include "platform/runtime/decimal.h"
 #include "platform/ui/logical_thread.h"
@@ -41,14 +40,6 @@
 namespace vx::patterns {
 
 class FormPattern;
-
-// A local number of the form bound to an entry ("RCLDAYS"): starts at 0 each time the
-// form opens; the entry refuses what does not fit `digits` digits with `places` places.
-struct FormLocal {
-    QString binding;
-    int digits = 3;
-    int places = 0;
-};
 
 // A button of the form: `action` runs with every entry copied into its field and the
 // form's record in the buffer; the window is redrawn after it.
@@ -121,17 +112,7 @@ public:
     void callOnThisThread(ui::Procedure callee);
 
 private:
-    enum class Kind { Line, Memo, Display };
-    struct Entry {
-        QPointer<QWidget> widget;
-        QString label;
-        Kind kind = Kind::Line;
-        int field = -1;  // a field of the primary file, or -1 for a local
-        int local = -1;  // index into m_locals
-        QString picture;
-        bool tidy = false;
-        bool input() const { return kind != Kind::Display; }
-    };
+    using Entry = FormBindings::Entry;
     FormPattern(ui::Call& call, ui::Window* window, data::DataFiles::Set& file,
                 runtime::ErrorManager& errors, FormHistory& history, FormSettings settings,
                 ui::Request request);
@@ -139,13 +120,9 @@ private:
     // Accepts every entry, stores the history copy and writes the record; true (and
     // RespCompleted) when it was written.
     bool write();
-    // The entry's text into the record; false when the picture refuses it.
-    bool store(Entry& entry);
     bool accept(Entry& entry);
-    void displayEntry(Entry& entry);
     // The display-only controls and the form's own, after the record changed.
     void displayOthers();
-    void setRefused(Entry& entry, bool refused, const std::string& message);
     void recall(QWidget* control);
     // The record buffer is shared by every window of the process: another form may use
     // it while this one waits for the user. load() puts this form's record into it
@@ -167,8 +144,7 @@ private:
     FormHistory& m_history;
     FormSettings m_settings;
     ui::Request m_request;
-    std::vector<Entry> m_entries;
-    std::vector<runtime::Decimal> m_locals;     // values of m_settings.locals
+    FormBindings m_bindings;
     data::RecordBuffer::Snapshot m_remembered;  // as primed or read, for the change test
     data::RecordBuffer::Snapshot m_working;     // this form's record between user actions
     ui::Response m_answer = ui::RespCancelled;
