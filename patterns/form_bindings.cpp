@@ -18,6 +18,20 @@ bool isNumberText(const std::string& text, int places) {
     if (first == std::string::npos) return true;
     return runtime::Decimal::parse(text, runtime::Decimal::kMaxDigits, places).has_value();
 }
+
+// A prompt's text as the user reads it: "&Time Out:" is "Time Out".
+QString promptName(QString text) {
+    text.remove(QLatin1Char('&'));
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char(':'))) text.chop(1);
+    return text.trimmed();
+}
+
+QString controlText(const QWidget* w) {
+    if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
+    if (auto* text = qobject_cast<const QPlainTextEdit*>(w)) return text->toPlainText();
+    return {};
+}
 }  // namespace
 
 void markRefused(QWidget* control, bool refused, const QString& message) {
@@ -31,10 +45,14 @@ FormBindings::FormBindings(data::RecordBuffer& buffer, std::vector<FormLocal> lo
     : m_buffer(buffer), m_localDefs(std::move(locals)), m_locals(m_localDefs.size()) {}
 
 void FormBindings::bind(ui::Window& window, bool readOnly) {
+    QString prompt;  // the last prompt before the control, in window order
     for (const ui::ControlDef& c : window.definition().controls) {
+        if (c.kind == ui::ControlKind::Prompt) prompt = promptName(c.text);
         if (c.binding.isEmpty()) continue;
         Entry e;
         e.label = c.label;
+        e.name = prompt.isEmpty() ? QString(c.label).remove(QLatin1Char('?')) : prompt;
+        prompt.clear();
         e.picture = c.picture;
         e.tidy = c.has(ui::Tidy);
         e.field = m_buffer.indexOf(c.binding.toStdString());
@@ -69,8 +87,9 @@ void FormBindings::bind(ui::Window& window, bool readOnly) {
 void FormBindings::show(Entry& entry) {
     if (!entry.widget) return;
     if (entry.kind == Kind::Memo) {
-        static_cast<QPlainTextEdit*>(entry.widget.data())
-            ->setPlainText(QString::fromStdString(m_buffer.memo(entry.field)));
+        auto* text = static_cast<QPlainTextEdit*>(entry.widget.data());
+        text->setPlainText(QString::fromStdString(m_buffer.memo(entry.field)));
+        entry.shownText = text->toPlainText();
         return;
     }
     const runtime::Value value = entry.local >= 0 ? runtime::Value(m_locals[size_t(entry.local)])
@@ -82,8 +101,16 @@ void FormBindings::show(Entry& entry) {
         label->setText(text);
         return;
     }
-    static_cast<QLineEdit*>(entry.widget.data())->setText(text);
+    auto* edit = static_cast<QLineEdit*>(entry.widget.data());
+    edit->setText(text);
+    // As the control holds it (cut to its length), so that an untouched entry is never
+    // taken for an edited one.
+    entry.shownText = edit->text();
     setRefused(entry, false, {});
+}
+
+bool FormBindings::edited(const Entry& entry) const {
+    return entry.widget && entry.input() && controlText(entry.widget) != entry.shownText;
 }
 
 void FormBindings::setRefused(Entry& entry, bool refused, const std::string& message) {
@@ -92,6 +119,17 @@ void FormBindings::setRefused(Entry& entry, bool refused, const std::string& mes
 
 bool FormBindings::store(Entry& entry) {
     if (!entry.widget || !entry.input()) return true;
+    if (!edited(entry)) {
+        setRefused(entry, false, {});
+        return true;
+    }
+    const bool ok = read(entry);
+    // From now on the text stands for what the field holds: typing it again is an edit.
+    if (ok) entry.shownText = controlText(entry.widget);
+    return ok;
+}
+
+bool FormBindings::read(Entry& entry) {
     data::RecordBuffer& b = m_buffer;
     if (entry.kind == Kind::Memo) {
         // A memo longer than its field holds is cut to it, as the record layouts say.

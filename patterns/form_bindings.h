@@ -11,6 +11,12 @@
 // trimmed and its runs of blanks made one when it is read back. A control bound to
 // another file's field is not bound here: it is the form's own.
 //
+// Only what the user edited is read back: a control whose text is still the text it was
+// last shown with (or last stored from) leaves its field as it is. A value another tool
+// stored in a form its picture would not write (leading blanks, a phone written
+// "(555) 123-4567" or of seven digits) therefore stays as stored until the user changes
+// it, and is checked only then.
+//
 // The bindings know nothing of requests, OK or Cancel: that is the form pattern's flow
 // (form_pattern.h), which owns one FormBindings for its window.
 
@@ -49,7 +55,9 @@ public:
         int field = -1;  // a field of the primary file, or -1 for a local
         int local = -1;  // index into the locals
         QString picture;
+        QString name;  // what the user knows it by: its prompt ("Time Out"), or its label
         bool tidy = false;
+        QString shownText;  // the text of the control that stands for its field as it is
         bool input() const { return kind != Kind::Display; }
     };
 
@@ -65,14 +73,19 @@ public:
     // The entry's control shows its field or local as it is in the buffer now; an entry
     // loses its refused mark.
     void show(Entry& entry);
-    // The entry's text into its field (in the buffer) or local; false, with the entry
-    // marked, when its picture or its field refuses the text (the field keeps its value).
+    // Whether the user changed the control's text since it was shown or stored.
+    bool edited(const Entry& entry) const;
+    // An edited entry's text into its field (in the buffer) or local; false, with the
+    // entry marked, when its picture or its field refuses the text (the field keeps its
+    // value). An entry the user did not edit leaves its field as it is and is true.
     bool store(Entry& entry);
 
     // The value of a local number (0 for an unknown name).
     runtime::Decimal local(const QString& binding) const;
 
 private:
+    // The control's text into its field or local, edited or not.
+    bool read(Entry& entry);
     void setRefused(Entry& entry, bool refused, const std::string& message);
 
     data::RecordBuffer& m_buffer;

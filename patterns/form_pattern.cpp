@@ -129,7 +129,10 @@ void FormPattern::setUp() {
         if (!button || !b.action) continue;
         connect(button, &QPushButton::clicked, this, [this, action = b.action] {
             if (m_closing || m_call.hasCallee()) return;
-            if (!copyEntries()) return;
+            if (Entry* refused = copyAll()) {
+                tellRefused(*refused);
+                return;
+            }
             action(*this);
             // A callee on this thread redraws when it ends.
             if (!m_call.hasCallee()) {
@@ -161,7 +164,9 @@ void FormPattern::display() {
 }
 
 void FormPattern::showBuffer() {
-    for (Entry& e : m_bindings.entries()) m_bindings.show(e);
+    // What is typed and not yet in the record (a memo, a refused entry) stays typed.
+    for (Entry& e : m_bindings.entries())
+        if (!m_bindings.edited(e)) m_bindings.show(e);
     if (m_settings.displayed) m_settings.displayed(*this);
 }
 
@@ -172,19 +177,37 @@ void FormPattern::displayOthers() {
     if (m_settings.displayed) m_settings.displayed(*this);
 }
 
-bool FormPattern::copyEntries() {
+bool FormPattern::copyEntries() { return copyAll() == nullptr; }
+
+FormPattern::Entry* FormPattern::copyAll() {
     load();
-    bool ok = true;
+    Entry* refused = nullptr;
     for (Entry& e : m_bindings.entries()) {
         // Read-only under ReqView: the screen already is the record.
         if (m_request == ui::ReqView && e.local < 0) continue;
-        if (!m_bindings.store(e) && ok) {
-            ok = false;
+        if (!m_bindings.store(e) && !refused) {
+            refused = &e;
             if (e.widget) e.widget->setFocus();
         }
     }
     keep();
-    return ok;
+    return refused;
+}
+
+void FormPattern::tellRefused(Entry& entry) {
+    if (!entry.widget) return;
+    entry.widget->setFocus();
+    auto* edit = qobject_cast<QLineEdit*>(entry.widget.data());
+    std::string text = "The entry \"" + entry.name.toStdString() + "\"";
+    if (edit)
+        text += " cannot take \"" + edit->text().toStdString() + "\"";
+    else
+        text += " cannot take what is typed";
+    const QString reason = entry.widget->toolTip();
+    if (!reason.isEmpty()) text += ": " + reason.toStdString();
+    text += ". Correct it, or leave the form with Cancel.";
+    m_errors.show("Entry Refused", text, runtime::MessageKind::Notice);
+    if (edit) edit->selectAll();
 }
 
 void FormPattern::edit(const std::function<void()>& change) {
@@ -262,11 +285,19 @@ bool FormPattern::write() {
         FormPattern* form;
         ~Keep() { form->keep(); }
     } keepAfter{this};
-    for (Entry& e : m_bindings.entries())
-        if (!accept(e)) {
+    for (Entry& e : m_bindings.entries()) {
+        if (!e.input()) continue;
+        // A refused entry stops OK where it is, and says so: its old value is never
+        // saved in its place.
+        if (!m_bindings.store(e)) {
+            tellRefused(e);
+            return false;
+        }
+        if (m_settings.accepted && !m_settings.accepted(e.label)) {
             if (e.widget) e.widget->setFocus();
             return false;
         }
+    }
     m_history.store(m_settings.procedure, m_file.buffer.snapshot());
     if (m_request == ui::ReqChange) {
         // The relation manager compares links against the record as read; another form

@@ -4,19 +4,22 @@
 // By request: ReqView shows the record and writes nothing; ReqInsert primes the record
 // (the form's own priming step) and remembers it; ReqChange remembers the record as
 // read; ReqDelete opens no window, asks "Confirm Delete" and deletes through the
-// relation manager. OK first accepts every entry once more in window order, then copies
-// the record into the form's history copy, then writes it (insert, or update with the
-// change check: another station's version is shown and the form stays open). Cancel or
-// closing the window with a changed record asks "Save Record": Yes acts as OK, Cancel
-// stays, No closes without writing. A cancelled insert gives its reserved number back.
-// Ctrl+' in a history-enabled control brings that field back from the history copy.
+// relation manager. OK first accepts every entry once more in window order (an entry
+// that refuses its text stops it there with "Entry Refused"), then copies the record
+// into the form's history copy, then writes it (insert, or update with the change
+// check: another station's version is shown and the form stays open). Cancel or closing
+// the window with a changed record asks "Save Record": Yes acts as OK, Cancel stays, No
+// closes without writing. Only what the user edited counts as a change and is stored
+// (form_bindings.h): a form opened and left untouched writes back what it read. A cancelled insert
+// gives its reserved number back. Ctrl+' in a history-enabled control brings that field back from
+// the history copy.
 //
 // Which controls are bound to which field or local, and how a value is shown in its
 // control and read back, is the form's bindings (form_bindings.h). Anything else (a
 // drop-down filled from another file) is the form's own: it fills it when the window
-// opens and shows it in `displayed`. Form buttons
-// ("Set LCL") first copy every entry into its field, then act on the record in the
-// buffer, then the window is redrawn.
+// opens and shows it in `displayed`. Form buttons ("Set LCL") first copy every edited
+// entry into its field (a refused one stops the button with "Entry Refused"), then act
+// on the record in the buffer, then the window is redrawn.
 //
 // Lifecycle: runForm() registers the procedure, takes the request and opens the file;
 // the window's close (or, for a delete, the end of runForm) closes the file and clears
@@ -92,7 +95,8 @@ public:
     // Every bound control from the form's record (put into the buffer).
     void display();
     // Every bound control from the record in the buffer as it is now: for an accepted
-    // step that changed other fields than its own.
+    // step that changed other fields than its own. A control holding text the user typed
+    // and that is not in the record yet (a memo, a refused entry) keeps it.
     void showBuffer();
     ui::Window* window() const { return m_window; }
     data::RecordBuffer& buffer() { return m_file.buffer; }
@@ -121,6 +125,10 @@ private:
     // RespCompleted) when it was written.
     bool write();
     bool accept(Entry& entry);
+    // copyEntries(), giving the first entry that refused its text (nullptr when none).
+    Entry* copyAll();
+    // Focus on a refused entry and a message naming it and what it refused.
+    void tellRefused(Entry& entry);
     // The display-only controls and the form's own, after the record changed.
     void displayOthers();
     void recall(QWidget* control);
