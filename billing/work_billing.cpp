@@ -2,6 +2,7 @@
 
 #include "data/field_ids.h"
 #include "platform/runtime/decimal.h"
+#include "platform/runtime/time_number.h"
 
 namespace vx::billing {
 
@@ -19,19 +20,19 @@ std::int64_t roundedQuotient(std::int64_t a, std::int64_t b) {
 }
 }  // namespace
 
-void computeAmount(data::RecordBuffer& work) {
+bool computeAmount(data::RecordBuffer& work) {
     // ET and RATE both have two places: their product has four.
     const auto amount = runtime::Decimal::multiply(runtime::Decimal(work.decimal(ET), 2),
                                                    runtime::Decimal(work.decimal(RATE), 2), 2);
-    if (!amount || !work.setDecimal(AMT, amount->units())) work.setDecimal(AMT, 0);
+    // setDecimal leaves the field as it was when the figure does not fit.
+    return amount && work.setDecimal(AMT, amount->units());
 }
 
-void computeBilling(data::RecordBuffer& work) {
+bool computeBilling(data::RecordBuffer& work) {
     const std::int64_t dayHours = (work.date(DATEOUT) - work.date(DATEIN)) * 24;
     const std::int64_t timeUnits =
         roundedQuotient(work.time(TIMEOUT) - work.time(TIMEIN), kHundredthsPerHundredthHour);
-    if (!work.setDecimal(ET, dayHours * 100 + timeUnits)) work.setDecimal(ET, 0);
-    computeAmount(work);
+    return work.setDecimal(ET, dayHours * 100 + timeUnits) && computeAmount(work);
 }
 
 void keepDateOutAfterIn(data::RecordBuffer& work) {
@@ -40,7 +41,9 @@ void keepDateOutAfterIn(data::RecordBuffer& work) {
 }
 
 void keepTimeOutAfterIn(data::RecordBuffer& work) {
-    if (work.date(DATEOUT) <= work.date(DATEIN) && work.time(TIMEOUT) < work.time(TIMEIN))
+    const bool noTimeOut = work.time(TIMEOUT) == runtime::kNoTime;
+    if ((noTimeOut || work.date(DATEOUT) <= work.date(DATEIN)) &&
+        work.time(TIMEOUT) < work.time(TIMEIN))
         work.setTime(TIMEOUT, work.time(TIMEIN));
 }
 

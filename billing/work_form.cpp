@@ -41,6 +41,18 @@ private:
     QPointer<patterns::FormPattern> m_form;
 };
 
+// A figure of the billing that does not fit its field: refused at the entry whose value
+// made it, never stored as another figure.
+void refuseFigures(patterns::ProcedureEnv& env, QWidget* entry) {
+    const char* text =
+        "The elapsed hours times the rate make more than the billing amount holds "
+        "(9,999,999.99). Correct Rate, Date Out or Time Out: the record is not saved until "
+        "its figures fit.";
+    patterns::markRefused(entry, true, QString::fromLatin1(text));
+    if (entry) entry->setFocus();
+    env.errors.show("Amount Too Large", text, runtime::MessageKind::Notice);
+}
+
 }  // namespace
 
 ui::Procedure updateWork(patterns::ProcedureEnv& env) {
@@ -68,25 +80,29 @@ ui::Procedure updateWork(patterns::ProcedureEnv& env) {
         s.buttons = {{QStringLiteral("?BUTTON3"), [&env](patterns::FormPattern& f) {
                           f.buffer().setDate(DATEOUT, env.clock.today());
                           f.buffer().setTime(TIMEOUT, env.clock.now());
-                          computeBilling(f.buffer());
+                          if (!computeBilling(f.buffer()))
+                              refuseFigures(env, f.window()->control(QStringLiteral("?WRK:RATE")));
                       }}};
         // The accepted steps change other fields than their own: the form shows them all.
         auto form = std::make_shared<QPointer<patterns::FormPattern>>();
         s.accepted = [&env, form](const QString& label) {
             data::RecordBuffer& work = env.data.work().buffer;
+            bool fits = true;
             if (label == QLatin1String("?WRK:DATEOUT")) {
                 keepDateOutAfterIn(work);
-                computeBilling(work);
+                fits = computeBilling(work);
             } else if (label == QLatin1String("?WRK:TIMEOUT")) {
                 keepTimeOutAfterIn(work);
-                computeBilling(work);
+                fits = computeBilling(work);
             } else if (label == QLatin1String("?WRK:RATE")) {
-                computeAmount(work);
+                fits = computeAmount(work);
             } else {
                 return true;
             }
-            if (*form) (*form)->showBuffer();
-            return true;
+            if (!*form) return fits;
+            (*form)->showBuffer();
+            if (!fits) refuseFigures(env, (*form)->window()->control(label));
+            return fits;
         };
         s.opened = [&env, form](patterns::FormPattern& f) {
             *form = &f;

@@ -24,14 +24,13 @@
 #include "contacts/customer_browse_window.h"
 #include "contacts/customer_tabs.h"
 #include "patterns/browse_pattern.h"
+#include "patterns/form_bindings.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/text.h"
 
 namespace vx::contacts {
 
 namespace {
-
-const char* kRefusedStyle = "QLineEdit { background: #ffd0d0; }";
 
 class CustomerBrowse : public QObject {
 public:
@@ -147,13 +146,11 @@ private:
         const runtime::ParseResult r =
             daysPicture().parse(days->text().toStdString(), runtime::NumberLimit::decimal(3, 0));
         if (!r) {
-            days->setStyleSheet(QString::fromLatin1(kRefusedStyle));
-            days->setToolTip(QString::fromStdString(r.message));
+            patterns::markRefused(days, true, QString::fromStdString(r.message));
             return false;
         }
         m_rclDays = int(r.value->decimal().units());
-        days->setStyleSheet({});
-        days->setToolTip({});
+        patterns::markRefused(days, false, {});
         return true;
     }
 

@@ -1,30 +1,17 @@
 #include "patterns/form_pattern.h"
 
 #include <QCloseEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include "data/data_messages.h"
-#include "platform/runtime/picture.h"
 #include "platform/ui/history_key.h"
 #include "platform/ui/save_question.h"
 
 namespace vx::patterns {
 
 namespace {
-const char* kRefusedStyle = "background: #ffd0d0;";
-
-// A number typed into a text-picture entry of a number field: optional sign, digits,
-// optional decimals; blank is 0.
-bool isNumberText(const std::string& text, int places) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return true;
-    return runtime::Decimal::parse(text, runtime::Decimal::kMaxDigits, places).has_value();
-}
-
 void closeAll(data::DataFiles::Set& file, const std::vector<data::RelationManager*>& others) {
     for (auto it = others.rbegin(); it != others.rend(); ++it) (*it)->close();
     file.rm.close();
@@ -70,7 +57,7 @@ FormPattern::FormPattern(ui::Call& call, ui::Window* window, data::DataFiles::Se
       m_history(history),
       m_settings(std::move(settings)),
       m_request(request),
-      m_locals(m_settings.locals.size()) {}
+      m_bindings(file.buffer, m_settings.locals) {}
 
 FormPattern::~FormPattern() { end(); }
 
@@ -87,53 +74,23 @@ void FormPattern::end() {
 }
 
 void FormPattern::setUp() {
-    const ui::WindowDefinition& def = m_window->definition();
     auto* history = new ui::HistoryKey([this](QWidget* c) { recall(c); }, this);
-    for (const ui::ControlDef& c : def.controls) {
-        if (c.binding.isEmpty()) continue;
-        Entry e;
-        e.label = c.label;
-        e.picture = c.picture;
-        e.tidy = c.has(ui::Tidy);
-        e.field = m_file.buffer.indexOf(c.binding.toStdString());
-        for (size_t i = 0; i < m_settings.locals.size(); ++i)
-            if (m_settings.locals[i].binding.compare(c.binding, Qt::CaseInsensitive) == 0)
-                e.local = int(i);
-        if (e.field < 0 && e.local < 0) continue;  // another file's: the form's own
-        QWidget* w = m_window->control(c.label);
-        if (c.kind == ui::ControlKind::Entry && qobject_cast<QLineEdit*>(w))
-            e.kind = Kind::Line;
-        else if (c.kind == ui::ControlKind::Text && qobject_cast<QPlainTextEdit*>(w) &&
-                 e.field >= 0 && m_file.buffer.def().field(e.field).isMemo())
-            e.kind = Kind::Memo;
-        else if (c.kind == ui::ControlKind::Display && qobject_cast<QLabel*>(w))
-            e.kind = Kind::Display;
-        else
-            continue;
-        e.widget = w;
-        m_entries.push_back(e);
-        const size_t index = m_entries.size() - 1;
-        // Locals stay usable under ReqView: they are not part of the record.
-        const bool readOnly = m_request == ui::ReqView && e.local < 0;
-        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-            if (auto pic = runtime::Picture::fromText(c.picture.toStdString());
-                pic && pic->kind() == runtime::Picture::Kind::Text && pic->width() > 0)
-                edit->setMaxLength(pic->width());
-            if (readOnly) edit->setReadOnly(true);
+    m_bindings.bind(*m_window, m_request == ui::ReqView);
+    std::vector<Entry>& entries = m_bindings.entries();
+    for (size_t index = 0; index < entries.size(); ++index) {
+        const Entry& e = entries[index];
+        if (auto* edit = qobject_cast<QLineEdit*>(e.widget.data()))
             connect(edit, &QLineEdit::editingFinished, this, [this, index] {
                 if (m_closing) return;
-                Entry& entry = m_entries[index];
+                Entry& entry = m_bindings.entries()[index];
                 if (m_request == ui::ReqView && entry.local < 0) return;
                 load();
                 accept(entry);
                 keep();
                 displayOthers();
             });
-        } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
-            if (readOnly) text->setReadOnly(true);
-        }
         for (const QString& label : m_settings.history)
-            if (label == c.label && e.field >= 0) history->enable(w);
+            if (label == e.label && e.field >= 0) history->enable(e.widget);
     }
 
     switch (m_request) {
@@ -172,7 +129,10 @@ void FormPattern::setUp() {
         if (!button || !b.action) continue;
         connect(button, &QPushButton::clicked, this, [this, action = b.action] {
             if (m_closing || m_call.hasCallee()) return;
-            if (!copyEntries()) return;
+            if (Entry* refused = copyAll()) {
+                tellRefused(*refused);
+                return;
+            }
             action(*this);
             // A callee on this thread redraws when it ends.
             if (!m_call.hasCallee()) {
@@ -204,123 +164,50 @@ void FormPattern::display() {
 }
 
 void FormPattern::showBuffer() {
-    for (Entry& e : m_entries) displayEntry(e);
+    // What is typed and not yet in the record (a memo, a refused entry) stays typed.
+    for (Entry& e : m_bindings.entries())
+        if (!m_bindings.edited(e)) m_bindings.show(e);
     if (m_settings.displayed) m_settings.displayed(*this);
 }
 
 void FormPattern::displayOthers() {
     load();
-    for (Entry& e : m_entries)
-        if (!e.input()) displayEntry(e);
+    for (Entry& e : m_bindings.entries())
+        if (!e.input()) m_bindings.show(e);
     if (m_settings.displayed) m_settings.displayed(*this);
 }
 
-void FormPattern::displayEntry(Entry& entry) {
-    if (!entry.widget) return;
-    const data::RecordBuffer& b = m_file.buffer;
-    if (entry.kind == Kind::Memo) {
-        static_cast<QPlainTextEdit*>(entry.widget.data())
-            ->setPlainText(QString::fromStdString(b.memo(entry.field)));
-        return;
-    }
-    const runtime::Value value =
-        entry.local >= 0 ? runtime::Value(m_locals[size_t(entry.local)]) : b.value(entry.field);
-    const auto pic = runtime::Picture::fromText(entry.picture.toStdString());
-    const QString text =
-        QString::fromStdString(runtime::displayText(value, pic ? &*pic : nullptr)).trimmed();
-    if (auto* label = qobject_cast<QLabel*>(entry.widget.data())) {
-        label->setText(text);
-        return;
-    }
-    static_cast<QLineEdit*>(entry.widget.data())->setText(text);
-    setRefused(entry, false, {});
-}
+bool FormPattern::copyEntries() { return copyAll() == nullptr; }
 
-void FormPattern::setRefused(Entry& entry, bool refused, const std::string& message) {
-    if (!entry.widget) return;
-    entry.widget->setStyleSheet(refused ? QString::fromLatin1(kRefusedStyle) : QString());
-    entry.widget->setToolTip(refused ? QString::fromStdString(message) : QString());
-    entry.widget->setProperty("vxRefused", refused);
-}
-
-bool FormPattern::store(Entry& entry) {
-    if (!entry.widget || !entry.input()) return true;
-    data::RecordBuffer& b = m_file.buffer;
-    if (entry.kind == Kind::Memo) {
-        // A memo longer than its field holds is cut to it, as the record layouts say.
-        return b.setMemo(
-            entry.field,
-            static_cast<QPlainTextEdit*>(entry.widget.data())->toPlainText().toStdString());
-    }
-    auto* edit = static_cast<QLineEdit*>(entry.widget.data());
-    if (entry.tidy) {
-        const QString tidied = edit->text().simplified();
-        if (tidied != edit->text()) edit->setText(tidied);
-    }
-    const std::string typed = edit->text().toStdString();
-    auto pic = runtime::Picture::fromText(entry.picture.toStdString());
-
-    if (entry.local >= 0) {
-        const FormLocal& l = m_settings.locals[size_t(entry.local)];
-        runtime::ParseResult r;
-        if (pic) {
-            r = pic->parse(typed, runtime::NumberLimit::decimal(l.digits, l.places));
-        } else if (auto d = runtime::Decimal::parse(typed, l.digits, l.places)) {
-            r.value = runtime::Value(*d);
-        } else {
-            r.message = "Not a number of " + std::to_string(l.digits) + " digits";
-        }
-        const bool ok = r.ok() && r.value->isDecimal();
-        if (ok) m_locals[size_t(entry.local)] = r.value->decimal();
-        setRefused(entry, !ok, ok ? std::string() : r.message);
-        return ok;
-    }
-
-    const data::FieldDef& fd = b.def().field(entry.field);
-    if (!pic) {
-        const bool ok = b.setText(entry.field, typed);
-        setRefused(entry, !ok, "Does not fit the field");
-        return ok;
-    }
-    runtime::ParseResult r = pic->parse(typed);
-    bool ok = r.ok();
-    std::string message = r.message;
-    if (ok) {
-        const runtime::Value& v = *r.value;
-        if (v.isText() && !fd.isTextual()) {
-            // A number field shown as text: only a number goes in, never a text read as 0.
-            ok = isNumberText(v.text(), fd.places) && b.setText(entry.field, v.text());
-            if (!ok) message = "Not a number that fits the field";
-        } else if (v.isText()) {
-            ok = b.setText(entry.field, v.text());
-        } else if (v.isDecimal() && fd.type == data::FieldType::Decimal) {
-            auto units = v.decimal().rounded(fd.places);
-            ok = units && b.setDecimal(entry.field, units->units());
-        } else if (v.isDecimal()) {
-            ok = b.setText(entry.field, v.decimal().toString());
-        } else {
-            ok = b.setNumber(entry.field, v.integer());
-        }
-        if (!ok && message.empty()) message = "Does not fit the field";
-    }
-    // Refused input stays in the entry, marked, and never reaches the record.
-    setRefused(entry, !ok, message);
-    return ok;
-}
-
-bool FormPattern::copyEntries() {
+FormPattern::Entry* FormPattern::copyAll() {
     load();
-    bool ok = true;
-    for (Entry& e : m_entries) {
+    Entry* refused = nullptr;
+    for (Entry& e : m_bindings.entries()) {
         // Read-only under ReqView: the screen already is the record.
         if (m_request == ui::ReqView && e.local < 0) continue;
-        if (!store(e) && ok) {
-            ok = false;
+        if (!m_bindings.store(e) && !refused) {
+            refused = &e;
             if (e.widget) e.widget->setFocus();
         }
     }
     keep();
-    return ok;
+    return refused;
+}
+
+void FormPattern::tellRefused(Entry& entry) {
+    if (!entry.widget) return;
+    entry.widget->setFocus();
+    auto* edit = qobject_cast<QLineEdit*>(entry.widget.data());
+    std::string text = "The entry \"" + entry.name.toStdString() + "\"";
+    if (edit)
+        text += " cannot take \"" + edit->text().toStdString() + "\"";
+    else
+        text += " cannot take what is typed";
+    const QString reason = entry.widget->toolTip();
+    if (!reason.isEmpty()) text += ": " + reason.toStdString();
+    text += ". Correct it, or leave the form with Cancel.";
+    m_errors.show("Entry Refused", text, runtime::MessageKind::Notice);
+    if (edit) edit->selectAll();
 }
 
 void FormPattern::edit(const std::function<void()>& change) {
@@ -331,10 +218,7 @@ void FormPattern::edit(const std::function<void()>& change) {
 }
 
 runtime::Decimal FormPattern::local(const QString& binding) const {
-    for (size_t i = 0; i < m_settings.locals.size(); ++i)
-        if (m_settings.locals[i].binding.compare(binding, Qt::CaseInsensitive) == 0)
-            return m_locals[i];
-    return {};
+    return m_bindings.local(binding);
 }
 
 void FormPattern::callOnThisThread(ui::Procedure callee) {
@@ -351,14 +235,14 @@ void FormPattern::callOnThisThread(ui::Procedure callee) {
 
 bool FormPattern::accept(Entry& entry) {
     if (!entry.input()) return true;
-    if (!store(entry)) return false;
+    if (!m_bindings.store(entry)) return false;
     if (m_settings.accepted && !m_settings.accepted(entry.label)) return false;
     return true;
 }
 
 void FormPattern::recall(QWidget* control) {
     if (m_request == ui::ReqView) return;
-    for (Entry& e : m_entries) {
+    for (Entry& e : m_bindings.entries()) {
         if (e.widget != control || e.field < 0) continue;
         load();
         if (const auto* copy = m_history.find(m_settings.procedure)) {
@@ -371,15 +255,15 @@ void FormPattern::recall(QWidget* control) {
         keep();
         // Every control of that field shows it; the others keep what is typed in them.
         const int field = e.field;
-        for (Entry& other : m_entries)
-            if (other.field == field) displayEntry(other);
+        for (Entry& other : m_bindings.entries())
+            if (other.field == field) m_bindings.show(other);
         displayOthers();
         return;
     }
 }
 
 void FormPattern::focusFirst() {
-    for (Entry& e : m_entries)
+    for (Entry& e : m_bindings.entries())
         if (auto* edit = qobject_cast<QLineEdit*>(e.widget.data()); edit && edit->isEnabled()) {
             edit->setFocus();
             edit->selectAll();
@@ -401,11 +285,19 @@ bool FormPattern::write() {
         FormPattern* form;
         ~Keep() { form->keep(); }
     } keepAfter{this};
-    for (Entry& e : m_entries)
-        if (!accept(e)) {
+    for (Entry& e : m_bindings.entries()) {
+        if (!e.input()) continue;
+        // A refused entry stops OK where it is, and says so: its old value is never
+        // saved in its place.
+        if (!m_bindings.store(e)) {
+            tellRefused(e);
+            return false;
+        }
+        if (m_settings.accepted && !m_settings.accepted(e.label)) {
             if (e.widget) e.widget->setFocus();
             return false;
         }
+    }
     m_history.store(m_settings.procedure, m_file.buffer.snapshot());
     if (m_request == ui::ReqChange) {
         // The relation manager compares links against the record as read; another form
@@ -437,8 +329,9 @@ bool FormPattern::write() {
 bool FormPattern::changed() {
     load();
     bool refused = false;
-    for (Entry& e : m_entries)
-        if (e.local < 0 && !store(e)) refused = true;  // unreadable input is a change too
+    for (Entry& e : m_bindings.entries())
+        if (e.local < 0 && !m_bindings.store(e))
+            refused = true;  // unreadable input is a change too
     keep();
     return refused || !m_file.buffer.sameValues(m_remembered);
 }

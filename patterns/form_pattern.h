@@ -4,21 +4,22 @@
 // By request: ReqView shows the record and writes nothing; ReqInsert primes the record
 // (the form's own priming step) and remembers it; ReqChange remembers the record as
 // read; ReqDelete opens no window, asks "Confirm Delete" and deletes through the
-// relation manager. OK first accepts every entry once more in window order, then copies
-// the record into the form's history copy, then writes it (insert, or update with the
-// change check: another station's version is shown and the form stays open). Cancel or
-// closing the window with a changed record asks "Save Record": Yes acts as OK, Cancel
-// stays, No closes without writing. A cancelled insert gives its reserved number back.
-// Ctrl+' in a history-enabled control brings that field back from the history copy.
+// relation manager. OK first accepts every entry once more in window order (an entry
+// that refuses its text stops it there with "Entry Refused"), then copies the record
+// into the form's history copy, then writes it (insert, or update with the change
+// check: another station's version is shown and the form stays open). Cancel or closing
+// the window with a changed record asks "Save Record": Yes acts as OK, Cancel stays, No
+// closes without writing. Only what the user edited counts as a change and is stored
+// (form_bindings.h): a form opened and left untouched writes back what it read. A cancelled insert
+// gives its reserved number back. Ctrl+' in a history-enabled control brings that field back from
+// the history copy.
 //
-// Controls bound by the pattern, in window order: entries (QLineEdit) bound to a field
-// of the primary file or to a local number of the form, multi-line texts
-// (QPlainTextEdit) bound to a memo, and display texts (QLabel) shown through their
-// picture. An entry flagged Tidy has its text trimmed and its runs of blanks made one
-// when it is left. Anything else (a drop-down filled from another file) is the form's
-// own: it fills it when the window opens and shows it in `displayed`. Form buttons
-// ("Set LCL") first copy every entry into its field, then act on the record in the
-// buffer, then the window is redrawn.
+// Which controls are bound to which field or local, and how a value is shown in its
+// control and read back, is the form's bindings (form_bindings.h). Anything else (a
+// drop-down filled from another file) is the form's own: it fills it when the window
+// opens and shows it in `displayed`. Form buttons ("Set LCL") first copy every edited
+// entry into its field (a refused one stops the button with "Entry Refused"), then act
+// on the record in the buffer, then the window is redrawn.
 //
 // Lifecycle: runForm() registers the procedure, takes the request and opens the file;
 // the window's close (or, for a delete, the end of runForm) closes the file and clears
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "data/data_files.h"
+#include "patterns/form_bindings.h"
 #include "patterns/form_history.h"
 #include "platform/runtime/decimal.h"
 #include "platform/ui/logical_thread.h"
@@ -41,14 +43,6 @@
 namespace vx::patterns {
 
 class FormPattern;
-
-// A local number of the form bound to an entry ("RCLDAYS"): starts at 0 each time the
-// form opens; the entry refuses what does not fit `digits` digits with `places` places.
-struct FormLocal {
-    QString binding;
-    int digits = 3;
-    int places = 0;
-};
 
 // A button of the form: `action` runs with every entry copied into its field and the
 // form's record in the buffer; the window is redrawn after it.
@@ -101,7 +95,8 @@ public:
     // Every bound control from the form's record (put into the buffer).
     void display();
     // Every bound control from the record in the buffer as it is now: for an accepted
-    // step that changed other fields than its own.
+    // step that changed other fields than its own. A control holding text the user typed
+    // and that is not in the record yet (a memo, a refused entry) keeps it.
     void showBuffer();
     ui::Window* window() const { return m_window; }
     data::RecordBuffer& buffer() { return m_file.buffer; }
@@ -121,17 +116,7 @@ public:
     void callOnThisThread(ui::Procedure callee);
 
 private:
-    enum class Kind { Line, Memo, Display };
-    struct Entry {
-        QPointer<QWidget> widget;
-        QString label;
-        Kind kind = Kind::Line;
-        int field = -1;  // a field of the primary file, or -1 for a local
-        int local = -1;  // index into m_locals
-        QString picture;
-        bool tidy = false;
-        bool input() const { return kind != Kind::Display; }
-    };
+    using Entry = FormBindings::Entry;
     FormPattern(ui::Call& call, ui::Window* window, data::DataFiles::Set& file,
                 runtime::ErrorManager& errors, FormHistory& history, FormSettings settings,
                 ui::Request request);
@@ -139,13 +124,13 @@ private:
     // Accepts every entry, stores the history copy and writes the record; true (and
     // RespCompleted) when it was written.
     bool write();
-    // The entry's text into the record; false when the picture refuses it.
-    bool store(Entry& entry);
     bool accept(Entry& entry);
-    void displayEntry(Entry& entry);
+    // copyEntries(), giving the first entry that refused its text (nullptr when none).
+    Entry* copyAll();
+    // Focus on a refused entry and a message naming it and what it refused.
+    void tellRefused(Entry& entry);
     // The display-only controls and the form's own, after the record changed.
     void displayOthers();
-    void setRefused(Entry& entry, bool refused, const std::string& message);
     void recall(QWidget* control);
     // The record buffer is shared by every window of the process: another form may use
     // it while this one waits for the user. load() puts this form's record into it
@@ -167,8 +152,7 @@ private:
     FormHistory& m_history;
     FormSettings m_settings;
     ui::Request m_request;
-    std::vector<Entry> m_entries;
-    std::vector<runtime::Decimal> m_locals;     // values of m_settings.locals
+    FormBindings m_bindings;
     data::RecordBuffer::Snapshot m_remembered;  // as primed or read, for the change test
     data::RecordBuffer::Snapshot m_working;     // this form's record between user actions
     ui::Response m_answer = ui::RespCancelled;

@@ -219,6 +219,145 @@ private slots:
         QCOMPARE(r.integer(ET), std::int64_t(800));
     }
 
+    // Time In is primed to the hundredth of a second, more than its picture shows: an
+    // insert left at once asks nothing and keeps nothing; OK at once saves what was primed.
+    void anInsertLeftAtOnceAsksNothing_data() {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("OK") << true;
+    }
+    void anInsertLeftAtOnceAsksNothing() {
+        QFETCH(bool, ok);
+        current(5, "Ann Lee", "Lee Co");
+        const runtime::TimeNumber primed = timeFromHms(9, 0, 12, 34);
+        f->clock.setNow(primed);
+        ui::Window* w = f->start(billing::brwWrk(*env), &m_thread);
+        ui::Window* in = form(w, "?INSERT:3");
+        QVERIFY(in);
+        QCOMPARE(entry(in, "?WRK:TIMEIN")->text(), QString("9:00AM"));
+        QTest::mouseClick(button(in, ok ? "?OK" : "?CANCEL"), Qt::LeftButton);
+        QVERIFY(backTo(w));
+        QVERIFY(f->sink.messages().empty());
+        QCOMPARE(storedWork().size(), size_t(ok ? 1 : 0));
+        if (ok) QCOMPARE(storedWork().at(0).integer(TIMEIN), std::int64_t(primed));
+    }
+
+    // Text typed in the memo stays through the steps that redraw the form (Rate, Time Out,
+    // Date Out accepted) and is saved by OK.
+    void theTypedMemoIsKeptAndSaved() {
+        addWork(
+            {{5, "Lee Co", "Ann Lee", kToday, kToday, timeFromHms(9, 0), timeFromHms(17, 0), 800}});
+        ui::Window* w = f->start(billing::brwWrk(*env), &m_thread);
+        ui::Window* out = form(w, "?CHANGE:3");
+        QVERIFY(out);
+        auto* memo = out->control<QPlainTextEdit>("?WRK:MEMO");
+        memo->setFocus();
+        QTest::keyClicks(memo, "roof checked");
+        retype(entry(out, "?WRK:RATE"), "40");
+        QCOMPARE(memo->toPlainText(), QString("roof checked"));
+        QTest::keyClicks(memo, ", gutter next");
+        retype(entry(out, "?WRK:TIMEOUT"), "6:00PM");
+        retype(entry(out, "?WRK:DATEOUT"), QString::fromStdString(date2(kToday)));
+        QCOMPARE(memo->toPlainText(), QString("roof checked, gutter next"));
+        QCOMPARE(shown(out, "?WRK:AMT"), QString("360.00"));
+        QTest::mouseClick(button(out, "?OK"), Qt::LeftButton);
+        QVERIFY(backTo(w));
+        const storage::Record r = storedWork().at(0);
+        QCOMPARE(r.text(MEMO), std::string("roof checked, gutter next"));
+        QCOMPARE(r.integer(AMT), std::int64_t(36000));
+    }
+
+    // A refused Time Out stops OK there, named in a message; nothing of it is saved, and
+    // the old value does not go in its place unseen.
+    void aRefusedEntryStopsOk() {
+        addWork(
+            {{5, "Lee Co", "Ann Lee", kToday, kToday, timeFromHms(9, 0), timeFromHms(17, 0), 800}});
+        ui::Window* w = f->start(billing::brwWrk(*env), &m_thread);
+        ui::Window* out = form(w, "?CHANGE:3");
+        QVERIFY(out);
+        QLineEdit* timeOut = entry(out, "?WRK:TIMEOUT");
+        retype(timeOut, "25:99PM");
+        QVERIFY(timeOut->property("vxRefused").toBool());
+        QTest::mouseClick(button(out, "?OK"), Qt::LeftButton);
+        QTest::qWait(20);
+        QVERIFY(top() == out);  // still open
+        QCOMPARE(timeOut->text(), QString("25:99PM"));
+        QCOMPARE(out->focusWidget(), timeOut);
+        QCOMPARE(f->sink.messages().size(), size_t(1));
+        QCOMPARE(f->sink.messages()[0].title, std::string("Entry Refused"));
+        QVERIFY(QString::fromStdString(f->sink.messages()[0].text).contains("\"Time Out\""));
+        // Mended, OK saves it.
+        retype(timeOut, "6:00PM");
+        QTest::mouseClick(button(out, "?OK"), Qt::LeftButton);
+        QVERIFY(backTo(w));
+        QCOMPARE(storedWork().at(0).integer(TIMEOUT), std::int64_t(timeFromHms(18, 0)));
+        QCOMPARE(storedWork().at(0).integer(ET), std::int64_t(900));
+    }
+
+    // An amount beyond what Billing Amt holds is refused at the entry that made it, with a
+    // message; OK saves nothing until it fits.
+    void anAmountTooLargeIsRefusedAtItsEntry_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("typed");  // a Date Out is typed as days after Date In
+        QTest::addColumn<QString>("rate");   // typed first
+        QTest::newRow("Rate") << "?WRK:RATE"
+                              << "5000"
+                              << "";
+        QTest::newRow("Date Out") << "?WRK:DATEOUT"
+                                  << "500"
+                                  << "1000";
+    }
+    void anAmountTooLargeIsRefusedAtItsEntry() {
+        QFETCH(QString, label);
+        QFETCH(QString, typed);
+        QFETCH(QString, rate);
+        // 100 days: 2400.00 hours.
+        addWork({{5, "Lee Co", "Ann Lee", kToday - 100, kToday, timeFromHms(9, 0),
+                  timeFromHms(9, 0), 240000}});
+        ui::Window* w = f->start(billing::brwWrk(*env), &m_thread);
+        ui::Window* out = form(w, "?CHANGE:3");
+        QVERIFY(out);
+        if (!rate.isEmpty()) retype(entry(out, "?WRK:RATE"), rate);
+        QVERIFY(f->sink.messages().empty());
+        const QByteArray name = label.toLatin1();
+        QLineEdit* e = entry(out, name.constData());
+        if (label == "?WRK:DATEOUT")
+            typed = QString::fromStdString(date2(kToday - 100 + typed.toInt()));
+        retype(e, typed);
+        QCOMPARE(f->sink.messages().size(), size_t(1));
+        QCOMPARE(f->sink.messages()[0].title, std::string("Amount Too Large"));
+        QVERIFY(e->property("vxRefused").toBool());
+        QTest::mouseClick(button(out, "?OK"), Qt::LeftButton);
+        QTest::qWait(20);
+        QVERIFY(top() == out);  // still open
+        QCOMPARE(f->sink.messages().size(), size_t(2));
+        f->sink.script({Answer::No});
+        QTest::mouseClick(button(out, "?CANCEL"), Qt::LeftButton);
+        QVERIFY(backTo(w));
+        const storage::Record r = storedWork().at(0);
+        QCOMPARE(r.integer(AMT), std::int64_t(0));
+        QCOMPARE(r.integer(RATE), std::int64_t(0));
+        QCOMPARE(r.integer(ET), std::int64_t(240000));
+    }
+
+    // A later Date Out with no Time Out: what is saved is the figure of the saved dates
+    // and times.
+    void aLaterDateOutWithoutATimeOutSavesItsFigure() {
+        addWork({{5, "Lee Co", "Ann Lee", kToday, 0, timeFromHms(9, 0), 0}});
+        ui::Window* w = f->start(billing::brwWrk(*env), &m_thread);
+        ui::Window* out = form(w, "?CHANGE:3");
+        QVERIFY(out);
+        retype(entry(out, "?WRK:DATEOUT"), QString::fromStdString(date2(kToday + 1)));
+        QTest::mouseClick(button(out, "?OK"), Qt::LeftButton);
+        QVERIFY(backTo(w));
+        const storage::Record r = storedWork().at(0);
+        QCOMPARE(r.integer(DATEOUT), std::int64_t(kToday + 1));
+        const std::int64_t figure = (r.integer(DATEOUT) - r.integer(DATEIN)) * 2400 +
+                                    (r.integer(TIMEOUT) - r.integer(TIMEIN)) / 3600;
+        QCOMPARE(r.integer(ET), figure);
+        QCOMPARE(r.integer(ET), std::int64_t(2400));
+    }
+
     // The contact for a new work record: the one chosen with "Select Contacts", and after
     // a work record was opened, that record's contact.
     void aNewWorkRecordIsForTheContactInTheBuffer() {

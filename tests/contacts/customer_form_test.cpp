@@ -319,6 +319,7 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(f->top(m_thread), form);  // OK stops at the entry
         QCOMPARE(form->focusWidget(), e);
+        QCOMPARE(titles(), std::vector<std::string>{"Entry Refused"});
         f->sink.script({Answer::No});
         QTest::mouseClick(button(form, "?CANCEL"), Qt::LeftButton);
         QVERIFY(ended());
@@ -350,6 +351,71 @@ private slots:
         QCOMPARE(f->stored(5).text(data::con::AD1), std::string("1 Main St"));
         QCOMPARE(f->stored(5).text(data::con::CITY), std::string("New York"));
         QCOMPARE(f->stored(5).text(data::con::COMPANY), std::string("A  B"));
+    }
+
+    // A contact as another tool writes it: blanks the tidied entries would drop, a phone
+    // stored formatted. Nothing the user leaves alone is written back changed, and a form
+    // nobody typed in asks nothing.
+    void untouchedValuesStayAsStored_data() {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("company");  // typed into Company first, if not empty
+        QTest::newRow("OK without typing") << true << "";
+        QTest::newRow("Exit without typing") << false << "";
+        QTest::newRow("OK after editing Company only") << true << "Acme Two";
+    }
+    void untouchedValuesStayAsStored() {
+        QFETCH(bool, ok);
+        QFETCH(QString, company);
+        f->add({{8, " S8", "  Ann   Lee", "Acme", "HOT", "  Al  Bo", "", "(555) 123-4567"}});
+        load(8);
+        ui::Window* form = open(ui::ReqChange);
+        QVERIFY(form);
+        QCOMPARE(entry(form, "?CON:CONTACT")->text(), QString("Ann   Lee"));
+        if (!company.isEmpty()) retype(entry(form, "?CON:COMPANY"), company);
+        QTest::mouseClick(button(form, ok ? "?OK" : "?CANCEL"), Qt::LeftButton);
+        QVERIFY(ended());
+        QCOMPARE(titles(), std::vector<std::string>{});
+        QCOMPARE(m_answer, ok ? ui::RespCompleted : ui::RespCancelled);
+        const storage::Record r = f->stored(8);
+        QCOMPARE(r.text(data::con::SID), std::string(" S8"));
+        QCOMPARE(r.text(data::con::CONTACT), std::string("  Ann   Lee"));
+        QCOMPARE(r.text(data::con::TP1), std::string("(555) 123-4567"));
+        QCOMPARE(r.text(data::con::USER1), std::string("  Al  Bo"));
+        QCOMPARE(r.text(data::con::COMPANY),
+                 company.isEmpty() ? std::string("Acme") : company.toStdString());
+    }
+
+    // A phone its picture cannot read back (as an accounting transfer brings it) blocks
+    // nothing while it is left alone: not marked, the buttons act, OK saves it as it is.
+    // Edited, it is checked (badInputIsRefusedAtTheEntryAndNothingStored).
+    void anUnreadableStoredPhoneBlocksNothing_data() {
+        QTest::addColumn<QString>("phone");
+        QTest::newRow("seven digits") << "555-1234";
+        QTest::newRow("an extension") << "5551234567 x12";
+    }
+    void anUnreadableStoredPhoneBlocksNothing() {
+        QFETCH(QString, phone);
+        bool called = false;
+        f->procedures["BrwIssue"] = [&](ui::Call&) { called = true; };
+        f->add({{8, "S8", "Cy Ng", "Ngco", "", "", "", phone.toStdString()}});
+        load(8);
+        ui::Window* form = open(ui::ReqChange);
+        QVERIFY(form);
+        QVERIFY(!entry(form, "?CON:TP1")->property("vxRefused").toBool());
+        retype(entry(form, "?RCLDAYS"), "2");
+        QTest::mouseClick(button(form, "?BUTTON3"), Qt::LeftButton);  // Set ReCall Date
+        QCOMPARE(f->stored(8).integer(data::con::RCDATE), std::int64_t(today() + 2));
+        QTest::mouseClick(button(form, "?BUTTON5"), Qt::LeftButton);  // Set LCL
+        QCOMPARE(entry(form, "?CON:LCL")->text().toStdString(), date2(today()));
+        QTest::mouseClick(button(form, "?BUTTON4"), Qt::LeftButton);  // Tasks/Issues
+        QVERIFY(called);
+        QVERIFY(!entry(form, "?CON:TP1")->property("vxRefused").toBool());
+        QTest::mouseClick(button(form, "?OK"), Qt::LeftButton);
+        QVERIFY(ended());
+        QCOMPARE(m_answer, ui::RespCompleted);
+        QVERIFY(f->sink.messages().empty());
+        QCOMPARE(QString::fromStdString(f->stored(8).text(data::con::TP1)), phone);
+        QCOMPARE(f->stored(8).integer(data::con::LCL), std::int64_t(today()));
     }
 
     void historyKeyBringsBackTheLastSavedContact() {

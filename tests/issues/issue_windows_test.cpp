@@ -200,6 +200,30 @@ private slots:
         QVERIFY(nums(w).empty());
     }
 
+    // An issue written by another tool with " 5" as its contact: opened and left with OK
+    // or Exit, it stays the issue of " 5", and nothing is asked.
+    void anUntouchedContactNumberIsSavedAsStored_data() {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Exit") << false;
+    }
+    void anUntouchedContactNumberIsSavedAsStored() {
+        QFETCH(bool, ok);
+        current(5);
+        addIssues({{" 5", "Call", "  two  blanks"}});
+        ui::Window* w = openBrowse();
+        showTab(w, 3);  // Num: every issue
+        QTest::mouseClick(button(w, "?CHANGE:3"), Qt::LeftButton);
+        ui::Window* form = top();
+        QVERIFY(form && form != w);
+        QCOMPARE(entry(form, "?ISS:CONPID")->text(), QString("5"));
+        QTest::mouseClick(button(form, ok ? "?OK" : "?CANCEL"), Qt::LeftButton);
+        QVERIFY(backTo(w));
+        QVERIFY(f->sink.messages().empty());
+        QCOMPARE(storedIssues().at(0).text(data::iss::CONPID), std::string(" 5"));
+        QCOMPARE(storedIssues().at(0).text(data::iss::DESC), std::string("  two  blanks"));
+    }
+
     // "Tasks/Issues" on the customer form of a contact being added: the issues of its
     // reserved number (none), and a new one belongs to that number.
     void calledFromTheCustomerFormOfANewContact() {
