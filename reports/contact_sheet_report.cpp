@@ -1,6 +1,7 @@
 #include "reports/contact_sheet_report.h"
 
 #include "data/field_ids.h"
+#include "reports/one_contact.h"
 
 namespace vx::reports {
 
@@ -100,20 +101,9 @@ print::ReportLayout contactRecordLayout() {
 }
 
 patterns::ReportSpec contactRecordSpec(std::int64_t pid) {
-    patterns::ReportSpec definition;
-    definition.name = "PrintRecord";
-    definition.file = data::FileId::Contacts;
-    definition.key = data::con::KeyPID;
-    // con:KeyPID is unique: the number picks exactly the contact the caller loaded.
-    definition.range = [pid](data::DataFiles&) {
-        return std::vector<storage::Value>{storage::Value(pid)};
-    };
-    definition.progressBy = print::ProgressBy::Number;
-    definition.progressField = data::con::PID;
-    definition.layout = contactRecordLayout();
+    patterns::ReportSpec definition = oneContactSpec("PrintRecord", pid, contactRecordLayout());
     definition.preview = true;
     definition.previewZoom = 100;
-    definition.withMemos = true;
     return definition;
 }
 

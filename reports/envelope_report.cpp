@@ -1,6 +1,7 @@
 #include "reports/envelope_report.h"
 
 #include "data/field_ids.h"
+#include "reports/one_contact.h"
 
 namespace vx::reports {
 
@@ -46,17 +47,9 @@ print::ReportLayout envelopeLayout() {
 }
 
 patterns::ReportSpec envelopeSpec(std::int64_t pid) {
-    patterns::ReportSpec definition;
-    definition.name = kPrintEnvelopeName;
-    definition.file = data::FileId::Contacts;
-    definition.key = data::con::KeyPID;
-    definition.range = [pid](data::DataFiles&) {
-        return std::vector<storage::Value>{storage::Value(pid)};
-    };
-    definition.progressBy = print::ProgressBy::Number;
-    definition.progressField = data::con::PID;
-    definition.layout = envelopeLayout();
+    patterns::ReportSpec definition = oneContactSpec(kPrintEnvelopeName, pid, envelopeLayout());
     definition.preview = false;
+    definition.withMemos = false;  // an envelope prints no memo
     return definition;
 }
 

@@ -7,6 +7,7 @@
 
 #include "data_fixture.h"
 #include "platform/storage/sqlite_view.h"
+#include "support/query_plans.h"
 
 namespace vx::data::testing {
 namespace {
@@ -36,26 +37,16 @@ TEST_P(QueryPlan, ReadsSeekTheKeysIndex) {
     auto* sv = dynamic_cast<storage::sqlite::SqliteView*>(view.get());
     ASSERT_NE(sv, nullptr);
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-    const std::string attach = "ATTACH '" + set.fm.file()->path() + "' AS " + set.fm.def().label;
-    ASSERT_EQ(sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    for (const auto& sql : sv->statementsForPlanCheck()) {
-        sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr),
-                  SQLITE_OK)
-            << sql;
-        std::string plan;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + "; ";
-        sqlite3_finalize(st);
-        const std::string index =
-            "USING INDEX " + set.fm.def().keys[size_t(p.key)].name.substr(
-                                 set.fm.def().keys[size_t(p.key)].name.find(':') + 1);
-        EXPECT_NE(plan.find(index), std::string::npos) << sql << "\n" << plan;
-        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << "\n" << plan;
+    const std::string& keyName = set.fm.def().keys[size_t(p.key)].name;
+    const std::string index = "USING INDEX " + keyName.substr(keyName.find(':') + 1);
+    const auto statements = sv->statementsForPlanCheck();
+    const auto plans = test::queryPlans(set.fm.file()->path(), set.fm.def().label, statements);
+    ASSERT_EQ(plans.size(), statements.size());
+    for (size_t i = 0; i < plans.size(); ++i) {
+        EXPECT_NE(plans[i].find(index), std::string::npos) << statements[i] << "\n" << plans[i];
+        EXPECT_EQ(plans[i].find("TEMP B-TREE"), std::string::npos) << statements[i] << "\n"
+                                                                   << plans[i];
     }
-    sqlite3_close(db);
     set.rm.close();
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/storage/sqlite_view.h"
 #include "storage_fixture.h"
+#include "support/query_plans.h"
 
 namespace vx::storage::testing {
 namespace {
@@ -173,23 +174,15 @@ TEST_P(ViewPaging, EveryReadSeeksAnIndexWithoutSorting) {
     auto view = m_file->view(viewSpec, e);
     auto* sv = dynamic_cast<sqlite::SqliteView*>(view.get());
     ASSERT_NE(sv, nullptr);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-    std::string attach = "ATTACH '" + m_file->path() + "' AS People";
-    ASSERT_EQ(sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    for (const auto& sql : sv->statementsForPlanCheck()) {
-        sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr),
-                  SQLITE_OK)
-            << sql;
-        std::string plan;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + "; ";
-        sqlite3_finalize(st);
-        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << "\n" << plan;
-        EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << sql << "\n" << plan;
+    const auto statements = sv->statementsForPlanCheck();
+    const auto plans = vx::test::queryPlans(m_file->path(), "People", statements);
+    ASSERT_EQ(plans.size(), statements.size());
+    for (size_t i = 0; i < plans.size(); ++i) {
+        EXPECT_EQ(plans[i].find("TEMP B-TREE"), std::string::npos) << statements[i] << "\n"
+                                                                   << plans[i];
+        EXPECT_NE(plans[i].find("USING INDEX"), std::string::npos) << statements[i] << "\n"
+                                                                   << plans[i];
     }
-    sqlite3_close(db);
 }
 
 INSTANTIATE_TEST_SUITE_P(
