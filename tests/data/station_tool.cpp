@@ -1,6 +1,9 @@
 // A second station for the tests: a process of its own over the same data directory.
 //   vx_station reserve DIR N             reserves and saves N contacts, prints each number
 //   vx_station hold DIR MS               holds the write lock of Contacts for MS milliseconds
+//   vx_station replace DIR PID TEXT      deletes contact PID, then adds a new contact with
+//                                        TEXT as its company through a reservation and
+//                                        prints "number: N at P" (its position)
 //   vx_station update DIR PID TEXT GO    reads contact PID, prints "read", waits until the
 //                                        file GO exists, saves TEXT as its company and
 //                                        prints the messages shown and the company it holds
@@ -55,6 +58,17 @@ int main(int argc, char** argv) {
         if (!tx.beginError().ok()) return 1;
         std::cout << "held" << std::endl;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argv[3])));
+    } else if (cmd == "replace" && argc >= 5) {
+        c.buffer.clear();
+        c.buffer.setNumber(data::con::PID, std::stoll(argv[3]));
+        if (c.fm.fetch(data::con::KeyPID) != data::Outcome::Ok) return 1;
+        if (c.fm.remove() != data::Outcome::Ok) return 1;
+        c.buffer.clear();
+        if (c.fm.reserveNumber() != data::Outcome::Ok) return 1;
+        c.buffer.setText(data::con::COMPANY, argv[4]);
+        if (c.fm.insert() != data::Outcome::Ok) return 1;
+        std::cout << "number: " << c.buffer.number(data::con::PID) << " at " << c.buffer.position()
+                  << std::endl;
     } else if (cmd == "update" && argc >= 6) {
         c.buffer.clear();
         c.buffer.setNumber(data::con::PID, std::stoll(argv[3]));
