@@ -93,7 +93,10 @@ void setRecallDate(data::DataFiles& files, runtime::DayNumber today, int days) {
     storage::Record stored;
     if (file->reget(out.position, stored).ok()) out.values[PID] = stored.values[PID];
     // The result is not checked: a failure shows at the form's save.
-    if (file->put(out).ok()) c.buffer.record().version = out.version;
+    if (file->put(out).ok()) {
+        c.buffer.record().version = out.version;
+        c.fm.rewritten(out);  // a new contact's reserved record stays its to give back
+    }
 }
 
 void setLastCall(data::DataFiles& files, runtime::DayNumber today) {

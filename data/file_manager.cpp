@@ -1,5 +1,9 @@
 #include "file_manager.h"
 
+#include <algorithm>
+
+#include "data/numbering.h"
+
 namespace vx::data {
 
 using storage::Error;
@@ -25,7 +29,7 @@ void FileManager::open() { ++m_users; }
 void FileManager::close() {
     if (m_users == 0) return;
     if (--m_users == 0 && m_file) {
-        if (m_reserved) cancelReservation();
+        if (!m_reservations.empty()) cancelReservation();
         m_file->close();
     }
 }
@@ -105,13 +109,13 @@ Outcome FileManager::fetch(int key) {
 
 Outcome FileManager::reserveNumber() {
     const int key = m_def.autoNumberKey();
-    if (key < 0 || m_reserved) return Outcome::Failed;
+    if (key < 0) return Outcome::Failed;
     if (auto o = ensureOpen(); o != Outcome::Ok) return o;
-    const int field = m_def.keys[size_t(key)].autoNumberField();
 
     for (int failedAdds = 0;;) {
         auto copy = m_buffer.snapshot();
         Error e;
+        bool readFailed = false;
         {
             // Reading the highest number and adding the next one under one write lock:
             // two stations cannot both take it. A message waits until the lock is gone.
@@ -119,26 +123,13 @@ Outcome FileManager::reserveNumber() {
             storage::Transaction tx(m_db, {m_file});
             e = tx.beginError();
             if (e.ok()) {
-                storage::Record last;
-                Error r = m_file->lastInKey(key, last);
-                std::int64_t next = 1;
-                if (r.ok()) {
-                    next = std::get<std::int64_t>(last.values[size_t(field)]) + 1;
-                } else if (r.code != storage::RecordNotAvailable) {
-                    return showAndFail(Msg::RecordRetrieval, r);
-                }
                 m_buffer.restore(copy);
-                m_buffer.record().position = 0;
-                if (!m_buffer.setNumber(field, next)) {
-                    e = Error{storage::FieldTooLong, "no number left"};
-                } else {
-                    e = m_file->add(m_buffer.record());
-                    if (e.ok()) e = tx.commit();
-                }
+                e = Numbering(m_def, *m_file).addNumbered(m_buffer, &readFailed);
+                if (e.ok()) e = tx.commit();
             }
         }
         if (e.ok()) {
-            m_reserved = m_buffer.position();
+            m_reservations.push_back({m_buffer.record(), {m_buffer.record().version}});
             return Outcome::Ok;
         }
         m_buffer.restore(copy);
@@ -146,7 +137,7 @@ Outcome FileManager::reserveNumber() {
         // Only a lock can pass: a read-only file or a full disk is told at once, not
         // offered again.
         if (e.code != storage::RecordHeld && e.code != storage::TransactionRunning)
-            return showAndFail(Msg::RecordInsert, e);
+            return showAndFail(readFailed ? Msg::RecordRetrieval : Msg::RecordInsert, e);
         if (++failedAdds % 3 == 0) {
             auto a = show(m_errors, Msg::AutoIncrement, fields(e));
             if (a != runtime::Answer::Yes) return Outcome::Failed;
@@ -154,27 +145,121 @@ Outcome FileManager::reserveNumber() {
     }
 }
 
-void FileManager::cancelReservation() {
-    if (!m_reserved) return;
-    storage::Record r;
-    r.position = m_reserved;
-    m_reserved = 0;
-    if (m_file && m_file->isOpen()) m_file->remove(r);
+bool FileManager::reserved(storage::Position position) const {
+    for (const Reservation& r : m_reservations)
+        if (position != 0 && r.record.position == position) return true;
+    return false;
+}
+
+void FileManager::rewritten(const storage::Record& rec) {
+    for (Reservation& r : m_reservations)
+        if (r.record.position == rec.position) r.versions.push_back(rec.version);
+}
+
+void FileManager::addReservationChild(FileManager& child, int childKey,
+                                      std::vector<std::pair<int, int>> links) {
+    m_reservationChildren.push_back({&child, childKey, std::move(links)});
+}
+
+Error FileManager::giveBack(const Reservation& r) {
+    if (!m_file || !m_file->isOpen()) {
+        if (ensureOpen() != Outcome::Ok) return m_lastError;
+    }
+    // The children's files take part; one nobody has open is opened for the while.
+    std::vector<storage::DataFile*> files{m_file};
+    std::vector<FileManager*> opened;
+    struct Closer {
+        std::vector<FileManager*>& fms;
+        ~Closer() {
+            for (auto* fm : fms) fm->close();
+        }
+    } closer{opened};
+    for (const ReservationChild& c : m_reservationChildren) {
+        if (c.fm->users() == 0) {
+            c.fm->open();
+            opened.push_back(c.fm);
+        }
+        storage::DataFile* f = c.fm->file();
+        if (!f) return c.fm->lastError().ok() ? Error{storage::FileNotOpen, {}} : c.fm->lastError();
+        files.push_back(f);
+    }
+
+    storage::Transaction tx(m_db, files);
+    if (!tx.beginError().ok()) return tx.beginError();
+    storage::Record stored;
+    Error e = m_file->reget(r.record.position, stored);
+    // Gone, or another record now at its position: nothing of this reservation is left.
+    if (e.code == storage::RecordNotAvailable) return {};
+    if (!e.ok()) return e;
+    if (std::find(r.versions.begin(), r.versions.end(), stored.version) == r.versions.end())
+        return {};
+
+    RecordBuffer parent(m_def);
+    parent.record() = stored;
+    for (const ReservationChild& c : m_reservationChildren) {
+        storage::DataFile* f = c.fm->m_file;
+        RecordBuffer at(c.fm->def());
+        at.clear();
+        for (auto [parentField, childField] : c.links) assign(at, childField, parent, parentField);
+        for (;;) {
+            storage::Record found;
+            e = f->get(c.key, at.record(), found);
+            if (e.code == storage::RecordNotAvailable) break;
+            if (!e.ok()) return e;
+            if (e = f->remove(found); !e.ok()) return e;
+        }
+    }
+    if (e = m_file->remove(stored); !e.ok()) return e;
+    return tx.commit();
+}
+
+Outcome FileManager::cancelReservation(const storage::Record& held) {
+    const storage::Position position = held.position;
+    auto it =
+        std::find_if(m_reservations.begin(), m_reservations.end(),
+                     [position](const Reservation& r) { return r.record.position == position; });
+    if (position == 0 || it == m_reservations.end()) return Outcome::Ok;
+    if (std::find(it->versions.begin(), it->versions.end(), held.version) == it->versions.end())
+        it->versions.push_back(held.version);
+    // A purge or a save at another station may hold the lock for a while: each try
+    // waits up to the transaction's limit.
+    Error e;
+    for (int attempt = 0; attempt < kGiveBackAttempts; ++attempt) {
+        e = giveBack(*it);
+        if (e.ok()) {
+            m_reservations.erase(it);
+            return Outcome::Ok;
+        }
+    }
+    // No transaction is open here any more: the user is told that the blank record stays.
+    return showAndFail(Msg::RecordNotDeleted, e);
+}
+
+Outcome FileManager::cancelReservation() {
+    Outcome result = Outcome::Ok;
+    std::vector<storage::Record> pending;
+    for (const Reservation& r : m_reservations) pending.push_back(r.record);
+    for (const storage::Record& r : pending)
+        if (cancelReservation(r) != Outcome::Ok) result = Outcome::Failed;
+    return result;
 }
 
 Outcome FileManager::insert() {
     if (auto o = ensureOpen(); o != Outcome::Ok) return o;
     auto& rec = m_buffer.record();
     Error e;
-    if (m_reserved) {
-        rec.position = m_reserved;
+    const bool overReservation = reserved(rec.position);
+    if (overReservation) {
         e = m_file->put(rec);
     } else {
         rec.position = 0;
         e = m_file->add(rec);
     }
     if (e.ok()) {
-        m_reserved = 0;
+        if (overReservation)
+            std::erase_if(m_reservations, [&rec](const Reservation& r) {
+                return r.record.position == rec.position;
+            });
         return Outcome::Ok;
     }
     if (e.code == storage::CreatesDuplicateKey) {
@@ -191,7 +276,10 @@ Outcome FileManager::update(ChangedText text) {
     if (auto o = ensureOpen(); o != Outcome::Ok) return o;
     auto& rec = m_buffer.record();
     Error e = m_file->put(rec);
-    if (e.ok()) return Outcome::Ok;
+    if (e.ok()) {
+        rewritten(rec);
+        return Outcome::Ok;
+    }
     if (e.code == storage::RecordChanged) {
         m_lastError = e;
         show(m_errors,

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/data_messages.h"
 #include "data/record_buffer.h"
@@ -63,13 +65,36 @@ public:
     // the buffer is cleared and the answer is Failed, without a message.
     Outcome fetch(int key);
     // Numbers the record in the buffer with the next free value of the auto-number key
-    // and adds it at once; the reservation is then pending.
+    // (through the numbering service) and adds it at once; the reservation is then
+    // pending, under the record's position, which the buffer now holds. Several may be
+    // pending at once, one for each insert form open.
     Outcome reserveNumber();
-    bool reservationPending() const { return m_reserved != 0; }
-    // Deletes the record added by a pending reservation.
-    void cancelReservation();
-    // Writes the buffer: over the reserved record if a number is reserved, else as a
-    // new record. A duplicate names the first key, in registration order, it breaks.
+    bool reservationPending() const { return !m_reservations.empty(); }
+    bool reserved(storage::Position position) const;
+    // Gives back the reservation at `held`'s position: in one transaction, deletes the
+    // records that children of this file (addReservationChild) added under its number,
+    // and the reserved record itself, but only while it still is the record that was
+    // reserved (same position, and the version it was added with, this file manager
+    // wrote, or `held` carries, as a form's button writing it directly leaves it: another
+    // station may have deleted it, and SQLite may have given its position to another
+    // record). A lock in the way is tried again a
+    // few times; then "Record was not deleted" tells the user, the answer is Failed and
+    // the reservation stays pending (the file's last close tries again). Ok when given
+    // back, when nothing was reserved there, or when the record is no longer the one
+    // reserved (nothing is deleted then).
+    Outcome cancelReservation(const storage::Record& held);
+    // A caller that rewrote `rec` through the driver tells it here: when it is a pending
+    // reservation, its new version is still this station's to give back.
+    void rewritten(const storage::Record& rec);
+    // Gives back every pending reservation; Failed when any stays pending.
+    Outcome cancelReservation();
+    // Records of `child` whose link fields (child field, from this file's field) hold
+    // a reserved record's values go with it when its number is given back.
+    void addReservationChild(FileManager& child, int childKey,
+                             std::vector<std::pair<int, int>> links);
+    // Writes the buffer: over the reserved record if the buffer holds a pending
+    // reservation's position, else as a new record. A duplicate names the first key, in
+    // registration order, it breaks.
     Outcome insert();
     // Writes the buffer over the record last read. `text` picks the text of "Record Was
     // Not Updated": a form that recalls the user's entries says so.
@@ -102,12 +127,29 @@ private:
     storage::DataFile* m_file = nullptr;
     storage::OpenMode m_mode = storage::OpenMode::ReadWriteShared;
     int m_users = 0;
-    storage::Position m_reserved = 0;
+    // A number reserved and not yet written over or given back: the record as added,
+    // and every version this station gave it since (a form's "Set LCL" rewrites it; a
+    // rolled-back rewrite leaves an earlier one in the file).
+    struct Reservation {
+        storage::Record record;
+        std::vector<std::int64_t> versions;
+    };
+    std::vector<Reservation> m_reservations;
+    struct ReservationChild {
+        FileManager* fm;
+        int key;
+        std::vector<std::pair<int, int>> links;  // parent field, child field
+    };
+    std::vector<ReservationChild> m_reservationChildren;
+    // One attempt at giving back `r`: Ok when done (or nothing of it is left to delete).
+    storage::Error giveBack(const Reservation& r);
     storage::Error m_lastError;
 };
 
 // How long a file waits for a lock another station left behind before access is denied.
 inline constexpr int kLockRecoverySeconds = 10;
+// How often giving back a reserved number is tried before the user is told.
+inline constexpr int kGiveBackAttempts = 3;
 
 // How long a long job (the recall-date purge, the lead import) leaves the files unlocked
 // between two of its batches. A station waiting for a write lock tries again every 20 ms

@@ -9,7 +9,9 @@ RelationManager::RelationManager(FileManager& fm) : m_fm(fm) {}
 void RelationManager::addChild(RelationManager& child, int childKey,
                                std::vector<std::pair<int, int>> links, Rule onUpdate,
                                Rule onDelete) {
-    m_children.push_back({&child, childKey, std::move(links), onUpdate, onDelete});
+    m_children.push_back({&child, childKey, links, onUpdate, onDelete});
+    // A number given back takes the records added under it along.
+    m_fm.addReservationChild(child.m_fm, childKey, std::move(links));
     m_related.push_back(&child);
 }
 

@@ -282,8 +282,7 @@ void BrowsePattern::callForm(ui::Request request) {
     if (!called) {
         m_inForm = false;
         m_call.thread().setRequest(0);
-        if (request == ui::ReqInsert && m_file.fm.reservationPending())
-            m_file.fm.cancelReservation();
+        if (request == ui::ReqInsert) m_file.fm.cancelReservation(m_file.buffer.record());
     }
 }
 

@@ -66,9 +66,8 @@ void FormPattern::end() {
     m_ended = true;
     // Whatever closed the form, a number reserved for an insert that was not completed
     // goes back.
-    if (m_request == ui::ReqInsert && m_answer != ui::RespCompleted &&
-        m_file.fm.reservationPending())
-        m_file.fm.cancelReservation();
+    if (m_request == ui::ReqInsert && m_answer != ui::RespCompleted)
+        m_file.fm.cancelReservation(m_working.record);
     closeAll(m_file, m_settings.alsoOpen);
     m_errors.setProcedure({});
 }

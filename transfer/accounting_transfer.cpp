@@ -14,6 +14,7 @@
 
 #include "data/data_messages.h"
 #include "data/field_ids.h"
+#include "data/numbering.h"
 #include "platform/storage/database.h"
 
 namespace vx::transfer {
@@ -83,32 +84,24 @@ TransferOutcome transferTLCont(data::DataFiles& files, storage::Position positio
     data::RecordBuffer& contact = to.buffer;
     fillContactFromTLCont(contact, from.buffer);
     std::int64_t pid = contact.number(con::PID);
-    if (pid <= 0) {
-        // Without a number of its own the contact would be missing from con:KeyPID, where
-        // the Customers browse lists it and its issues and work log find it.
-        storage::Record last;
-        e = target->lastInKey(con::KeyPID, last);
-        if (e.ok()) {
-            data::RecordBuffer highest(contact.def());
-            highest.record() = std::move(last);
-            pid = std::max<std::int64_t>(1, highest.number(con::PID) + 1);
-        } else if (e.code == storage::RecordNotAvailable) {
-            pid = 1;
-        } else {
-            return fail(to.fm, data::Msg::RecordRetrieval, e);
-        }
-        if (!contact.setNumber(con::PID, pid))
-            return fail(to.fm, data::Msg::RecordInsert,
-                        {storage::FieldTooLong, "no contact number left"});
-    }
-
     auto undo = [&contact] {
         // The rolled-back record is in neither file.
         contact.record().position = 0;
         contact.record().version = 0;
     };
     contact.record().position = 0;
-    e = target->add(contact.record());
+    if (pid > 0) {
+        e = target->add(contact.record());
+    } else {
+        // Without a number of its own the contact would be missing from con:KeyPID, where
+        // the Customers browse lists it and its issues and work log find it. The number
+        // is past every contact's and every waiting accounting contact's: that one keeps
+        // its own when it is moved in turn.
+        data::Numbering numbering(to.fm.def(), *target);
+        numbering.alsoAvoid({source, &from.fm.def(), tlc::PID, -1});
+        e = numbering.addNumbered(contact);
+        pid = contact.number(con::PID);
+    }
     if (!e.ok()) {
         undo();
         if (e.code == storage::CreatesDuplicateKey)

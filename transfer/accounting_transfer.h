@@ -34,11 +34,12 @@ struct TransferOutcome {
 // Transfers the TLCont record at `position` (0: none) into Contacts through the shared
 // record buffers: the TLCont buffer is left holding the accounting contact as read, the
 // Contacts buffer the new contact. A TLC:PID that reads as a number from 1 to 9999999
-// becomes CON:PID; any other (blank, 0, not a number, too long) takes the next free
-// number of con:KeyPID, as auto-numbering gives it, so that no contact is added without a
-// number. A number already used by another contact refuses the transfer with "Duplicate
-// Key Error" (con:KeyPID); a storage failure shows the data layer's message for the step
-// that failed. Opens and closes both files for its own duration.
+// becomes CON:PID; any other (blank, 0, not a number, too long) takes the numbering
+// service's next contact number, past every contact's and every number a waiting
+// accounting contact carries, so that no contact is added without a number and none
+// takes the number another accounting contact brings. A number already used by another contact
+// refuses the transfer with "Duplicate Key Error" (con:KeyPID); a storage failure shows the data
+// layer's message for the step that failed. Opens and closes both files for its own duration.
 TransferOutcome transferTLCont(data::DataFiles& files, storage::Position position);
 
 }  // namespace vx::transfer

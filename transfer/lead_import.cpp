@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "data/data_messages.h"
+#include "data/numbering.h"
 
 namespace vx::transfer {
 
@@ -35,12 +36,15 @@ constexpr FieldPair kMapped[] = {
     {data::con::REMARKS, data::lea::REMARKS},
 };
 
-// The highest number in a file's unique number key, 0 for none.
-std::int64_t highestNumber(storage::DataFile& file, int key, int field) {
-    storage::Record last;
-    if (!file.lastInKey(key, last).ok()) return 0;
-    return last.integer(field);
-}
+// What tells an unnumbered lead imported before: who and where it is. Not the recall
+// date, category, remarks or user fields, which the office changes once it is a contact.
+constexpr int kIdentity[] = {
+    data::con::CONTACT, data::con::COMPANY, data::con::AD1, data::con::AD2, data::con::CITY,
+    data::con::STATE,   data::con::ZIP,     data::con::TP1, data::con::TP2, data::con::EMAIL,
+};
+
+// Contacts read at a time when looking for one with a lead's content.
+constexpr int kSamePage = 50;
 }  // namespace
 
 void mapLeadToContact(const data::RecordBuffer& lead, data::RecordBuffer& contact) {
@@ -89,15 +93,12 @@ bool LeadImport::begin() {
         m_committed.reset();
         m_added = 0;
         m_skipped = 0;
+        m_notAdded.clear();
     }
     m_read = m_committed;
     m_ahead.clear();
     m_aheadAt = 0;
     m_total = m_files.leads().fm.file()->recordCount();
-    m_nextNumber =
-        std::max(highestNumber(*m_files.contacts().fm.file(), data::con::KeyPID, data::con::PID),
-                 highestNumber(*m_files.leads().fm.file(), data::lea::KeyPID, data::lea::PID)) +
-        1;
     m_state = State::Running;
     return true;
 }
@@ -124,24 +125,59 @@ void LeadImport::stop() {
     m_aheadAt = 0;
 }
 
-// A lead without a number gets one past every contact's and every lead's: contacts
-// numbered 0 would all share one number, and with it each other's issues and work
-// records, and a number taken from the contacts alone could be one a later lead brings.
-bool LeadImport::addNumbered(storage::DataFile& file) {
-    auto& c = m_files.contacts();
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        c.buffer.setNumber(data::con::PID, m_nextNumber++);
-        c.buffer.record().position = 0;
-        const storage::Error e = file.add(c.buffer.record());
-        if (e.ok()) return true;
-        // Another station took it meanwhile: the next one.
-        if (e.code != storage::CreatesDuplicateKey) {
-            data::show(m_files.errors(), data::Msg::RecordInsert, c.fm.fields(e));
-            return false;
+storage::Error LeadImport::alreadyImported(storage::DataFile& file, bool& found) {
+    found = false;
+    const data::RecordBuffer& c = m_files.contacts().buffer;
+    // Looked up by name, or by company when the lead has no name.
+    const int field = c.text(data::con::CONTACT).empty() ? data::con::COMPANY : data::con::CONTACT;
+    storage::ViewSpec spec;
+    spec.key = field == data::con::CONTACT ? data::con::KeyCONTACT : data::con::KeyCOMPANY;
+    spec.rangeEqual = {c.record().values[size_t(field)]};
+    spec.withMemos = false;
+    storage::Error e;
+    std::unique_ptr<storage::View> same = file.view(spec, e);
+    if (!same) return e;
+    std::vector<storage::Record> page;
+    for (e = same->first(kSamePage, page); e.ok() && !page.empty();
+         e = same->after(page.back(), kSamePage, page)) {
+        for (const storage::Record& r : page) {
+            // The key compares without case; the content must be the same as typed.
+            bool equal = true;
+            for (int f : kIdentity)
+                equal = equal && r.values[size_t(f)] == c.record().values[size_t(f)];
+            if (equal) {
+                found = true;
+                return {};
+            }
         }
+        if (int(page.size()) < kSamePage) break;
     }
-    data::show(m_files.errors(), data::Msg::AutoIncrement, c.fm.fields({}));
-    return false;
+    return e.code == storage::RecordNotAvailable ? storage::Error{} : e;
+}
+
+storage::Error LeadImport::addLead(storage::DataFile& file, bool& already) {
+    already = false;
+    auto& c = m_files.contacts();
+    const std::int64_t pid = m_files.leads().buffer.number(data::lea::PID);
+    c.buffer.record().position = 0;
+    if (pid > 0) {
+        // The lead keeps its number; one that a contact has already is left out.
+        if (!c.buffer.setNumber(data::con::PID, pid))
+            return {storage::FieldTooLong, "the lead's number does not fit CON:PID"};
+        storage::Error e = file.add(c.buffer.record());
+        if (e.code == storage::CreatesDuplicateKey) {
+            already = true;
+            return {};
+        }
+        return e;
+    }
+    if (storage::Error e = alreadyImported(file, already); !e.ok() || already) return e;
+    // Contacts numbered 0 would all share one number, and with it each other's issues and
+    // work records; past every lead's number, so that a later lead keeps its own.
+    data::Numbering numbering(c.fm.def(), file);
+    numbering.alsoAvoid(
+        {m_files.leads().fm.file(), &m_files.leads().fm.def(), data::lea::PID, data::lea::KeyPID});
+    return numbering.addNumbered(c.buffer);
 }
 
 bool LeadImport::step(std::chrono::milliseconds budget) {
@@ -164,6 +200,8 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
 
     const auto until = std::chrono::steady_clock::now() + budget;
     std::optional<storage::Record> lastDone;  // the last lead added or left out
+    std::optional<storage::Record> refused;   // the lead that could not be added
+    const size_t listedBefore = m_notAdded.size();
     std::int64_t added = 0, skipped = 0;
     bool failed = false, atEnd = false;
     do {
@@ -178,37 +216,37 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
             break;
         }
         mapLeadToContact(l.buffer, c.buffer);
-        const std::int64_t pid = l.buffer.number(data::lea::PID);
-        if (pid > 0) {
-            // The lead keeps its number; one that a contact has already is left out (a
-            // second pass adds nothing again), and counted.
-            c.buffer.setNumber(data::con::PID, pid);
-            c.buffer.record().position = 0;
-            const storage::Error e = file->add(c.buffer.record());
-            if (e.code == storage::CreatesDuplicateKey) {
+        bool already = false;
+        const storage::Error refusal = addLead(*file, already);
+        if (!refusal.ok() || already) {
+            m_notAdded.push_back({l.buffer.number(data::lea::PID),
+                                  l.buffer.text(data::lea::CONTACT),
+                                  l.buffer.text(data::lea::COMPANY), already,
+                                  already ? std::string() : refusal.describe()});
+            if (already) {
                 lastDone = *m_read;
                 ++skipped;
                 continue;
             }
-            if (!e.ok()) {
-                data::show(m_files.errors(), data::Msg::RecordInsert, c.fm.fields(e));
-                failed = true;
-                break;
-            }
-        } else if (!addNumbered(*file)) {
-            failed = true;
+            // The batch ends here: a failed statement may have ended the transaction.
+            refused = *m_read;
             break;
         }
         lastDone = *m_read;
         ++added;
     } while (std::chrono::steady_clock::now() < until);
 
-    if (const storage::Error e = tx.commit(); !e.ok()) {
+    const storage::Error committed = tx.commit();
+    if (!committed.ok() && (lastDone || !refused)) {
         // Rolled back: none of this batch's contacts exist, so its leads come again.
-        data::show(m_files.errors(), data::Msg::RecordInsert, c.fm.fields(e));
+        m_notAdded.resize(listedBefore);
+        data::show(m_files.errors(), data::Msg::RecordInsert, c.fm.fields(committed));
         stop();
         return false;
     }
+    // A refused lead alone in its batch is passed whatever its commit answered: nothing
+    // else was in it.
+    if (refused) lastDone = std::move(refused);
     if (lastDone) m_committed = std::move(lastDone);
     m_added += added;
     m_skipped += skipped;

@@ -4,14 +4,19 @@
 // the LeadImport below.
 //
 // Each lead becomes the contact with its own number; a lead whose number a contact has
-// already is left out and counted (so a second pass adds none of them again), and a
-// lead without a number gets one past every contact's and every lead's. Every failure is told
-// through the data-layer messages. The lead file is only read: nothing in it is deleted or marked.
+// already is left out (so a second pass adds none of them again). A lead without a
+// number is recognised by its content: when a contact has the same name, company,
+// address, phones and e-mail it is left out too; otherwise it gets the numbering
+// service's next contact number, past every contact's and every lead's. A lead that
+// cannot be added for another reason is left out with that reason and the pass goes on.
+// Every lead left out is listed with its reason at the end. The lead file is only read:
+// nothing in it is deleted or marked.
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "data/data_files.h"
@@ -42,13 +47,21 @@ void mapLeadToContact(const data::RecordBuffer& lead, data::RecordBuffer& contac
 // One pass through the lead file in physical order, in batches. Between batches it
 // holds no read and no lock, so a window can paint and other stations can write.
 //
-// A batch ends early at the first lead that cannot be added (after the file manager's
-// message); what the batch added before it is kept, and the pass is then stopped, not
-// finished: the next begin() goes on with that lead. A batch whose commit fails is
-// undone whole and its leads come again. So every lead is added once or is still to
-// come.
+// A batch ends early at a lead that cannot be added: what the batch added before it is
+// committed, the lead is listed as not added, and the next batch reads on after it. A
+// batch whose commit fails is undone whole, the pass is stopped (after the message) and
+// the next begin() goes on with the batch's first lead. So every lead is added once, is
+// listed as not added, or is still to come.
 class LeadImport {
 public:
+    // A lead the pass left out, and why.
+    struct NotAdded {
+        std::int64_t pid = 0;
+        std::string contact, company;
+        bool alreadyThere = false;  // its number, or for one without, its content
+        std::string reason;
+    };
+
     enum class State {
         Idle,      // no pass begun
         Running,   // begun; step() goes on
@@ -84,8 +97,10 @@ public:
     std::int64_t total() const { return m_total; }
     // Contacts added (and committed) by this pass so far.
     std::int64_t added() const { return m_added; }
-    // Leads left out by this pass so far: a contact has their number already.
+    // Leads left out by this pass so far because they are in Contacts already.
     std::int64_t skipped() const { return m_skipped; }
+    // Every lead left out by this pass so far, in the order of the lead file.
+    const std::vector<NotAdded>& notAdded() const { return m_notAdded; }
 
 private:
     // The next lead after the last one handed out, read a page at a time; false at the
@@ -93,9 +108,13 @@ private:
     bool nextLead(storage::Record& out, storage::Error& error);
     bool openLeads();
     void stop();
-    // Adds the contact in the Contacts buffer under the next free number (after the
-    // message, false when it cannot be added).
-    bool addNumbered(storage::DataFile& file);
+    // Whether a contact holds what the lead in the Contacts buffer would bring (for a
+    // lead without a number).
+    storage::Error alreadyImported(storage::DataFile& file, bool& found);
+    // Adds the contact in the Contacts buffer: under the lead's number, or for a lead
+    // without one, under the numbering service's next. `already` tells a lead that is
+    // in Contacts already (nothing added, no error).
+    storage::Error addLead(storage::DataFile& file, bool& already);
 
     data::DataFiles& m_files;
     State m_state = State::Idle;
@@ -107,7 +126,7 @@ private:
     std::int64_t m_total = 0;
     std::int64_t m_added = 0;
     std::int64_t m_skipped = 0;
-    std::int64_t m_nextNumber = 1;  // for a lead without a number
+    std::vector<NotAdded> m_notAdded;
 };
 
 }  // namespace vx::transfer

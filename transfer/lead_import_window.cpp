@@ -48,6 +48,31 @@ ui::WindowDefinition importLeadsWindow() {
 
 namespace {
 
+// Lines of the list of leads not added; a repeated import of a large file would
+// otherwise fill the screen with leads that are simply there already.
+constexpr size_t kListedLeads = 30;
+
+// The leads a pass left out, one line each with its reason, those refused first.
+std::string notAddedText(const std::vector<LeadImport::NotAdded>& leads) {
+    std::string text = std::to_string(leads.size()) + " of the leads were not added:";
+    size_t listed = 0;
+    for (bool refused : {true, false})
+        for (const LeadImport::NotAdded& n : leads) {
+            if (n.alreadyThere == refused) continue;
+            if (++listed > kListedLeads) continue;
+            text += "\n" +
+                    (n.pid > 0 ? "Lead " + std::to_string(n.pid)
+                               : std::string("Lead without a number")) +
+                    " (" + n.contact + ", " + n.company + "): " +
+                    (!n.alreadyThere ? n.reason
+                     : n.pid > 0     ? std::string("a contact has its number already")
+                                 : std::string("a contact with the same content is there already"));
+        }
+    if (listed > kListedLeads)
+        text += "\n... and " + std::to_string(leads.size() - kListedLeads) + " more.";
+    return text;
+}
+
 class ImportLeadsBinding : public QObject {
 public:
     ImportLeadsBinding(patterns::ProcedureEnv& env, ui::Call& call, ui::Window* window)
@@ -121,12 +146,9 @@ private:
         if (m_import->state() == LeadImport::State::Complete) {
             setMess(kProcessComplete);
             // Leads left out are told, not passed over in silence.
-            if (m_import->skipped() > 0)
-                m_env.errors.show(
-                    "Import Leads",
-                    std::to_string(m_import->skipped()) +
-                        " of the leads were not added: contacts have their numbers already.",
-                    runtime::MessageKind::Notice, {});
+            if (!m_import->notAdded().empty())
+                m_env.errors.show("Import Leads", notAddedText(m_import->notAdded()),
+                                  runtime::MessageKind::Notice, {});
         } else {
             setMess("Stopped after " + std::to_string(m_import->added()) + " of " +
                     std::to_string(m_import->total()) + " leads: press Start to go on");

@@ -212,9 +212,15 @@ Error SqliteFile::lastInKey(int key, Record& out) {
     Statement& st = cached(
         m_last[size_t(key)],
         [&] {
-            return "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() +
-                   (ks.condition.empty() ? "" : " WHERE " + ks.condition) + " ORDER BY " +
-                   ks.orderDesc + " LIMIT 1";
+            // Text another tool wrote into a number column sorts above every number and
+            // reads as 0: the highest number is the highest numeric value.
+            std::string where = ks.condition.empty() ? "1" : ks.condition;
+            for (int c : ks.columns)
+                if (m_def.columns[size_t(c)].type == ColumnType::Integer)
+                    where += " AND typeof(" + quoteIdentifier(m_def.columns[size_t(c)].name) +
+                             ") = 'integer'";
+            return "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() + " WHERE " + where +
+                   " ORDER BY " + ks.orderDesc + " LIMIT 1";
         },
         e);
     if (!e.ok()) return e;

@@ -1,12 +1,14 @@
 // The customer form driven through its window: captions by request, the category
 // drop-down, the quick buttons and their writes, refused input, the tidied entries, the
-// shared history copy and delete without a window.
+// shared history copy, delete without a window, and two Customers browses adding a
+// contact each at the same time.
 
 #include "contacts/customer_form.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
 
+#include "contacts/customer_browse.h"
 #include "customer_browse_fixture.h"
 #include "platform/runtime/picture.h"
 #include "support/qt_test_registry.h"
@@ -473,6 +475,39 @@ private slots:
         QTest::mouseClick(button(form, "?BUTTON4"), Qt::LeftButton);
         QCOMPARE(f->top(m_thread), form);
         QCOMPARE(entry(form, "?CON:CONTACT")->text(), QString("Bob Roe"));
+    }
+
+    // Insert in a second Customers browse while the first one's insert form is open:
+    // both forms open, each with a number of its own, and each saves or gives back its
+    // own record only.
+    void twoBrowsesInsertAtOnce() {
+        f->procedures["UpdCustomer"] = updCustomer(f->env);
+        int first = 0, second = 0;
+        ui::Window* a = f->start(brwCust(f->env), &first);
+        ui::Window* b = f->start(brwCust(f->env), &second);
+        QVERIFY(a && b);
+        QTest::mouseClick(button(a, "?INSERT:2"), Qt::LeftButton);
+        ui::Window* formA = f->top(first);
+        QVERIFY(formA && formA != a);
+        QTest::mouseClick(button(b, "?INSERT:2"), Qt::LeftButton);
+        ui::Window* formB = f->top(second);
+        QVERIFY2(formB && formB != b, "the second Insert opened no form");
+        QVERIFY(f->sink.messages().empty());
+        QCOMPARE(entry(formA, "?CON:PID")->text(), QString("7"));
+        QCOMPARE(entry(formB, "?CON:PID")->text(), QString("8"));
+
+        retype(entry(formA, "?CON:CONTACT"), "First Form");
+        retype(entry(formB, "?CON:CONTACT"), "Second Form");
+        QTest::mouseClick(button(formB, "?OK"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return f->top(second) == b; }, 2000));
+        f->sink.script({Answer::No});  // "Save Record": No
+        QTest::mouseClick(button(formA, "?CANCEL"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return f->top(first) == a; }, 2000));
+        QCOMPARE(titles(), std::vector<std::string>{"Save Record"});
+        QVERIFY(!exists(7));
+        QCOMPARE(f->stored(8).text(data::con::CONTACT), std::string("Second Form"));
+        QCOMPARE(f->stored().size(), size_t(3));
+        QVERIFY(!f->files->contacts().fm.reservationPending());
     }
 
     void deleteWithoutTheWindow_data() {

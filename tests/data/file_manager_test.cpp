@@ -125,6 +125,59 @@ TEST_F(DataTest, NumbersAreTheHighestPlusOneAndACancelledOneIsGivenOutAgain) {
     EXPECT_TRUE(m_sink.messages().empty());
 }
 
+// Values another tool wrote into CON:PID: a text sorts above every number in SQLite and
+// reads as 0; the numbering passes over them and takes the highest number.
+TEST_F(DataTest, TextInTheNumberColumnDoesNotBlockNumbering) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    addContact(4, "Four");
+    addContact(9, "Nine");
+    c.rm.close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path("CONTACTS.TPS").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "INSERT INTO Contacts (PID, COMPANY) VALUES ('abc', 'Text'), "
+                           "('12abc', 'Digits then text'), (' ', 'Blank')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    c.rm.open();
+    for (std::int64_t expected : {10, 11}) {
+        c.buffer.clear();
+        ASSERT_EQ(c.fm.reserveNumber(), Outcome::Ok);
+        EXPECT_EQ(c.buffer.number(con::PID), expected);
+        ASSERT_EQ(c.fm.insert(), Outcome::Ok);
+    }
+    EXPECT_TRUE(m_sink.messages().empty());
+    c.rm.close();
+}
+
+// Several reservations at once (two insert forms open): each is written over or given
+// back on its own.
+TEST_F(DataTest, SeveralReservationsArePendingAtOnce) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    c.buffer.clear();
+    ASSERT_EQ(c.fm.reserveNumber(), Outcome::Ok);
+    const storage::Record first = c.buffer.record();
+    c.buffer.clear();
+    ASSERT_EQ(c.fm.reserveNumber(), Outcome::Ok);
+    const storage::Record second = c.buffer.record();
+    EXPECT_EQ(c.buffer.number(con::PID), 2);
+    EXPECT_TRUE(c.fm.reserved(first.position) && c.fm.reserved(second.position));
+
+    c.buffer.record() = first;
+    c.buffer.setText(con::COMPANY, "First");
+    ASSERT_EQ(c.fm.insert(), Outcome::Ok);
+    EXPECT_EQ(c.buffer.position(), first.position);  // over its reservation, not a new record
+    EXPECT_FALSE(c.fm.reserved(first.position));
+    EXPECT_EQ(c.fm.cancelReservation(second), Outcome::Ok);
+    EXPECT_FALSE(c.fm.reservationPending());
+    EXPECT_EQ(c.fm.file()->recordCount(), 1);
+    c.rm.close();
+}
+
 TEST_F(DataTest, ReservingOnAReadOnlyFileIsRefusedWithoutOfferingARetry) {
     auto& w = m_files->work();
     w.rm.open();

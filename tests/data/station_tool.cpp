@@ -5,6 +5,9 @@
 //                                        as another program's open query does
 //   vx_station saves DIR PID N MS        saves contact PID N times, MS milliseconds apart, and
 //                                        prints "saved: S failed: F"
+//   vx_station replace DIR PID TEXT      deletes contact PID, then adds a new contact with
+//                                        TEXT as its company through a reservation and
+//                                        prints "number: N at P" (its position)
 //   vx_station update DIR PID TEXT GO    reads contact PID, prints "read", waits until the
 //                                        file GO exists, saves TEXT as its company and
 //                                        prints the messages shown and the company it holds
@@ -126,6 +129,17 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argv[5])));
         }
         std::cout << "saved: " << saved << " failed: " << failed << std::endl;
+    } else if (cmd == "replace" && argc >= 5) {
+        c.buffer.clear();
+        c.buffer.setNumber(data::con::PID, std::stoll(argv[3]));
+        if (c.fm.fetch(data::con::KeyPID) != data::Outcome::Ok) return 1;
+        if (c.fm.remove() != data::Outcome::Ok) return 1;
+        c.buffer.clear();
+        if (c.fm.reserveNumber() != data::Outcome::Ok) return 1;
+        c.buffer.setText(data::con::COMPANY, argv[4]);
+        if (c.fm.insert() != data::Outcome::Ok) return 1;
+        std::cout << "number: " << c.buffer.number(data::con::PID) << " at " << c.buffer.position()
+                  << std::endl;
     } else if (cmd == "update" && argc >= 6) {
         c.buffer.clear();
         c.buffer.setNumber(data::con::PID, std::stoll(argv[3]));

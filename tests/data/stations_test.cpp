@@ -323,5 +323,71 @@ INSTANTIATE_TEST_SUITE_P(Stations, AFailedCommit, ::testing::Bool(), [](const au
     return std::string(info.param ? "ThenAnotherStationSaves" : "ThenNobodyElseSaves");
 });
 
+// Station A reserves 4; station B deletes that blank record and saves a contact of its
+// own, which SQLite puts at the same position (and, the highest being 3 again, under the
+// same number); A gives its number back: B's contact stays.
+TEST_F(Stations, GivingANumberBackDeletesOnlyTheRecordThatWasReserved) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    addContact(3, "Three");
+    c.buffer.clear();
+    ASSERT_EQ(c.fm.reserveNumber(), Outcome::Ok);
+    const storage::Record held = c.buffer.record();
+    ASSERT_EQ(c.buffer.number(con::PID), 4);
+    auto b = start({"replace", "4", "Station B"});
+    ASSERT_TRUE(b->waitForFinished(20000));
+    ASSERT_EQ(b->exitCode(), 0);
+    EXPECT_EQ(b->readAllStandardOutput().trimmed(),
+              QByteArray("number: 4 at ") + QByteArray::number(qint64(held.position)));
+
+    EXPECT_EQ(c.fm.cancelReservation(held), Outcome::Ok);
+    EXPECT_FALSE(c.fm.reservationPending());
+    c.buffer.clear();
+    c.buffer.setNumber(con::PID, 4);
+    ASSERT_EQ(c.fm.fetch(con::KeyPID), Outcome::Ok);
+    EXPECT_EQ(c.buffer.text(con::COMPANY), "Station B");
+    EXPECT_TRUE(m_sink.messages().empty());
+    c.rm.close();
+}
+
+// Another station holds the lock of Contacts (as a purge does) while a new contact is
+// given up: the give-back is tried again, and when the lock outlasts the tries the user
+// is told that the blank record stays; it goes at the next try once the lock is free.
+TEST_F(Stations, AGivenBackNumberBehindAnotherStationsLockIsTriedAgainThenTold) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    addContact(3, "Three");
+    auto reserve = [&] {
+        c.buffer.clear();
+        EXPECT_EQ(c.fm.reserveNumber(), Outcome::Ok);
+        return c.buffer.record();
+    };
+    auto blanks = [&] { return c.fm.file()->recordCount() - 1; };
+
+    // A lock for a little longer than one try's wait: a later try succeeds, silently.
+    storage::Record held = reserve();
+    auto shortHold = start({"hold", "3000"});
+    waitForLine(*shortHold, "held");
+    EXPECT_EQ(c.fm.cancelReservation(held), Outcome::Ok);
+    EXPECT_TRUE(m_sink.messages().empty());
+    EXPECT_EQ(blanks(), 0);
+    shortHold->waitForFinished();
+
+    // A lock that outlasts every try.
+    held = reserve();
+    auto longHold = start({"hold", "20000"});
+    waitForLine(*longHold, "held");
+    EXPECT_EQ(c.fm.cancelReservation(held), Outcome::Failed);
+    EXPECT_EQ(titles(), std::vector<std::string>{"Record was not deleted"});
+    EXPECT_TRUE(c.fm.reservationPending());
+    longHold->kill();
+    longHold->waitForFinished();
+    EXPECT_EQ(blanks(), 1);
+    EXPECT_EQ(c.fm.cancelReservation(held), Outcome::Ok);
+    EXPECT_EQ(blanks(), 0);
+    EXPECT_FALSE(c.fm.reservationPending());
+    c.rm.close();
+}
+
 }  // namespace
 }  // namespace vx::data::testing

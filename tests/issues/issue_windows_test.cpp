@@ -1,8 +1,8 @@
 // The issue browse and form driven through their labels: the contact's own issues on
 // the "PID" tab and every issue on the others, a new issue tied to the contact in the
 // Contacts buffer on any tab, cancelled inserts leaving nothing behind, the contact
-// shown above another contact's issue, delete; and the browse called from the customer
-// form while a new contact is being added.
+// shown above another contact's issue, delete; the browse called from the customer
+// form while a new contact is being added, and that contact given up with its issues.
 
 #include <QPlainTextEdit>
 
@@ -315,6 +315,43 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return f->top(mine) == form; }, 2000));
         QCOMPARE(entry(form, "?CON:CONTACT")->text(), QString("Ann Lee"));
         QVERIFY(f->sink.messages().empty());
+    }
+
+    // A new contact given up after an issue was added under it (Insert, "Tasks/Issues",
+    // add an issue, Exit, Exit): the issue goes with the number, and the next new
+    // contact, who gets the same number, starts without issues.
+    void theIssuesOfANewContactGivenUpGoWithItsNumber() {
+        f->procedures["BrwIssue"] = issues::brwIssue(*env);
+        f->procedures["UpdCustomer"] = contacts::updCustomer(f->env);
+        addIssues({{"3", "Call", "another contact's"}});
+        ui::Window* customers = f->start(contacts::brwCust(f->env), &m_thread);
+        QVERIFY(customers);
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(button(customers, "?INSERT:2"), Qt::LeftButton);
+            ui::Window* form = top();
+            QVERIFY(form && form != customers);
+            QCOMPARE(entry(form, "?CON:PID")->text(), QString("1"));
+            QTest::mouseClick(button(form, "?BUTTON4"), Qt::LeftButton);
+            ui::Window* browse = top();
+            QVERIFY(browse && browse != form);
+            QVERIFY2(nums(browse).empty(), "a given-back number kept its issue");
+            QTest::mouseClick(button(browse, "?INSERT:3"), Qt::LeftButton);
+            ui::Window* issue = top();
+            QCOMPARE(entry(issue, "?ISS:CONPID")->text(), QString("1"));
+            retype(entry(issue, "?ISS:DESC"), "Call back");
+            QTest::mouseClick(button(issue, "?OK"), Qt::LeftButton);
+            QVERIFY(backTo(browse));
+            QCOMPARE(nums(browse).size(), size_t(1));
+            QTest::mouseClick(button(browse, "?CLOSE"), Qt::LeftButton);
+            QVERIFY(backTo(form));
+            f->sink.script({Answer::No});  // should "Save Record" be asked
+            QTest::mouseClick(button(form, "?CANCEL"), Qt::LeftButton);
+            QVERIFY(backTo(customers));
+            QVERIFY(f->stored().empty());
+            // Only the other contact's issue is left.
+            QCOMPARE(storedIssues().size(), size_t(1));
+            QCOMPARE(storedIssues()[0].text(data::iss::CONPID), std::string("3"));
+        }
     }
 
     void gallery() {

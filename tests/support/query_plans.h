@@ -31,8 +31,8 @@ inline std::vector<std::string> queryPlans(const std::string& file, const std::s
             plan = std::string("error: ") + sqlite3_errmsg(db);
         } else {
             while (sqlite3_step(st) == SQLITE_ROW)
-                plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) +
-                        "; ";
+                plan +=
+                    std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + "; ";
         }
         sqlite3_finalize(st);
         plans.push_back(plan);

@@ -237,6 +237,25 @@ private slots:
         QVERIFY(storedRecords(f.files->tlcont()).empty());
     }
 
+    // A number is given past every waiting accounting contact's too (read as the
+    // transfer reads it: "0012" is 12), so that each of them can still be moved.
+    void aNewNumberTakesNoWaitingAccountingContactsNumber() {
+        TransferFixture f;
+        f.addContact(3, "Three");
+        f.addContact(9, "Nine");
+        const auto at = addAccounts(
+            *f.files, {{"", "Blank Pid"}, {"10", "Ten"}, {"0012", "Twelve"}, {"x", "Letters"}});
+        QCOMPARE(transfer::transferTLCont(*f.files, at[0]).pid, std::int64_t(13));
+        for (auto [position, pid] : {std::pair{at[1], 10}, std::pair{at[2], 12}}) {
+            const auto done = transfer::transferTLCont(*f.files, position);
+            QCOMPARE(done.result, transfer::TransferResult::Moved);
+            QCOMPARE(done.pid, std::int64_t(pid));
+        }
+        QCOMPARE(transfer::transferTLCont(*f.files, at[3]).pid, std::int64_t(14));
+        QVERIFY(f.sink.messages().empty());
+        QVERIFY(storedRecords(f.files->tlcont()).empty());
+    }
+
     void aNumberInUseMovesNothing() {
         TransferFixture f;
         f.addContact(123, "Already Here");
@@ -278,9 +297,10 @@ private slots:
         // The buffer does not claim a record that was rolled back.
         QCOMPARE(f.files->contacts().buffer.position(), storage::Position(0));
 
-        // Nothing is left half-done: the next transfer goes through, numbered after 9.
+        // Nothing is left half-done: the next transfer goes through, numbered past the
+        // accounting contact still waiting with 123.
         f.sink.clear();
-        QCOMPARE(transfer::transferTLCont(*f.files, at[1]).pid, std::int64_t(10));
+        QCOMPARE(transfer::transferTLCont(*f.files, at[1]).pid, std::int64_t(124));
         QVERIFY(f.sink.messages().empty());
         QCOMPARE(storedRecords(f.files->contacts()).size(), size_t(2));
         QCOMPARE(storedRecords(f.files->tlcont()).size(), size_t(1));

@@ -1,8 +1,9 @@
 // The lead import: which lead fields a new contact receives (a case table over the
 // mapping), and the ImportLeads window driven through its labels over a Leads file the
 // test writes through the data layer: new numbers after the highest contact, the
-// leads untouched, an empty and a missing lead file, a second Start, an add that fails
-// half-way and the pass that goes on from it, batches that commit one by one.
+// leads untouched, an empty and a missing lead file, a second Start that adds nothing
+// (numbered or not), refused leads passed over and listed, batches that commit one by
+// one.
 
 #include "transfer/lead_import.h"
 
@@ -118,6 +119,11 @@ class ImportLeadsTest : public QObject {
         QPushButton* start = button(w, "?OKBUTTON");
         QTest::mouseClick(start, Qt::LeftButton);
         return QTest::qWaitFor([&] { return start->isEnabled(); }, 10000);
+    }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> out;
+        for (const auto& m : f->sink.messages()) out.push_back(m.title);
+        return out;
     }
     static std::vector<std::int64_t> pids(const std::vector<storage::Record>& records) {
         std::vector<std::int64_t> out;
@@ -291,35 +297,49 @@ private slots:
         QCOMPARE(f->stored().size(), size_t(1));
     }
 
-    // A second Start runs the whole import again: the leads with numbers are in Contacts
-    // already and are left out (and told); a lead without a number comes again.
-    void aSecondStartAddsOnlyTheLeadsWithoutANumberAgain() {
-        addLeads({makeLead(1, "Ann Lee", "Lee Co"), makeLead(0, "Bo Chen", "Chen Ltd")});
+    // A second Start runs the whole import again and adds nothing: a lead with a number
+    // is known by it, one without by its content (name, company, address, phones,
+    // e-mail), even after the office changed the contact's recall date and category.
+    void aSecondStartAddsNothingAgain() {
+        addLeads({makeLead(1, "Ann Lee", "Lee Co"), makeLead(0, "Bo Chen", "Chen Ltd"),
+                  makeLead(0, "", "Nameless Co"), makeLead(0, "bo chen", "Chen Ltd")});
         ui::Window* w = open();
         QVERIFY(w);
         QVERIFY(pressStart(w));
-        QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{1, 2}));
+        QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{1, 2, 3, 4}));
         QVERIFY(f->sink.messages().empty());
+        QVERIFY(execOn(dataFile("CONTACTS.TPS"),
+                       "UPDATE Contacts SET RCDATE = 739100, LEADCAT = 'HOT' WHERE PID = 2"));
+        const auto before = f->stored();
         QVERIFY(pressStart(w));
-        const auto after = f->stored();
-        QCOMPARE(pids(after), (std::vector<std::int64_t>{1, 2, 3}));
-        QCOMPARE(after[2].text(con::CONTACT), std::string("Bo Chen"));
+        QVERIFY(sameRecords(f->stored(), before));
         QCOMPARE(shown(w, "?MESS"), QString(transfer::kProcessComplete));
-        QCOMPARE(f->sink.messages().size(), size_t(1));
-        QVERIFY(f->sink.messages()[0].text.find("1 of the leads") == 0);
+        QCOMPARE(titles(), std::vector<std::string>{"Import Leads"});
+        QCOMPARE(
+            f->sink.messages()[0].text,
+            std::string("4 of the leads were not added:\n"
+                        "Lead 1 (Ann Lee, Lee Co): a contact has its number already\n"
+                        "Lead without a number (Bo Chen, Chen Ltd): a contact with the same "
+                        "content is there already\n"
+                        "Lead without a number (, Nameless Co): a contact with the same content "
+                        "is there already\n"
+                        "Lead without a number (bo chen, Chen Ltd): a contact with the same "
+                        "content is there already"));
     }
 
-    // An add the storage refuses (a trigger planted in the file, as a full disk or a
-    // damaged file would refuse it): the file manager's message, the pass stops after
-    // the leads before it, and Start goes on with the refused lead: each lead once.
-    void aRefusedAddStopsThePassAndStartGoesOn() {
+    // Adds the storage refuses (a trigger planted in the file, as a damaged file or a
+    // value another tool wrote would be refused): each such lead is left out, the pass
+    // goes on with the leads after it and ends complete, listing every lead not added
+    // with its reason. A later Start adds them once the cause is gone.
+    void aRefusedLeadIsListedAndThePassGoesOn() {
         f->add({existing(1, "First", "First Co")});
         addLeads({makeLead(11, "Ann Lee", "Lee Co"), makeLead(12, "Refused", "Nope Inc"),
-                  makeLead(13, "Cy Dow", "Dow Bros")});
+                  makeLead(13, "Cy Dow", "Dow Bros"), makeLead(0, "Refused", "Also Nope"),
+                  makeLead(14, "Di Fox", "Fox Ltd")});
         QVERIFY(
             execOn(dataFile("CONTACTS.TPS"),
                    "CREATE TRIGGER refuse BEFORE INSERT ON Contacts WHEN NEW.CONTACT = 'Refused' "
-                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+                   "BEGIN SELECT RAISE(ABORT, 'refused by the file'); END"));
         ui::Window* w = open();
         QVERIFY(w);
         bool lockedWhileShown = true;
@@ -328,22 +348,29 @@ private slots:
         });
         QVERIFY(pressStart(w));
         f->sink.setWhileShown({});
-        QCOMPARE(f->sink.messages().size(), size_t(1));
-        QCOMPARE(f->sink.messages()[0].title, std::string("Record Insert Error"));
-        QVERIFY(!lockedWhileShown);  // shown after the batch's transaction ended
-        QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{1, 11}));
-        QCOMPARE(shown(w, "?MESS"), QString("Stopped after 1 of 3 leads: press Start to go on"));
-        QCOMPARE(shown(w, "?LEA:CONTACT"), QString("Refused"));
+        QVERIFY(!lockedWhileShown);  // shown after the pass's last transaction ended
+        QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{1, 11, 13, 14}));
+        QCOMPARE(shown(w, "?MESS"), QString(transfer::kProcessComplete));
+        QCOMPARE(titles(), std::vector<std::string>{"Import Leads"});
+        const QString text = QString::fromStdString(f->sink.messages()[0].text);
+        const QStringList lines = text.split('\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QString("2 of the leads were not added:"));
+        // Each with the storage's reason (whatever words the driver gives it).
+        for (auto [line, lead] : {std::pair{1, "Lead 12 (Refused, Nope Inc): "},
+                                  std::pair{2, "Lead without a number (Refused, Also Nope): "}})
+            QVERIFY2(lines[line].startsWith(lead) && lines[line].size() > int(strlen(lead)),
+                     qPrintable(text));
 
         QVERIFY(execOn(dataFile("CONTACTS.TPS"), "DROP TRIGGER refuse"));
         f->sink.clear();
-        QVERIFY(pressStart(w));  // goes on, without asking
-        QVERIFY(f->sink.messages().empty());
+        QVERIFY(pressStart(w));
         QCOMPARE(shown(w, "?MESS"), QString(transfer::kProcessComplete));
         std::vector<std::string> names;
         for (const auto& r : f->stored()) names.push_back(r.text(con::CONTACT));
-        QCOMPARE(names, (std::vector<std::string>{"First", "Ann Lee", "Refused", "Cy Dow"}));
-        QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{1, 11, 12, 13}));
+        QCOMPARE(names, (std::vector<std::string>{"First", "Ann Lee", "Cy Dow", "Di Fox", "Refused",
+                                                  "Refused"}));
+        QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{1, 11, 13, 14, 12, 15}));
     }
 
     // Batches of one lead (no time budget): each is in the file when the step returns,

@@ -1,0 +1,87 @@
+#include "data/numbering.h"
+
+#include <algorithm>
+
+namespace vx::data {
+
+using storage::Error;
+
+namespace {
+// Records read at a time from a source without a key on its number.
+constexpr int kScanPage = 500;
+}  // namespace
+
+Numbering::Numbering(const FileDef& def, storage::DataFile& file)
+    : m_def(def), m_file(file), m_key(def.autoNumberKey()) {
+    if (m_key >= 0) m_field = def.keys[size_t(m_key)].autoNumberField();
+}
+
+Error Numbering::highestIn(const NumberSource& source, std::int64_t& out) {
+    out = 0;
+    RecordBuffer read(*source.def);
+    RecordBuffer number(m_def);
+    auto take = [&](storage::Record&& r) {
+        read.record() = std::move(r);
+        number.clear();
+        // A value that cannot be this file's number is no number it could collide with.
+        if (assign(number, m_field, read, source.field))
+            out = std::max(out, number.number(m_field));
+    };
+    if (source.key >= 0) {
+        storage::Record last;
+        Error e = source.file->lastInKey(source.key, last);
+        if (e.code == storage::RecordNotAvailable) return {};
+        if (!e.ok()) return e;
+        take(std::move(last));
+        return {};
+    }
+    storage::ViewSpec spec;
+    spec.withMemos = false;
+    Error e;
+    std::unique_ptr<storage::View> view = source.file->view(spec, e);
+    if (!view) return e.ok() ? Error{storage::FunctionNotSupported, "no view"} : e;
+    std::vector<storage::Record> page;
+    e = view->first(kScanPage, page);
+    while (e.ok() && !page.empty()) {
+        const storage::Record from = page.back();
+        for (auto& r : page) take(std::move(r));
+        e = view->after(from, kScanPage, page);
+    }
+    return e.code == storage::RecordNotAvailable ? Error{} : e;
+}
+
+Error Numbering::highest(std::int64_t& out) {
+    out = 0;
+    if (m_key < 0) return Error{storage::FunctionNotSupported, "no auto-number key"};
+    std::int64_t h = 0;
+    Error e = highestIn({&m_file, &m_def, m_field, m_key}, h);
+    if (!e.ok()) return e;
+    out = h;
+    for (const NumberSource& s : m_avoid) {
+        e = highestIn(s, h);
+        if (!e.ok()) return e;
+        out = std::max(out, h);
+    }
+    return {};
+}
+
+Error Numbering::addNumbered(RecordBuffer& buffer, bool* readFailed) {
+    std::int64_t next = 0;
+    Error e = highest(next);
+    if (readFailed) *readFailed = !e.ok();
+    if (!e.ok()) return e;
+    storage::Record& rec = buffer.record();
+    // Under the write lock nobody else adds; the steps are for a file another tool
+    // numbers behind the lock's back.
+    for (int step = 0; step < 100; ++step) {
+        if (!buffer.setNumber(m_field, ++next))
+            return Error{storage::FieldTooLong, "no number left"};
+        rec.position = 0;
+        e = m_file.add(rec);
+        if (e.code != storage::CreatesDuplicateKey) break;
+    }
+    if (!e.ok()) buffer.setNumber(m_field, 0);
+    return e;
+}
+
+}  // namespace vx::data

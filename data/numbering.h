@@ -1,0 +1,60 @@
+#pragma once
+// The numbering service: the next free value of a file's auto-number key, for the file
+// manager's reservations, the lead import and the accounting transfer alike.
+//
+// A number is read and taken under the caller's write transaction over the file, so that
+// two stations cannot take the same one. It lies past every number the file holds and
+// every number carried by the records that are waiting to become records of the file (a
+// lead's number, an accounting contact's), so that none of those collides with it later.
+// Only numeric values count: a text that another tool wrote into a number column is
+// passed over, never read as 0.
+
+#include <cstdint>
+#include <vector>
+
+#include "data/record_buffer.h"
+#include "platform/storage/data_file.h"
+
+namespace vx::data {
+
+// A file whose records carry numbers a new number must not take: `field` of `def`, read
+// as a number the way an assignment into the numbered field reads it (a text "0042" is
+// 42). With `key` (a key whose only component is `field`) its highest value is read
+// through the key; without one (-1) the file is read through.
+struct NumberSource {
+    storage::DataFile* file = nullptr;
+    const FileDef* def = nullptr;
+    int field = -1;
+    int key = -1;
+};
+
+class Numbering {
+public:
+    // The auto-number key of `def` (which must have one) in `file`, open for writing.
+    Numbering(const FileDef& def, storage::DataFile& file);
+
+    // The numbers `source` carries are passed over too.
+    void alsoAvoid(NumberSource source) { m_avoid.push_back(source); }
+
+    // The highest number in use (0 when none).
+    storage::Error highest(std::int64_t& out);
+
+    // Numbers the record in `buffer` with the next free number and adds it (position 0
+    // first); a number taken meanwhile by a station that numbers without the lock is
+    // stepped over. FieldTooLong when no number is left. Call inside a write transaction
+    // over the file; on failure the buffer keeps its values, unnumbered.
+    // `readFailed` (when given) tells whether the error came from reading the highest
+    // number rather than from the add.
+    storage::Error addNumbered(RecordBuffer& buffer, bool* readFailed = nullptr);
+
+private:
+    storage::Error highestIn(const NumberSource& source, std::int64_t& out);
+
+    const FileDef& m_def;
+    storage::DataFile& m_file;
+    int m_key = -1;
+    int m_field = -1;
+    std::vector<NumberSource> m_avoid;
+};
+
+}  // namespace vx::data
