@@ -1,8 +1,16 @@
 // Vendrix: the entry point. Start-up and shutdown are in startup.cpp; the frame in
-// main_frame.cpp.
+// main_frame.cpp. The program takes no argument and keeps its data files in the working
+// directory; the installed launcher (packaging/vendrix-start) enters the office's data
+// folder first.
+//
+// VX_CLOSE_AFTER_MS, read here only: when set to a number, the frame is closed that many
+// milliseconds after start-up, as its close box would close it. The package check starts
+// the installed program once, unattended, and needs it to end by itself.
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
+#include <QWidget>
 
 #include "app/main_frame.h"
 #include "app/startup.h"
@@ -24,6 +32,14 @@ int main(int argc, char** argv) {
     services.programs = &programs;
     services.sink = &sink;
     services.dataDirectory = QDir::currentPath().toStdString();
+
+    bool timed = false;
+    const int closeAfter = qEnvironmentVariableIntValue("VX_CLOSE_AFTER_MS", &timed);
+    if (timed && closeAfter >= 0)
+        QTimer::singleShot(closeAfter, &qapp, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("Main")) w->close();
+        });
     return vx::app::runApplication(services,
                                    [](vx::app::AppContext& ctx) { vx::app::runMain(ctx); });
 }

@@ -11,12 +11,13 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QStatusBar>
 
+#include "app/about.h"
+#include "app/product_icon.h"
 #include "platform/ui/font_spec.h"
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window_host.h"
@@ -24,21 +25,6 @@
 namespace vx::app {
 
 namespace {
-
-QPixmap drawnIcon(int size) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x1f, 0x4e, 0x79));
-    p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size / 6.0, size / 6.0);
-    QPen pen(QColor(0xf2, 0xc1, 0x4e), size / 7.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    const double m = size * 0.25;
-    p.drawPolyline(QPolygonF({QPointF(m, m), QPointF(size / 2.0, size - m), QPointF(size - m, m)}));
-    return pm;
-}
 
 // The control a clipboard action works on: the focused widget, or the line edit inside
 // it (an editable combo box, a spin box).
@@ -61,7 +47,7 @@ QIcon productIcon(const QString& directory) {
         if (!icon.availableSizes().isEmpty()) return icon;
     }
     QIcon icon;
-    for (int size : {16, 32, 48}) icon.addPixmap(drawnIcon(size));
+    for (int size : {16, 32, 48}) icon.addPixmap(QPixmap::fromImage(drawnIcon(size)));
     return icon;
 }
 
@@ -77,6 +63,7 @@ Frame::Frame(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx)
     m_threads = std::make_unique<ui::ThreadManager>(*m_host);
 
     buildMenuBar(menuBar(), frameMenus(), [this](const MenuEntry& e) { choose(e); });
+    addAboutItem(this);
     statusBar();  // status tips of the item under the pointer land here
     resize(1024, 700);
 }
