@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include "app/options_dialog.h"
 #include "platform/ui/font_spec.h"
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window_host.h"
@@ -65,7 +66,8 @@ QIcon productIcon(const QString& directory) {
     return icon;
 }
 
-Frame::Frame(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx) {
+Frame::Frame(AppContext& ctx, QWidget* parent)
+    : QMainWindow(parent), m_ctx(ctx), m_builder(QCoreApplication::applicationDirPath()) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QString::fromStdString(frameCaption()));
     setWindowIcon(productIcon(QString::fromStdString(ctx.services.dataDirectory)));
@@ -76,7 +78,13 @@ Frame::Frame(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx)
     m_host = std::make_unique<ui::MdiWindowHost>(m_area);
     m_threads = std::make_unique<ui::ThreadManager>(*m_host);
 
-    buildMenuBar(menuBar(), frameMenus(), [this](const MenuEntry& e) { choose(e); });
+    buildMenuBar(
+        menuBar(), frameMenus(), [this](const MenuEntry& e) { choose(e); },
+        [this](const MenuEntry& e, QAction* a) {
+            if (e.switchedBy) m_switched.emplace_back(&e, a);
+        });
+    applyOptions();
+    connect(&m_ctx.options, &patterns::OfficeSettings::changed, this, &Frame::applyOptions);
     statusBar();  // status tips of the item under the pointer land here
     resize(1024, 700);
 }
@@ -127,6 +135,9 @@ void Frame::choose(const MenuEntry& item) {
         case MenuAction::RunReminder:
             runReminder();
             break;
+        case MenuAction::Options:
+            m_threads->start(optionsDialog(m_ctx, m_builder));
+            break;
     }
 }
 
@@ -161,8 +172,17 @@ void Frame::clipboard(MenuAction action) {
 
 void Frame::runReminder() {
     // Not waited for and not reported: a missing program changes nothing here.
-    if (m_ctx.services.programs) m_ctx.services.programs->run(kReminderCommandLine);
+    if (m_ctx.services.programs)
+        m_ctx.services.programs->run(m_ctx.options.options().reminderCommand);
     update();
+}
+
+void Frame::applyOptions() {
+    for (const auto& [entry, action] : m_switched) {
+        const bool on = m_ctx.options.on(*entry->switchedBy);
+        action->setVisible(on || !entry->hidden);
+        action->setEnabled(on || !entry->disabled);
+    }
 }
 
 void Frame::closeEvent(QCloseEvent* event) {
