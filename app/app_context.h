@@ -7,6 +7,7 @@
 
 #include "app/ini_manager.h"
 #include "data/data_files.h"
+#include "patterns/office_options.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/day_number.h"
 #include "platform/runtime/desktop_setting.h"
@@ -29,6 +30,7 @@ struct AppContext {
     runtime::ErrorManager errors;
     std::unique_ptr<data::DataFiles> data;
     std::unique_ptr<IniManager> ini;
+    patterns::OfficeSettings options;  // the office's switches, from `ini` at start
 
     runtime::DayNumber theDate = runtime::kNoDate;  // THEDATE: set when the frame opens
     int dragSettingAtStart = 0;

@@ -44,6 +44,10 @@ public:
         m_entry.hidden = true;
         return *this;
     }
+    MenuSpec& switchedBy(patterns::OfficeSwitch s) {
+        m_entry.switchedBy = s;
+        return *this;
+    }
     MenuSpec& items(std::vector<MenuEntry> items) {
         m_entry.items = std::move(items);
         return *this;
@@ -71,9 +75,12 @@ MenuSpec menu(const char* text, const char* label = "") {
 }
 
 std::vector<MenuEntry> makeFrameMenus() {
+    using patterns::OfficeSwitch;
     return {
         menu("&File").items({
             item("&Print Setup ...", "?PRINTSETUP", MenuAction::PrintSetup).tip("Setup printer"),
+            item("Options ...", "?OPTIONS", MenuAction::Options)
+                .tip("Switch on the billing, transfer, import, reports and reminder"),
             separator(),
             item("E&xit", "?EXIT", MenuAction::Exit).tip("Exit this application"),
         }),
@@ -86,25 +93,34 @@ std::vector<MenuEntry> makeFrameMenus() {
             .items({
                 start("Transfer from Tallyon Contacts  ", "?UTILITIESTRANSFERFROMTALLYONCONTACTS",
                       "BrwTLCust", kOtherStack)
-                    .disabled(),
+                    .disabled()
+                    .switchedBy(OfficeSwitch::Transfer),
                 start("Import Lead file", "?UTILITIESIMPORTLEADFILE", "ImportLeads", kOtherStack)
-                    .disabled(),
+                    .disabled()
+                    .switchedBy(OfficeSwitch::LeadImport),
             }),
         menu("&Browse").items({
             start("Customer", "?BROWSECONTACTS", "BrwCust", kBrowseStack).tip("Browse contacts"),
             separator(),
             start("Lead Catagory", "?BROWSELEADCATAGORY", "BrwCat", kOtherStack),
             separator(),
-            start("Billing", "?BROWSEBILLING", "BrwWrk", kOtherStack).disabled(),
+            start("Billing", "?BROWSEBILLING", "BrwWrk", kOtherStack)
+                .disabled()
+                .switchedBy(OfficeSwitch::Billing),
             separator(),
-            item("Reminder", "?BROWSEREMINDER", MenuAction::RunReminder).disabled(),
+            item("Reminder", "?BROWSEREMINDER", MenuAction::RunReminder)
+                .disabled()
+                .switchedBy(OfficeSwitch::Reminder),
             separator(),
-            start("Test Report", "?BROWSETESTREPORT", "PrnCust", kOtherStack).disabled(),
+            start("Test Report", "?BROWSETESTREPORT", "PrnCust", kOtherStack)
+                .disabled()
+                .switchedBy(OfficeSwitch::Envelope),
         }),
         menu("&Reports")
             .tip("Report data")
             .hidden()
             .disabled()
+            .switchedBy(OfficeSwitch::ContactReports)
             .items({
                 menu("Report the contacts file", "?PRINTCONTACTS")
                     .items({
@@ -126,11 +142,13 @@ std::vector<MenuEntry> makeFrameMenus() {
     };
 }
 
-void addEntries(QMenu* menu, const std::vector<MenuEntry>& entries,
-                const std::function<void(const MenuEntry&)>& chosen);
+using Chosen = std::function<void(const MenuEntry&)>;
+using Made = std::function<void(const MenuEntry&, QAction*)>;
 
-QMenu* addMenu(QWidget* parent, const MenuEntry& entry,
-               const std::function<void(const MenuEntry&)>& chosen) {
+void addEntries(QMenu* menu, const std::vector<MenuEntry>& entries, const Chosen& chosen,
+                const Made& made);
+
+QMenu* addMenu(QWidget* parent, const MenuEntry& entry, const Chosen& chosen, const Made& made) {
     auto* m = new QMenu(entry.text, parent);
     if (!entry.label.isEmpty()) m->setObjectName(entry.label);
     QAction* a = m->menuAction();
@@ -138,19 +156,20 @@ QMenu* addMenu(QWidget* parent, const MenuEntry& entry,
     a->setStatusTip(entry.statusTip);
     a->setEnabled(!entry.disabled);
     a->setVisible(!entry.hidden);
-    addEntries(m, entry.items, chosen);
+    if (made) made(entry, a);
+    addEntries(m, entry.items, chosen, made);
     return m;
 }
 
-void addEntries(QMenu* menu, const std::vector<MenuEntry>& entries,
-                const std::function<void(const MenuEntry&)>& chosen) {
+void addEntries(QMenu* menu, const std::vector<MenuEntry>& entries, const Chosen& chosen,
+                const Made& made) {
     for (const MenuEntry& e : entries) {
         switch (e.kind) {
             case MenuEntry::Kind::Separator:
                 menu->addSeparator();
                 break;
             case MenuEntry::Kind::Menu:
-                menu->addMenu(addMenu(menu, e, chosen));
+                menu->addMenu(addMenu(menu, e, chosen, made));
                 break;
             case MenuEntry::Kind::Item: {
                 QAction* a = menu->addAction(e.text);
@@ -160,6 +179,7 @@ void addEntries(QMenu* menu, const std::vector<MenuEntry>& entries,
                 a->setVisible(!e.hidden);
                 const MenuEntry* entry = &e;
                 QObject::connect(a, &QAction::triggered, menu, [chosen, entry] { chosen(*entry); });
+                if (made) made(e, a);
                 break;
             }
         }
@@ -174,10 +194,11 @@ const std::vector<MenuEntry>& frameMenus() {
 }
 
 void buildMenuBar(QMenuBar* bar, const std::vector<MenuEntry>& menus,
-                  const std::function<void(const MenuEntry&)>& chosen) {
+                  const std::function<void(const MenuEntry&)>& chosen,
+                  const std::function<void(const MenuEntry&, QAction*)>& made) {
     for (const MenuEntry& e : menus) {
         if (e.kind != MenuEntry::Kind::Menu) continue;  // a bar holds menus only
-        bar->addMenu(addMenu(bar, e, chosen));
+        bar->addMenu(addMenu(bar, e, chosen, made));
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The frame's menu bar as data: menus left to right, items top to bottom, each with its
 // text, label (the action's object name, so a test finds it), status-bar message, state
-// and what choosing it does. Hidden and disabled states come from here and nothing
-// changes them at run time.
+// and what choosing it does. Hidden and disabled states come from here; only an entry
+// `switchedBy` an office switch is shown and enabled while that switch is on.
 
 #include <QString>
 #include <cstddef>
@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QMenuBar;
 
+#include "patterns/office_options.h"
 #include "patterns/procedure_name.h"
 
 namespace vx::app {
@@ -25,8 +27,9 @@ enum class MenuAction {
     Cut,         // clipboard actions on the focused control
     Copy,
     Paste,
-    Start,       // starts `procedure` on a new logical thread
-    RunReminder  // runs the companion program, then refreshes the frame
+    Start,        // starts `procedure` on a new logical thread
+    RunReminder,  // runs the reminder's command line, then refreshes the frame
+    Options       // the Options dialog: the office's switches
 };
 
 struct MenuEntry {
@@ -41,10 +44,9 @@ struct MenuEntry {
     std::optional<patterns::ProcedureName> procedure;  // for Start
     std::size_t stackSize = 0;                         // for Start: bytes, kept for the record
     std::vector<MenuEntry> items;                      // a menu's items (menus and submenus)
+    // While this switch is on the entry is shown and enabled, whatever its state above.
+    std::optional<patterns::OfficeSwitch> switchedBy;
 };
-
-// The command line the "Reminder" item runs (the trailing blank is part of it).
-inline constexpr char kReminderCommandLine[] = "Reminder.exe ";
 
 // The frame's menu bar.
 const std::vector<MenuEntry>& frameMenus();
@@ -52,7 +54,9 @@ const std::vector<MenuEntry>& frameMenus();
 // Adds `menus` to `bar`: one QMenu per Menu entry (a submenu's menu action takes the
 // entry's label as object name), one QAction per Item, separators as given. Choosing an
 // enabled item calls `chosen` with its entry (the entry lives as long as `menus`).
+// `made`, when given, is told every entry with the action made for it.
 void buildMenuBar(QMenuBar* bar, const std::vector<MenuEntry>& menus,
-                  const std::function<void(const MenuEntry&)>& chosen);
+                  const std::function<void(const MenuEntry&)>& chosen,
+                  const std::function<void(const MenuEntry&, QAction*)>& made = {});
 
 }  // namespace vx::app

@@ -1,12 +1,16 @@
 #pragma once
 // The INI manager's sector list in korvan.INI: read at start, written back at exit.
 // The program adds no sector of its own; what it finds it keeps, in order.
+//
+// The office's switches live in a section of their own, read at start with the sectors
+// and written only when the user saves the Options dialog.
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "patterns/office_options.h"
 #include "platform/runtime/ini_file.h"
 
 namespace vx::app {
@@ -15,6 +19,7 @@ inline constexpr const char* kIniName = "korvan.INI";
 inline constexpr const char* kSectorSection = "__Dont_Touch_Me__";
 // The most sectors read from the file; a count beyond it is taken as this many.
 inline constexpr std::int64_t kMaxSectors = 1'000'000;
+inline constexpr const char* kOptionsSection = "Options";
 
 class IniManager {
 public:
@@ -31,6 +36,18 @@ public:
     // load() could not read is never written (false).
     bool save();
 
+    // The switches load() read: a missing or empty section, or a file that could not be
+    // read, gives the delivered default. A switch is on for "1" (also "on", "yes",
+    // "true", in any case) and off for anything else; a missing or blank command line is
+    // the delivered one.
+    const patterns::OfficeOptions& options() const { return m_options; }
+    // Writes `options` into the options section of the file as it is on disk now (read
+    // again, so the sector list and every other section stay exactly as they are there),
+    // and keeps them for the write at exit. A key whose stored value already reads as the
+    // new one is left as it stands, so a value not understood stays while its switch is
+    // off. False, writing nothing, when the file cannot be read or written.
+    bool saveOptions(const patterns::OfficeOptions& options);
+
     const std::vector<Sector>& sectors() const { return m_sectors; }
     const std::string& fileName() const { return m_file.name(); }
 
@@ -39,6 +56,7 @@ public:
 
 private:
     runtime::IniFile m_file;
+    patterns::OfficeOptions m_options;
     std::vector<Sector> m_sectors;
     bool m_loaded = false;
 };

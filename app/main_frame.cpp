@@ -17,6 +17,7 @@
 #include <QStatusBar>
 
 #include "app/about.h"
+#include "app/options_dialog.h"
 #include "app/product_icon.h"
 #include "platform/ui/font_spec.h"
 #include "platform/ui/thread_manager.h"
@@ -51,7 +52,8 @@ QIcon productIcon(const QString& directory) {
     return icon;
 }
 
-Frame::Frame(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx) {
+Frame::Frame(AppContext& ctx, QWidget* parent)
+    : QMainWindow(parent), m_ctx(ctx), m_builder(QCoreApplication::applicationDirPath()) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QString::fromStdString(frameCaption()));
     setWindowIcon(productIcon(QString::fromStdString(ctx.services.dataDirectory)));
@@ -62,7 +64,13 @@ Frame::Frame(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx)
     m_host = std::make_unique<ui::MdiWindowHost>(m_area);
     m_threads = std::make_unique<ui::ThreadManager>(*m_host);
 
-    buildMenuBar(menuBar(), frameMenus(), [this](const MenuEntry& e) { choose(e); });
+    buildMenuBar(
+        menuBar(), frameMenus(), [this](const MenuEntry& e) { choose(e); },
+        [this](const MenuEntry& e, QAction* a) {
+            if (e.switchedBy) m_switched.emplace_back(&e, a);
+        });
+    applyOptions();
+    connect(&m_ctx.options, &patterns::OfficeSettings::changed, this, &Frame::applyOptions);
     addAboutItem(this);
     statusBar();  // status tips of the item under the pointer land here
     resize(1024, 700);
@@ -114,6 +122,9 @@ void Frame::choose(const MenuEntry& item) {
         case MenuAction::RunReminder:
             runReminder();
             break;
+        case MenuAction::Options:
+            m_threads->start(optionsDialog(m_ctx, m_builder));
+            break;
     }
 }
 
@@ -148,8 +159,17 @@ void Frame::clipboard(MenuAction action) {
 
 void Frame::runReminder() {
     // Not waited for and not reported: a missing program changes nothing here.
-    if (m_ctx.services.programs) m_ctx.services.programs->run(kReminderCommandLine);
+    if (m_ctx.services.programs)
+        m_ctx.services.programs->run(m_ctx.options.options().reminderCommand);
     update();
+}
+
+void Frame::applyOptions() {
+    for (const auto& [entry, action] : m_switched) {
+        const bool on = m_ctx.options.on(*entry->switchedBy);
+        action->setVisible(on || !entry->hidden);
+        action->setEnabled(on || !entry->disabled);
+    }
 }
 
 void Frame::closeEvent(QCloseEvent* event) {

@@ -7,7 +7,8 @@
 // of its own; the first menu choice of the run posts a close to that thread, whatever
 // window is then on top of it. Menu items start their procedures by name on new threads.
 // Closing the frame (Exit or the close box) first closes every procedure window, top of
-// each thread first; a window that refuses to close keeps the frame open.
+// each thread first; a window that refuses to close keeps the frame open. The items of
+// the office's switches follow ctx.options as they change ("Options ..." changes them).
 
 #include <QMainWindow>
 #include <QPrinter>
@@ -15,10 +16,13 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app_context.h"
 #include "app/frame_menu.h"
 #include "app/procedures.h"
+#include "platform/ui/window_builder.h"
 
 class QAction;
 class QIcon;
@@ -84,6 +88,8 @@ private:
     void printSetup();
     void clipboard(MenuAction action);
     void runReminder();
+    // Shows and enables the switched items whose switch is on, the others as defined.
+    void applyOptions();
 
     AppContext& m_ctx;
     Procedures m_procedures;
@@ -91,6 +97,8 @@ private:
     std::unique_ptr<ui::MdiWindowHost> m_host;
     std::unique_ptr<ui::ThreadManager> m_threads;
     QPrinter m_printer{QPrinter::HighResolution};
+    ui::WindowBuilder m_builder;                                    // the frame's own dialogs
+    std::vector<std::pair<const MenuEntry*, QAction*>> m_switched;  // items an option governs
     int m_splashThread = 0;
     bool m_opened = false;
     bool m_closing = false;   // asking the procedure windows to close

@@ -60,7 +60,8 @@ struct Shared {
                 patterns::ProcedureEnv{*ctx.data, ctx.errors, history, builder, ctx.clock(),
                                        [&registry, &ctx](patterns::ProcedureName name) {
                                            return registry.make(name, ctx);
-                                       }});
+                                       },
+                                       &ctx.options});
         return *procedures;
     }
 };

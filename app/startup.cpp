@@ -26,6 +26,7 @@ int runApplication(const Services& services, const std::function<void(AppContext
         storage::openSqliteDatabase(services.dataDirectory), ctx.errors);
     ctx.ini = std::make_unique<IniManager>(services.iniName);
     ctx.ini->load();
+    ctx.options.set(ctx.ini->options());
 
     using runtime::DesktopSetting;
     ctx.dragSettingAtStart = services.desktop->query();

@@ -69,12 +69,28 @@ private:
         on("?BUTTON13", [this] { loadAndCall("BrwWrk"); });
         on("?BUTTON11", [this] { loadAndCall("PrintEnvelope"); });
         // "?BUTTON7" (Duplicate Record) has no action.
+        showSwitched();
+        if (m_env.options)
+            connect(m_env.options, &patterns::OfficeSettings::changed, this,
+                    [this] { showSwitched(); });
         if (auto* days = m_window->control<QLineEdit>("?RCLDAYS")) {
             days->setText(
                 QString::fromStdString(daysPicture().format(runtime::Value(m_rclDays))).trimmed());
             connect(days, &QLineEdit::editingFinished, this, [this] { readDays(); });
         }
         m_window->installEventFilter(this);
+    }
+
+    // The buttons of work the office switches on: shown while their switch is on,
+    // hidden (as delivered) otherwise.
+    void showSwitched() {
+        using patterns::OfficeSwitch;
+        const auto show = [this](const char* label, OfficeSwitch s) {
+            if (auto* b = m_window->control<QPushButton>(label))
+                b->setVisible(m_env.options && m_env.options->on(s));
+        };
+        show("?BUTTON13", OfficeSwitch::Billing);
+        show("?BUTTON11", OfficeSwitch::Envelope);
     }
 
     static const runtime::Picture& daysPicture() {

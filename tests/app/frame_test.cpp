@@ -171,6 +171,7 @@ private slots:
         const QStringList expected = {
             R"("&File")",
             R"(  "&Print Setup ..." ?PRINTSETUP tip="Setup printer")",
+            R"(  "Options ..." ?OPTIONS tip="Switch on the billing, transfer, import, reports and reminder")",
             R"(  ---)",
             R"(  "E&xit" ?EXIT tip="Exit this application")",
             R"("&Edit" hidden)",
@@ -474,7 +475,8 @@ private slots:
         h.programs.setAnswer(false);  // a missing program is not reported
         reminder->setEnabled(true);
         reminder->trigger();
-        QCOMPARE(h.programs.commandLines(), std::vector<std::string>({"Reminder.exe "}));
+        QCOMPARE(h.programs.commandLines(),
+                 std::vector<std::string>({patterns::kDefaultReminderCommand}));
         QVERIFY(h.sink.messages().empty());
     }
 

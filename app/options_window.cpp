@@ -1,0 +1,28 @@
+#include "app/options_window.h"
+
+#include "patterns/window_controls.h"
+
+namespace vx::app {
+
+using namespace patterns;
+
+ui::WindowDefinition optionsWindow() {
+    return window("Options", "Options")
+        .icon("Zelk.ico")
+        .size(210, 132)
+        .fixedSize()
+        .controls({
+            check("?BILLING", "&Billing work log").at(8, 8, 194, 10),
+            check("?TRANSFER", "&Transfer from the accounting contacts").at(8, 21, 194, 10),
+            check("?IMPORTLEADS", "&Lead import").at(8, 34, 194, 10),
+            check("?CONTACTREPORTS", "Contact list &reports").at(8, 47, 194, 10),
+            check("?ENVELOPE", "&Envelope and address blocks").at(8, 60, 194, 10),
+            check("?REMINDER", "Re&minder").at(8, 73, 194, 10),
+            prompt("?PROMPTCOMMAND", "&Command line:").at(20, 88, 52, 10),
+            entry("?REMINDERCOMMAND").at(74, 87, 128, 10),
+            button("?OK", "OK").at(108, 112, 45, 14).defaultButton(),
+            button("?CANCEL", "Cancel").at(157, 112, 45, 14),
+        });
+}
+
+}  // namespace vx::app

@@ -1,0 +1,343 @@
+// The Options dialog inside the real frame, over data files and a korvan.INI of its own:
+// the delivered default, each switch on and off through the dialog as the frame and an
+// open Customers browse show it, Cancel, the reminder's command line, a save that
+// fails, and the gallery pictures of the dialog and of the frame with every option on.
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "app/main_frame.h"
+#include "app/options_dialog.h"
+#include "data/field_ids.h"
+#include "platform/storage/database.h"
+#include "platform/ui/gallery.h"
+#include "platform/ui/thread_manager.h"
+#include "platform/ui/window.h"
+#include "support/qt_test_registry.h"
+
+using namespace vx;
+using namespace vx::app;
+using patterns::OfficeSwitch;
+
+namespace {
+
+// The program's procedures in a frame over a data directory and korvan.INI of its own.
+struct OptionsFrame {
+    QTemporaryDir dir;
+    runtime::FixedClock clock{739000, runtime::kMidnight};
+    runtime::RecordingProgramRunner programs;
+    runtime::ScriptedSink sink;
+    AppContext ctx;
+    std::unique_ptr<Frame> frame;
+
+    explicit OptionsFrame(const QByteArray& iniText = {}) {
+        if (!iniText.isNull()) writeIni(iniText);
+        ctx.services.clock = &clock;
+        ctx.services.programs = &programs;
+        ctx.services.sink = &sink;
+        ctx.services.dataDirectory = dir.path().toStdString();
+        ctx.errors.setSink(&sink);
+        ctx.data = std::make_unique<data::DataFiles>(
+            storage::openSqliteDatabase(dir.path().toStdString()), ctx.errors);
+        ctx.ini = std::make_unique<IniManager>(iniPath().toStdString());
+        ctx.ini->load();
+        ctx.options.set(ctx.ini->options());
+        frame = std::make_unique<Frame>(ctx);
+        registerProcedures(frame->procedures(), *frame);
+        addContact();
+        frame->open();
+    }
+    ~OptionsFrame() {
+        sink.setDefault(runtime::Answer::No);
+        for (int id : frame->threads().threadIds())
+            if (ui::LogicalThread* t = frame->threads().thread(id)) {
+                auto windows = t->windows();
+                for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete *it;
+            }
+        QApplication::processEvents();
+    }
+
+    QString iniPath() const { return dir.filePath("korvan.INI"); }
+    void writeIni(const QByteArray& text) {
+        QFile f(iniPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QByteArray ini() const {
+        QFile f(iniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    void addContact() {
+        auto& c = ctx.data->contacts();
+        c.rm.open();
+        QCOMPARE(c.fm.ensureOpen(), data::Outcome::Ok);
+        c.buffer.clear();
+        c.buffer.setNumber(data::con::PID, 1);
+        c.buffer.setText(data::con::CONTACT, "Contact 1");
+        QVERIFY(c.fm.file()->add(c.buffer.record()).ok());
+        c.rm.close();
+    }
+
+    // The open procedure window captioned `caption` other than `besides`, or nullptr.
+    ui::Window* window(const QString& caption, QWidget* besides = nullptr) const {
+        for (QMdiSubWindow* s : frame->mdiArea()->subWindowList())
+            if (auto* w = qobject_cast<ui::Window*>(s->widget()))
+                if (w->windowTitle() == caption && w->isVisible() && w != besides) return w;
+        return nullptr;
+    }
+    ui::Window* waitFor(const QString& caption) const {
+        ui::Window* w = nullptr;
+        if (!QTest::qWaitFor([&] { return (w = window(caption)) != nullptr; }, 3000))
+            return nullptr;
+        return w;
+    }
+    ui::Window* customers() {
+        frame->menuItem("?BROWSECONTACTS")->trigger();
+        return waitFor("Customers");
+    }
+    ui::Window* openOptions() {
+        frame->menuItem("?OPTIONS")->trigger();
+        return waitFor("Options");
+    }
+    // Opens the dialog, sets the switches in `on` (the rest off), and presses `button`.
+    void choose(std::initializer_list<OfficeSwitch> on, const char* button = "?OK") {
+        ui::Window* d = openOptions();
+        QVERIFY(d);
+        for (const char* label : kOptionChecks) d->control<QCheckBox>(label)->setChecked(false);
+        for (OfficeSwitch s : on)
+            d->control<QCheckBox>(kOptionChecks[std::size_t(s)])->setChecked(true);
+        QPointer<ui::Window> guard(d);
+        d->control<QPushButton>(button)->click();
+        QTRY_VERIFY(guard.isNull() || !guard->isVisible());
+    }
+
+    // "shown" or "hidden" / "enabled" or "disabled" of a menu item or menu.
+    QString state(const char* label) const {
+        QAction* a = label[0] == '&' ? menu(label) : frame->menuItem(label);
+        if (!a) return "missing";
+        if (!a->isVisible()) return "hidden";
+        return a->isEnabled() ? "enabled" : "disabled";
+    }
+    QAction* menu(const char* text) const {
+        for (QAction* a : frame->menuBar()->actions())
+            if (a->text() == text) return a;
+        return nullptr;
+    }
+};
+
+// The switched items and buttons of the frame and the Customers browse, as delivered.
+const std::map<QString, QString> kDelivered = {
+    {"?BROWSEBILLING", "disabled"},
+    {"?UTILITIESTRANSFERFROMTALLYONCONTACTS", "disabled"},
+    {"?UTILITIESIMPORTLEADFILE", "disabled"},
+    {"&Reports", "hidden"},
+    {"?REPORTSREPORTTHECONTACTSFILEITEM17", "hidden"},
+    {"&Edit", "hidden"},
+    {"?BROWSETESTREPORT", "disabled"},
+    {"?BROWSEREMINDER", "disabled"},
+    {"?BUTTON13", "hidden"},
+    {"?BUTTON11", "hidden"},
+};
+
+std::map<QString, QString> seen(OptionsFrame& f, ui::Window* customers) {
+    std::map<QString, QString> out;
+    for (const auto& [label, delivered] : kDelivered) {
+        if (label.startsWith("?BUTTON")) {
+            auto* b = customers->control<QPushButton>(label);
+            out[label] = !b ? "missing" : b->isVisible() ? "enabled" : "hidden";
+        } else {
+            out[label] = f.state(label.toUtf8().constData());
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+class OptionsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theDeliveredDefaultKeepsEverythingAsItWas() {
+        const QByteArray text = "[__Dont_Touch_Me__]\nSectors=0\n";
+        OptionsFrame f(text);
+        ui::Window* customers = f.customers();
+        QVERIFY(customers);
+        QCOMPARE(seen(f, customers), kDelivered);
+        // Opening the dialog and cancelling it writes nothing.
+        f.choose({OfficeSwitch::Billing, OfficeSwitch::Reminder}, "?CANCEL");
+        QCOMPARE(seen(f, customers), kDelivered);
+        QCOMPARE(f.ini(), text);
+        QVERIFY(f.ctx.options.options() == patterns::OfficeOptions{});
+        // The dialog shows the switches in force.
+        ui::Window* d = f.openOptions();
+        QVERIFY(d);
+        for (const char* label : kOptionChecks) QVERIFY(!d->control<QCheckBox>(label)->isChecked());
+        QCOMPARE(d->control<QLineEdit>("?REMINDERCOMMAND")->text(),
+                 QString(patterns::kDefaultReminderCommand));
+        d->close();
+    }
+
+    void eachSwitchTakesEffectAtOnceInTheFrameAndAnOpenBrowse_data() {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QStringList>("changed");  // what the switch shows and enables
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("billing") << int(OfficeSwitch::Billing)
+                                 << QStringList{"?BROWSEBILLING", "?BUTTON13"}
+                                 << QByteArray("Billing=1");
+        QTest::newRow("transfer") << int(OfficeSwitch::Transfer)
+                                  << QStringList{"?UTILITIESTRANSFERFROMTALLYONCONTACTS"}
+                                  << QByteArray("Transfer=1");
+        QTest::newRow("import") << int(OfficeSwitch::LeadImport)
+                                << QStringList{"?UTILITIESIMPORTLEADFILE"}
+                                << QByteArray("ImportLeads=1");
+        QTest::newRow("reports") << int(OfficeSwitch::ContactReports) << QStringList{"&Reports"}
+                                 << QByteArray("ContactReports=1");
+        QTest::newRow("envelope") << int(OfficeSwitch::Envelope)
+                                  << QStringList{"?BROWSETESTREPORT", "?BUTTON11"}
+                                  << QByteArray("Envelope=1");
+        QTest::newRow("reminder") << int(OfficeSwitch::Reminder) << QStringList{"?BROWSEREMINDER"}
+                                  << QByteArray("Reminder=1");
+    }
+    void eachSwitchTakesEffectAtOnceInTheFrameAndAnOpenBrowse() {
+        QFETCH(int, option);
+        QFETCH(QStringList, changed);
+        QFETCH(QByteArray, key);
+        OptionsFrame f("[__Dont_Touch_Me__]\nSectors=1\nSectors_1=a,b,c\n");
+        ui::Window* customers = f.customers();
+        QVERIFY(customers);
+
+        f.choose({OfficeSwitch(option)});
+        auto expected = kDelivered;
+        for (const QString& label : changed) expected[label] = "enabled";
+        QCOMPARE(seen(f, customers), expected);
+        QVERIFY(f.ini().contains("[Options]"));
+        QVERIFY(f.ini().contains(key + "\n"));
+        QVERIFY(f.ini().startsWith("[__Dont_Touch_Me__]\nSectors=1\nSectors_1=a,b,c\n"));
+        // A browse opened now starts with the same.
+        QVERIFY(f.frame->start("BrwCust") != 0);
+        ui::Window* second = nullptr;
+        QTRY_VERIFY((second = f.window("Customers", customers)) != nullptr);
+        QCOMPARE(seen(f, second), expected);
+        // Switching off goes back to the delivered state, in both.
+        f.choose({});
+        QCOMPARE(seen(f, customers), kDelivered);
+        QCOMPARE(seen(f, second), kDelivered);
+        QVERIFY(f.ini().contains(key.left(key.size() - 1) + "0\n"));
+        QVERIFY(f.sink.messages().empty());
+    }
+
+    void aWindowOpenedFromAnItemSwitchedOffStaysOpen() {
+        OptionsFrame f;
+        f.choose({OfficeSwitch::Billing});
+        QCOMPARE(f.state("?BROWSEBILLING"), QString("enabled"));
+        f.frame->menuItem("?BROWSEBILLING")->trigger();
+        QPointer<ui::Window> billing = f.waitFor("Browse the Work File");
+        QVERIFY(billing);
+        f.choose({});
+        QCOMPARE(f.state("?BROWSEBILLING"), QString("disabled"));
+        QTest::qWait(50);
+        QVERIFY(billing && billing->isVisible());
+    }
+
+    void theReminderRunsTheCommandLineSaved() {
+        OptionsFrame f;
+        ui::Window* d = f.openOptions();
+        QVERIFY(d);
+        d->control<QCheckBox>("?REMINDER")->setChecked(true);
+        d->control<QLineEdit>("?REMINDERCOMMAND")->setText("office-reminder --quiet");
+        d->control<QPushButton>("?OK")->click();
+        QCOMPARE(f.state("?BROWSEREMINDER"), QString("enabled"));
+        f.frame->menuItem("?BROWSEREMINDER")->trigger();
+        QCOMPARE(f.programs.commandLines(), std::vector<std::string>({"office-reminder --quiet"}));
+        QVERIFY(f.ini().contains("ReminderCommand=office-reminder --quiet\n"));
+        // The next run reads it back; a blank command line is the delivered one.
+        IniManager next(f.iniPath().toStdString());
+        QVERIFY(next.load());
+        QCOMPARE(next.options().reminderCommand, std::string("office-reminder --quiet"));
+        d = f.openOptions();
+        QVERIFY(d);
+        QCOMPARE(d->control<QLineEdit>("?REMINDERCOMMAND")->text(),
+                 QString("office-reminder --quiet"));
+        d->control<QLineEdit>("?REMINDERCOMMAND")->setText("  ");
+        d->control<QPushButton>("?OK")->click();
+        QCOMPARE(f.ctx.options.options().reminderCommand,
+                 std::string(patterns::kDefaultReminderCommand));
+    }
+
+    // A korvan.INI that cannot be read is never written: OK says so and changes nothing.
+    void aSaveThatFailsIsToldAndChangesNothing() {
+        OptionsFrame f;
+        QFile::remove(f.iniPath());
+        const std::string path = f.iniPath().toStdString();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        QVERIFY(path.size() < sizeof(addr.sun_path));
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+
+        ui::Window* d = f.openOptions();
+        QVERIFY(d);
+        d->control<QCheckBox>("?BILLING")->setChecked(true);
+        d->control<QPushButton>("?OK")->click();
+        ::close(fd);
+        QCOMPARE(f.sink.messages().size(), size_t(1));
+        QCOMPARE(f.sink.messages()[0].title, std::string("Options"));
+        QCOMPARE(f.state("?BROWSEBILLING"), QString("disabled"));
+        QVERIFY(!f.ctx.options.on(OfficeSwitch::Billing));
+        QVERIFY(d->isVisible());  // the user may still cancel
+        QVERIFY(!QFileInfo(f.iniPath()).isFile());
+        d->close();
+    }
+
+    void galleryPictures() {
+        OptionsFrame f;
+        ui::Window* d = f.openOptions();
+        QVERIFY(d);
+        d->control<QCheckBox>("?BILLING")->setChecked(true);
+        d->control<QCheckBox>("?REMINDER")->setChecked(true);
+        QVERIFY(!ui::writeGalleryImage(d, VX_GALLERY_DIR, "Options").isEmpty());
+        d->close();
+
+        f.choose({OfficeSwitch::Billing, OfficeSwitch::Transfer, OfficeSwitch::LeadImport,
+                  OfficeSwitch::ContactReports, OfficeSwitch::Envelope, OfficeSwitch::Reminder});
+        ui::Window* customers = f.customers();
+        QVERIFY(customers);
+        for (const char* label : {"?BUTTON13", "?BUTTON11"})
+            QVERIFY(customers->control<QPushButton>(label)->isVisible());
+        QVERIFY(!ui::writeGalleryImage(f.frame.get(), VX_GALLERY_DIR, "Main-AllOptions").isEmpty());
+        // The Reports menu as it drops down.
+        QAction* reports = f.menu("&Reports");
+        QVERIFY(reports && reports->menu());
+        f.frame->menuBar()->setActiveAction(reports);
+        QVERIFY(QTest::qWaitForWindowExposed(reports->menu()));
+        QVERIFY(!ui::writeGalleryImage(reports->menu(), VX_GALLERY_DIR, "Main-AllOptions-Reports")
+                     .isEmpty());
+        reports->menu()->close();
+    }
+};
+
+VX_QT_TEST(OptionsTest);
+
+#include "options_test.moc"
