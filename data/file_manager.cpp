@@ -1,5 +1,7 @@
 #include "file_manager.h"
 
+#include <chrono>
+
 namespace vx::data {
 
 using storage::Error;
@@ -109,6 +111,10 @@ Outcome FileManager::reserveNumber() {
     if (auto o = ensureOpen(); o != Outcome::Ok) return o;
     const int field = m_def.keys[size_t(key)].autoNumberField();
 
+    // Waiting for another station's lock is a lottery, not a queue: within the recovery
+    // time a try that lost it is not yet a failed add.
+    const auto counting =
+        std::chrono::steady_clock::now() + std::chrono::seconds(kLockRecoverySeconds);
     for (int failedAdds = 0;;) {
         auto copy = m_buffer.snapshot();
         Error e;
@@ -147,6 +153,7 @@ Outcome FileManager::reserveNumber() {
         // offered again.
         if (e.code != storage::RecordHeld && e.code != storage::TransactionRunning)
             return showAndFail(Msg::RecordInsert, e);
+        if (e.code == storage::RecordHeld && std::chrono::steady_clock::now() < counting) continue;
         if (++failedAdds % 3 == 0) {
             auto a = show(m_errors, Msg::AutoIncrement, fields(e));
             if (a != runtime::Answer::Yes) return Outcome::Failed;
