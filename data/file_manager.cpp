@@ -1,6 +1,7 @@
 #include "file_manager.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "data/numbering.h"
 
@@ -112,6 +113,10 @@ Outcome FileManager::reserveNumber() {
     if (key < 0) return Outcome::Failed;
     if (auto o = ensureOpen(); o != Outcome::Ok) return o;
 
+    // Waiting for another station's lock is a lottery, not a queue: within the recovery
+    // time a try that lost it is not yet a failed add.
+    const auto counting =
+        std::chrono::steady_clock::now() + std::chrono::seconds(kLockRecoverySeconds);
     for (int failedAdds = 0;;) {
         auto copy = m_buffer.snapshot();
         Error e;
@@ -138,6 +143,7 @@ Outcome FileManager::reserveNumber() {
         // offered again.
         if (e.code != storage::RecordHeld && e.code != storage::TransactionRunning)
             return showAndFail(readFailed ? Msg::RecordRetrieval : Msg::RecordInsert, e);
+        if (e.code == storage::RecordHeld && std::chrono::steady_clock::now() < counting) continue;
         if (++failedAdds % 3 == 0) {
             auto a = show(m_errors, Msg::AutoIncrement, fields(e));
             if (a != runtime::Answer::Yes) return Outcome::Failed;

@@ -44,11 +44,13 @@ int mapResultCode(int rc) {
     }
 }
 
-SqliteDatabase::SqliteDatabase(std::string directory) : m_dir(std::move(directory)) {
+SqliteDatabase::SqliteDatabase(std::string directory)
+    : m_dir(std::move(directory)), m_random(std::random_device{}()) {
     if (m_dir.empty()) m_dir = ".";
     openMain();
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_handler(m_db, &SqliteDatabase::busyHandler, this);
+    sqlite3_commit_hook(m_db, &SqliteDatabase::commitHook, this);
     // Often enough to stop a long statement soon after its deadline, seldom enough to cost
     // nothing measurable.
     sqlite3_progress_handler(m_db, 1000, &SqliteDatabase::progressHandler, this);
@@ -105,14 +107,56 @@ void SqliteDatabase::arm(std::chrono::milliseconds wait) {
     }
 }
 
+std::chrono::microseconds SqliteDatabase::jitter(std::chrono::microseconds from,
+                                                 std::chrono::microseconds to) {
+    std::uniform_int_distribution<std::int64_t> d(from.count(), to.count());
+    return std::chrono::microseconds(d(m_random));
+}
+
 int SqliteDatabase::busyHandler(void* p, int attempts) {
     auto* self = static_cast<SqliteDatabase*>(p);
-    if (std::chrono::steady_clock::now() >= self->m_deadline) return 0;
-    // Short sleeps first: most locks are held for a single commit.
-    std::this_thread::sleep_for(std::chrono::milliseconds(attempts < 10   ? 1
-                                                          : attempts < 50 ? 5
-                                                                          : 20));
+    const auto now = std::chrono::steady_clock::now();
+    self->m_lastContention = now;
+    if (attempts == 0) self->m_waitStart = now;
+    if (now >= self->m_deadline) return 0;
+    if (attempts < kQuickLooks && sqlite3_txn_state(self->m_db, nullptr) == SQLITE_TXN_WRITE) {
+        // Holding a write lock, we most likely wait for a commit's exclusive lock, kept
+        // from us only by other stations looking at the file for a moment: look again
+        // soon, as every other station waits for us meanwhile.
+        std::this_thread::sleep_for(self->jitter(kQuickLook / 2, kQuickLook * 3 / 2));
+        return 1;
+    }
+    // The lock may be free only for the moment another station leaves it free. The longer
+    // a station has waited, the more often it looks, so that the one that has waited
+    // longest is likeliest to find it; the moments are jittered so that the waiters do
+    // not all look at once.
+    const double aged = std::min(1.0, std::chrono::duration<double>(now - self->m_waitStart) /
+                                          std::chrono::duration<double>(kPollAging));
+    const auto base = std::chrono::duration_cast<std::chrono::microseconds>(
+        kPollSlowest - (kPollSlowest - kPollFastest) * aged);
+    std::this_thread::sleep_for(self->jitter(base / 2, base * 3 / 2));
     return 1;
+}
+
+int SqliteDatabase::commitHook(void* p) {
+    // Also reached by a write outside a transaction, which commits by itself.
+    static_cast<SqliteDatabase*>(p)->m_lastWrite = std::chrono::steady_clock::now();
+    return 0;
+}
+
+void SqliteDatabase::leaveLockFree() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastWrite >= kBackToBack) {  // the lock has been free a while already
+        m_lastPause = now;
+        return;
+    }
+    // Pausing before every transaction would hand the lock over after each one, and a
+    // hand-over costs the time a waiter takes to wake: once per slice is enough for no
+    // waiter to reach its limit.
+    const bool contended = now - m_lastContention < kContentionMemory;
+    if (now - m_lastPause < (contended ? kShareSlice : kBurstSlice)) return;
+    std::this_thread::sleep_for(jitter(kPauseMin, kPauseMax));
+    m_lastPause = std::chrono::steady_clock::now();
 }
 
 int SqliteDatabase::progressHandler(void* p) {
@@ -147,6 +191,7 @@ Error SqliteDatabase::begin(const std::vector<DataFile*>& files, std::chrono::mi
     // outer transaction's rollback would undo after its caller was told it succeeded.
     if (m_inTransaction)
         return Error{TransactionRunning, "this station's transaction has not ended yet"};
+    leaveLockFree();
     m_txLimit = limit;
     m_deadline = std::chrono::steady_clock::now() + limit;
     m_txLost = false;
@@ -170,6 +215,12 @@ Error SqliteDatabase::begin(const std::vector<DataFile*>& files, std::chrono::mi
 
 Error SqliteDatabase::commit() {
     if (!m_inTransaction) return Error{FunctionNotSupported, "no transaction"};
+    Error e = finish();
+    m_lastWrite = std::chrono::steady_clock::now();
+    return e;
+}
+
+Error SqliteDatabase::finish() {
     m_inTransaction = false;
     if (m_txLost) {
         if (sqlite3_get_autocommit(m_db) == 0) exec("ROLLBACK");
@@ -196,6 +247,7 @@ Error SqliteDatabase::rollback() {
     m_inTransaction = false;
     if (sqlite3_get_autocommit(m_db) != 0) return {};
     int rc = exec("ROLLBACK");
+    m_lastWrite = std::chrono::steady_clock::now();
     return rc == SQLITE_OK ? Error{} : fail(rc);
 }
 

@@ -15,12 +15,21 @@
 // transaction a statement still running past the deadline is interrupted (a progress
 // handler), so that no station keeps the others' locks much longer than their limit.
 // Opening a file waits for a lock as long as the recovery time ("Recover=").
+//
+// Fairness: SQLite's lock wait across processes is polling, not a queue, and a station
+// that has just committed takes the lock again within microseconds, long before a
+// sleeping waiter looks. So the busy handler looks often, at jittered moments, the more
+// often the longer it has waited (the longest waiter likeliest to win), and a station whose
+// transactions come back to back leaves the lock free for a short, jittered moment before it begins
+// the next one: every few transactions while it has recently met another station's lock, and less
+// often otherwise (a waiter it has not met: a waiter's looks are too brief to be met reliably).
 
 #include <sqlite3.h>
 
 #include <chrono>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "database.h"
@@ -62,7 +71,12 @@ public:
 private:
     static int busyHandler(void* self, int attempts);
     static int progressHandler(void* self);
+    static int commitHook(void* self);
     void openMain();
+    Error finish();  // the commit itself, without noting when it ended
+    // Before a write transaction begins: the pause that lets a waiting station in.
+    void leaveLockFree();
+    std::chrono::microseconds jitter(std::chrono::microseconds from, std::chrono::microseconds to);
 
     std::string m_dir;
     sqlite3* m_db = nullptr;
@@ -78,7 +92,29 @@ private:
     bool m_txLost = false;
     bool m_interrupted = false;  // the progress handler stopped a statement
     bool m_atomicCommits = false;
+    // When this station last ended a write (a commit or a rollback, or an automatic
+    // commit began), last met another station's lock, and last left the lock free or
+    // began a run of back-to-back writes.
+    std::chrono::steady_clock::time_point m_lastWrite, m_lastContention, m_lastPause;
+    std::chrono::steady_clock::time_point m_waitStart;  // the current lock wait's first look
+    std::minstd_rand m_random;
 };
+
+// Waits between two looks at a lock another station holds, around a mean that falls from
+// the slowest to the fastest over the aging time of a wait.
+inline constexpr std::chrono::microseconds kPollSlowest{4000}, kPollFastest{500};
+inline constexpr std::chrono::milliseconds kPollAging{1000};
+// While holding a write lock: the first looks, and the wait between them.
+inline constexpr int kQuickLooks = 20;
+inline constexpr std::chrono::microseconds kQuickLook{100};
+// A write transaction begun this soon after this station's last write is back to back.
+inline constexpr std::chrono::milliseconds kBackToBack{20};
+// How long a lock met counts as another station being at work.
+inline constexpr std::chrono::milliseconds kContentionMemory{1000};
+// How long the lock is left free; how long back-to-back writes go on between two such
+// pauses while another station is at work, and while none has been met.
+inline constexpr std::chrono::microseconds kPauseMin{3000}, kPauseMax{6000};
+inline constexpr std::chrono::milliseconds kShareSlice{20}, kBurstSlice{100};
 
 // The connection's main database in the data directory: an empty file, never written.
 inline constexpr const char* kStationFileName = "VXSTATION.DB";

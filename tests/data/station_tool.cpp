@@ -1,5 +1,8 @@
 // A second station for the tests: a process of its own over the same data directory.
 //   vx_station reserve DIR N             reserves and saves N contacts, prints each number
+//   vx_station adds DIR N                reserves and saves N contacts back to back, waiting for a
+//                                        lock as a user's station does; prints
+//                                        "added: A failed: F"
 //   vx_station hold DIR MS               holds the write lock of Contacts for MS milliseconds
 //   vx_station read DIR MS               holds a read of CONTACTS.TPS open for MS milliseconds,
 //                                        as another program's open query does
@@ -37,8 +40,10 @@ namespace {
 class PrintingSink : public runtime::MessageSink {
 public:
     bool withText = false;
+    int autoIncrement = 0;
     runtime::Answer show(const runtime::Message& m) override {
         std::cout << "message: " << m.title << std::endl;
+        if (m.title == "Auto Increment Error") ++autoIncrement;
         if (withText) std::cout << "text: " << m.text << std::endl;
         return m.kind == runtime::MessageKind::Question ? runtime::Answer::Yes
                                                         : runtime::Answer::Ok;
@@ -96,6 +101,23 @@ int main(int argc, char** argv) {
                 if (++tries == 5) return 1;
             std::cout << "number: " << c.buffer.number(data::con::PID) << "\n";
         }
+    } else if (cmd == "adds") {
+        // A failed add is one a user would have seen fail: "Auto Increment Error" asked
+        // (three tries that each waited the two seconds in vain) or the save refused.
+        files.database().setLockWait(std::chrono::seconds(2));
+        int added = 0, failed = 0;
+        for (int i = 0, n = std::stoi(argv[3]); i < n; ++i) {
+            c.buffer.clear();
+            const int asked = sink.autoIncrement;
+            if (c.fm.reserveNumber() != data::Outcome::Ok || sink.autoIncrement != asked) {
+                ++failed;
+                if (c.fm.reservationPending()) c.fm.cancelReservation();
+                continue;
+            }
+            c.buffer.setText(data::con::COMPANY, "station " + std::to_string(::getpid()));
+            (c.fm.insert() == data::Outcome::Ok ? added : failed)++;
+        }
+        std::cout << "added: " << added << " failed: " << failed << std::endl;
     } else if (cmd == "hold") {
         if (c.fm.ensureOpen() != data::Outcome::Ok) return 1;
         storage::Transaction tx(files.database(), {c.fm.file()});

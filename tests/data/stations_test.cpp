@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <chrono>
+#include <cstdio>
 #include <set>
 
 #include "data_fixture.h"
@@ -50,6 +51,58 @@ TEST_F(Stations, NumbersReservedAtTheSameTimeAreDistinct) {
     ASSERT_EQ(numbers.size(), 300u);
     EXPECT_EQ(std::set<long long>(numbers.begin(), numbers.end()).size(), 300u);
     EXPECT_EQ(*numbers.rbegin(), 300);
+}
+
+// Stations adding back to back share the lock: the waiting is fair enough that none waits
+// past its two seconds three times over, although each takes the lock again at once.
+TEST_F(Stations, StationsAddingBackToBackAllGetTheirTurn) {
+    constexpr int kStations = 4, kAdds = 200;
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (int i = 0; i < kStations; ++i) stations.push_back(start({"adds", QString::number(kAdds)}));
+    int added = 0, failed = 0;
+    QByteArray shown;  // what the stations printed, for a failure's report
+    for (auto& p : stations) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        const QByteArray out = p->readAllStandardOutput();
+        shown += out;
+        int a = -1, f = -1;
+        ASSERT_EQ(std::sscanf(out.constData() + std::max(0, int(out.lastIndexOf("added: "))),
+                              "added: %d failed: %d", &a, &f),
+                  2)
+            << out.constData();
+        added += a;
+        failed += f;
+    }
+    EXPECT_EQ(failed, 0) << shown.constData();
+    EXPECT_EQ(added, kStations * kAdds);
+    auto& c = m_files->contacts();
+    c.rm.open();
+    ASSERT_EQ(c.fm.setOrder(con::KeyPID), Outcome::Ok);
+    std::set<std::int64_t> numbers;
+    int records = 0;
+    while (c.fm.next() == Outcome::Ok) {
+        ++records;
+        numbers.insert(c.buffer.number(con::PID));
+    }
+    c.rm.close();
+    EXPECT_EQ(records, kStations * kAdds);
+    EXPECT_EQ(numbers.size(), size_t(records));
+}
+
+// A lock held for a few seconds, as by a station that lost the lottery several times
+// over, is waited out within the recovery time: no "Auto Increment Error" is asked.
+TEST_F(Stations, AReservationWaitsOutALockShorterThanTheRecoveryTime) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    addContact(1, "Acme");
+    auto holder = start({"hold", "7000"});
+    waitForLine(*holder, "held");
+    c.buffer.clear();
+    EXPECT_EQ(c.fm.reserveNumber(), Outcome::Ok);
+    EXPECT_EQ(titles(), std::vector<std::string>{});
+    EXPECT_EQ(c.buffer.number(con::PID), 2);
+    EXPECT_TRUE(holder->waitForFinished(20000));
+    c.rm.close();
 }
 
 TEST_F(Stations, TheSecondToSaveOneContactGetsTheFirstOnesVersion) {
