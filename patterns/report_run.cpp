@@ -223,9 +223,15 @@ void ReportRun::finish(ui::Response response) {
     m_response = response;
     m_call.answer(response);
     QPointer<ReportRun> self = this;
-    m_call.call(previewProcedure(m_document, m_printer, m_spec.previewZoom), [self](ui::Response) {
-        if (self) self->closeWindow();
-    });
+    const ProcedureEnv env = m_env;
+    auto printFailed = [env] {
+        env.errors.show("Print Error", "The report could not be printed.",
+                        runtime::MessageKind::Notice);
+    };
+    m_call.call(print::previewProcedure(m_document, m_printer, m_spec.previewZoom, printFailed),
+                [self](ui::Response) {
+                    if (self) self->closeWindow();
+                });
 }
 
 void ReportRun::closeWindow() {
