@@ -10,6 +10,7 @@
 #include "platform/print/progress_window.h"
 #include "platform/print/report_renderer.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_host.h"
 
 namespace vx::patterns {
 
@@ -29,6 +30,8 @@ ui::Procedure reportProcedure(const ProcedureEnv& env, ReportSpec definition,
         ui::Window* window =
             print::buildProgressWindow(env.builder, QString::fromStdString(definition.name));
         new ReportRun(env, definition, printer, call, window);
+        // Beside the frame, not inside it: it stands for the run wherever it was started.
+        ui::markTopLevel(window);
         call.open(window);
     };
 }
