@@ -53,6 +53,7 @@ ReportDocument::ReportDocument(ReportLayout layout) : m_layout(std::move(layout)
 
 void ReportDocument::clear() {
     m_pages.clear();
+    m_scratch.clear();
     m_open = false;
 }
 
@@ -77,9 +78,12 @@ void ReportDocument::seal() {
     if (m_pages.empty() || m_pages.back().sealed) return;
     PageRecord& r = m_pages.back();
     // Fastest level: a page seals in microseconds and still shrinks to about a third.
-    r.bytes = qCompress(r.bytes, 1);
+    // The page was built in the one scratch buffer, so that the only block a page
+    // leaves on the heap is its record, not the holes of a buffer grown and freed.
+    r.bytes = qCompress(m_scratch, 1);
     r.bytes.squeeze();
     r.sealed = true;
+    m_scratch.clear();  // keeps its capacity for the next page
 }
 
 void ReportDocument::endPage() {
@@ -113,7 +117,7 @@ void ReportDocument::printDetail(const FieldSource& source) {
 }
 
 void ReportDocument::record(BandOf which, int originX, int originY, const FieldSource& source) {
-    QByteArray& out = m_pages.back().bytes;
+    QByteArray& out = m_scratch;
     out.append(char(which));
     putInt(out, originX);
     putInt(out, originY);
@@ -133,7 +137,7 @@ Page ReportDocument::page(int index) const {
     Page page;
     if (index < 0 || index >= pageCount()) return page;
     const PageRecord& r = m_pages[size_t(index)];
-    const QByteArray bytes = r.sealed ? qUncompress(r.bytes) : r.bytes;
+    const QByteArray bytes = r.sealed ? qUncompress(r.bytes) : m_scratch;
     const char* at = bytes.constData();
     const char* end = at + bytes.size();
     while (at < end) {
@@ -173,7 +177,7 @@ void ReportDocument::expand(const Band& band, int originX, int originY, const ch
 std::size_t ReportDocument::recordBytes() const {
     std::size_t n = 0;
     for (const PageRecord& r : m_pages) n += size_t(r.bytes.capacity()) + sizeof(PageRecord);
-    return n;
+    return n + size_t(m_scratch.capacity());
 }
 
 }  // namespace vx::print

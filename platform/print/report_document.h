@@ -70,7 +70,7 @@ public:
 private:
     enum class BandOf : char { Header, Footer, Detail };
     struct PageRecord {
-        QByteArray bytes;
+        QByteArray bytes;     // empty while the page is open: it is in m_scratch
         bool sealed = false;  // compressed
     };
 
@@ -84,6 +84,7 @@ private:
 
     ReportLayout m_layout;
     std::vector<PageRecord> m_pages;
+    QByteArray m_scratch;  // the record of the page being filled
     bool m_open = false;
     int m_x = 0, m_y = 0;  // where the next band goes, in the body
     int m_rowHeight = 0;   // the tallest band of the current row

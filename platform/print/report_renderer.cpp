@@ -14,7 +14,7 @@ namespace vx::print {
 namespace {
 
 // A print batch stops after this long, so the event loop runs between batches.
-constexpr qint64 kPrintSliceMs = 40;
+constexpr qint64 kPrintSliceMs = 25;
 
 QFont qfont(const ReportFont& f, double layoutDpi) {
     QFont font(f.family);
