@@ -169,7 +169,13 @@ int child(std::int64_t n) {
     view->zoomOut();
     preview->findChild<QPushButton*>("?PREVIEW:TILE")->click();
     moved = moved && drawnAfter([&] { view->scrollToPage(pages / 3); }, pages / 3);
+    // Zoomed out as far as it goes: the most pages in view at once.
+    for (int i = 0; i < 20; ++i) {
+        view->zoomOut();
+        waitFor([] { return false; }, 0.05);
+    }
     waitFor([] { return false; }, 0.3);  // let the zooms paint
+    std::printf("pages_in_view_at_least_zoom=%d\n", int(view->pagesInView().size()));
     const double viewStall = stalls.longestMs();
 
     stalls.reset();
@@ -243,11 +249,12 @@ int main(int argc, char** argv) {
         results.push_back(measure(app.applicationFilePath(), n));
         if (results.back().empty()) return fail("the run over " + std::to_string(n) + " failed");
     }
-    const char* rows[] = {"records",       "pages",           "records_per_s",  "run_pages_per_s",
-                          "run_s",         "first_page_ms",   "read_stall_ms",  "view_stall_ms",
-                          "print_s",       "pdf_pages_per_s", "print_stall_ms", "pdf_mb",
-                          "record_kb",     "rss_start_mb",    "rss_run_end_mb", "peak_mb",
-                          "peak_growth_mb"};
+    const char* rows[] = {"records",         "pages",          "records_per_s",
+                          "run_pages_per_s", "run_s",          "first_page_ms",
+                          "read_stall_ms",   "view_stall_ms",  "print_s",
+                          "pdf_pages_per_s", "print_stall_ms", "pdf_mb",
+                          "record_kb",       "rss_start_mb",   "rss_run_end_mb",
+                          "peak_mb",         "peak_growth_mb", "pages_in_view_at_least_zoom"};
     std::printf("\n%-18s", "");
     for (std::int64_t n : sizes) std::printf("%14lld", (long long)n);
     std::printf("\n");

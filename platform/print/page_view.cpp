@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kGap = 12;  // pixels between pages and around them
 constexpr double kZoomStep = 1.25;
-constexpr double kMinZoom = 0.05, kMaxZoom = 8.0;
+// At the least zoom a view of the usual size shows a few dozen pages, which paint within
+// a tenth of a second.
+constexpr double kMinZoom = 0.1, kMaxZoom = 8.0;
 
 }  // namespace
 
