@@ -1,9 +1,11 @@
 #include "platform/print/page_view.h"
 
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -15,8 +17,9 @@ namespace {
 
 constexpr int kGap = 12;  // pixels between pages and around them
 constexpr double kZoomStep = 1.25;
-// At the least zoom a view of the usual size shows a few dozen pages, which paint within
-// a tenth of a second.
+constexpr qint64 kPaintSliceMs = 40;  // painting pages in one event, at most about
+// At the least zoom a view of the usual size shows a few dozen pages, painted over a few
+// events.
 constexpr double kMinZoom = 0.1, kMaxZoom = 8.0;
 
 }  // namespace
@@ -139,18 +142,28 @@ void PageView::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const double dpi = screenDpi() * m_zoom;
+    QElapsedTimer clock;
+    clock.start();
+    QRegion later;
     for (int i : pagesInView()) {
         const QRect r = pageRect(i).translated(-scroll);
-        if (!r.intersects(event->rect())) continue;
+        if (!event->region().intersects(r)) continue;
         painter.fillRect(r.adjusted(2, 2, 2, 2), palette().shadow());
         painter.fillRect(r, Qt::white);
+        // Many pages in view: those past the time slice are drawn by the next paint
+        // events, so that the event loop keeps turning meanwhile.
+        if (clock.elapsed() >= kPaintSliceMs) {
+            later += r;
+            continue;
+        }
         painter.save();
-        painter.setClipRect(r & event->rect());
+        painter.setClipRegion(event->region() & r);
         painter.translate(r.topLeft());
         paintPage(painter, m_document->page(i), dpi, dpi, m_layoutDpi);
         painter.restore();
         ++m_drawn[size_t(i)];
     }
+    if (!later.isEmpty()) QTimer::singleShot(0, this, [this, later] { viewport()->update(later); });
 }
 
 void PageView::resizeEvent(QResizeEvent* event) {

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -124,6 +125,7 @@ QStringList wordsOf(int n) {
 }
 
 // A page with one wrapped remarks box, 3 in wide and 1 in high, far more text than fits.
+constexpr char kLong[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 print::ReportLayout remarksLayout() {
     print::ReportLayout l;
     l.paper = QPageSize(QPageSize::Letter);
@@ -132,7 +134,9 @@ print::ReportLayout remarksLayout() {
         print::fieldItem("CON:REMARKS", "", 0, 0, 3000, 1000, print::ReportFont{"Arial", 10, 400});
     box.wrap = true;
     box.transparent = false;
-    l.detail = print::Band{0, 0, 6000, 1100, {box}};
+    // Below it a one-line field 1 in wide for a text far wider.
+    print::ReportItem field = print::fieldItem("CON:COMPANY", "", 0, 1050, 1000, 170);
+    l.detail = print::Band{0, 0, 6000, 1300, {box, field}};
     return l;
 }
 
@@ -180,12 +184,15 @@ private slots:
 
     // The wrapped remarks box as the preview paints it on the screen and as the printer
     // puts it in a PDF: the same lines, broken at the same words, ending at the same last
-    // line; the words past it are in neither.
+    // line; the words past it are in neither. A one-line field is cut alike too.
     void previewAndPrinterBreakAWrappedBoxAlike() {
         print::ReportDocument doc(remarksLayout());
         const QStringList words = wordsOf(300);
         const QString remarks = words.join(' ');
-        doc.printDetail([&](const std::string&) { return runtime::Value(remarks.toStdString()); });
+        doc.printDetail([&](const std::string& name) {
+            return runtime::Value(name == "CON:COMPANY" ? std::string(kLong)
+                                                        : remarks.toStdString());
+        });
         doc.endPage();
 
         QTemporaryDir dir;
@@ -209,6 +216,11 @@ private slots:
         shown.removeAll(QString());
 
         QCOMPARE(shown, printed);
+        // The one-line field is cut at its right edge after a whole character, alike on
+        // both; what is cut off is not in the PDF's text.
+        const QString cutField = printed.takeLast();
+        QVERIFY(cutField.size() > 3 && cutField.size() < int(std::strlen(kLong)));
+        QVERIFY(QString(kLong).startsWith(cutField));
         // Each line holds whole words in order; the box ends with its last whole line,
         // and the words past it are printed nowhere.
         const QStringList shownWords = printed.join(' ').split(' ');
@@ -216,6 +228,12 @@ private slots:
         QCOMPARE(shownWords, words.mid(0, shownWords.size()));
         const std::vector<Word> all = pdfWords(printer->outputFileName());
         for (const Word& w : all) QVERIFY(w.text != words[shownWords.size()]);
+        bool fieldFound = false;
+        for (const Word& w : all) {
+            QVERIFY(!(w.text.startsWith(cutField) && w.text.size() > cutField.size()));
+            fieldFound = fieldFound || w.text == cutField;
+        }
+        QVERIFY(fieldFound);
     }
 
     // A print to a folder that does not exist: the message, the preview open with its
