@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kGap = 12;  // pixels between pages and around them
 constexpr double kZoomStep = 1.25;
-constexpr qint64 kPaintSliceMs = 40;  // painting pages in one event, at most about
+constexpr qint64 kPaintSliceMs = 25;  // painting pages in one event, at most about
 // At the least zoom a view of the usual size shows a few dozen pages, painted over a few
 // events.
 constexpr double kMinZoom = 0.1, kMaxZoom = 8.0;
