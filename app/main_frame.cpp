@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -12,13 +11,13 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QPrintDialog>
 #include <QPushButton>
 #include <QStatusBar>
 
 #include "app/about.h"
 #include "app/options_dialog.h"
 #include "app/product_icon.h"
+#include "platform/print/print_setup_dialog.h"
 #include "platform/ui/font_spec.h"
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window_host.h"
@@ -135,15 +134,9 @@ QAction* Frame::menuItem(const QString& label) const {
 void Frame::printSetup() {
     // Window-modal and not waited for, so the frame's event loop (and every other
     // thread's window behind it) keeps running; the choice lands in m_printer.
-    auto* dialog = new QPrintDialog(&m_printer, this);
+    auto* dialog = new print::PrintSetupDialog(m_printer, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Print Setup"));
-    dialog->setOptions(QAbstractPrintDialog::PrintToFile);
-    // Setting up prints nothing: the accepting button says so.
-    if (auto* box = dialog->findChild<QDialogButtonBox*>())
-        for (QAbstractButton* b : box->buttons())
-            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
-                b->setText(QStringLiteral("OK"));
+    dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
 }
 

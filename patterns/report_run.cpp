@@ -10,6 +10,7 @@
 #include "platform/print/progress_window.h"
 #include "platform/print/report_renderer.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_host.h"
 
 namespace vx::patterns {
 
@@ -29,6 +30,8 @@ ui::Procedure reportProcedure(const ProcedureEnv& env, ReportSpec definition,
         ui::Window* window =
             print::buildProgressWindow(env.builder, QString::fromStdString(definition.name));
         new ReportRun(env, definition, printer, call, window);
+        // Beside the frame, not inside it: it stands for the run wherever it was started.
+        ui::markTopLevel(window);
         call.open(window);
     };
 }
@@ -223,9 +226,15 @@ void ReportRun::finish(ui::Response response) {
     m_response = response;
     m_call.answer(response);
     QPointer<ReportRun> self = this;
-    m_call.call(previewProcedure(m_document, m_printer, m_spec.previewZoom), [self](ui::Response) {
-        if (self) self->closeWindow();
-    });
+    const ProcedureEnv env = m_env;
+    auto printFailed = [env] {
+        env.errors.show("Print Error", "The report could not be printed.",
+                        runtime::MessageKind::Notice);
+    };
+    m_call.call(print::previewProcedure(m_document, m_printer, m_spec.previewZoom, printFailed),
+                [self](ui::Response) {
+                    if (self) self->closeWindow();
+                });
 }
 
 void ReportRun::closeWindow() {

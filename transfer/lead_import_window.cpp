@@ -231,6 +231,7 @@ ui::Procedure importLeads(patterns::ProcedureEnv& env) {
         ui::takeRequest(call.thread());
         ui::Window* window = env.builder.build(importLeadsWindow());
         auto* binding = new ImportLeadsBinding(env, call, window);
+        ui::markTopLevel(window);  // an ordinary window centred on the screen
         call.open(window);
         binding->dropCloseBox();
     };

@@ -1,10 +1,12 @@
 #include "platform/print/report_preview.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QPainter>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "platform/print/report_renderer.h"
@@ -20,6 +22,12 @@ QPushButton* addButton(QHBoxLayout* row, const char* label, const char* text) {
     return b;
 }
 
+QMdiSubWindow* subWindowOf(QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(p)) return sub;
+    return nullptr;
+}
+
 }  // namespace
 
 ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, PrinterSource printer,
@@ -27,58 +35,89 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Pri
     : QWidget(parent),
       m_document(std::move(document)),
       m_printer(std::move(printer)),
-      m_screen(QPrinter::ScreenResolution) {
+      m_zoom(zoomPercent) {
     setObjectName(QStringLiteral("PrintPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));
     QPrinter* target = m_printer ? m_printer() : nullptr;
     const QPageLayout base =
         target ? target->pageLayout()
                : QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
-    m_screen.setFullPage(true);
-    m_screen.setPageLayout(pageLayoutFor(m_document->layout(), base));
+    const QSizeF paper =
+        pageLayoutFor(m_document->layout(), base).fullRect(QPageLayout::Inch).size();
 
     auto* column = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    QPushButton* printButton = addButton(row, "?PREVIEW:PRINT", "&Print...");
+    m_printButton = addButton(row, "?PREVIEW:PRINT", "&Print...");
     QPushButton* zoomIn = addButton(row, "?PREVIEW:ZOOMIN", "Zoom &In");
     QPushButton* zoomOut = addButton(row, "?PREVIEW:ZOOMOUT", "Zoom &Out");
     QPushButton* tile = addButton(row, "?PREVIEW:TILE", "&Tile Pages");
     QPushButton* closeButton = addButton(row, "?PREVIEW:CLOSE", "&Close");
     row->addStretch();
     column->addLayout(row);
-    m_view = new QPrintPreviewWidget(&m_screen, this);
+    // The screen follows the printer's text layout, so it shows what prints.
+    m_view = new PageView(m_document, paper, layoutDpiOf(target), this);
     m_view->setObjectName(QStringLiteral("?PREVIEW:PAGES"));
     column->addWidget(m_view, 1);
-    printButton->setEnabled(target != nullptr);
+    m_printButton->setEnabled(target != nullptr);
 
-    connect(m_view, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* device) {
-        QPainter painter(device);
-        const auto& pages = m_document->pages();
-        for (size_t i = 0; i < pages.size(); ++i) {
-            if (i > 0) device->newPage();
-            paintPage(painter, pages[i], device->logicalDpiX(), device->logicalDpiY());
-        }
-    });
-    connect(printButton, &QPushButton::clicked, this, &ReportPreview::askAndPrint);
-    connect(zoomIn, &QPushButton::clicked, m_view, [this] { m_view->zoomIn(); });
-    connect(zoomOut, &QPushButton::clicked, m_view, [this] { m_view->zoomOut(); });
-    connect(tile, &QPushButton::clicked, m_view,
-            [this] { m_view->setViewMode(QPrintPreviewWidget::AllPagesView); });
+    connect(m_printButton, &QPushButton::clicked, this, &ReportPreview::askAndPrint);
+    connect(zoomIn, &QPushButton::clicked, m_view, &PageView::zoomIn);
+    connect(zoomOut, &QPushButton::clicked, m_view, &PageView::zoomOut);
+    connect(tile, &QPushButton::clicked, m_view, [this] { m_view->setMode(PageView::Mode::Tile); });
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
-    if (zoomPercent) {
-        m_view->setViewMode(QPrintPreviewWidget::SinglePageView);
-        m_view->setZoomMode(QPrintPreviewWidget::CustomZoom);
-        m_view->setZoomFactor(*zoomPercent / 100.0);
+    if (m_zoom) {
+        m_view->setMode(PageView::Mode::SinglePage);
+        m_view->setZoomFactor(*m_zoom / 100.0);
     } else {
-        m_view->setViewMode(QPrintPreviewWidget::AllPagesView);
+        m_view->setMode(PageView::Mode::Tile);
     }
-    resize(800, 600);
+}
+
+ReportPreview::~ReportPreview() = default;
+
+QSize ReportPreview::sizeHint() const {
+    // A whole page at the opening zoom (a page a hand high when tiled), with the buttons.
+    const QSize pages = m_view->sizeFor(m_zoom ? *m_zoom / 100.0 : 0.75);
+    const QMargins m = layout()->contentsMargins();
+    const int buttons = layout()->itemAt(0)->sizeHint().height() + layout()->spacing();
+    return QSize(
+        std::max(pages.width(), layout()->itemAt(0)->sizeHint().width()) + m.left() + m.right(),
+        pages.height() + buttons + m.top() + m.bottom());
+}
+
+void ReportPreview::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_fitted) {
+        m_fitted = true;
+        fitIntoFrame();
+    }
+}
+
+void ReportPreview::fitIntoFrame() {
+    // The preview takes the room it needs to show a whole page, as far as the frame (or
+    // the screen) has it, from the frame's top left corner.
+    const QSize wanted = sizeHint();
+    if (QMdiSubWindow* sub = subWindowOf(this)) {
+        QMdiArea* area = sub->mdiArea();
+        if (!area) return;
+        const QSize room = area->viewport()->size();
+        const QSize chrome = sub->size() - size();
+        sub->setGeometry(QRect(QPoint(0, 0), (wanted + chrome).boundedTo(room)));
+        return;
+    }
+    if (!isWindow()) return;
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect avail = screen->availableGeometry();
+    QRect r(QPoint(), wanted.boundedTo(avail.size() * 0.9));
+    r.moveCenter(avail.center());
+    setGeometry(r);
 }
 
 void ReportPreview::askAndPrint() {
     QPrinter* target = m_printer ? m_printer() : nullptr;
-    if (!target || m_dialog) return;
+    if (!target || m_dialog || m_job) return;
     m_dialog = new QPrintDialog(target, this);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->setMinMax(1, pageCount());
@@ -95,23 +134,38 @@ void ReportPreview::askAndPrint() {
 
 bool ReportPreview::print(int from, int to) {
     QPrinter* target = m_printer ? m_printer() : nullptr;
-    if (!target) return false;
-    m_printed = printDocument(*target, *m_document, from, to);
-    if (m_printed) {
-        if (m_onPrinted) m_onPrinted();
-        close();
+    if (!target || m_job) return false;
+    m_job = new PrintJob(*target, m_document, from, to, this);
+    connect(m_job, &PrintJob::finished, this, &ReportPreview::printEnded);
+    m_printButton->setEnabled(false);
+    m_job->start();
+    return true;
+}
+
+void ReportPreview::printEnded(bool ok) {
+    if (m_job) m_job->deleteLater();
+    m_job = nullptr;
+    m_printButton->setEnabled(true);
+    m_printed = ok;
+    if (!ok) {
+        // Nothing went out that the user could take as the report: say so, keep the pages.
+        if (m_onPrintFailed) m_onPrintFailed();
+        return;
     }
-    return m_printed;
+    if (m_onPrinted) m_onPrinted();
+    close();
 }
 
 ui::Procedure previewProcedure(std::shared_ptr<const ReportDocument> document,
-                               PrinterSource printer, std::optional<int> zoomPercent) {
-    return [document, printer, zoomPercent](ui::Call& call) {
+                               PrinterSource printer, std::optional<int> zoomPercent,
+                               std::function<void()> printFailed) {
+    return [document, printer, zoomPercent, printFailed](ui::Call& call) {
         auto* preview = new ReportPreview(document, printer, zoomPercent);
         call.answer(ui::RespCancelled);
         // The call lives until its window has closed, and printing happens before that.
         ui::Call* c = &call;
         preview->setOnPrinted([c] { c->answer(ui::RespCompleted); });
+        preview->setOnPrintFailed(printFailed);
         call.open(preview);
     };
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The print preview of a report: its pages on screen, zoom, and printing to the
 // printer chosen with "Print Setup ...". Only what the user prints from here reaches
-// the printer; closing the preview without printing discards the pages.
+// the printer; closing the preview without printing discards the pages. A print that
+// fails is told and leaves the preview open with its pages.
 
 #include <QPrinter>
 #include <QWidget>
@@ -9,13 +10,16 @@
 #include <memory>
 #include <optional>
 
+#include "platform/print/page_view.h"
 #include "platform/print/report_document.h"
 #include "platform/ui/logical_thread.h"
 
-class QPrintPreviewWidget;
 class QPrintDialog;
+class QPushButton;
 
 namespace vx::print {
+
+class PrintJob;
 
 // The printer a report prints to (the process-wide one); nullptr: no printer.
 using PrinterSource = std::function<QPrinter*()>;
@@ -26,33 +30,53 @@ public:
     // `zoomPercent` unset opens in the tile-pages mode; the user may zoom either way.
     ReportPreview(std::shared_ptr<const ReportDocument> document, PrinterSource printer,
                   std::optional<int> zoomPercent, QWidget* parent = nullptr);
+    ~ReportPreview() override;
 
-    QPrintPreviewWidget* view() const { return m_view; }
-    int pageCount() const { return int(m_document->pages().size()); }
+    PageView* view() const { return m_view; }
+    int pageCount() const { return m_document->pageCount(); }
     bool printed() const { return m_printed; }
+    bool printing() const { return m_job != nullptr; }
 
     // Asks which pages to print (the print dialog, not modal); prints them and closes.
     void askAndPrint();
-    // Prints pages `from` to `to` (0 = all) to the printer and closes the preview.
+    // Starts printing pages `from` to `to` (0 = all) on the printer, in batches; once
+    // they are out the preview closes, if that fails it tells so and stays open. False
+    // when there is no printer or a print is under way.
     bool print(int from = 0, int to = 0);
     // The print dialog askAndPrint opened, while it is open.
     QPrintDialog* printDialog() const { return m_dialog; }
     // Runs once the pages have gone to the printer, before the preview closes.
     void setOnPrinted(std::function<void()> f) { m_onPrinted = std::move(f); }
+    // Tells the user that a print failed (the preview stays open).
+    void setOnPrintFailed(std::function<void()> f) { m_onPrintFailed = std::move(f); }
+
+    QSize sizeHint() const override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void printEnded(bool ok);
+    void fitIntoFrame();
+
     std::shared_ptr<const ReportDocument> m_document;
     PrinterSource m_printer;
-    QPrinter m_screen;  // the preview's own device, laid out as the report's paper
-    QPrintPreviewWidget* m_view = nullptr;
+    std::optional<int> m_zoom;
+    PageView* m_view = nullptr;
+    QPushButton* m_printButton = nullptr;
     QPrintDialog* m_dialog = nullptr;
+    PrintJob* m_job = nullptr;
     bool m_printed = false;
+    bool m_fitted = false;
     std::function<void()> m_onPrinted;
+    std::function<void()> m_onPrintFailed;
 };
 
 // A procedure that shows the pages in a preview on the caller's thread and answers
 // RespCompleted when they were printed, RespCancelled when the preview was left.
+// `printFailed` tells the user that a print from the preview failed.
 ui::Procedure previewProcedure(std::shared_ptr<const ReportDocument> document,
-                               PrinterSource printer, std::optional<int> zoomPercent);
+                               PrinterSource printer, std::optional<int> zoomPercent,
+                               std::function<void()> printFailed = {});
 
 }  // namespace vx::print

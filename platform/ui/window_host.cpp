@@ -13,12 +13,31 @@ namespace vx::ui {
 
 namespace {
 
+constexpr char kTopLevel[] = "vx_topLevel";
+
 bool wantsCentre(const QWidget* window) {
     const auto* w = qobject_cast<const Window*>(window);
     return !w || w->definition().centred;
 }
 
+// Centred on `screen`'s free area (the primary screen when none is known).
+void centreOnScreen(QWidget* window, QScreen* screen) {
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect r(QPoint(), window->size());
+    r.moveCenter(screen->availableGeometry().center());
+    window->move(r.topLeft());
+}
+
 }  // namespace
+
+void markTopLevel(QWidget* window) {
+    if (window) window->setProperty(kTopLevel, true);
+}
+
+bool isMarkedTopLevel(const QWidget* window) {
+    return window && window->property(kTopLevel).toBool();
+}
 
 MdiWindowHost::MdiWindowHost(QMdiArea* area) : m_area(area) {}
 
@@ -28,8 +47,20 @@ QMdiSubWindow* MdiWindowHost::subWindowOf(const QWidget* window) const {
     return nullptr;
 }
 
+void MdiWindowHost::showTopLevel(QWidget* window) {
+    // A window of its own that stays above the frame and goes with it; its size is the
+    // one its definition gives, not bounded by the frame's child area.
+    QWidget* frame = m_area ? m_area->window() : nullptr;
+    window->setParent(frame, Qt::Window | (window->windowFlags() & ~Qt::WindowType_Mask));
+    centreOnScreen(window, frame ? frame->screen() : nullptr);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void MdiWindowHost::show(QWidget* window) {
     window->setAttribute(Qt::WA_DeleteOnClose);
+    if (isMarkedTopLevel(window)) return showTopLevel(window);
     QMdiSubWindow* sub = m_area->addSubWindow(window);  // a sub window deleted on close
     // The window may close itself rather than through its sub window; the empty sub
     // window must go with it.
@@ -55,7 +86,12 @@ bool MdiWindowHost::close(QWidget* window) {
 }
 
 void MdiWindowHost::activate(QWidget* window) {
-    if (QMdiSubWindow* sub = subWindowOf(window)) m_area->setActiveSubWindow(sub);
+    if (QMdiSubWindow* sub = subWindowOf(window)) {
+        m_area->setActiveSubWindow(sub);
+    } else if (window->isWindow()) {
+        window->raise();
+        window->activateWindow();
+    }
     window->setFocus();
 }
 
@@ -67,13 +103,7 @@ QWidget* MdiWindowHost::frameOf(QWidget* window) const {
 void TopLevelWindowHost::show(QWidget* window) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setParent(nullptr, Qt::Window);
-    if (wantsCentre(window)) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect r(QPoint(), window->size());
-            r.moveCenter(screen->availableGeometry().center());
-            window->move(r.topLeft());
-        }
-    }
+    if (wantsCentre(window) || isMarkedTopLevel(window)) centreOnScreen(window, nullptr);
     window->show();
     window->activateWindow();
 }

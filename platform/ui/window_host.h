@@ -2,6 +2,10 @@
 // Where procedure windows are shown. The frame shows them as child windows inside its
 // MDI area; tests show them as plain top-level windows. A host owns what it shows:
 // a window is deleted once it has closed.
+//
+// A window marked top-level (markTopLevel, before its call opens it) opens as an
+// ordinary window of its own, centred on the screen, in every host: a progress window
+// or an import that stands beside the frame rather than inside it.
 
 #include <QMdiArea>
 #include <QPointer>
@@ -10,6 +14,10 @@ class QMdiSubWindow;
 class QWidget;
 
 namespace vx::ui {
+
+// Marks `window` to open as an ordinary top-level window centred on the screen.
+void markTopLevel(QWidget* window);
+bool isMarkedTopLevel(const QWidget* window);
 
 class WindowHost {
 public:
@@ -40,6 +48,8 @@ public:
     QMdiSubWindow* subWindowOf(const QWidget* window) const;
 
 private:
+    void showTopLevel(QWidget* window);
+
     QPointer<QMdiArea> m_area;
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -14,8 +15,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QPrintDialog>
+#include <QPrinter>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "app/main_frame.h"
+#include "platform/print/print_setup_dialog.h"
 #include "platform/ui/font_spec.h"
 #include "platform/ui/gallery.h"
 #include "platform/ui/thread_manager.h"
@@ -480,17 +484,56 @@ private slots:
         QVERIFY(h.sink.messages().empty());
     }
 
+    // Print Setup sets up the frame's printer: which printer, its paper and orientation;
+    // OK applies them, Cancel leaves the printer as it was.
     void printSetupWorksOnTheFramesPrinter() {
         Harness h;
         h.frame->open();
-        h.item("?PRINTSETUP")->trigger();
-        QPrintDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = h.frame->findChild<QPrintDialog*>()) && dialog->isVisible());
-        QCOMPARE(dialog->printer(), &h.frame->printer());
-        QVERIFY(h.frame->isVisible());  // not waited for: the frame goes on
-        QPointer<QPrintDialog> guard(dialog);
+        QPrinter& printer = h.frame->printer();
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        const auto setUp = [&h] {
+            h.item("?PRINTSETUP")->trigger();
+            print::PrintSetupDialog* d = nullptr;
+            [&] {
+                QTRY_VERIFY((d = h.frame->findChild<print::PrintSetupDialog*>()) && d->isVisible());
+            }();
+            return d;
+        };
+        print::PrintSetupDialog* dialog = setUp();
+        QVERIFY(dialog);
+        QCOMPARE(&dialog->printer(), &printer);
+        QVERIFY(h.frame->isVisible());                // not waited for: the frame goes on
+        QVERIFY(dialog->printerBox()->count() >= 1);  // at least the file
+        QCOMPARE(dialog->paperBox()->currentText(), QPageSize(QPageSize::Letter).name());
+        QVERIFY(dialog->portrait()->isChecked());
+        // Neither copies nor a print range: nothing prints from here.
+        QVERIFY(!dialog->findChild<QSpinBox*>());
+
+        QPointer<print::PrintSetupDialog> guard(dialog);
+        dialog->printerBox()->setCurrentIndex(dialog->printerBox()->count() - 1);
+        dialog->fileName()->setText(h.dir.filePath("out.pdf"));
+        dialog->paperBox()->setCurrentIndex(
+            dialog->paperBox()->findText(QPageSize(QPageSize::A4).name()));
+        dialog->landscape()->setChecked(true);
         dialog->reject();
         QTRY_VERIFY(guard.isNull());
+        QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::Letter);
+
+        dialog = setUp();
+        QVERIFY(dialog);
+        guard = dialog;
+        dialog->printerBox()->setCurrentIndex(dialog->printerBox()->count() - 1);
+        dialog->fileName()->setText(h.dir.filePath("out.pdf"));
+        dialog->paperBox()->setCurrentIndex(
+            dialog->paperBox()->findText(QPageSize(QPageSize::A4).name()));
+        dialog->landscape()->setChecked(true);
+        dialog->accept();
+        QTRY_VERIFY(guard.isNull());
+        QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A4);
+        QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+        QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
+        QCOMPARE(printer.outputFileName(), h.dir.filePath("out.pdf"));
     }
 
     void editItemsWorkOnTheFocusedControl() {

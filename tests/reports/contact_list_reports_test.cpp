@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
@@ -38,7 +37,8 @@ std::vector<Row> numbered(int n) {
 // The detail blocks of the pages: each block's 22 field texts, in print order.
 std::vector<QStringList> blocks(const print::ReportDocument& doc) {
     std::vector<QStringList> out;
-    for (const print::Page& page : doc.pages()) {
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        const print::Page page = doc.page(p);
         QStringList fields;
         for (const auto& item : page.items)
             if (item.kind == print::ItemKind::Field) fields << item.text;
@@ -137,9 +137,9 @@ private slots:
         QCOMPARE(run->state(), patterns::ReportRun::State::Closing);
         QCOMPARE(firstColumn(blocks(run->document())), pids);
         QCOMPARE(run->percentShown(), percent);
-        QCOMPARE(run->document().pages().size(), size_t(pids.size() > 5 ? 2 : 1));
-        QVERIFY(run->document().pages()[0].texts().contains(title));
-        QCOMPARE(previewOf(c)->view()->viewMode(), QPrintPreviewWidget::AllPagesView);
+        QCOMPARE(size_t(run->document().pageCount()), size_t(pids.size() > 5 ? 2 : 1));
+        QVERIFY(run->document().page(0).texts().contains(title));
+        QCOMPARE(previewOf(c)->view()->mode(), print::PageView::Mode::Tile);
         QCOMPARE(f->errors.procedure(), std::string(contactReportName(ContactOrder(order))));
 
         // Leaving the preview without printing prints nothing; the run still completed.
@@ -302,12 +302,13 @@ private slots:
         QVERIFY(run->ticks() > 3);
         QVERIFY(run->batchSize() > 1);
         QCOMPARE(run->taken(), std::int64_t(730));
-        QCOMPARE(run->document().pages().size(), size_t(146));
+        QCOMPARE(size_t(run->document().pageCount()), size_t(146));
         QStringList expected;
         for (int i = 1; i <= 730; ++i) expected << QString::number(i);
         QCOMPARE(firstColumn(blocks(run->document())), expected);
         QCOMPARE(bar->value(), 100);
-        QVERIFY(run->document().pages().back().texts().contains("Page  146"));
+        QVERIFY(
+            run->document().page(run->document().pageCount() - 1).texts().contains("Page  146"));
 
         // Print pages 2 to 3 through the print dialog; the pages go to the chosen printer.
         print::ReportPreview* preview = previewOf(c);

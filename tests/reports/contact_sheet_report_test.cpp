@@ -4,7 +4,6 @@
 #include "reports/contact_sheet_report.h"
 
 #include <QDir>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
@@ -46,7 +45,8 @@ std::string numberedWords(int words) {
 std::vector<QStringList> details(const print::ReportDocument& doc) {
     const print::ReportLayout& layout = doc.layout();
     std::vector<QStringList> out;
-    for (const print::Page& page : doc.pages()) {
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        const print::Page page = doc.page(p);
         int bandY = -1;
         for (const print::PageItem& item : page.items) {
             if (item.rect.y() < layout.bodyY) continue;
@@ -67,7 +67,7 @@ std::vector<QStringList> details(const print::ReportDocument& doc) {
 // The header's texts of a page.
 QStringList headerTexts(const print::ReportDocument& doc, int page) {
     QStringList out;
-    for (const print::PageItem& item : doc.pages()[size_t(page)].items)
+    for (const print::PageItem& item : doc.page(page).items)
         if (item.rect.y() < doc.layout().bodyY && item.kind != print::ItemKind::Line)
             out << item.text;
     return out;
@@ -181,7 +181,7 @@ private slots:
         patterns::ReportRun* run = runOn(t);
         QVERIFY(run);
         const print::ReportDocument& doc = run->document();
-        QCOMPARE(doc.pages().size(), size_t(1));
+        QCOMPARE(size_t(doc.pageCount()), size_t(1));
         QCOMPARE(headerTexts(doc, 0), (QStringList{"Contact Report", "All Data ", "04/21/2024"}));
         const auto bands = details(doc);
         QCOMPARE(bands.size(), size_t(1));
@@ -212,7 +212,8 @@ private slots:
         QCOMPARE(remarks.toStdString(),
                  numberedWords(700));       // the memo, read although the list holds none
         QCOMPARE(run->percentShown(), 50);  // lowest equals highest
-        QCOMPARE(previewOn(t)->view()->zoomMode(), QPrintPreviewWidget::CustomZoom);
+        QCOMPARE(previewOn(t)->view()->mode(), print::PageView::Mode::SinglePage);
+        QVERIFY(!previewOn(t)->view()->fitsPage());
         QCOMPARE(previewOn(t)->view()->zoomFactor(), 1.0);
         QCOMPARE(f->errors.procedure(), std::string("PrintRecord"));
 
@@ -333,7 +334,7 @@ private slots:
         patterns::ReportRun* run = runOn(c.threadId);
         QVERIFY(run);
         const print::ReportDocument& doc = run->document();
-        QCOMPARE(doc.pages().size(), size_t(1));
+        QCOMPARE(size_t(doc.pageCount()), size_t(1));
         QCOMPARE(headerTexts(doc, 0), (QStringList{"Hot List", "04/21/2024"}));
         const auto bands = details(doc);
         // TP1, COMPANY, CONTACT, AD1, PRISSN, CITY, STATE, REMARKS.
@@ -399,9 +400,9 @@ private slots:
         QCOMPARE(run->taken(), std::int64_t(117));
         QCOMPARE(run->percentShown(), 100);
         QCOMPARE(bar->value(), 100);
-        QCOMPARE(run->document().pages().size(), size_t(20));  // 117 blocks, 6 a page
-        for (size_t p = 0; p < run->document().pages().size(); ++p)
-            QCOMPARE(headerTexts(run->document(), int(p)), (QStringList{"Hot List", "04/21/2024"}));
+        QCOMPARE(size_t(run->document().pageCount()), size_t(20));  // 117 blocks, 6 a page
+        for (int p = 0; p < run->document().pageCount(); ++p)
+            QCOMPARE(headerTexts(run->document(), p), (QStringList{"Hot List", "04/21/2024"}));
         closePreview(c.threadId);
         QTRY_VERIFY(c.returned);
     }

@@ -4,7 +4,6 @@
 #include "reports/envelope_report.h"
 
 #include <QDir>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -92,7 +91,8 @@ struct Block {
 
 std::vector<std::vector<Block>> blocksByPage(const print::ReportDocument& doc) {
     std::vector<std::vector<Block>> out;
-    for (const print::Page& page : doc.pages()) {
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        const print::Page page = doc.page(p);
         out.emplace_back();
         const auto& items = page.items;
         for (size_t i = 0; i + 10 <= items.size(); i += 10) {
@@ -296,9 +296,9 @@ private slots:
         QCOMPARE(noAd2.fieldOffsets[4], QPoint(1969, 2958));
 
         // The preview opens at 100 %.
-        QPrintPreviewWidget* view = previewOf(c)->view();
-        QCOMPARE(view->viewMode(), QPrintPreviewWidget::SinglePageView);
-        QCOMPARE(view->zoomMode(), QPrintPreviewWidget::CustomZoom);
+        print::PageView* view = previewOf(c)->view();
+        QCOMPARE(view->mode(), print::PageView::Mode::SinglePage);
+        QVERIFY(!view->fitsPage());
         QCOMPARE(view->zoomFactor(), 1.0);
 
         // Landscape Letter, the return address on the paper.

@@ -66,8 +66,8 @@ print::FieldSource contact(int pid) {
 TEST(ReportDocument, ContactBlocksGoFiveToAPageUnderHeaderAndFooter) {
     print::ReportDocument doc(contactListLayout(ContactOrder::ByPID));
     for (int i = 1; i <= 11; ++i) doc.printDetail(contact(i));
-    ASSERT_EQ(doc.pages().size(), 3u);
-    const print::Page& second = doc.pages()[1];
+    ASSERT_EQ(size_t(doc.pageCount()), 3u);
+    const print::Page second = doc.page(1);
     EXPECT_TRUE(second.texts().contains("Print the contacts File by con:KeyPID"));
     EXPECT_TRUE(second.texts().contains("Primary ID"));
     EXPECT_TRUE(second.texts().contains("Page    2"));
@@ -77,7 +77,7 @@ TEST(ReportDocument, ContactBlocksGoFiveToAPageUnderHeaderAndFooter) {
             tops.push_back(item.rect.y());
     // Blocks 6 to 10, one below the other from the top of the body.
     EXPECT_EQ(tops, (std::vector<int>{2440 + 50, 3620 + 50, 4800 + 50, 5980 + 50, 7160 + 50}));
-    EXPECT_EQ(doc.pages()[2].texts().filter("CON:SID").size(), 1);
+    EXPECT_EQ(doc.page(2).texts().filter("CON:SID").size(), 1);
 }
 
 TEST(ReportDocument, NarrowBandsFillAcrossThenDown) {
@@ -87,11 +87,11 @@ TEST(ReportDocument, NarrowBandsFillAcrossThenDown) {
         print::Band{0, 0, 5469, 4240, {print::fieldItem("CON:PID", "@s7", 63, 73, 1000, 170)}};
     print::ReportDocument doc(layout);
     for (int i = 1; i <= 5; ++i) doc.printDetail(contact(i));
-    ASSERT_EQ(doc.pages().size(), 2u);
+    ASSERT_EQ(size_t(doc.pageCount()), 2u);
     std::vector<QPoint> at;
-    for (const auto& item : doc.pages()[0].items) at.push_back(item.rect.topLeft());
+    for (const auto& item : doc.page(0).items) at.push_back(item.rect.topLeft());
     EXPECT_EQ(at, (std::vector<QPoint>{{73, 83}, {5542, 83}, {73, 4323}, {5542, 4323}}));
-    EXPECT_EQ(doc.pages()[1].texts(), QStringList{"5"});
+    EXPECT_EQ(doc.page(1).texts(), QStringList{"5"});
 }
 
 TEST(ReportDocument, FieldsShowThroughTheirPictures) {
