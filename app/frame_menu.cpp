@@ -129,9 +129,18 @@ std::vector<MenuEntry> makeFrameMenus() {
 void addEntries(QMenu* menu, const std::vector<MenuEntry>& entries,
                 const std::function<void(const MenuEntry&)>& chosen);
 
+// A hidden menu claims no Alt letter: the menu bar would take its mnemonic over a
+// button's in a child window ("&Reports" against "&Remove from HOT list"). "&&" stays.
+QString withoutMnemonic(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&&"));
+    return text;
+}
+
 QMenu* addMenu(QWidget* parent, const MenuEntry& entry,
                const std::function<void(const MenuEntry&)>& chosen) {
-    auto* m = new QMenu(entry.text, parent);
+    auto* m = new QMenu(entry.hidden ? withoutMnemonic(entry.text) : entry.text, parent);
     if (!entry.label.isEmpty()) m->setObjectName(entry.label);
     QAction* a = m->menuAction();
     a->setObjectName(entry.label);
