@@ -55,7 +55,12 @@ void MdiWindowHost::activated(QMdiSubWindow* sub) {
     QMetaObject::invokeMethod(
         this,
         [this, callee] {
-            if (callee && callee->isEnabled()) activate(callee);
+            if (!callee || !callee->isEnabled()) return;
+            activate(callee);
+            if (!subWindowOf(callee)) {  // a window of its own (a report preview)
+                callee->window()->raise();
+                callee->window()->activateWindow();
+            }
         },
         Qt::QueuedConnection);
 }
