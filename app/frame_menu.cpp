@@ -149,7 +149,7 @@ void addEntries(QMenu* menu, const std::vector<MenuEntry>& entries, const Chosen
                 const Made& made);
 
 QMenu* addMenu(QWidget* parent, const MenuEntry& entry, const Chosen& chosen, const Made& made) {
-    auto* m = new QMenu(entry.text, parent);
+    auto* m = new QMenu(menuText(entry, !entry.hidden), parent);
     if (!entry.label.isEmpty()) m->setObjectName(entry.label);
     QAction* a = m->menuAction();
     a->setObjectName(entry.label);
@@ -187,6 +187,17 @@ void addEntries(QMenu* menu, const std::vector<MenuEntry>& entries, const Chosen
 }
 
 }  // namespace
+
+QString menuText(const MenuEntry& entry, bool shown) {
+    if (shown) return entry.text;
+    // A hidden menu claims no Alt letter: the menu bar would take its mnemonic over a
+    // button's in a child window ("&Reports" against "&Remove from HOT list"). "&&" stays.
+    QString text = entry.text;
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&&"));
+    return text;
+}
 
 const std::vector<MenuEntry>& frameMenus() {
     static const std::vector<MenuEntry> menus = makeFrameMenus();

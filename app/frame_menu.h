@@ -48,6 +48,10 @@ struct MenuEntry {
     std::optional<patterns::OfficeSwitch> switchedBy;
 };
 
+// The text `entry` shows in the menu bar: its own while shown; without its Alt letter
+// while hidden, so that a hidden menu claims no mnemonic.
+QString menuText(const MenuEntry& entry, bool shown);
+
 // The frame's menu bar.
 const std::vector<MenuEntry>& frameMenus();
 

@@ -161,6 +161,7 @@ void Frame::applyOptions() {
     for (const auto& [entry, action] : m_switched) {
         const bool on = m_ctx.options.on(*entry->switchedBy);
         action->setVisible(on || !entry->hidden);
+        action->setText(menuText(*entry, action->isVisible()));
         action->setEnabled(on || !entry->disabled);
     }
 }

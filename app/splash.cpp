@@ -1,11 +1,14 @@
 #include "app/splash.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 
+#include "app/main_frame.h"
 #include "app/splash_window.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/ui/thread_manager.h"
@@ -108,6 +111,10 @@ ui::Procedure zelk(ZelkEnv env) {
         if (env.errors) env.errors->setProcedure("Zelk");
         ui::Window* w = env.builder.build(zelkWindow());
         w->setObjectName("Zelk");
+        // Without the picture file the image shows the program's own drawn icon, as the
+        // window icons do, never an empty box.
+        if (auto* image = w->control<QLabel>("?IMAGE1"); image && image->pixmap().isNull())
+            image->setPixmap(productIcon(QDir::currentPath()).pixmap(64, 64));
         auto* seq = new SplashSequence(w, call, env);
         w->installEventFilter(seq);
         for (QWidget* child : w->findChildren<QWidget*>()) child->installEventFilter(seq);

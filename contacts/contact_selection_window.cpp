@@ -11,6 +11,7 @@ ui::WindowDefinition selectContactsWindow() {
     constexpr auto C = Qt::AlignHCenter;
     const char* ssn = "@p###-##-####pb";
     return window("SelectContacts", "Select a Contacts Record")
+        .platformPlaced()
         .size(358, 198)
         .controls({
             sheet().at(4, 4, 298, 190),

@@ -11,6 +11,7 @@ ui::WindowDefinition brwCustWindow() {
     constexpr auto R = Qt::AlignRight;
     const char* phone = "@p(###) ###-####pb";
     return window("BrwCust", "Customers")
+        .platformPlaced()
         .icon("Zelk.ico")
         .size(405, 203)
         .controls({

@@ -13,6 +13,7 @@ ui::WindowDefinition updCustomerWindow() {
     // Left half prompts at x 10, entries at 50; right half prompts at 210, entries at 250.
     return window("UpdCustomer", "Client File")
         .icon("Zelk.ico")
+        .platformPlaced()
         .size(407, 217)
         .controls({
             sheet().at(4, 4, 399, 186),
@@ -41,13 +42,13 @@ ui::WindowDefinition updCustomerWindow() {
             entry("?CON:USER2", "@s30", "CON:USER2").at(50, 94, 90, 10).on(g),
             prompt("?PROMPT:USER1", "Salesman:").at(210, 94, 38, 10).on(g),
             entry("?CON:USER1", "@s33", "CON:USER1").at(250, 94, 90, 10).on(g),
-            prompt("?PROMPT:CSZ", "C/S/Z:").at(210, 108, 38, 10).on(g),
-            entry("?CON:CITY", "@S20", "CON:CITY").at(250, 108, 80, 10).on(g).tidy(),
-            entry("?CON:STATE", "@S2", "CON:STATE").at(333, 108, 14, 10).on(g),
-            entry("?CON:ZIP", "@S15", "CON:ZIP").at(350, 108, 40, 10).on(g),
-            prompt("?PROMPT:CAT", "Cat:").at(10, 108, 38, 10).on(g),
+            prompt("?PROMPT:CSZ", "C/S/Z:").at(10, 108, 38, 10).on(g),
+            entry("?CON:CITY", "@S20", "CON:CITY").at(50, 108, 80, 10).on(g).tidy(),
+            entry("?CON:STATE", "@S2", "CON:STATE").at(133, 108, 14, 10).on(g),
+            entry("?CON:ZIP", "@S15", "CON:ZIP").at(150, 108, 40, 10).on(g),
+            prompt("?PROMPT:CAT", "Cat:").at(210, 108, 38, 10).on(g),
             dropList("?CAT:DESC", "CAT:DESC")
-                .at(50, 108, 90, 12)
+                .at(250, 108, 90, 12)
                 .on(g)
                 .columns({column("Desc", 80, "@s20", "CAT:DESC")}),
             prompt("?PROMPT:LCL", "LastCall:").at(10, 124, 38, 10).on(g),

@@ -101,11 +101,13 @@ void BrowsePattern::open() {
         updateSelect();
     }
     m_list->setActionHandler([this](ui::BrowseAction a) { act(a); });
-    if (auto* close = m_window->control<QPushButton>(m_settings.close))
+    if (auto* close = m_window->control<QPushButton>(m_settings.close)) {
         connect(close, &QPushButton::clicked, this, [this] {
             m_call.answer(ui::RespCancelled);
             m_window->close();
         });
+        m_window->setEscapeButton(close);
+    }
 
     auto orderForTab = [this](int tab) {
         for (auto [t, o] : m_tabs)

@@ -9,7 +9,7 @@
 namespace vx::patterns {
 
 namespace {
-const char* kRefusedStyle = "background: #ffd0d0;";
+const QColor kRefusedColour(0xff, 0xd0, 0xd0);
 
 // A number typed into a text-picture entry of a number field: optional sign, digits,
 // optional decimals; blank is 0.
@@ -36,7 +36,15 @@ QString controlText(const QWidget* w) {
 
 void markRefused(QWidget* control, bool refused, const QString& message) {
     if (!control) return;
-    control->setStyleSheet(refused ? QString::fromLatin1(kRefusedStyle) : QString());
+    // The background colour and nothing else: a style sheet would also take the control's
+    // font from the application instead of its window, and keep it after the mark goes.
+    if (refused) {
+        QPalette p = control->palette();
+        p.setColor(QPalette::Base, kRefusedColour);
+        control->setPalette(p);
+    } else if (control->property("vxRefused").toBool()) {
+        control->setPalette(QPalette());  // back to what its window gives it
+    }
     control->setToolTip(refused ? message : QString());
     control->setProperty("vxRefused", refused);
 }
@@ -103,6 +111,7 @@ void FormBindings::show(Entry& entry) {
     }
     auto* edit = static_cast<QLineEdit*>(entry.widget.data());
     edit->setText(text);
+    edit->setCursorPosition(0);  // a text wider than the box shows its start
     // As the control holds it (cut to its length), so that an untouched entry is never
     // taken for an edited one.
     entry.shownText = edit->text();

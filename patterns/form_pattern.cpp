@@ -84,7 +84,10 @@ void FormPattern::setUp() {
                 Entry& entry = m_bindings.entries()[index];
                 if (m_request == ui::ReqView && entry.local < 0) return;
                 load();
-                accept(entry);
+                // What the user typed is shown through its picture as soon as it is taken
+                // ("4155551234" as "(415) 555-1234"); an untouched entry keeps its text.
+                const bool typed = m_bindings.edited(entry);
+                if (accept(entry) && typed) m_bindings.show(entry);
                 keep();
                 displayOthers();
             });
@@ -121,8 +124,10 @@ void FormPattern::setUp() {
             }
             complete();
         });
-    if (auto* cancel = m_window->control<QPushButton>(m_settings.cancel))
+    if (auto* cancel = m_window->control<QPushButton>(m_settings.cancel)) {
         connect(cancel, &QPushButton::clicked, this, [this] { this->cancel(); });
+        m_window->setEscapeButton(cancel);  // Escape leaves as Cancel does, asking to save
+    }
     for (const FormButton& b : m_settings.buttons) {
         auto* button = m_window->control<QPushButton>(b.label);
         if (!button || !b.action) continue;
@@ -265,7 +270,8 @@ void FormPattern::focusFirst() {
     for (Entry& e : m_bindings.entries())
         if (auto* edit = qobject_cast<QLineEdit*>(e.widget.data()); edit && edit->isEnabled()) {
             edit->setFocus();
-            edit->selectAll();
+            // Selected with the cursor at the start, so a long text shows its beginning.
+            edit->setSelection(int(edit->text().size()), -int(edit->text().size()));
             return;
         }
 }

@@ -18,10 +18,13 @@ const char* const t4 = "?TAB:4";
 }  // namespace
 
 ui::WindowDefinition updateTLContWindow() {
+    // The sheet and the window are 25 units wider than designed: the five tab captions
+    // are wider in the program's font than in the designed one, and must all show.
     return window("UpdateTLCont")
-        .size(233, 192)
+        .platformPlaced()
+        .size(258, 192)
         .controls({
-            sheet().at(4, 4, 225, 166),
+            sheet().at(4, 4, 250, 166),
             tab("?TAB:1", "General"),
             prompt("?TLC:CUSTNUM:PROMPT", "CustNum:").at(8, 30).on(t1),
             entry("?TLC:CUSTNUM", "@n-7", "TLC:CUSTNUM").at(61, 30, 40, 10).on(t1).right(),
@@ -92,7 +95,7 @@ ui::WindowDefinition updateTLContWindow() {
             prompt("?TLC:CCT:PROMPT", "CCT:").at(8, 44).on(t4),
             entry("?TLC:CCT", "@n-2.0", "TLC:CCT").at(61, 44, 40, 10).on(t4).right(),
             tab("?TAB:5", "Comments"),
-            text("?TLC:COMMENTS", "TLC:COMMENTS").at(8, 30, 217, 136).on("?TAB:5").vscroll(),
+            text("?TLC:COMMENTS", "TLC:COMMENTS").at(8, 30, 242, 136).on("?TAB:5").vscroll(),
             button("?OK", "OK").at(86, 174, 45, 14).defaultButton(),
             button("?CANCEL", "Cancel").at(135, 174, 45, 14),
             // Help has no action of its own.

@@ -71,6 +71,7 @@ private:
     bool m_done = false;  // window closed, or procedure returned without one
     int m_running = 0;    // its procedure or a continuation of it is executing
     bool m_hasCallee = false;
+    QPointer<QWidget> m_focus;  // the control that had the focus when it called
     Response m_answer = RespCancelled;
     Continuation m_then;
 };

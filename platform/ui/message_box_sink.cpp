@@ -1,5 +1,11 @@
 #include "message_box_sink.h"
 
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <algorithm>
+
 namespace vx::ui {
 
 using runtime::Answer;
@@ -56,8 +62,41 @@ Answer MessageBoxSink::answerFor(int standardButton) {
     }
 }
 
+QWidget* MessageBoxSink::askingWindow() {
+    QWidget* from = QApplication::focusWidget();
+    if (!from) from = QApplication::activeWindow();
+    for (QWidget* w = from; w; w = w->parentWidget())
+        if (qobject_cast<QMdiSubWindow*>(w)) return w;
+    if (!from) return nullptr;
+    // A window that waits for its callee (a browse asking to confirm a delete) has given
+    // up the focus, but is still the frame's active child window.
+    if (auto* area = from->window()->findChild<QMdiArea*>())
+        if (QMdiSubWindow* sub = area->activeSubWindow()) return sub;
+    return from->window();
+}
+
+void MessageBoxSink::centreOn(QWidget* box, const QWidget* over) {
+    if (!box || !over || !over->isVisible()) return;
+    box->ensurePolished();
+    box->adjustSize();
+    const QRect on(over->mapToGlobal(QPoint(0, 0)), over->size());
+    QRect r(QPoint(), box->size());
+    r.moveCenter(on.center());
+    if (const QScreen* screen = over->screen()) {
+        const QRect avail = screen->availableGeometry();
+        r.moveLeft(
+            std::clamp(r.left(), avail.left(), std::max(avail.left(), avail.right() - r.width())));
+        r.moveTop(
+            std::clamp(r.top(), avail.top(), std::max(avail.top(), avail.bottom() - r.height())));
+    }
+    box->move(r.topLeft());
+}
+
 Answer MessageBoxSink::show(const Message& message) {
-    auto box = makeBox(message, m_parent);
+    QWidget* over = askingWindow();
+    QWidget* owner = over && over->window()->isVisible() ? over->window() : m_parent.data();
+    auto box = makeBox(message, owner);
+    centreOn(box.get(), over ? over : owner);
     const int pressed = box->exec();
     // A box closed by its close button answers its escape button.
     return answerFor(pressed);

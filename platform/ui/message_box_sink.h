@@ -21,7 +21,16 @@ public:
     explicit MessageBoxSink(QWidget* parent = nullptr);
 
     // Shows the box and waits for the answer (a local event loop, like any modal box).
+    // The box belongs to the window that asked (the one holding the focus, or the active
+    // one; `parent` when there is none) and is centred on it: on its child window inside
+    // a frame, on its own frame when several are open.
     runtime::Answer show(const runtime::Message& message) override;
+
+    // The window a message shown now is asked from, as the user sees it (a frame's child
+    // window, or a top-level window), or nullptr.
+    static QWidget* askingWindow();
+    // Moves `box` so that it is centred on `over`, kept on `over`'s screen.
+    static void centreOn(QWidget* box, const QWidget* over);
 
     // The box for a message, built but not shown.
     static std::unique_ptr<QMessageBox> makeBox(const runtime::Message& message,

@@ -34,9 +34,15 @@ QWidget* LogicalThread::activeWindow() const {
 
 // --- ThreadManager ----------------------------------------------------------------------
 
-ThreadManager::ThreadManager(WindowHost& host, QObject* parent) : QObject(parent), m_host(host) {}
+ThreadManager::ThreadManager(WindowHost& host, QObject* parent) : QObject(parent), m_host(host) {
+    m_host.setWaitingFor([this](QWidget* window) -> QWidget* {
+        Call* c = callOfWindow(window);
+        return c && c->m_hasCallee ? c->m_thread->activeWindow() : nullptr;
+    });
+}
 
 ThreadManager::~ThreadManager() {
+    m_host.setWaitingFor({});
     for (const auto& [id, t] : m_threads)
         for (const auto& c : t->m_calls)
             if (c->m_window) c->m_window->removeEventFilter(this);
@@ -59,7 +65,11 @@ bool ThreadManager::call(Call& caller, Procedure callee, Continuation then) {
         qWarning("vx::ui: a call below the top of thread %d tried to call", t->id());
         return false;
     }
-    if (caller.m_window) caller.m_window->setEnabled(false);
+    if (caller.m_window) {
+        // Disabling takes the focus away; it goes back to this control when the callee ends.
+        caller.m_focus = caller.m_window->focusWidget();
+        caller.m_window->setEnabled(false);
+    }
     caller.m_hasCallee = true;
     auto owned = std::unique_ptr<Call>(new Call(this, t, m_nextSerial++));
     owned->m_then = std::move(then);
@@ -154,6 +164,10 @@ void ThreadManager::unwind(int threadId) {
         if (caller->m_window) {
             caller->m_window->setEnabled(true);
             m_host.activate(caller->m_window);
+            if (QWidget* f = caller->m_focus;
+                f && f->isEnabled() && f->isVisibleTo(caller->m_window))
+                f->setFocus();
+            caller->m_focus = nullptr;
         }
         if (ended->m_then) {
             ++caller->m_running;

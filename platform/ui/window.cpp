@@ -44,6 +44,8 @@ QPushButton* Window::defaultButton() const {
     return nullptr;
 }
 
+void Window::setEscapeButton(QPushButton* button) { m_escapeButton = button; }
+
 void Window::keyPressEvent(QKeyEvent* event) {
     // Entries and lists leave Enter unhandled, so it arrives here. A focused button takes
     // it itself; otherwise the default button is pressed.
@@ -58,6 +60,11 @@ void Window::keyPressEvent(QKeyEvent* event) {
             b->click();
             return;
         }
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_escapeButton &&
+        m_escapeButton->isEnabled() && m_escapeButton->isVisibleTo(this)) {
+        m_escapeButton->click();
+        return;
     }
     QWidget::keyPressEvent(event);
 }

@@ -2,8 +2,9 @@
 // A window built from a WindowDefinition: the root widget of a procedure's window. Its
 // controls are found by label (objectName), it keeps the definition and the dialog
 // units it was laid out with, and it gives Enter to the default button as the window
-// tables expect (Qt does that only inside a QDialog).
+// tables expect (Qt does that only inside a QDialog), and Escape to its escape button.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -38,6 +39,9 @@ public:
 
     // The enabled, visible default button, or nullptr.
     QPushButton* defaultButton() const;
+    // The button Escape presses (a form's Cancel, a browse's Exit or Close), when it is
+    // enabled and visible; none by default, and then Escape does nothing.
+    void setEscapeButton(QPushButton* button);
 
     QSize sizeHint() const override { return m_designedSize; }
 
@@ -51,6 +55,7 @@ private:
     QSize m_designedSize;
     Resizer* m_resizer = nullptr;
     std::vector<QWidget*> m_controls;  // window order
+    QPointer<QPushButton> m_escapeButton;
 };
 
 }  // namespace vx::ui

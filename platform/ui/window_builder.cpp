@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtDebug>
@@ -27,6 +29,26 @@ Qt::Alignment horizontalAlignment(const ControlDef& c) {
     if (c.has(Centred)) return Qt::AlignHCenter;
     if (c.has(RightAligned)) return Qt::AlignRight;
     return Qt::AlignLeft;
+}
+
+// Tabs padded as a native tab control pads them, a few pixels either side of the text:
+// the style's own padding is wide enough that a sheet's tabs, laid out for that, no
+// longer fit their strip and hide behind scroll arrows.
+class SheetTabStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_TabBarTabHSpace) return 12;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QTabWidget* makeSheet() {
+    auto* sheet = new QTabWidget;
+    auto* style = new SheetTabStyle;
+    style->setParent(sheet->tabBar());
+    sheet->tabBar()->setStyle(style);
+    return sheet;
 }
 
 QWidget* createWidget(const ControlDef& c, const WindowBuilder& builder) {
@@ -71,7 +93,7 @@ QWidget* createWidget(const ControlDef& c, const WindowBuilder& builder) {
             return v;
         }
         case ControlKind::Sheet:
-            return new QTabWidget;
+            return makeSheet();
         case ControlKind::Tab:
             return new QWidget;
         case ControlKind::Check:

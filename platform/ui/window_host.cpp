@@ -1,9 +1,13 @@
 #include "window_host.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
 #include <QWidget>
 #include <algorithm>
 
@@ -29,6 +33,23 @@ void centreOnScreen(QWidget* window, QScreen* screen) {
     window->move(r.topLeft());
 }
 
+// The sheet Ctrl+Tab works on from `focus`: the one it sits in, else the window's first.
+QTabWidget* sheetFor(QWidget* focus, QMdiSubWindow* sub) {
+    for (QWidget* w = focus; w && w != sub; w = w->parentWidget())
+        if (auto* sheet = qobject_cast<QTabWidget*>(w)) return sheet;
+    return sub->widget() ? sub->widget()->findChild<QTabWidget*>() : nullptr;
+}
+
+// The next tab a user may go to, `step` 1 or -1, wrapping; the current one when none.
+int nextTab(const QTabWidget* sheet, int step) {
+    const int n = sheet->count();
+    for (int i = 1; i < n; ++i) {
+        const int t = ((sheet->currentIndex() + step * i) % n + n) % n;
+        if (sheet->isTabVisible(t) && sheet->isTabEnabled(t)) return t;
+    }
+    return sheet->currentIndex();
+}
+
 }  // namespace
 
 void markTopLevel(QWidget* window) {
@@ -39,7 +60,47 @@ bool isMarkedTopLevel(const QWidget* window) {
     return window && window->property(kTopLevel).toBool();
 }
 
-MdiWindowHost::MdiWindowHost(QMdiArea* area) : m_area(area) {}
+MdiWindowHost::MdiWindowHost(QMdiArea* area) : m_area(area) {
+    QObject::connect(area, &QMdiArea::subWindowActivated, this,
+                     [this](QMdiSubWindow* sub) { activated(sub); });
+}
+
+void MdiWindowHost::activated(QMdiSubWindow* sub) {
+    if (!sub || !sub->widget() || sub->widget()->isEnabled()) return;
+    // A caller waiting for its callee came to the front (Ctrl+Tab, a click on it): the
+    // callee goes in front again, once the area has finished this activation.
+    QPointer<QWidget> callee = calleeOf(sub->widget());
+    if (!callee) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, callee] {
+            if (!callee || !callee->isEnabled()) return;
+            activate(callee);
+            if (!subWindowOf(callee)) {  // a window of its own (a report preview)
+                callee->window()->raise();
+                callee->window()->activateWindow();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool MdiWindowHost::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !m_area) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (!tab || !(mods & Qt::ControlModifier) || (mods & (Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    QMdiSubWindow* sub = subWindowOf(widget);
+    if (!sub && widget) sub = qobject_cast<QMdiSubWindow*>(widget);
+    if (!sub || sub->mdiArea() != m_area) return false;
+    QTabWidget* sheet = sheetFor(widget, sub);
+    if (!sheet || !sheet->isVisible()) return false;  // the area switches child windows
+    const bool back = key->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier);
+    sheet->setCurrentIndex(nextTab(sheet, back ? -1 : 1));
+    return true;
+}
 
 QMdiSubWindow* MdiWindowHost::subWindowOf(const QWidget* window) const {
     for (QWidget* p = window ? window->parentWidget() : nullptr; p; p = p->parentWidget())
@@ -59,6 +120,9 @@ void MdiWindowHost::showTopLevel(QWidget* window) {
 }
 
 void MdiWindowHost::show(QWidget* window) {
+    // Ahead of the area's own filter, which takes Ctrl+Tab for switching child windows
+    // (installing again puts this filter first).
+    qApp->installEventFilter(this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (isMarkedTopLevel(window)) return showTopLevel(window);
     QMdiSubWindow* sub = m_area->addSubWindow(window);  // a sub window deleted on close
@@ -70,14 +134,31 @@ void MdiWindowHost::show(QWidget* window) {
     sub->setMinimumSize(sub->minimumSizeHint());
     if (window->minimumSize() == window->maximumSize()) sub->setMaximumSize(sub->sizeHint());
     sub->resize(sub->sizeHint());
-    if (wantsCentre(window)) {
-        const QRect area = m_area->viewport()->rect();
-        QRect r(QPoint(), sub->size());
-        r.moveCenter(area.center());
-        sub->move(std::max(0, r.left()), std::max(0, r.top()));
-    }
+    place(sub, wantsCentre(window));
     sub->show();
     m_area->setActiveSubWindow(sub);
+}
+
+void MdiWindowHost::place(QMdiSubWindow* sub, bool centred) {
+    const QRect area = m_area->viewport()->rect();
+    QRect r(QPoint(), sub->size());
+    if (centred) {
+        r.moveCenter(area.center());
+        sub->move(std::max(0, r.left()), std::max(0, r.top()));
+        return;
+    }
+    // One title bar down and right of the last, so a second window of the same kind is
+    // seen to open rather than covering the first exactly.
+    QPoint at(0, 0);
+    if (m_lastCascaded && m_lastCascaded->isVisible()) {
+        const int step =
+            std::max(16, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
+        at = m_lastCascaded->pos() + QPoint(step, step);
+        if (at.x() + r.width() > area.width() || at.y() + r.height() > area.height())
+            at = QPoint(0, 0);
+    }
+    sub->move(at);
+    m_lastCascaded = sub;
 }
 
 bool MdiWindowHost::close(QWidget* window) {

@@ -9,6 +9,7 @@
 
 #include <QMdiArea>
 #include <QPointer>
+#include <functional>
 
 class QMdiSubWindow;
 class QWidget;
@@ -32,10 +33,24 @@ public:
     virtual void activate(QWidget* window) = 0;
     // The widget the user sees as the window: its MDI child window, or itself.
     virtual QWidget* frameOf(QWidget* window) const = 0;
+
+    // The window that must stay in front of `window` while it waits (its callee), or
+    // nullptr; the thread manager tells. A host never leaves a waiting window in front.
+    void setWaitingFor(std::function<QWidget*(QWidget*)> callee) { m_calleeOf = std::move(callee); }
+
+protected:
+    QWidget* calleeOf(QWidget* window) const { return m_calleeOf ? m_calleeOf(window) : nullptr; }
+
+private:
+    std::function<QWidget*(QWidget*)> m_calleeOf;
 };
 
-// Child windows of the frame's MDI area.
-class MdiWindowHost : public WindowHost {
+// Child windows of the frame's MDI area. A window its definition does not centre opens
+// cascaded from the last one opened so (back at the corner when it would leave the area).
+// Ctrl+Tab and Ctrl+Shift+Tab in a window with a sheet switch the sheet's tabs, as in
+// any tabbed dialog; elsewhere they switch child windows, and a waiting caller that
+// would come to the front hands it to its callee.
+class MdiWindowHost : public QObject, public WindowHost {
 public:
     explicit MdiWindowHost(QMdiArea* area);
 
@@ -47,10 +62,16 @@ public:
     QMdiArea* area() const { return m_area; }
     QMdiSubWindow* subWindowOf(const QWidget* window) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showTopLevel(QWidget* window);
+    void place(QMdiSubWindow* sub, bool centred);
+    void activated(QMdiSubWindow* sub);
 
     QPointer<QMdiArea> m_area;
+    QPointer<QMdiSubWindow> m_lastCascaded;
 };
 
 // Top-level windows, for tests and tools without a frame.

@@ -138,9 +138,10 @@ struct OptionsFrame {
         if (!a->isVisible()) return "hidden";
         return a->isEnabled() ? "enabled" : "disabled";
     }
+    // A menu of the bar by its text; a hidden menu shows it without its Alt letter.
     QAction* menu(const char* text) const {
         for (QAction* a : frame->menuBar()->actions())
-            if (a->text() == text) return a;
+            if (QString(a->text()).remove('&') == QString(text).remove('&')) return a;
         return nullptr;
     }
 };

@@ -1,9 +1,13 @@
 // The splash and the opening sequence.
 #include "app/splash.h"
 
+#include <QDir>
+#include <QLabel>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "app/main_frame.h"
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window_host.h"
 #include "support/qt_test_registry.h"
@@ -24,7 +28,7 @@ class ZelkTest : public QObject {
         int browseThread = 0;
         int thread = 0;
 
-        explicit Run(int ms) {
+        explicit Run(int ms, QString resources = {}) : builder(std::move(resources)) {
             app::ZelkEnv env{programs, builder, [this](ui::Call& c) {
                                  browseThread = c.thread().id();
                                  browse = new QWidget;
@@ -41,6 +45,24 @@ class ZelkTest : public QObject {
     };
 
 private slots:
+    // No picture file beside the program or in the working directory: the image is the
+    // program's own drawn icon, the one the windows fall back to, not an empty box.
+    void theImageFallsBackToTheDrawnIcon() {
+        QTemporaryDir empty;
+        const QString was = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(empty.path()));
+        Run r(60000, empty.path());
+        QDir::setCurrent(was);
+        QVERIFY(r.splash());
+        auto* image = r.splash()->findChild<QLabel*>("?IMAGE1");
+        QVERIFY(image);
+        QVERIFY(!image->pixmap().isNull());
+        QCOMPARE(image->pixmap().toImage(),
+                 app::productIcon(empty.path()).pixmap(64, 64).toImage());
+        delete r.splash();  // ends its call before the run goes
+        QTRY_VERIFY(!r.threads.thread(r.thread));
+    }
+
     void timerStartsTheReminderThenTheBrowseOnTheSameThread() {
         Run r(50);
         QVERIFY(r.splash());

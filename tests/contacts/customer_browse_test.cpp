@@ -376,14 +376,14 @@ private slots:
         QTest::mouseClick(button(w, "?BUTTON12"), Qt::LeftButton);
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!days->toolTip().isEmpty());
-        QVERIFY(!days->styleSheet().isEmpty());
+        QVERIFY(days->property("vxRefused").toBool());
         QTest::qWait(20);
         QCOMPARE(f->stored(1).integer(data::con::RCDATE), std::int64_t(kToday - 5));
         // -999 is the smallest accepted: the cut-off moves 999 days ahead.
         days->setText("-999");
         QTest::mouseClick(button(w, "?BUTTON12"), Qt::LeftButton);
         QTRY_VERIFY(!QApplication::overrideCursor());
-        QVERIFY(days->styleSheet().isEmpty());
+        QVERIFY(!days->property("vxRefused").toBool());
         QCOMPARE(f->stored(1).integer(data::con::RCDATE), std::int64_t(0));
     }
 

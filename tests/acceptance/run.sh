@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Acceptance: a short working day in the built program, under a real X server (Xvfb)
+# with a window manager (openbox), driven by keys through xdotool, and the data files
+# checked afterwards with the sqlite3 shell: open, add a contact, put it on the HOT list,
+# give it a recall date, add a task through Tasks/Issues, Exit.
+#
+#   tests/acceptance/run.sh [--install] [build-dir]   (default: $VX_BUILD_DIR or ./build)
+#
+# Without Xvfb, openbox, xdotool, xprop or sqlite3 it says so and succeeds (skipped);
+# with --install, run as root, it installs them first. Every
+# wait is for something to happen (a window mapped, a row stored, the program gone),
+# bounded by a deadline; none is a fixed pause.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+install=0
+if [[ ${1:-} == --install ]]; then
+  install=1
+  shift
+fi
+build="${1:-${VX_BUILD_DIR:-$here/build}}"
+program="$build/app/vendrix"
+
+# tool -> the Debian package that has it
+declare -A package=([Xvfb]=xvfb [openbox]=openbox [xdotool]=xdotool [xprop]=x11-utils [sqlite3]=sqlite3)
+missing() {
+  local out=()
+  for tool in "${!package[@]}"; do command -v "$tool" >/dev/null 2>&1 || out+=("${package[$tool]}"); done
+  echo "${out[*]}"
+}
+# With --install (CI) and as root, what is missing is installed first, as tools/vx does.
+if [[ -n $(missing) && $install == 1 && $(id -u) -eq 0 ]]; then
+  echo "acceptance: installing $(missing)"
+  # shellcheck disable=SC2046
+  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $(missing); } >/dev/null ||
+    echo "acceptance: could not install $(missing)"
+fi
+if [[ -n $(missing) ]]; then
+  echo "acceptance: skipped, these Debian packages are not installed: $(missing)"
+  exit 0
+fi
+if [[ ! -x $program ]]; then
+  echo "acceptance: $program is not built" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "acceptance: FAILED: $*" >&2
+  [[ -s $work/program.log ]] && sed 's/^/  program: /' "$work/program.log" >&2
+  for f in "$work"/data/*.TPS; do
+    [[ -e $f ]] && echo "  $(basename "$f"): $(sqlite3 -readonly "$f" .dump 2>/dev/null | grep -c INSERT) rows" >&2
+  done
+  exit 1
+}
+
+# Runs the command until it succeeds, for at most $1 seconds.
+within() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# The one value a query of a data file answers.
+query() { sqlite3 -readonly "$work/data/$1" "$2" 2>/dev/null; }
+# Waits until the query answers the expected value.
+answers() { test "$(query "$1" "$2")" = "$3"; }
+expect() {
+  local file=$1 sql=$2 want=$3 what=$4
+  within 15 answers "$file" "$sql" "$want" ||
+    fail "$what: $sql gave '$(query "$file" "$sql")', not '$want'"
+  echo "acceptance: $what"
+}
+keys() { xdotool key --delay 40 "$@"; }
+typed() { xdotool type --delay 40 "$1"; }
+tabs() { for ((i = 0; i < $1; i++)); do keys Tab; done; }
+
+# --- the X server, the window manager, the program ---------------------------------------
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+within 15 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+# A window mapped while the window manager is still starting may stay unmanaged.
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+within 15 wm_up || fail "openbox did not start"
+
+mkdir -p "$work/data"
+(cd "$work/data" && QT_QPA_PLATFORM=xcb exec "$program") >"$work/program.log" 2>&1 &
+program_pid=$!
+pids+=($program_pid)
+
+frame=$(timeout 20 xdotool search --sync --onlyvisible --name '^  Vendrix ' | head -n1) ||
+  fail "the frame did not open"
+# The window manager takes the frame once it is up; then the frame has the keyboard.
+within 15 xdotool windowactivate --sync "$frame" || fail "the frame could not be activated"
+within 15 test "$(xdotool getactivewindow)" = "$frame" || fail "the frame is not active"
+echo "acceptance: the frame is open"
+
+# --- the working day ----------------------------------------------------------------------
+# Each step waits for what the last one stored; keys typed meanwhile queue up in order,
+# and a window a key opens is open before the next key is read.
+# The opening sequence: the splash, then the Customers browse, which opens the file.
+within 20 test -e "$work/data/CONTACTS.TPS" || fail "the Customers browse did not open"
+echo "acceptance: the Customers browse is open"
+
+# Insert: the new contact's number is reserved at once and its form opens on the first
+# entry. Ph1 is two entries on, Contact the next; Enter is OK.
+keys alt+i
+expect CONTACTS.TPS "SELECT count(*) FROM Contacts" 1 "a contact number reserved"
+tabs 2
+typed 4155551234
+keys Tab
+typed "Ada Lovelace"
+keys Return
+expect CONTACTS.TPS "SELECT count(*) FROM Contacts WHERE CONTACT = 'Ada Lovelace' AND TP1 = '4155551234'" 1 \
+  "a contact added"
+pid=$(query CONTACTS.TPS "SELECT PID FROM Contacts WHERE CONTACT = 'Ada Lovelace'")
+
+# Back in the list on the saved contact: Add to HOT List.
+keys alt+a
+expect CONTACTS.TPS "SELECT LEADCAT FROM Contacts WHERE PID = $pid" HOT "on the HOT list"
+
+# Change (Enter), then the recall date: the 18th entry after PID in window order.
+keys Return
+tabs 18
+typed 01/15/2027
+keys Return
+recall=$(($(date -u -d 2027-01-15 +%s) / 86400 + 719163)) # day 1 is 1 January of year 1
+expect CONTACTS.TPS "SELECT RCDATE FROM Contacts WHERE PID = $pid" "$recall" "a recall date set"
+
+# Change again, Tasks/Issues (the 22nd stop after PID: the entries, Exit, OK, then it);
+# Insert a task (its number reserved at once), its description four entries on, OK.
+keys Return
+tabs 22
+keys space
+within 15 test -e "$work/data/ISSUE.TPS" || fail "Tasks/Issues did not open the issue browse"
+keys alt+i
+expect ISSUE.TPS "SELECT count(*) FROM Issue" 1 "a task number reserved"
+tabs 4
+typed "Call back about the quote"
+keys Return
+expect ISSUE.TPS "SELECT count(*) FROM Issue WHERE DESC = 'Call back about the quote' AND trim(CONPID) = '$pid'" 1 \
+  "a task added through Tasks/Issues"
+
+# Escape closes the issue browse, the form (nothing changed: no question), the browse;
+# then File > Exit ends the program.
+keys Escape Escape Escape
+keys alt+f x
+within 20 bash -c "! kill -0 $program_pid" || fail "the program did not end after Exit"
+wait "$program_pid" || fail "the program ended with status $?"
+
+# --- the files afterwards -----------------------------------------------------------------
+test "$(query CONTACTS.TPS 'SELECT count(*) FROM Contacts')" = 1 || fail "other contacts were stored"
+test "$(query CONTACTS.TPS 'PRAGMA integrity_check')" = ok || fail "CONTACTS.TPS is damaged"
+test "$(query ISSUE.TPS 'PRAGMA integrity_check')" = ok || fail "ISSUE.TPS is damaged"
+echo "acceptance: passed"
