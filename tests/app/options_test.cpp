@@ -32,6 +32,7 @@
 #include "platform/ui/gallery.h"
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window.h"
+#include "real_frame.h"
 #include "support/qt_test_registry.h"
 
 using namespace vx;
@@ -40,48 +41,26 @@ using patterns::OfficeSwitch;
 
 namespace {
 
-// The program's procedures in a frame over a data directory and korvan.INI of its own.
-struct OptionsFrame {
-    QTemporaryDir dir;
-    runtime::FixedClock clock{739000, runtime::kMidnight};
-    runtime::RecordingProgramRunner programs;
-    runtime::ScriptedSink sink;
-    AppContext ctx;
-    std::unique_ptr<Frame> frame;
-
-    explicit OptionsFrame(const QByteArray& iniText = {}) {
-        if (!iniText.isNull()) writeIni(iniText);
-        ctx.services.clock = &clock;
-        ctx.services.programs = &programs;
-        ctx.services.sink = &sink;
-        ctx.services.dataDirectory = dir.path().toStdString();
-        ctx.errors.setSink(&sink);
-        ctx.data = std::make_unique<data::DataFiles>(
-            storage::openSqliteDatabase(dir.path().toStdString()), ctx.errors);
-        ctx.ini = std::make_unique<IniManager>(iniPath().toStdString());
-        ctx.ini->load();
-        ctx.options.set(ctx.ini->options());
-        frame = std::make_unique<Frame>(ctx);
-        registerProcedures(frame->procedures(), *frame);
+// The program's procedures in the real frame over a data directory and korvan.INI of
+// its own, opened, with one contact.
+struct OptionsFrame : test::RealFrame {
+    explicit OptionsFrame(const QByteArray& iniText = {})
+        : RealFrame([&iniText](RealFrame& f) {
+              const QString path = f.dir.filePath("korvan.INI");
+              if (!iniText.isNull()) {
+                  QFile file(path);
+                  QVERIFY(file.open(QIODevice::WriteOnly));
+                  file.write(iniText);
+              }
+              f.ctx.ini = std::make_unique<IniManager>(path.toStdString());
+              f.ctx.ini->load();
+              f.ctx.options.set(f.ctx.ini->options());
+          }) {
         addContact();
         frame->open();
     }
-    ~OptionsFrame() {
-        sink.setDefault(runtime::Answer::No);
-        for (int id : frame->threads().threadIds())
-            if (ui::LogicalThread* t = frame->threads().thread(id)) {
-                auto windows = t->windows();
-                for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete *it;
-            }
-        QApplication::processEvents();
-    }
 
     QString iniPath() const { return dir.filePath("korvan.INI"); }
-    void writeIni(const QByteArray& text) {
-        QFile f(iniPath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
     QByteArray ini() const {
         QFile f(iniPath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +32,9 @@ struct RealFrame {
     AppContext ctx;
     std::unique_ptr<Frame> frame;
 
-    RealFrame() {
+    // `beforeFrame` runs once the data files are set up and before the frame is made (a
+    // test that starts from a korvan.INI of its own loads it there).
+    explicit RealFrame(const std::function<void(RealFrame&)>& beforeFrame = {}) {
         ctx.services.clock = &clock;
         ctx.services.programs = &programs;
         ctx.services.sink = &sink;
@@ -39,6 +42,7 @@ struct RealFrame {
         ctx.errors.setSink(&sink);
         ctx.data = std::make_unique<data::DataFiles>(
             storage::openSqliteDatabase(dir.path().toStdString()), ctx.errors);
+        if (beforeFrame) beforeFrame(*this);
         frame = std::make_unique<Frame>(ctx);
         registerProcedures(frame->procedures(), *frame);
     }
