@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -114,6 +115,21 @@ void windowSteps(benchmark::State& state) {
     QApplication::processEvents();
 }
 
+// Opening and closing the window over an empty list of its own: what building the window
+// costs, whatever the file.
+void windowOnly(benchmark::State& state) {
+    auto& s = *g_station->station;
+    const ui::Procedure procedure = contacts::callList(s.env, contacts::CallList::Due);
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        ui::Window* window = s.start(procedure);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        if (window) s.close(window);
+        QApplication::processEvents();
+    }
+}
+
 int measureMemory() {
     Station st;
     const std::int64_t before = bench::residentKb();
@@ -168,9 +184,11 @@ int main(int argc, char** argv) {
     };
     add("calls/" + n + "/queue", queueSteps);
     add("calls-window/" + n + "/window", windowSteps);
+    add("calls-window/" + n + "/window-only", windowOnly);
 
     bench::RatioReporter reporter({"view"});
     reporter.setTarget("calls", 1.5);
+    reporter.setReference("window-only");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return reporter.allTargetsMet() ? 0 : 1;

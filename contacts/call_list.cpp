@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <optional>
+#include <vector>
 
 #include "contacts/call_list_window.h"
 #include "patterns/form_bindings.h"
@@ -27,6 +28,10 @@ public:
           m_queue(env.data, [&env] { return env.clock.today(); }),
           m_bindings(env.data.contacts().buffer, {}) {
         m_bindings.bind(*window, true);
+        for (const char* label :
+             {"?CALLED", "?RECALL", "?ADDNOTE", "?OPEN", "?NEXT", "?PREVIOUS", "?SKIP"})
+            if (QWidget* w = m_window->control(label)) m_actions.push_back(w);
+        m_position = m_window->control<QLabel>("?POSITION");
         wire();
         if (auto* hot = m_window->control<QCheckBox>("?HOTLIST"))
             hot->setChecked(list == CallList::Hot);
@@ -115,12 +120,18 @@ private:
             b.record() = m_queue.current();
         else
             b.clear();
-        for (auto& e : m_bindings.entries()) m_bindings.show(e);
+        for (auto& e : m_bindings.entries()) {
+            // Laying out the remarks is most of a step: skipped when they read the same
+            // (the control takes no typing, so it still shows what was shown).
+            if (e.kind == patterns::FormBindings::Kind::Memo && e.field >= 0 &&
+                QString::fromStdString(b.memo(e.field)) == e.shownText)
+                continue;
+            m_bindings.show(e);
+        }
         const bool any = m_queue.hasCurrent();
-        for (const char* label :
-             {"?CALLED", "?RECALL", "?ADDNOTE", "?OPEN", "?NEXT", "?PREVIOUS", "?SKIP"})
-            if (auto* w = m_window->control(label)) w->setEnabled(any);
-        if (auto* pos = m_window->control<QLabel>("?POSITION"))
+        for (QWidget* w : m_actions)
+            if (w) w->setEnabled(any);
+        if (QLabel* pos = m_position)
             pos->setText(any ? QString()
                              : QString(m_queue.list() == CallList::Hot
                                            ? "No contact on the HOT list"
@@ -132,6 +143,9 @@ private:
     QPointer<ui::Window> m_window;
     CallQueue m_queue;
     patterns::FormBindings m_bindings;
+    // Found once: each step shows a contact, and finding a control by label walks them all.
+    std::vector<QPointer<QWidget>> m_actions;
+    QPointer<QLabel> m_position;
 };
 
 }  // namespace
