@@ -70,7 +70,7 @@ std::int64_t g_sink = 0;  // keeps the baseline's reads from being optimised awa
 void storageSteps() {
     storage::ViewSpec spec;
     spec.key = data::con::KeyRCDate;
-    spec.filter = contacts::dueFilter(g_station->today());
+    spec.filter = data::dueFilter(g_station->today());
     storage::Error e;
     auto view = g_station->files().contacts().fm.file()->view(spec, e);
     std::vector<storage::Record> page;

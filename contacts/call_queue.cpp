@@ -10,10 +10,6 @@ using data::con::LCL;
 using data::con::RCDATE;
 using data::con::REMARKS;
 
-std::string dueFilter(runtime::DayNumber today) {
-    return "((con:rcdate>0)and(Con:LeadCat<>'Hide')and(con:rcdate<=" + std::to_string(today) + "))";
-}
-
 CallQueue::CallQueue(data::DataFiles& files, std::function<runtime::DayNumber()> today)
     : m_files(files), m_today(std::move(today)) {}
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "data/data_files.h"
+#include "data/recall_filter.h"
 #include "platform/runtime/day_number.h"
 #include "platform/storage/view.h"
 
@@ -22,8 +23,7 @@ enum class CallList {
     Hot,  // category "HOT", in con:KeyLeadCat order
 };
 
-// The filter of the contacts due by `today`: the recall-date tab's filter with today's bound.
-std::string dueFilter(runtime::DayNumber today);
+using data::dueFilter;
 inline constexpr const char* kHotFilter = "(con:LeadCat='HOT')";
 
 // "Recall in N days" as delivered: a week.

@@ -1,8 +1,8 @@
 #include "reminder/due_contacts.h"
 
-#include "contacts/call_queue.h"
 #include "data/dictionary.h"
 #include "data/field_ids.h"
+#include "data/recall_filter.h"
 #include "platform/runtime/picture.h"
 #include "platform/storage/database.h"
 
@@ -44,7 +44,7 @@ DueList readDueContacts(const std::string& directory, runtime::DayNumber today, 
     }
     storage::ViewSpec spec;
     spec.key = con::KeyRCDate;
-    spec.filter = contacts::dueFilter(today);
+    spec.filter = data::dueFilter(today);
     spec.withMemos = false;
     storage::Error e;
     auto view = file->view(spec, e);

@@ -67,6 +67,28 @@ TEST_F(Reminder, AMissingContactsFileIsSaidAndNotMade) {
     EXPECT_FALSE(QFile::exists(empty.filePath("CONTACTS.TPS")));
 }
 
+TEST_F(Reminder, ReadsWhileAnotherStationIsWriting) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    ASSERT_EQ(c.fm.ensureOpen(), Outcome::Ok);
+    {
+        storage::Transaction tx(m_files->database(), {c.fm.file()});
+        ASSERT_TRUE(tx.active());
+        c.buffer.clear();
+        c.buffer.setNumber(con::PID, 7);
+        c.buffer.setDate(con::RCDATE, m_today);
+        ASSERT_TRUE(c.fm.file()->add(c.buffer.record()).ok());
+        // The other station's contact is not committed yet: the reminder sees the file
+        // as it was, and does not wait for the lock.
+        const DueList due = readDueContacts(dir(), m_today);
+        EXPECT_TRUE(due.readable) << due.error;
+        EXPECT_EQ(due.count, 3);
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    c.rm.close();
+    EXPECT_EQ(readDueContacts(dir(), m_today).count, 4);
+}
+
 TEST_F(Reminder, TheProgramLeavesTheDataFileAsItWas) {
     const QByteArray before = contactsBytes();
     EXPECT_TRUE(readDueContacts(dir(), m_today).readable);
