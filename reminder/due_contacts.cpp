@@ -75,8 +75,14 @@ DueList readDueContacts(const std::string& directory, runtime::DayNumber today, 
 
 std::string dueLine(const DueContact& c) {
     static const auto picture = runtime::Picture::fromText("@d2");
+    // As the Customers browse shows a phone; the picture leaves a number it cannot fill
+    // (too short, or already written with punctuation) as it is.
+    static const runtime::Picture phonePicture = runtime::Picture::literal("@P(###) ###-####PB");
     auto phone = [](const std::string& number, const std::string& ext) {
-        return ext.empty() ? number : number + " x" + ext;
+        std::string shown = phonePicture.format(runtime::Value(number));
+        if (shown.find_first_not_of(' ') == std::string::npos) shown = number;
+        shown = shown.substr(0, shown.find_last_not_of(' ') + 1);
+        return ext.empty() ? shown : shown + " x" + ext;
     };
     std::string line = runtime::displayText(runtime::Value(std::int64_t(c.recallDate)),
                                             picture ? &*picture : nullptr);

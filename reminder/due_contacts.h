@@ -30,7 +30,7 @@ struct DueList {
 // Recall date set and on or before `today`, category not "Hide".
 DueList readDueContacts(const std::string& directory, runtime::DayNumber today, int shown = 500);
 
-// One line of the list: "04/24/2024  Jane Roe, Roe Supply  555-1212 x12 / 555-3434".
+// One line of the list: "04/24/2024  Jane Roe, Roe Supply  (312) 555-0111 x12 / 555-3434".
 std::string dueLine(const DueContact& c);
 
 }  // namespace vx::reminder
