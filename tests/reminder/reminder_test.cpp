@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -89,9 +91,24 @@ TEST_F(Reminder, ReadsWhileAnotherStationIsWriting) {
     EXPECT_EQ(readDueContacts(dir(), m_today).count, 4);
 }
 
+// A file as a script writes it: without the hidden columns and the schema version, which
+// opening it for writing would add.
+void stripToAScriptsFile(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "ALTER TABLE Contacts DROP COLUMN _version; PRAGMA user_version=0;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
 TEST_F(Reminder, TheProgramLeavesTheDataFileAsItWas) {
+    stripToAScriptsFile(path("CONTACTS.TPS"));
     const QByteArray before = contactsBytes();
-    EXPECT_TRUE(readDueContacts(dir(), m_today).readable);
+    const DueList due = readDueContacts(dir(), m_today);
+    EXPECT_TRUE(due.readable) << due.error;
+    EXPECT_EQ(due.count, 3);
     EXPECT_EQ(contactsBytes(), before);
 
     QProcess p;
