@@ -62,8 +62,6 @@ private:
                 m_queue.start(on ? CallList::Hot : CallList::Due);
                 show();
             });
-        if (auto* note = m_window->control<QLineEdit>("?NOTE"))
-            connect(note, &QLineEdit::returnPressed, this, [this] { addNote(); });
         if (auto* days = m_window->control<QLineEdit>("?DAYS"))
             days->setText(QString::number(m_queue.recallDays()));
     }

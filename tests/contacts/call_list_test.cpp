@@ -64,6 +64,13 @@ private slots:
         QCOMPARE(shown(calls, "?CON:CONTACT"), QString("Ada Brandt"));
         QCOMPARE(shown(calls, "?CON:COMPANY"), QString("Ada Brandt Supply"));
 
+        // Enter in the note adds it, and only that: "Called" is a key of its own.
+        retype(entry(calls, "?NOTE"), "no answer");
+        QTest::keyClick(entry(calls, "?NOTE"), Qt::Key_Return);
+        QCOMPARE(std::get<std::string>(f.stored(5).values[data::con::REMARKS]),
+                 std::string("04/24/2024 no answer"));
+        QCOMPARE(f.stored(5).integer(data::con::LCL), std::int64_t(0));
+
         QTest::mouseClick(button(calls, "?CALLED"), Qt::LeftButton);
         QCOMPARE(f.stored(5).integer(data::con::LCL), std::int64_t(kToday));
         QCOMPARE(shown(calls, "?CON:LCL"), QString("04/24/2024"));
@@ -71,10 +78,10 @@ private slots:
         retype(entry(calls, "?NOTE"), "left a message");
         QTest::mouseClick(button(calls, "?ADDNOTE"), Qt::LeftButton);
         QCOMPARE(std::get<std::string>(f.stored(5).values[data::con::REMARKS]),
-                 std::string("04/24/2024 left a message"));
+                 std::string("04/24/2024 no answer\n04/24/2024 left a message"));
         QVERIFY(entry(calls, "?NOTE")->text().isEmpty());
         QCOMPARE(calls->control<QPlainTextEdit>("?CON:REMARKS")->toPlainText(),
-                 QString("04/24/2024 left a message"));
+                 QString("04/24/2024 no answer\n04/24/2024 left a message"));
 
         retype(entry(calls, "?DAYS"), "3");
         QTest::mouseClick(button(calls, "?RECALL"), Qt::LeftButton);
