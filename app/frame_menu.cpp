@@ -101,6 +101,8 @@ std::vector<MenuEntry> makeFrameMenus() {
             }),
         menu("&Browse").items({
             start("Customer", "?BROWSECONTACTS", "BrwCust", kBrowseStack).tip("Browse contacts"),
+            start("Call List", "?BROWSECALLLIST", "CallList", kOtherStack)
+                .tip("Step through the contacts due for a call"),
             separator(),
             start("Lead Catagory", "?BROWSELEADCATAGORY", "BrwCat", kOtherStack),
             separator(),

@@ -8,6 +8,7 @@
 #include "app/splash.h"
 #include "billing/work_browse.h"
 #include "categories/category_browse.h"
+#include "contacts/call_list.h"
 #include "contacts/contact_selection.h"
 #include "contacts/customer_browse.h"
 #include "contacts/customer_form.h"
@@ -71,8 +72,11 @@ void registerProcedures(Procedures& registry, Frame& frame) {
     auto shared = std::make_shared<Shared>();
     // The splash runs the Customers browse on its own thread once it closes.
     registry.add(kSplashProcedure, [&registry, shared](AppContext& ctx) {
-        return zelk(
-            {*ctx.services.programs, shared->builder, registry.make("BrwCust", ctx), &ctx.errors});
+        ZelkEnv env{*ctx.services.programs,        shared->builder,
+                    registry.make("BrwCust", ctx), &ctx.errors,
+                    kSplashMilliseconds,           {}};
+        env.reminderCommand = [&ctx] { return ctx.options.options().reminderCommand; };
+        return zelk(std::move(env));
     });
     registry.add("BrwCat", [&registry, shared](AppContext& ctx) {
         return categories::brwCat(shared->env(registry, ctx));
@@ -82,6 +86,12 @@ void registerProcedures(Procedures& registry, Frame& frame) {
     });
     registry.add("UpdCustomer", [&registry, shared](AppContext& ctx) {
         return contacts::updCustomer(shared->env(registry, ctx));
+    });
+    registry.add("CallList", [&registry, shared](AppContext& ctx) {
+        return contacts::callList(shared->env(registry, ctx), contacts::CallList::Due);
+    });
+    registry.add("CallListHot", [&registry, shared](AppContext& ctx) {
+        return contacts::callList(shared->env(registry, ctx), contacts::CallList::Hot);
     });
     registry.add("SelectContacts", [&registry, shared](AppContext& ctx) {
         return contacts::selectContacts(shared->env(registry, ctx));

@@ -10,6 +10,7 @@
 
 #include "app/main_frame.h"
 #include "app/splash_window.h"
+#include "patterns/office_options.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window.h"
@@ -82,8 +83,9 @@ private:
 
     void start() {
         m_started = true;
-        // Started by name, not waited for; a missing program is not reported.
-        m_env.programs.run(kReminderCommand);
+        // Not waited for; a program that cannot be started is not reported.
+        m_env.programs.run(m_env.reminderCommand ? m_env.reminderCommand()
+                                                 : std::string(patterns::kDefaultReminderCommand));
         QPointer<ui::Window> w = m_window;
         if (!m_env.brwCust) {
             m_finished = true;

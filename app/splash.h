@@ -1,11 +1,12 @@
 #pragma once
 // `Zelk`, the splash window and the opening sequence: shown for two seconds (or until
-// clicked, double-clicked or left for another window), it then starts the companion
-// reminder program and runs the Customers browse on its own logical thread. It stays
-// behind that browse, inactive, until the browse closes; then it closes and the thread
+// clicked, double-clicked or left for another window), it then starts the reminder's
+// command line from the office's options and runs the Customers browse on its own logical thread.
+// It stays behind that browse, inactive, until the browse closes; then it closes and the thread
 // ends.
 
 #include <functional>
+#include <string>
 
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/program_runner.h"
@@ -14,7 +15,6 @@
 
 namespace vx::app {
 
-inline constexpr const char* kReminderCommand = "Reminder.exe";
 inline constexpr int kSplashMilliseconds = 2000;
 
 struct ZelkEnv {
@@ -23,6 +23,9 @@ struct ZelkEnv {
     ui::Procedure brwCust;                    // the Customers browse, called on the splash's thread
     runtime::ErrorManager* errors = nullptr;  // the procedure name is registered with it
     int milliseconds = kSplashMilliseconds;
+    // The reminder's command line in force when the sequence starts; none runs the
+    // delivered default (patterns::kDefaultReminderCommand).
+    std::function<std::string()> reminderCommand;
 };
 
 ui::Procedure zelk(ZelkEnv env);

@@ -68,6 +68,8 @@ private:
         on("?BUTTON12", [this] { purge(); });
         on("?BUTTON13", [this] { loadAndCall("BrwWrk"); });
         on("?BUTTON11", [this] { loadAndCall("PrintEnvelope"); });
+        on("?CALLLIST:5", [this] { callList("CallListHot"); });
+        on("?CALLLIST:6", [this] { callList("CallList"); });
         // "?BUTTON7" (Duplicate Record) has no action.
         showSwitched();
         if (m_env.options)
@@ -143,6 +145,21 @@ private:
     void loadAndCall(patterns::ProcedureName name) {
         if (!m_browse->loadHighlighted()) return;
         call(name, true);
+    }
+
+    // The call list from the highlighted contact on (ReqView tells it so); the list is
+    // read again when it returns, as its writes may have moved contacts.
+    void callList(patterns::ProcedureName name) {
+        ui::Procedure p = m_env.named(name);
+        if (!p) return;
+        if (!m_browse->loadHighlighted()) m_env.data.contacts().buffer.clear();
+        ui::LogicalThread& thread = m_browse->call().thread();
+        thread.setRequest(ui::ReqView);
+        QPointer<CustomerBrowse> self(this);
+        if (!m_browse->call().call(std::move(p), [self](ui::Response) {
+                if (self) self->refresh();
+            }))
+            thread.setRequest(0);
     }
 
     // CURPHONE as the highlighted contact has it now, loaded as for the other buttons;

@@ -44,6 +44,8 @@ ui::WindowDefinition brwCustWindow() {
                     column("STATE", 8, "@S2", "CON:STATE").data(L, 1),
                 }),
             display("?CON:TP1", phone, "CON:TP1").at(8, 124, 130, 14).font({"Arial", 12, true}),
+            button("?CALLLIST:5", "Call &List").at(200, 136, 50, 14).on("?TAB5"),
+            button("?CALLLIST:6", "Call &List").at(200, 136, 50, 14).on("?TAB6"),
             button("?INSERT:2", "&Insert").at(254, 136, 45, 14),
             button("?CHANGE:2", "&Change").at(303, 136, 45, 14).defaultButton(),
             button("?DELETE:2", "&Delete").at(352, 136, 45, 14),

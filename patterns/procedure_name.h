@@ -10,7 +10,7 @@
 
 namespace vx::patterns {
 
-inline constexpr std::array<std::string_view, 16> kProcedureNames = {
+inline constexpr std::array<std::string_view, 18> kProcedureNames = {
     "Zelk",
     "BrwCat",
     "BrwCust",
@@ -27,6 +27,8 @@ inline constexpr std::array<std::string_view, 16> kProcedureNames = {
     "PrintHOTList",
     "PrintEnvelope",
     "PrnCust",
+    "CallList",
+    "CallListHot",
 };
 
 class ProcedureName {

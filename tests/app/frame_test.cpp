@@ -187,6 +187,7 @@ private slots:
             R"(  "Import Lead file" ?UTILITIESIMPORTLEADFILE disabled)",
             R"("&Browse")",
             R"(  "Customer" ?BROWSECONTACTS tip="Browse contacts")",
+            R"(  "Call List" ?BROWSECALLLIST tip="Step through the contacts due for a call")",
             R"(  ---)",
             R"(  "Lead Catagory" ?BROWSELEADCATAGORY)",
             R"(  ---)",

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/main_frame.h"
+#include "patterns/office_options.h"
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window_host.h"
 #include "support/qt_test_registry.h"
@@ -28,7 +29,8 @@ class ZelkTest : public QObject {
         int browseThread = 0;
         int thread = 0;
 
-        explicit Run(int ms, QString resources = {}) : builder(std::move(resources)) {
+        explicit Run(int ms, QString resources = {}, std::function<std::string()> command = {})
+            : builder(std::move(resources)) {
             app::ZelkEnv env{programs, builder, [this](ui::Call& c) {
                                  browseThread = c.thread().id();
                                  browse = new QWidget;
@@ -36,6 +38,7 @@ class ZelkTest : public QObject {
                                  c.open(browse);
                              }};
             env.milliseconds = ms;
+            env.reminderCommand = std::move(command);
             thread = threads.start(app::zelk(env));
         }
         QWidget* splash() const {
@@ -69,7 +72,8 @@ private slots:
         QCOMPARE(r.splash()->objectName(), QString("Zelk"));
         QVERIFY(!r.browse);
         QTRY_VERIFY(r.browse);
-        QCOMPARE(r.programs.commandLines(), std::vector<std::string>{"Reminder.exe"});
+        QCOMPARE(r.programs.commandLines(),
+                 std::vector<std::string>{patterns::kDefaultReminderCommand});
         QCOMPARE(r.browseThread, r.thread);
         // The splash stays, inactive, behind the browse until the browse closes.
         QVERIFY(r.splash());
@@ -121,6 +125,16 @@ private slots:
         QTRY_VERIFY(done);
         QVERIFY(!r.browse);
         QVERIFY(r.programs.commandLines().empty());
+    }
+
+    void theReminderIsTheCommandLineInForceWhenTheSequenceStarts() {
+        std::string command = "first";
+        Run r(50, {}, [&command] { return command; });
+        command = "office-reminder --due";  // the options changed while the splash was up
+        QTRY_VERIFY(r.browse);
+        QCOMPARE(r.programs.commandLines(), std::vector<std::string>{"office-reminder --due"});
+        r.browse->close();
+        QTRY_VERIFY(!r.threads.thread(r.thread));
     }
 
     void aMissingReminderProgramChangesNothing() {

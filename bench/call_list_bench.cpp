@@ -1,0 +1,195 @@
+// The call list benchmark: opening the call list and stepping through 1,000 due
+// contacts of a 1,000,000-contact file, against the same reads straight through the
+// storage layer on the same open file in the same run (bench::paired): a view of the
+// due contacts, its first record, then each next one by key. Measured twice: the call
+// queue alone ("queue"), and the window with its "Next" button ("window"), which also
+// shows every contact. Figures are read as ratios (ratio_reporter.h); reads are warm.
+//
+//   VX_BENCH_DIR  where the generated files are kept (default /tmp/vx-bench)
+//   VX_BENCH_N    the number of contacts (default 1,000,000)
+//
+//   vx_call_list_bench [benchmark flags]   the timings
+//   vx_call_list_bench --memory            resident memory before the call list opens,
+//                                          after it opens, and after 1,000 and 10,000 steps
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "bench/bench_files.h"
+#include "bench/browse_station.h"
+#include "bench/contact_generator.h"
+#include "bench/ratio_reporter.h"
+#include "contacts/call_list.h"
+#include "contacts/call_queue.h"
+#include "data/field_ids.h"
+
+namespace {
+
+using namespace vx;
+using bench::paired;
+
+constexpr int kSteps = 1000;
+
+struct Station {
+    std::unique_ptr<bench::BrowseStation> station;
+    std::string why;
+
+    bool open(std::int64_t n) {
+        bench::GeneratedFile made;
+        const std::string master = bench::benchRoot() + "/contacts-" + std::to_string(n);
+        if (auto e = bench::ensureContacts(master, n, made); !e.ok()) {
+            why = e.describe();
+            return false;
+        }
+        const std::string dir = bench::benchRoot() + "/calls-" + std::to_string(n);
+        if (!bench::copyContacts(made.path, dir, false, why)) return false;
+        station =
+            std::make_unique<bench::BrowseStation>(dir, bench::ContactGenerator::referenceDay());
+        auto& c = station->files->contacts();
+        c.rm.open();
+        if (c.fm.ensureOpen() != data::Outcome::Ok) {
+            why = station->lastMessage();
+            return false;
+        }
+        return true;
+    }
+    data::DataFiles& files() { return *station->files; }
+    runtime::DayNumber today() const { return station->clock.today(); }
+};
+
+Station* g_station = nullptr;
+std::int64_t g_sink = 0;  // keeps the baseline's reads from being optimised away
+
+// The reads the call list stands for: the due contacts' view, its first record, then
+// one record after another by key.
+void storageSteps() {
+    storage::ViewSpec spec;
+    spec.key = data::con::KeyRCDate;
+    spec.filter = data::dueFilter(g_station->today());
+    storage::Error e;
+    auto view = g_station->files().contacts().fm.file()->view(spec, e);
+    std::vector<storage::Record> page;
+    if (!view || !view->first(1, page).ok() || page.empty()) return;
+    storage::Record at = page.front();
+    for (int i = 0; i < kSteps; ++i) {
+        if (!view->after(at, 1, page).ok() || page.empty()) break;
+        at = std::move(page.front());
+    }
+    g_sink += at.position;
+}
+
+void queueSteps(benchmark::State& state) {
+    contacts::CallQueue queue(g_station->files(), [] { return g_station->today(); });
+    int stepped = 0;
+    paired(
+        state, "view", [] {},
+        [&] {
+            stepped = 0;
+            if (!queue.start(contacts::CallList::Due)) return;
+            while (stepped < kSteps && queue.next()) ++stepped;
+        },
+        storageSteps);
+    if (stepped < kSteps) state.SkipWithError("fewer than 1,000 contacts due");
+}
+
+void windowSteps(benchmark::State& state) {
+    auto& s = *g_station->station;
+    const ui::Procedure procedure = contacts::callList(s.env, contacts::CallList::Due);
+    ui::Window* window = nullptr;
+    QPushButton* next = nullptr;
+    paired(
+        state, "view", [] {},
+        [&] {
+            window = s.start(procedure);
+            next = window ? window->control<QPushButton>("?NEXT") : nullptr;
+            for (int i = 0; next && i < kSteps; ++i) next->click();
+        },
+        storageSteps);
+    if (!next) state.SkipWithError("the call list did not open");
+    if (window) s.close(window);
+    QApplication::processEvents();
+}
+
+// Opening and closing the window over an empty list of its own: what building the window
+// costs, whatever the file.
+void windowOnly(benchmark::State& state) {
+    auto& s = *g_station->station;
+    const ui::Procedure procedure = contacts::callList(s.env, contacts::CallList::Due);
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        ui::Window* window = s.start(procedure);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        if (window) s.close(window);
+        QApplication::processEvents();
+    }
+}
+
+int measureMemory() {
+    Station st;
+    const std::int64_t before = bench::residentKb();
+    if (!st.open(bench::benchRows())) {
+        std::fprintf(stderr, "%s\n", st.why.c_str());
+        return 1;
+    }
+    const std::int64_t fileOpen = bench::residentKb();
+    auto& s = *st.station;
+    ui::Window* window = s.start(contacts::callList(s.env, contacts::CallList::Due));
+    auto* next = window ? window->control<QPushButton>("?NEXT") : nullptr;
+    if (!next) return 1;
+    QApplication::processEvents();
+    const std::int64_t opened = bench::residentKb();
+    for (int i = 0; i < 1000; ++i) next->click();
+    const std::int64_t k1 = bench::residentKb();
+    for (int i = 0; i < 9000; ++i) next->click();
+    const std::int64_t k10 = bench::residentKb();
+    std::printf(
+        "contacts %lld: VmRSS before %lld kB, file open %lld kB, call list open %lld kB, after "
+        "1,000 steps %lld kB, after 10,000 steps %lld kB; VmHWM %lld kB\n",
+        static_cast<long long>(bench::benchRows()), static_cast<long long>(before),
+        static_cast<long long>(fileOpen), static_cast<long long>(opened),
+        static_cast<long long>(k1), static_cast<long long>(k10),
+        static_cast<long long>(bench::peakResidentKb()));
+    s.close(window);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--memory") == 0) return measureMemory();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Station st;
+    if (!st.open(bench::benchRows())) {
+        std::fprintf(stderr, "%s\n", st.why.c_str());
+        return 1;
+    }
+    g_station = &st;
+    const std::string n =
+        bench::benchRows() == 1000000 ? "cust1m" : "cust" + std::to_string(bench::benchRows());
+    auto add = [](const std::string& name, auto fn) {
+        benchmark::RegisterBenchmark(name.c_str(), fn)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+    add("calls/" + n + "/queue", queueSteps);
+    add("calls-window/" + n + "/window", windowSteps);
+    add("calls-window/" + n + "/window-only", windowOnly);
+
+    bench::RatioReporter reporter({"view"});
+    reporter.setTarget("calls", 1.5);
+    reporter.setReference("window-only");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.allTargetsMet() ? 0 : 1;
+}

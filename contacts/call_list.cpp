@@ -1,0 +1,163 @@
+#include "contacts/call_list.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <optional>
+#include <vector>
+
+#include "contacts/call_list_window.h"
+#include "patterns/form_bindings.h"
+#include "platform/runtime/picture.h"
+
+namespace vx::contacts {
+
+namespace {
+
+class CallListWindow : public QObject {
+public:
+    CallListWindow(patterns::ProcedureEnv& env, ui::Call& call, ui::Window* window, CallList list,
+                   storage::Position start)
+        : QObject(window),
+          m_env(env),
+          m_call(call),
+          m_window(window),
+          m_queue(env.data, [&env] { return env.clock.today(); }),
+          m_bindings(env.data.contacts().buffer, {}) {
+        m_bindings.bind(*window, true);
+        for (const char* label :
+             {"?CALLED", "?RECALL", "?ADDNOTE", "?OPEN", "?NEXT", "?PREVIOUS", "?SKIP"})
+            if (QWidget* w = m_window->control(label)) m_actions.push_back(w);
+        m_position = m_window->control<QLabel>("?POSITION");
+        wire();
+        if (auto* hot = m_window->control<QCheckBox>("?HOTLIST"))
+            hot->setChecked(list == CallList::Hot);
+        m_env.data.contacts().rm.open();
+        m_queue.start(list, start);
+        show();
+    }
+    ~CallListWindow() override { m_env.data.contacts().rm.close(); }
+
+private:
+    void wire() {
+        auto on = [this](const char* label, auto action) {
+            if (auto* b = m_window->control<QPushButton>(label))
+                connect(b, &QPushButton::clicked, this, action);
+        };
+        on("?CALLED", [this] { afterWrite(m_queue.called()); });
+        on("?RECALL", [this] {
+            if (auto days = readDays()) afterWrite(m_queue.recallIn(*days));
+        });
+        on("?ADDNOTE", [this] { addNote(); });
+        on("?NEXT", [this] { step(m_queue.next()); });
+        on("?PREVIOUS", [this] { step(m_queue.previous()); });
+        on("?SKIP", [this] { step(m_queue.skip()); });
+        on("?OPEN", [this] { open(); });
+        on("?CLOSE", [this] { m_window->close(); });
+        if (auto* hot = m_window->control<QCheckBox>("?HOTLIST"))
+            connect(hot, &QCheckBox::toggled, this, [this](bool on) {
+                m_queue.start(on ? CallList::Hot : CallList::Due);
+                show();
+            });
+        if (auto* days = m_window->control<QLineEdit>("?DAYS"))
+            days->setText(QString::number(m_queue.recallDays()));
+    }
+
+    static const runtime::Picture& daysPicture() {
+        static const runtime::Picture p = runtime::Picture::literal("@n3");
+        return p;
+    }
+    // "Recall in N days": N from its entry, 0 to 999; refused (marked) otherwise.
+    std::optional<int> readDays() {
+        auto* days = m_window->control<QLineEdit>("?DAYS");
+        if (!days) return m_queue.recallDays();
+        const runtime::ParseResult r =
+            daysPicture().parse(days->text().toStdString(), runtime::NumberLimit::decimal(3, 0));
+        if (!r) {
+            patterns::markRefused(days, true, QString::fromStdString(r.message));
+            days->setFocus();
+            return std::nullopt;
+        }
+        patterns::markRefused(days, false, {});
+        return int(r.value->decimal().units());
+    }
+
+    void addNote() {
+        auto* note = m_window->control<QLineEdit>("?NOTE");
+        if (!note) return;
+        if (m_queue.appendNote(note->text().toStdString()) == NoteOutcome::Appended) note->clear();
+        show();
+    }
+
+    void afterWrite(data::Outcome) { show(); }
+    void step(bool) { show(); }
+
+    void open() {
+        ui::Procedure form = m_env.named("UpdCustomer");
+        if (!form || !m_queue.hasCurrent()) return;
+        auto& c = m_env.data.contacts();
+        if (c.fm.reget(m_queue.current().position) != data::Outcome::Ok) return;
+        m_call.thread().setRequest(ui::ReqChange);
+        QPointer<CallListWindow> self(this);
+        if (!m_call.call(std::move(form), [self](ui::Response) {
+                if (!self) return;
+                self->m_queue.reread();
+                self->show();
+            }))
+            m_call.thread().setRequest(0);
+    }
+
+    // The current contact into the buffer and every bound control; the buttons that
+    // work on a contact are off while there is none.
+    void show() {
+        auto& b = m_env.data.contacts().buffer;
+        if (m_queue.hasCurrent())
+            b.record() = m_queue.current();
+        else
+            b.clear();
+        for (auto& e : m_bindings.entries()) {
+            // Laying out the remarks is most of a step: skipped when they read the same
+            // (the control takes no typing, so it still shows what was shown).
+            if (e.kind == patterns::FormBindings::Kind::Memo && e.field >= 0 &&
+                QString::fromStdString(b.memo(e.field)) == e.shownText)
+                continue;
+            m_bindings.show(e);
+        }
+        const bool any = m_queue.hasCurrent();
+        for (QWidget* w : m_actions)
+            if (w) w->setEnabled(any);
+        if (QLabel* pos = m_position)
+            pos->setText(any ? QString()
+                             : QString(m_queue.list() == CallList::Hot
+                                           ? "No contact on the HOT list"
+                                           : "No contact due for a call"));
+    }
+
+    patterns::ProcedureEnv& m_env;
+    ui::Call& m_call;
+    QPointer<ui::Window> m_window;
+    CallQueue m_queue;
+    patterns::FormBindings m_bindings;
+    // Found once: each step shows a contact, and finding a control by label walks them all.
+    std::vector<QPointer<QWidget>> m_actions;
+    QPointer<QLabel> m_position;
+};
+
+}  // namespace
+
+ui::Procedure callList(patterns::ProcedureEnv& env, CallList list) {
+    return [&env, list](ui::Call& call) {
+        // The browse's tabs hand over their highlighted contact in the buffer.
+        const bool fromBrowse = ui::takeRequest(call.thread()) == ui::ReqView;
+        const storage::Position start = fromBrowse ? env.data.contacts().buffer.position() : 0;
+        env.errors.setProcedure(list == CallList::Hot ? "CallListHot" : "CallList");
+        ui::Window* window = env.builder.build(callListWindow());
+        new CallListWindow(env, call, window, list, start);
+        call.open(window);
+    };
+}
+
+}  // namespace vx::contacts

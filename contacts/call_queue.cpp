@@ -1,0 +1,137 @@
+#include "contacts/call_queue.h"
+
+#include "platform/runtime/picture.h"
+
+namespace vx::contacts {
+
+using data::con::KeyLeadCat;
+using data::con::KeyRCDate;
+using data::con::LCL;
+using data::con::RCDATE;
+using data::con::REMARKS;
+
+CallQueue::CallQueue(data::DataFiles& files, std::function<runtime::DayNumber()> today)
+    : m_files(files), m_today(std::move(today)) {}
+
+bool CallQueue::openView() {
+    storage::DataFile* file = m_files.contacts().fm.file();
+    if (!file) return false;
+    storage::ViewSpec spec;
+    if (m_list == CallList::Due) {
+        m_viewDay = m_today();
+        spec.key = KeyRCDate;
+        spec.filter = dueFilter(m_viewDay);
+    } else {
+        spec.key = KeyLeadCat;
+        spec.filter = kHotFilter;
+    }
+    storage::Error e;
+    m_view = file->view(spec, e);
+    return m_view && e.ok();
+}
+
+bool CallQueue::start(CallList list, storage::Position position) {
+    m_list = list;
+    m_skipped.clear();
+    m_anchor = m_current = storage::Record{};
+    if (!openView()) return false;
+    std::vector<storage::Record> page;
+    storage::Record at;
+    if (position != 0 && m_view->contains(position) &&
+        m_files.contacts().fm.file()->reget(position, at).ok()) {
+        m_anchor = m_current = std::move(at);
+        return true;
+    }
+    if (!m_view->first(1, page).ok() || page.empty()) return false;
+    m_anchor = m_current = std::move(page.front());
+    return true;
+}
+
+bool CallQueue::step(bool forward) {
+    if (!m_view || !hasCurrent()) return false;
+    // A list kept open past midnight takes in the contacts that fell due.
+    if (m_list == CallList::Due && m_today() != m_viewDay && !openView()) return false;
+    storage::Record from = m_anchor;
+    std::vector<storage::Record> page;
+    for (;;) {
+        storage::Error e = forward ? m_view->after(from, 1, page) : m_view->before(from, 1, page);
+        if (!e.ok() || page.empty()) return false;
+        if (!m_skipped.count(page.front().position)) break;
+        from = page.front();
+    }
+    m_anchor = m_current = std::move(page.front());
+    return true;
+}
+
+bool CallQueue::next() { return step(true); }
+bool CallQueue::previous() { return step(false); }
+
+bool CallQueue::skip() {
+    if (!hasCurrent()) return false;
+    m_skipped.insert(m_current.position);
+    return step(true) || step(false);
+}
+
+void CallQueue::reread() {
+    if (!hasCurrent()) return;
+    storage::Record fresh;
+    storage::DataFile* file = m_files.contacts().fm.file();
+    if (file && file->reget(m_current.position, fresh).ok()) m_current = std::move(fresh);
+}
+
+data::Outcome CallQueue::write(const std::function<void(data::RecordBuffer&)>& change) {
+    if (!hasCurrent()) return data::Outcome::Failed;
+    auto& c = m_files.contacts();
+    // The version shown is the one written over: a change made elsewhere since then
+    // is refused, and the buffer comes back with it.
+    c.buffer.record() = m_current;
+    change(c.buffer);
+    data::Outcome o;
+    {
+        runtime::ErrorManager::Deferral held(m_files.errors());
+        o = c.fm.update(data::ChangedText::Plain);
+    }
+    if (o == data::Outcome::Ok || o == data::Outcome::Changed) m_current = c.buffer.record();
+    return o;
+}
+
+data::Outcome CallQueue::called() {
+    const auto today = m_today();
+    return write([today](data::RecordBuffer& b) { b.setDate(LCL, today); });
+}
+
+data::Outcome CallQueue::recallIn(int days) {
+    m_recallDays = days;
+    const auto day = m_today() + days;
+    return write([day](data::RecordBuffer& b) { b.setDate(RCDATE, day); });
+}
+
+std::string CallQueue::noteText(const std::string& line) const {
+    static const auto picture = runtime::Picture::fromText("@d2");
+    const std::string date = runtime::displayText(runtime::Value(std::int64_t(m_today())),
+                                                  picture ? &*picture : nullptr);
+    std::string remarks;
+    if (hasCurrent()) remarks = std::get<std::string>(m_current.values[REMARKS]);
+    return (remarks.empty() || remarks.back() == '\n' ? "" : "\n") + date + " " + line;
+}
+
+NoteOutcome CallQueue::appendNote(const std::string& line) {
+    if (!hasCurrent()) return NoteOutcome::NotWritten;
+    if (line.find_first_not_of(" \t") == std::string::npos) return NoteOutcome::Empty;
+    const std::string remarks = std::get<std::string>(m_current.values[REMARKS]);
+    const std::string added = noteText(line);
+    const auto& field = m_files.contacts().buffer.def().field(REMARKS);
+    if (remarks.size() + added.size() > std::size_t(field.maxSize)) {
+        m_files.errors().show("Note Not Added",
+                              "The note does not fit in the remarks (" +
+                                  std::to_string(field.maxSize) +
+                                  " characters). Shorten the note or the remarks.",
+                              runtime::MessageKind::Notice);
+        return NoteOutcome::TooLong;
+    }
+    const data::Outcome o =
+        write([&](data::RecordBuffer& b) { b.setMemo(REMARKS, remarks + added); });
+    return o == data::Outcome::Ok ? NoteOutcome::Appended : NoteOutcome::NotWritten;
+}
+
+}  // namespace vx::contacts

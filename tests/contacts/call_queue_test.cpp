@@ -1,0 +1,169 @@
+#include "contacts/call_queue.h"
+
+#include "data/data_fixture.h"
+
+namespace vx::contacts {
+namespace {
+
+using namespace data;
+using data::testing::DataTest;
+
+constexpr runtime::DayNumber kToday = 739000;
+
+class CallQueueTest : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        m_files->contacts().rm.open();
+        m_q = std::make_unique<CallQueue>(*m_files, [this] { return m_day; });
+        // Due (earliest first: 4, 1, 6), future, hidden, no date, and HOT ones.
+        add(1, "Due today", "", kToday);
+        add(2, "Future", "HOT", kToday + 3);
+        add(3, "Hidden", "Hide", kToday - 5);
+        add(4, "Overdue", "", kToday - 10);
+        add(5, "No date", "HOT", 0);
+        add(6, "Due hot", "HOT", kToday - 1);
+    }
+    void TearDown() override { m_files->contacts().rm.close(); }
+
+    void add(std::int64_t pid, const std::string& name, const std::string& cat,
+             runtime::DayNumber rc) {
+        auto& c = m_files->contacts();
+        c.buffer.clear();
+        c.buffer.setNumber(con::PID, pid);
+        c.buffer.setText(con::CONTACT, name);
+        c.buffer.setText(con::LEADCAT, cat);
+        c.buffer.setDate(con::RCDATE, rc);
+        ASSERT_EQ(c.fm.insert(), Outcome::Ok);
+        m_positions[pid] = c.buffer.position();
+    }
+    RecordBuffer& load(std::int64_t pid) {
+        auto& c = m_files->contacts();
+        c.buffer.clear();
+        c.buffer.setNumber(con::PID, pid);
+        EXPECT_EQ(c.fm.fetch(con::KeyPID), Outcome::Ok);
+        return c.buffer;
+    }
+    std::int64_t pid(const CallQueue& q) { return q.current().integer(con::PID); }
+    // The numbers the queue steps through from its start.
+    std::vector<std::int64_t> walk(CallQueue& q) {
+        std::vector<std::int64_t> seen;
+        if (!q.hasCurrent()) return seen;
+        do seen.push_back(pid(q));
+        while (q.next());
+        return seen;
+    }
+
+    runtime::DayNumber m_day = kToday;
+    std::unique_ptr<CallQueue> m_q;
+    CallQueue& m_queue() { return *m_q; }
+    std::map<std::int64_t, storage::Position> m_positions;
+};
+
+TEST_F(CallQueueTest, DueListIsEarliestFirstWithoutFutureHiddenOrUndated) {
+    ASSERT_TRUE(m_queue().start(CallList::Due));
+    EXPECT_EQ(walk(m_queue()), (std::vector<std::int64_t>{4, 6, 1}));
+    // Stepping back from the end, and staying put at either end.
+    EXPECT_FALSE(m_queue().next());
+    EXPECT_TRUE(m_queue().previous());
+    EXPECT_EQ(pid(m_queue()), 6);
+    EXPECT_TRUE(m_queue().previous());
+    EXPECT_FALSE(m_queue().previous());
+    EXPECT_EQ(pid(m_queue()), 4);
+}
+
+TEST_F(CallQueueTest, HotListInKeyOrderAndStartAtTheHighlightedContact) {
+    ASSERT_TRUE(m_queue().start(CallList::Hot));
+    EXPECT_EQ(walk(m_queue()).size(), 3u);
+    ASSERT_TRUE(m_queue().start(CallList::Hot, m_positions[5]));
+    EXPECT_EQ(pid(m_queue()), 5);
+    // A highlighted contact that is not in the list starts it at its first.
+    ASSERT_TRUE(m_queue().start(CallList::Due, m_positions[3]));
+    EXPECT_EQ(pid(m_queue()), 4);
+    ASSERT_TRUE(m_queue().start(CallList::Due, m_positions[6]));
+    EXPECT_EQ(walk(m_queue()), (std::vector<std::int64_t>{6, 1}));
+}
+
+TEST_F(CallQueueTest, SkippedContactsAreLeftOutOfTheRound) {
+    ASSERT_TRUE(m_queue().start(CallList::Due));
+    ASSERT_TRUE(m_queue().next());  // 6
+    ASSERT_TRUE(m_queue().skip());
+    EXPECT_EQ(pid(m_queue()), 1);
+    ASSERT_TRUE(m_queue().previous());
+    EXPECT_EQ(pid(m_queue()), 4);
+    // Skipping the last one steps back.
+    ASSERT_TRUE(m_queue().start(CallList::Due, m_positions[1]));
+    ASSERT_TRUE(m_queue().skip());
+    EXPECT_EQ(pid(m_queue()), 6);
+}
+
+TEST_F(CallQueueTest, CalledAndRecallWriteTodayFromTheClockToTheCurrentContact) {
+    ASSERT_TRUE(m_queue().start(CallList::Due));
+    ASSERT_TRUE(m_queue().next());  // 6
+    m_day = kToday + 3;             // the clock moved on since the list was opened
+    EXPECT_EQ(m_queue().called(), Outcome::Ok);
+    EXPECT_EQ(load(6).date(con::LCL), kToday + 3);
+    EXPECT_EQ(load(4).date(con::LCL), 0);
+    EXPECT_EQ(m_queue().recallIn(14), Outcome::Ok);
+    EXPECT_EQ(m_queue().recallDays(), 14);
+    EXPECT_EQ(load(6).date(con::RCDATE), kToday + 17);
+    EXPECT_EQ(load(6).date(con::LCL), kToday + 3);  // the first write is kept
+    // It left the list, and the list goes on from where it stood: contact 1, then 2,
+    // which fell due with the new day.
+    EXPECT_EQ(walk(m_queue()), (std::vector<std::int64_t>{6, 1, 2}));
+}
+
+TEST_F(CallQueueTest, NoteIsAppendedWithItsDateAndRefusedWhenItDoesNotFit) {
+    ASSERT_TRUE(m_queue().start(CallList::Due, m_positions[1]));
+    EXPECT_EQ(m_queue().appendNote("left a message"), NoteOutcome::Appended);
+    const std::string first = load(1).memo(con::REMARKS);
+    EXPECT_EQ(first.substr(first.size() - 15), " left a message");
+    EXPECT_EQ(first.find('\n'), std::string::npos);  // the first line needs no break
+    EXPECT_EQ(m_queue().appendNote("call back"), NoteOutcome::Appended);
+    const std::string date = first.substr(0, first.size() - 15);
+    EXPECT_EQ(date, "04/24/2024") << "today by the clock, in the form's date picture";
+    EXPECT_EQ(load(1).memo(con::REMARKS), first + "\n" + date + " call back");
+    EXPECT_EQ(m_queue().appendNote("   "), NoteOutcome::Empty);
+
+    // Filled up to one character short of what the note needs: refused whole.
+    const int max = m_files->contacts().buffer.def().field(con::REMARKS).maxSize;
+    auto& c = load(4);
+    c.setMemo(con::REMARKS, std::string(max - 20, 'x'));
+    ASSERT_EQ(m_files->contacts().fm.update(ChangedText::Plain), Outcome::Ok);
+    ASSERT_TRUE(m_queue().start(CallList::Due, m_positions[4]));
+    const std::string fits(20 - m_queue().noteText("").size(), 'n');
+    EXPECT_EQ(m_queue().appendNote(fits + "n"), NoteOutcome::TooLong);
+    EXPECT_EQ(lastMessage().title, "Note Not Added");
+    EXPECT_EQ(load(4).memo(con::REMARKS), std::string(max - 20, 'x'));
+    EXPECT_EQ(m_queue().appendNote(fits), NoteOutcome::Appended);
+    EXPECT_EQ(load(4).memo(con::REMARKS).size(), std::size_t(max));
+}
+
+TEST_F(CallQueueTest, AnotherStationsChangeIsShownAndNotOverwritten) {
+    ASSERT_TRUE(m_queue().start(CallList::Due));  // 4, as read now
+    {
+        runtime::ScriptedSink sink;
+        runtime::ErrorManager errors{&sink};
+        DataFiles other(storage::openSqliteDatabase(dir()), errors);
+        auto& o = other.contacts();
+        o.rm.open();
+        o.buffer.setNumber(con::PID, 4);
+        ASSERT_EQ(o.fm.fetch(con::KeyPID), Outcome::Ok);
+        o.buffer.setText(con::COMPANY, "Theirs");
+        o.buffer.setMemo(con::REMARKS, "their remark");
+        ASSERT_EQ(o.fm.update(ChangedText::Plain), Outcome::Ok);
+        o.rm.close();
+    }
+    EXPECT_EQ(m_queue().called(), Outcome::Changed);
+    EXPECT_EQ(lastMessage().title, "Record Was Not Updated");
+    EXPECT_EQ(std::get<std::string>(m_queue().current().values[con::COMPANY]), "Theirs");
+    EXPECT_EQ(load(4).date(con::LCL), 0);
+    EXPECT_EQ(load(4).memo(con::REMARKS), "their remark");
+    // Now showing their version, the next action writes over it.
+    EXPECT_EQ(m_queue().appendNote("ok"), NoteOutcome::Appended);
+    EXPECT_EQ(load(4).memo(con::REMARKS), "their remark\n" + m_queue().noteText("ok").substr(1));
+    EXPECT_EQ(load(4).text(con::COMPANY), "Theirs");
+}
+
+}  // namespace
+}  // namespace vx::contacts
