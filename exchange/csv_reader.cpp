@@ -7,6 +7,7 @@ namespace vx::exchange {
 namespace {
 
 constexpr int kEnd = -1;
+constexpr const char* kBinaryFile = "The file holds binary data: it is not a CSV file.";
 constexpr size_t kSniffBytes = 65536;
 constexpr int kSniffRecords = 20;
 
@@ -65,6 +66,7 @@ CsvFormat detectCsvFormat(std::istream& in) {
     in.read(head.data(), std::streamsize(head.size()));
     head.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
     const bool whole = in.eof();
+    format.binary = head.find('\0') != std::string::npos;
     in.clear();
     in.seekg(start);
     if (format.encoding == Encoding::Windows1252) {
@@ -76,7 +78,9 @@ CsvFormat detectCsvFormat(std::istream& in) {
     return format;
 }
 
-CsvReader::CsvReader(std::istream& in, CsvFormat format) : m_in(in), m_format(format) {}
+CsvReader::CsvReader(std::istream& in, CsvFormat format) : m_in(in), m_format(format) {
+    if (format.binary) fail(1, kBinaryFile);
+}
 
 bool CsvReader::fill() {
     if (m_eof) return false;
@@ -135,7 +139,7 @@ CsvReader::Status CsvReader::next(CsvRow& row) {
     int quoteLine = 0;
     for (;;) {
         const int c = get();
-        if (c == 0) return fail(m_line, "The file holds binary data: it is not a CSV file.");
+        if (c == 0) return fail(m_line, kBinaryFile);
         if (quoted) {
             if (c == kEnd)
                 return fail(quoteLine, "A quoted field is not closed by the end of the file.");

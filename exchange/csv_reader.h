@@ -35,6 +35,7 @@ inline constexpr std::array<char, 3> kCsvDelimiters = {',', ';', '\t'};
 struct CsvFormat {
     Encoding encoding = Encoding::Utf8;
     char delimiter = ',';
+    bool binary = false;  // its beginning holds a NUL byte: no text file at all
 };
 
 // The delimiter of the records in `utf8`, the whole file or (`whole` false) its
@@ -44,7 +45,7 @@ struct CsvFormat {
 char detectDelimiter(std::string_view utf8, bool whole = true);
 
 // Reads `in` from its current position (its encoding through the whole stream, its
-// delimiter from the first 64 KiB) and puts it back there.
+// delimiter and whether it is binary from the first 64 KiB) and puts it back there.
 CsvFormat detectCsvFormat(std::istream& in);
 
 class CsvReader {

@@ -110,6 +110,8 @@ TEST(CsvReader, FixtureFilesReadAsASpreadsheetMeantThem) {
 
 TEST(CsvReader, TextNoCsvWriterProducesStopsWithItsLine) {
     const Read binary = readFixture("not_csv.csv");
+    EXPECT_TRUE(binary.format.binary);
+    EXPECT_TRUE(binary.rows.empty());  // not even a header of it
     EXPECT_EQ(binary.end, CsvReader::Status::Error);
     EXPECT_NE(binary.error.find("not a CSV file"), std::string::npos) << binary.error;
 
