@@ -28,17 +28,6 @@ std::string withoutBlanks(std::string_view s) {
     return out;
 }
 
-// Runs of blanks as one blank, surrounding blanks dropped.
-std::string singleBlanks(std::string_view s) {
-    std::string out;
-    for (const char c : runtime::trimBlanks(std::string(s))) {
-        const bool blank = c == ' ' || c == '\t';
-        if (blank && (out.empty() || out.back() == ' ')) continue;
-        out += blank ? ' ' : c;
-    }
-    return out;
-}
-
 // The key whose only component is `field`, or -1.
 int keyOn(const data::FileDef& def, int field) {
     for (size_t k = 0; k < def.keys.size(); ++k)
@@ -65,10 +54,8 @@ bool prepareRow(const CsvRow& row, std::size_t columns, const ImportOptions& opt
     for (size_t c = 0; c < options.mapping.size() && c < row.fields.size(); ++c) {
         const int f = options.mapping[c];
         if (f < 0) continue;
-        const data::FieldDef& fd = buffer.def().field(f);
-        const std::string text =
-            fd.type == data::FieldType::Text ? singleBlanks(row.fields[c]) : row.fields[c];
-        const FieldResult r = setFieldFromText(buffer, f, text, options.dateOrder, options.tooLong);
+        const FieldResult r =
+            setFieldFromText(buffer, f, row.fields[c], options.dateOrder, options.tooLong);
         if (!r.ok) {
             refusal = "column " + std::to_string(c + 1) + ": " + r.reason;
             return false;

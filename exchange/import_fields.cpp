@@ -41,7 +41,7 @@ const std::vector<Names>& knownNames() {
         {"FAX", "Fax", {"faxnumber", "businessfax"}},
         {"FAXE", "FaxExt", {}},
         {"EMAIL", "Email", {"emailaddress", "mail", "email1"}},
-        {"USER1", "Salesman", {"salesperson", "rep"}},
+        {"USER1", "Salesman", {"salesperson"}},
         {"USER2", "Lead", {"source", "leadsource"}},
         {"LEADCAT", "Cat", {"category", "leadcategory"}},
         {"RCDATE", "RCL Date", {"recalldate", "recall"}},
@@ -123,12 +123,19 @@ FieldResult parseTime(std::string_view text, std::int64_t& time) {
         }
     }
     const auto parts = splitAny(t, ":");
-    int h = 0, m = 0, s = 0;
+    int h = 0, m = 0, s = 0, hundredths = 0;
+    std::string_view seconds = parts.size() == 3 ? parts[2] : std::string_view("0");
+    if (const size_t point = seconds.find('.'); point != std::string_view::npos) {
+        // hh:mm:ss.hh, as the export writes a time with hundredths
+        if (seconds.size() - point != 3 || !parseInt(seconds.substr(point + 1), hundredths))
+            return refused("\"" + std::string(text) + "\" is not a time");
+        seconds = seconds.substr(0, point);
+    }
     if (parts.size() < 2 || parts.size() > 3 || !parseInt(parts[0], h) || !parseInt(parts[1], m) ||
-        (parts.size() == 3 && !parseInt(parts[2], s)) || (twelve && (h < 1 || h > 12)))
+        !parseInt(seconds, s) || (twelve && (h < 1 || h > 12)))
         return refused("\"" + std::string(text) + "\" is not a time");
     if (twelve) h = h % 12 + add;
-    time = runtime::timeFromHms(h, m, s);
+    time = runtime::timeFromHms(h, m, s, hundredths);
     if (time == 0) return refused("\"" + std::string(text) + "\" is not a time");
     return {};
 }

@@ -8,7 +8,7 @@
 // is refused. Dates are read in the chosen order of day, month and year, or as ISO
 // 8601 (yyyy-mm-dd, what the export writes) whatever the order; two-digit years fall in
 // 1950..2049 as in a date entry; a date that does not exist is refused. Times are read
-// as h:mm, h:mmAM/PM or h:mm:ss. Numbers take an optional sign, digits and a point,
+// as h:mm, h:mmAM/PM, h:mm:ss or h:mm:ss.hh. Numbers take an optional sign, digits and a point,
 // within the field's digits. A text longer than its field, or a memo larger than its
 // size, is refused or cut as chosen, and a cut says so: nothing is cut silently.
 

@@ -186,7 +186,7 @@ TEST_F(ImportTest, RowsThatDoNotFitAreRefusedWithTheirLinesAndASecondRunAddsNoth
     EXPECT_EQ(text(stored[1], con::TP1), "5550101000");
     EXPECT_EQ(number(stored[1], con::RCDATE), runtime::dayFromDate(2025, 2, 14));
     EXPECT_EQ(text(stored[1], con::REMARKS), "likes\nmornings");
-    EXPECT_EQ(text(stored[2], con::CONTACT), "Bob Jones");  // runs of blanks as one
+    EXPECT_EQ(text(stored[2], con::CONTACT), "Bob  Jones");  // stored as it came
 
     ContactImport second(*m_files, table, options);
     ASSERT_TRUE(second.run(std::chrono::milliseconds(0)));
