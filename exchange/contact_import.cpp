@@ -212,12 +212,13 @@ storage::Error ContactImport::findMatch(storage::DataFile& file, storage::Positi
             const int company = field("COMPANY"), contact = field("CONTACT");
             const std::string name = withoutBlanks(m_row.text(contact));
             const std::string firm = withoutBlanks(m_row.text(company));
-            return firstOf(
-                keyOn(def, company), row.values[size_t(company)], [&](const storage::Record& r) {
-                    return withoutBlanks(std::get<std::string>(r.values[size_t(company)])) ==
-                               firm &&
-                           withoutBlanks(std::get<std::string>(r.values[size_t(contact)])) == name;
-                });
+            // Looked up by the company, or by the name for a row without one: a file's
+            // contacts without a company are often the most of any company.
+            const int by = firm.empty() ? contact : company;
+            return firstOf(keyOn(def, by), row.values[size_t(by)], [&](const storage::Record& r) {
+                return withoutBlanks(std::get<std::string>(r.values[size_t(company)])) == firm &&
+                       withoutBlanks(std::get<std::string>(r.values[size_t(contact)])) == name;
+            });
         }
     }
     return {};

@@ -8,9 +8,9 @@
 // (or, as chosen, a text too long is cut) and listed with its line and reason; nothing
 // of a refused row is written. The row is then matched with the records already there
 // by the chosen rule: by number; by phone (Ph1's digits); by e-mail (case and
-// surrounding blanks ignored); or by company and name (the company, without its
-// surrounding blanks, looked up through its key without case; the name compared
-// without case and blanks). A row without the value its rule
+// surrounding blanks ignored); or by company and name (looked up through the company's
+// key, or the name's for a row without a company, without case and surrounding blanks;
+// then both compared without case and blanks). A row without the value its rule
 // matches on is refused, since it could not be told apart on a second run. A matched
 // row is skipped, or updates only its mapped fields (one that changes nothing counts as
 // skipped). Any other row is added under its own number when the number is mapped and
