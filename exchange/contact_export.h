@@ -1,0 +1,43 @@
+#pragma once
+// The export: the records of a view (a Customers tab's order and filter, or the whole
+// of any data file) as CSV, and contacts as vCard 4.0. Read a page at a time, so memory
+// does not grow with the file, and no read stays open between pages.
+//
+// CSV: UTF-8 with a byte-order mark (so that a spreadsheet reads it as UTF-8), a header
+// of the field captions, every field and memo in record order; dates as ISO 8601
+// (yyyy-mm-dd), times as hh:mm:ss (with .hh when they have hundredths), decimals at
+// their places, texts as stored. The import reads every one of these back as it was.
+//
+// vCard: FN and the name from CON:CONTACT, ORG from CON:COMPANY, Ph1 as a work phone,
+// Ph2 as a voice phone, the fax, the e-mail, the address (Ad1, Ad2, city, state, zip)
+// and the remarks as NOTE.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "data/record_buffer.h"
+#include "exchange/vcard.h"
+#include "platform/storage/data_file.h"
+
+namespace vx::exchange {
+
+// A field's value as the CSV export writes it.
+std::string exportText(const data::FileDef& def, const storage::Record& record, int field);
+
+// The captions of every field of `def`, in record order: the CSV header.
+std::vector<std::string> exportHeader(const data::FileDef& def);
+
+// Writes the records `spec` gives of `file` (of `def`) to `out`; `written` counts them.
+storage::Error exportCsv(storage::DataFile& file, const data::FileDef& def,
+                         const storage::ViewSpec& spec, std::ostream& out, std::int64_t& written);
+
+// A contact (a record of Contacts) as a card.
+VCard contactCard(const storage::Record& contact);
+
+// Writes the contacts `spec` gives to `out`, one card each.
+storage::Error exportVCards(storage::DataFile& contacts, const storage::ViewSpec& spec,
+                            std::ostream& out, std::int64_t& written);
+
+}  // namespace vx::exchange

@@ -1,0 +1,446 @@
+#include "exchange/contact_import.h"
+
+#include <thread>
+
+#include "data/data_messages.h"
+#include "data/numbering.h"
+#include "exchange/csv_writer.h"
+#include "platform/runtime/text.h"
+
+namespace vx::exchange {
+
+namespace {
+
+constexpr const char* kTitle = "Import";
+// Records read at a time when reading the e-mails of the file, and when looking at
+// the records of one company.
+constexpr int kPage = 200;
+
+std::string lowerTrimmed(std::string_view s) {
+    return runtime::lowerAscii(runtime::trimBlanks(std::string(s)));
+}
+
+// Without any blank and in lower case: how names are compared.
+std::string withoutBlanks(std::string_view s) {
+    std::string out;
+    for (const char c : runtime::lowerAscii(s))
+        if (c != ' ' && c != '\t') out += c;
+    return out;
+}
+
+// The key whose only component is `field`, or -1.
+int keyOn(const data::FileDef& def, int field) {
+    for (size_t k = 0; k < def.keys.size(); ++k)
+        if (def.keys[k].components.size() == 1 && def.keys[k].components[0].field == field)
+            return int(k);
+    return -1;
+}
+
+}  // namespace
+
+bool prepareRow(const CsvRow& row, std::size_t columns, const ImportOptions& options,
+                data::RecordBuffer& buffer, std::string& refusal, std::vector<std::string>& cuts) {
+    buffer.clear();
+    if (row.fields.size() > columns) {
+        // Spreadsheets drop empty cells at a row's end, never add any.
+        for (size_t i = columns; i < row.fields.size(); ++i) {
+            if (!runtime::trimBlanks(row.fields[i]).empty()) {
+                refusal = "the row has " + std::to_string(row.fields.size()) +
+                          " fields, the header " + std::to_string(columns);
+                return false;
+            }
+        }
+    }
+    for (size_t c = 0; c < options.mapping.size() && c < row.fields.size(); ++c) {
+        const int f = options.mapping[c];
+        if (f < 0) continue;
+        const FieldResult r =
+            setFieldFromText(buffer, f, row.fields[c], options.dateOrder, options.tooLong);
+        if (!r.ok) {
+            refusal = "column " + std::to_string(c + 1) + ": " + r.reason;
+            return false;
+        }
+        if (r.cut) cuts.push_back("column " + std::to_string(c + 1) + ": " + r.reason);
+    }
+    return true;
+}
+
+ContactImport::ContactImport(data::DataFiles& files, ImportTable& table, ImportOptions options)
+    : m_files(files),
+      m_table(table),
+      m_options(std::move(options)),
+      m_set(files.of(m_options.target)),
+      m_row(m_set.fm.def()) {}
+
+int ContactImport::field(const char* column) const {
+    const data::FileDef& def = m_set.fm.def();
+    return def.indexOf(def.prefix + ":" + column);
+}
+
+bool ContactImport::begin() {
+    if (m_state == State::Running) return true;
+    auto refuse = [&](const std::string& text) {
+        m_files.errors().show(kTitle, text, runtime::MessageKind::Notice);
+        return false;
+    };
+    if (m_options.target != data::FileId::Contacts && m_options.target != data::FileId::Leads)
+        return refuse("Only contacts and leads can be imported.");
+    if (!m_table.error().empty())
+        return refuse("The file cannot be imported: " + m_table.error() +
+                      (m_table.errorLine() > 0
+                           ? " (line " + std::to_string(m_table.errorLine()) + ")"
+                           : std::string()) +
+                      " Nothing was imported.");
+    if (m_table.header().empty()) return refuse("The file is empty. Nothing was imported.");
+    const bool anyMapped = std::any_of(m_options.mapping.begin(), m_options.mapping.end(),
+                                       [](int f) { return f >= 0; });
+    if (!anyMapped) return refuse("No column is mapped to a field. Nothing was imported.");
+    auto mapped = [&](int f) {
+        return std::find(m_options.mapping.begin(), m_options.mapping.end(), f) !=
+               m_options.mapping.end();
+    };
+    const char* needs = nullptr;
+    switch (m_options.match) {
+        case MatchRule::ByNumber:
+            if (!mapped(field("PID"))) needs = "the number";
+            break;
+        case MatchRule::ByPhone:
+            if (!mapped(field("TP1"))) needs = "Ph1";
+            break;
+        case MatchRule::ByEmail:
+            if (!mapped(field("EMAIL"))) needs = "Email";
+            break;
+        case MatchRule::ByCompanyAndName:
+            if (!mapped(field("COMPANY")) && !mapped(field("CONTACT")))
+                needs = "the company or the contact";
+            break;
+    }
+    if (needs)
+        return refuse(std::string("Rows are matched by ") + needs +
+                      ", but no column is mapped to it. Nothing was imported.");
+    storage::DataFile* file = m_set.fm.file();
+    if (!file) return false;  // the file manager has told why
+    if (m_state != State::Stopped && m_state != State::Cancelled) {
+        m_added = m_updated = m_skipped = m_refused = m_cut = 0;
+        m_notes.clear();
+        m_resumeLine = 0;
+        m_lastLine = 0;
+        m_hasPending = false;
+    } else {
+        if (!m_notes.empty() && m_notes.back().kind == ImportNote::Kind::Stopped)
+            m_notes.pop_back();
+        // A resumed import goes on at the line it stopped at; what came before is done.
+        m_resumeLine = m_stoppedAt;
+    }
+    m_stoppedAt = 0;
+    if (!m_hasPending && !m_table.rewind())
+        return refuse("The file cannot be read again: " + m_table.error());
+    if (m_options.match == MatchRule::ByEmail && !loadEmails(*file)) return false;
+    m_state = State::Running;
+    return true;
+}
+
+bool ContactImport::loadEmails(storage::DataFile& file) {
+    m_emails.clear();
+    storage::ViewSpec spec;
+    spec.withMemos = false;
+    storage::Error e;
+    std::unique_ptr<storage::View> all = file.view(spec, e);
+    if (!all) {
+        data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
+        return false;
+    }
+    const int email = field("EMAIL");
+    std::vector<storage::Record> page;
+    for (e = all->first(kPage, page); e.ok() && !page.empty();
+         e = all->after(page.back(), kPage, page)) {
+        for (const storage::Record& r : page) {
+            const std::string key = lowerTrimmed(std::get<std::string>(r.values[size_t(email)]));
+            if (!key.empty()) m_emails.emplace(key, r.position);
+        }
+        if (int(page.size()) < kPage) break;
+    }
+    if (!e.ok() && e.code != storage::RecordNotAvailable) {
+        data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
+        return false;
+    }
+    return true;
+}
+
+storage::Error ContactImport::findMatch(storage::DataFile& file, storage::Position& found) {
+    found = 0;
+    const data::FileDef& def = m_set.fm.def();
+    const storage::Record& row = m_row.record();
+    auto firstOf = [&](int key, const storage::Value& value, auto accept) -> storage::Error {
+        storage::ViewSpec spec;
+        spec.key = key;
+        spec.rangeEqual = {value};
+        spec.withMemos = false;
+        storage::Error e;
+        std::unique_ptr<storage::View> same = file.view(spec, e);
+        if (!same) return e;
+        std::vector<storage::Record> page;
+        for (e = same->first(kPage, page); e.ok() && !page.empty();
+             e = same->after(page.back(), kPage, page)) {
+            for (const storage::Record& r : page) {
+                if (accept(r)) {
+                    found = r.position;
+                    return {};
+                }
+            }
+            if (int(page.size()) < kPage) break;
+        }
+        return e.code == storage::RecordNotAvailable ? storage::Error{} : e;
+    };
+    switch (m_options.match) {
+        case MatchRule::ByNumber: {
+            const int pid = field("PID");
+            return firstOf(keyOn(def, pid), row.values[size_t(pid)],
+                           [](const storage::Record&) { return true; });
+        }
+        case MatchRule::ByPhone: {
+            const int tp1 = field("TP1");
+            return firstOf(keyOn(def, tp1), row.values[size_t(tp1)],
+                           [](const storage::Record&) { return true; });
+        }
+        case MatchRule::ByEmail: {
+            const auto it = m_emails.find(lowerTrimmed(m_row.text(field("EMAIL"))));
+            if (it != m_emails.end()) found = it->second;
+            return {};
+        }
+        case MatchRule::ByCompanyAndName: {
+            const int company = field("COMPANY"), contact = field("CONTACT");
+            const std::string name = withoutBlanks(m_row.text(contact));
+            const std::string firm = withoutBlanks(m_row.text(company));
+            // Looked up by the company, or by the name for a row without one: a file's
+            // contacts without a company are often the most of any company.
+            const int by = firm.empty() ? contact : company;
+            return firstOf(keyOn(def, by), row.values[size_t(by)], [&](const storage::Record& r) {
+                return withoutBlanks(std::get<std::string>(r.values[size_t(company)])) == firm &&
+                       withoutBlanks(std::get<std::string>(r.values[size_t(contact)])) == name;
+            });
+        }
+    }
+    return {};
+}
+
+storage::Error ContactImport::addRecord(storage::DataFile& file, bool& refused,
+                                        std::string& reason) {
+    refused = false;
+    data::RecordBuffer& buffer = m_set.buffer;
+    buffer.record() = m_row.record();
+    buffer.record().position = 0;
+    buffer.record().version = 0;
+    const int pid = field("PID");
+    const int numberKey = m_set.fm.def().autoNumberKey();
+    if (buffer.number(pid) > 0) {
+        bool taken = false;
+        if (storage::Error e = file.wouldDuplicate(numberKey, buffer.record(), taken); !e.ok())
+            return e;
+        if (taken) {
+            refused = true;
+            reason = "the number " + buffer.text(pid) + " belongs to another record";
+            return {};
+        }
+        return file.add(buffer.record());
+    }
+    data::Numbering numbering(m_set.fm.def(), file);
+    // Past the other file's numbers: a lead keeps its number when it becomes a contact.
+    data::DataFiles::Set& other = m_files.of(
+        m_options.target == data::FileId::Contacts ? data::FileId::Leads : data::FileId::Contacts);
+    storage::DataFile* otherFile = m_files.database().file(other.fm.def().table);
+    if (m_options.target == data::FileId::Leads) otherFile = other.fm.file();
+    if (otherFile && otherFile->isOpen()) {
+        const data::FileDef& od = other.fm.def();
+        const int of = od.indexOf(od.prefix + ":PID");
+        numbering.alsoAvoid({otherFile, &od, of, keyOn(od, of)});
+    }
+    return numbering.addNumbered(buffer);
+}
+
+ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const CsvRow& row,
+                                                storage::Error& error) {
+    std::string refusal;
+    std::vector<std::string> cuts;
+    auto refuse = [&](std::string reason) {
+        m_notes.push_back({row.line, ImportNote::Kind::Refused, std::move(reason)});
+        ++m_refused;
+        return Outcome::Refused;
+    };
+    if (!prepareRow(row, m_table.header().size(), m_options, m_row, refusal, cuts))
+        return refuse(std::move(refusal));
+    // A row its rule cannot find again would be added again by a second run.
+    switch (m_options.match) {
+        case MatchRule::ByNumber:
+            if (m_row.number(field("PID")) <= 0) return refuse("no number to match by");
+            break;
+        case MatchRule::ByPhone:
+            if (m_row.text(field("TP1")).empty()) return refuse("no phone to match by");
+            break;
+        case MatchRule::ByEmail:
+            if (m_row.text(field("EMAIL")).empty()) return refuse("no e-mail to match by");
+            break;
+        case MatchRule::ByCompanyAndName:
+            if (m_row.text(field("COMPANY")).empty() && m_row.text(field("CONTACT")).empty())
+                return refuse("neither company nor contact to match by");
+            break;
+    }
+    storage::Position match = 0;
+    if (error = findMatch(file, match); !error.ok()) return Outcome::Refused;
+    Outcome outcome = Outcome::Skipped;
+    if (match != 0) {
+        if (m_options.onMatch == OnMatch::Update) {
+            data::RecordBuffer& buffer = m_set.buffer;
+            if (error = file.reget(match, buffer.record()); !error.ok()) return Outcome::Refused;
+            const data::RecordBuffer::Snapshot before = buffer.snapshot();
+            for (int f : m_options.mapping)
+                if (f >= 0) buffer.record().values[size_t(f)] = m_row.record().values[size_t(f)];
+            if (!buffer.sameValues(before)) {
+                if (error = file.put(buffer.record()); !error.ok()) return Outcome::Refused;
+                outcome = Outcome::Updated;
+            }
+        }
+    } else {
+        bool refused = false;
+        if (error = addRecord(file, refused, refusal); !error.ok()) return Outcome::Refused;
+        if (refused) return refuse(std::move(refusal));
+        if (m_options.match == MatchRule::ByEmail)
+            m_emails.emplace(lowerTrimmed(m_row.text(field("EMAIL"))),
+                             m_set.buffer.record().position);
+        outcome = Outcome::Added;
+    }
+    if (outcome != Outcome::Skipped)
+        for (std::string& cut : cuts) {
+            m_notes.push_back({row.line, ImportNote::Kind::Cut, std::move(cut)});
+            ++m_cut;
+        }
+    return outcome;
+}
+
+void ContactImport::stopAt(int line, State state, std::string why) {
+    m_state = state;
+    m_stoppedAt = line;
+    m_notes.push_back({line, ImportNote::Kind::Stopped, std::move(why)});
+}
+
+bool ContactImport::step(std::chrono::milliseconds budget) {
+    if (m_state != State::Running) return false;
+    storage::DataFile* file = m_set.fm.file();
+    if (!file) {
+        stopAt(m_hasPending ? m_pending.line : m_lastLine + 1, State::Stopped,
+               "stopped: the file cannot be opened");
+        return false;
+    }
+    // The batch's messages wait until its transaction has ended.
+    runtime::ErrorManager::Deferral deferral(m_files.errors());
+    storage::Transaction tx(m_files.database(), {file});
+    if (!tx.active()) {
+        data::show(m_files.errors(), data::Msg::TransactionCancelled,
+                   m_set.fm.fields(tx.beginError()));
+        stopAt(m_hasPending ? m_pending.line : m_lastLine + 1, State::Stopped,
+               "stopped: " + tx.beginError().describe());
+        return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + budget;
+    const size_t notesBefore = m_notes.size();
+    const auto countsBefore = std::array{m_added, m_updated, m_skipped, m_refused, m_cut};
+    int firstLine = 0, lastLine = m_lastLine;
+    bool atEnd = false;
+    storage::Error failure;
+    std::string readError;
+    CsvRow row;
+    do {
+        if (m_hasPending) {
+            row = std::move(m_pending);
+            m_hasPending = false;
+        } else {
+            const ImportTable::Status s = m_table.next(row);
+            if (s == ImportTable::Status::End) {
+                atEnd = true;
+                break;
+            }
+            if (s == ImportTable::Status::Error) {
+                readError = m_table.error();
+                row.line = m_table.errorLine();
+                break;
+            }
+            if (row.line < m_resumeLine) continue;
+        }
+        if (firstLine == 0) firstLine = row.line;
+        lastLine = row.line;
+        switch (importRow(*file, row, failure)) {
+            case Outcome::Added:
+                ++m_added;
+                break;
+            case Outcome::Updated:
+                ++m_updated;
+                break;
+            case Outcome::Skipped:
+                ++m_skipped;
+                break;
+            case Outcome::Refused:
+                break;
+        }
+        if (!failure.ok()) break;
+    } while (std::chrono::steady_clock::now() < until);
+
+    if (failure.ok()) {
+        failure = tx.commit();
+        if (failure.ok()) {
+            m_lastLine = lastLine;
+            if (!readError.empty()) {
+                stopAt(row.line, State::Stopped, "stopped: " + readError);
+                return false;
+            }
+            if (atEnd) {
+                m_state = State::Complete;
+                return false;
+            }
+            return true;
+        }
+    }
+    // Undone whole: the batch's rows come again when the import resumes.
+    m_notes.resize(notesBefore);
+    std::tie(m_added, m_updated, m_skipped, m_refused, m_cut) = std::tuple{
+        countsBefore[0], countsBefore[1], countsBefore[2], countsBefore[3], countsBefore[4]};
+    if (m_options.match == MatchRule::ByEmail) m_emails.clear();  // may name undone records
+    data::show(m_files.errors(), data::Msg::RecordInsert, m_set.fm.fields(failure));
+    stopAt(firstLine ? firstLine : m_lastLine + 1, State::Stopped,
+           "stopped: " + failure.describe());
+    return false;
+}
+
+bool ContactImport::run(std::chrono::milliseconds slice) {
+    if (!begin()) return false;
+    while (step(slice)) std::this_thread::sleep_for(data::kBatchPause);
+    return m_state == State::Complete;
+}
+
+void ContactImport::cancel() {
+    if (m_state != State::Running) return;
+    // The next row is read before it is written, so the line stopped at is known.
+    CsvRow row;
+    if (!m_hasPending) {
+        if (m_table.next(row) == ImportTable::Status::Row) {
+            m_pending = std::move(row);
+            m_hasPending = true;
+        }
+    }
+    if (!m_hasPending) {
+        m_state = State::Complete;
+        return;
+    }
+    stopAt(m_pending.line, State::Cancelled, "stopped: cancelled before this line");
+}
+
+void ContactImport::writeReport(std::ostream& out) const {
+    writeCsvRow(out, {"Line", "Outcome", "Reason"});
+    for (const ImportNote& n : m_notes)
+        writeCsvRow(out, {std::to_string(n.line),
+                          n.kind == ImportNote::Kind::Refused ? "refused"
+                          : n.kind == ImportNote::Kind::Cut   ? "cut"
+                                                              : "stopped",
+                          n.reason});
+}
+
+}  // namespace vx::exchange

@@ -1,0 +1,129 @@
+#pragma once
+// The import of a CSV or vCard file into Contacts or into Leads (from where the lead
+// import brings them in), safe to repeat and with an account of every row it did not
+// take whole. The window (the mapping step, progress, the end counts) binds to this.
+//
+// Every row is first made into a record away from the file: each mapped column's text
+// set into its field (import_fields.h). A row with a value that does not fit is refused
+// (or, as chosen, a text too long is cut) and listed with its line and reason; nothing
+// of a refused row is written. The row is then matched with the records already there
+// by the chosen rule: by number; by phone (Ph1's digits); by e-mail (case and
+// surrounding blanks ignored); or by company and name (looked up through the company's
+// key, or the name's for a row without a company, without case and surrounding blanks;
+// then both compared without case and blanks). A row without the value its rule
+// matches on is refused, since it could not be told apart on a second run. A matched
+// row is skipped, or updates only its mapped fields (one that changes nothing counts as
+// skipped). Any other row is added under its own number when the number is mapped and
+// free, else under the numbering service's next one (past the numbers of both Contacts
+// and Leads, so that a lead keeps its number into Contacts later). So importing the
+// same file again adds nothing, and neither does a row repeated within the file.
+//
+// Rows are written in batches of one transaction each, the messages held until it ends.
+// A crash or cancel leaves whole batches: stoppedAtLine() says where it stopped, and
+// running the same file again skips what was written and goes on.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "data/data_files.h"
+#include "exchange/import_fields.h"
+#include "exchange/import_table.h"
+
+namespace vx::exchange {
+
+enum class MatchRule { ByNumber, ByPhone, ByEmail, ByCompanyAndName };
+enum class OnMatch { Skip, Update };
+
+struct ImportOptions {
+    data::FileId target = data::FileId::Contacts;  // Contacts or Leads
+    std::vector<int> mapping;                      // per column: a field of the target, or -1
+    DateOrder dateOrder = DateOrder::MonthDayYear;
+    TooLong tooLong = TooLong::Refuse;
+    MatchRule match = MatchRule::ByCompanyAndName;
+    OnMatch onMatch = OnMatch::Skip;
+};
+
+// A row refused, or cut and written; or where the import stopped.
+struct ImportNote {
+    enum class Kind { Refused, Cut, Stopped };
+    int line = 0;
+    Kind kind = Kind::Refused;
+    std::string reason;
+};
+
+// Makes `row` into a record in `buffer` (cleared first) through `options`' mapping.
+// False, with the reason in `refusal`, for a row that does not fit; each cut made is
+// added to `cuts`.
+bool prepareRow(const CsvRow& row, std::size_t columns, const ImportOptions& options,
+                data::RecordBuffer& buffer, std::string& refusal, std::vector<std::string>& cuts);
+
+// How long one batch may keep a window from painting (one transaction).
+inline constexpr std::chrono::milliseconds kExchangeSlice{250};
+
+class ContactImport {
+public:
+    enum class State { Idle, Running, Stopped, Cancelled, Complete };
+
+    // `table` must outlive this object; the files are the caller's, as for LeadImport.
+    ContactImport(data::DataFiles& files, ImportTable& table, ImportOptions options);
+    ContactImport(const ContactImport&) = delete;
+    ContactImport& operator=(const ContactImport&) = delete;
+
+    // Checks the file and the options and opens the target file. False after a message
+    // (a file that is not CSV or vCard, an empty file, no column mapped, matching by a
+    // field no column is mapped to): then nothing is written.
+    bool begin();
+    // Reads and writes rows, at least one and then until `budget` has passed, in one
+    // transaction. True while rows are left.
+    bool step(std::chrono::milliseconds budget);
+    // begin() and every step with data::kBatchPause between them; true when Complete.
+    bool run(std::chrono::milliseconds slice = kExchangeSlice);
+    // Ends a running import between batches.
+    void cancel();
+
+    State state() const { return m_state; }
+    std::int64_t added() const { return m_added; }
+    std::int64_t updated() const { return m_updated; }
+    std::int64_t skipped() const { return m_skipped; }  // matched, nothing to change
+    std::int64_t refused() const { return m_refused; }
+    std::int64_t cut() const { return m_cut; }
+    // The line of the first row not yet written when the import stopped or was
+    // cancelled; 0 otherwise.
+    int stoppedAtLine() const { return m_stoppedAt; }
+    // Every refused and every cut row, in file order; after a stop, a last note says where.
+    const std::vector<ImportNote>& notes() const { return m_notes; }
+
+    // The notes as CSV: "Line", "Outcome" ("refused", "cut", "stopped"), "Reason".
+    void writeReport(std::ostream& out) const;
+
+private:
+    enum class Outcome { Added, Updated, Skipped, Refused };
+    Outcome importRow(storage::DataFile& file, const CsvRow& row, storage::Error& error);
+    storage::Error findMatch(storage::DataFile& file, storage::Position& found);
+    storage::Error addRecord(storage::DataFile& file, bool& refused, std::string& reason);
+    bool loadEmails(storage::DataFile& file);
+    void stopAt(int line, State state, std::string why);
+    int field(const char* column) const;
+
+    data::DataFiles& m_files;
+    ImportTable& m_table;
+    ImportOptions m_options;
+    data::DataFiles::Set& m_set;
+    data::RecordBuffer m_row;  // the row made into a record, away from the shared buffer
+    State m_state = State::Idle;
+    std::unordered_map<std::string, storage::Position> m_emails;  // ByEmail only
+    CsvRow m_pending;  // the row a cancel read but did not write
+    bool m_hasPending = false;
+    int m_resumeLine = 0;  // rows before this line were dealt with before a stop
+    int m_lastLine = 0;    // the line of the last row of the last batch committed
+    std::int64_t m_added = 0, m_updated = 0, m_skipped = 0, m_refused = 0, m_cut = 0;
+    int m_stoppedAt = 0;
+    std::vector<ImportNote> m_notes;
+};
+
+}  // namespace vx::exchange

@@ -1,0 +1,260 @@
+#include "exchange/import_fields.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+
+#include "platform/runtime/day_number.h"
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/text.h"
+#include "platform/runtime/time_number.h"
+
+namespace vx::exchange {
+
+namespace {
+
+using data::FieldType;
+
+// Field column, caption, then other names, all as normalize() leaves them.
+struct Names {
+    const char* column;
+    const char* caption;
+    std::vector<const char*> others;
+};
+
+const std::vector<Names>& knownNames() {
+    static const std::vector<Names> names = {
+        {"PID", "PID", {"number", "no", "id", "contactnumber", "customernumber"}},
+        {"SID", "SID", {"shortid"}},
+        {"CONTACT", "Contact", {"name", "fullname", "contactname", "displayname"}},
+        {"COMPANY", "Company", {"organization", "organisation", "org", "firm", "business"}},
+        {"AD1", "Ad1", {"address", "address1", "street", "streetaddress", "addressline1"}},
+        {"AD2", "Ad2", {"address2", "addressline2", "extendedaddress", "suite"}},
+        {"CITY", "City", {"town", "locality"}},
+        {"STATE", "State", {"region", "province"}},
+        {"ZIP", "Zip", {"zipcode", "postalcode", "postcode", "postal"}},
+        {"TP1", "Ph1", {"phone", "phone1", "telephone", "tel", "workphone", "businessphone"}},
+        {"TP1E", "Ext", {"ext1", "extension", "phoneextension"}},
+        {"TP2", "Ph2", {"phone2", "mobile", "cell", "cellphone", "mobilephone", "homephone"}},
+        {"TP2E", "Ext2", {"extension2"}},
+        {"FAX", "Fax", {"faxnumber", "businessfax"}},
+        {"FAXE", "FaxExt", {}},
+        {"EMAIL", "Email", {"emailaddress", "mail", "email1"}},
+        {"USER1", "Salesman", {"salesperson"}},
+        {"USER2", "Lead", {"source", "leadsource"}},
+        {"LEADCAT", "Cat", {"category", "leadcategory"}},
+        {"RCDATE", "RCL Date", {"recalldate", "recall"}},
+        {"RCLTIME", "RCL Time", {"recalltime"}},
+        {"LCL", "LastCall", {"lastcalldate", "lastcontact"}},
+        {"LASTREP", "Rep", {"lastrep"}},
+        {"STATUS", "Status", {}},
+        {"DOB", "DOB", {"birthday", "dateofbirth", "birthdate"}},
+        {"REMARKS", "Remarks", {"notes", "note", "comment", "comments"}},
+        {"MEMO", "Memo", {}},
+    };
+    return names;
+}
+
+// Lower case without blanks and punctuation: "E-mail" and "e mail" are "email".
+std::string normalize(std::string_view s) {
+    std::string out;
+    for (const char c : s)
+        if (std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80)
+            out += char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool parseInt(std::string_view s, int& out) {
+    if (s.empty() || s.size() > 9) return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+std::vector<std::string_view> splitAny(std::string_view s, std::string_view separators) {
+    std::vector<std::string_view> parts;
+    size_t at = 0;
+    for (;;) {
+        const size_t end = s.find_first_of(separators, at);
+        parts.push_back(s.substr(at, end == std::string_view::npos ? end : end - at));
+        if (end == std::string_view::npos) return parts;
+        at = end + 1;
+    }
+}
+
+FieldResult refused(std::string reason) { return {false, false, std::move(reason)}; }
+
+FieldResult parseDate(std::string_view text, DateOrder order, std::int64_t& day) {
+    const auto parts = splitAny(text, "/-.");
+    int a = 0, b = 0, c = 0;
+    if (parts.size() != 3 || !parseInt(parts[0], a) || !parseInt(parts[1], b) ||
+        !parseInt(parts[2], c))
+        return refused("\"" + std::string(text) + "\" is not a date");
+    int year, month, dayOfMonth;
+    const bool yearFirst = parts[0].size() == 4 || order == DateOrder::YearMonthDay;
+    if (yearFirst) {
+        year = a, month = b, dayOfMonth = c;
+    } else if (order == DateOrder::MonthDayYear) {
+        month = a, dayOfMonth = b, year = c;
+    } else {
+        dayOfMonth = a, month = b, year = c;
+    }
+    const size_t yearDigits = yearFirst ? parts[0].size() : parts[2].size();
+    if (yearDigits == 2)
+        year += year < runtime::kTwoDigitYearFirst % 100 ? 2000 : 1900;
+    else if (yearDigits != 4)
+        return refused("\"" + std::string(text) + "\" is not a date");
+    if (!runtime::isValidDate(year, month, dayOfMonth))
+        return refused("\"" + std::string(text) + "\" is a date that does not exist");
+    day = runtime::dayFromDate(year, month, dayOfMonth);
+    return {};
+}
+
+FieldResult parseTime(std::string_view text, std::int64_t& time) {
+    std::string t = runtime::lowerAscii(text);
+    int add = 0;
+    bool twelve = false;
+    for (const char* suffix : {"am", "pm", "a", "p"}) {
+        if (t.ends_with(suffix)) {
+            twelve = true;
+            add = suffix[0] == 'p' ? 12 : 0;
+            t = runtime::trimBlanks(t.substr(0, t.size() - std::string_view(suffix).size()));
+            break;
+        }
+    }
+    const auto parts = splitAny(t, ":");
+    int h = 0, m = 0, s = 0, hundredths = 0;
+    std::string_view seconds = parts.size() == 3 ? parts[2] : std::string_view("0");
+    if (const size_t point = seconds.find('.'); point != std::string_view::npos) {
+        // hh:mm:ss.hh, as the export writes a time with hundredths
+        if (seconds.size() - point != 3 || !parseInt(seconds.substr(point + 1), hundredths))
+            return refused("\"" + std::string(text) + "\" is not a time");
+        seconds = seconds.substr(0, point);
+    }
+    if (parts.size() < 2 || parts.size() > 3 || !parseInt(parts[0], h) || !parseInt(parts[1], m) ||
+        !parseInt(seconds, s) || (twelve && (h < 1 || h > 12)))
+        return refused("\"" + std::string(text) + "\" is not a time");
+    if (twelve) h = h % 12 + add;
+    time = runtime::timeFromHms(h, m, s, hundredths);
+    if (time == 0) return refused("\"" + std::string(text) + "\" is not a time");
+    return {};
+}
+
+}  // namespace
+
+bool isPhoneField(const data::FieldDef& field) {
+    static const char* const kPhones[] = {"TP1",         "TP2",         "FAX",       "WRKPH",
+                                          "SPOUSEWRKPH", "COBORHOMEPH", "COBORWRKPH"};
+    return std::any_of(std::begin(kPhones), std::end(kPhones),
+                       [&](const char* p) { return field.column == p; });
+}
+
+std::vector<int> importableFields(const data::FileDef& def) {
+    std::vector<int> out;
+    for (int i = 0; i < def.columnCount(); ++i) out.push_back(i);
+    return out;
+}
+
+std::string fieldCaption(const data::FileDef& def, int field) {
+    const std::string& column = def.field(field).column;
+    for (const Names& n : knownNames())
+        if (column == n.column) return n.caption;
+    return column;
+}
+
+std::vector<int> guessMapping(const std::vector<std::string>& header, const data::FileDef& def) {
+    std::vector<int> mapping(header.size(), -1);
+    std::vector<bool> taken(size_t(def.columnCount()), false);
+    auto fieldFor = [&](const std::string& name) {
+        const std::string n = normalize(name);
+        if (n.empty()) return -1;
+        for (int f = 0; f < def.columnCount(); ++f) {
+            const data::FieldDef& fd = def.field(f);
+            if (n == normalize(fd.column) || n == normalize(fd.name)) return f;
+        }
+        for (const Names& names : knownNames()) {
+            bool match = n == normalize(names.caption);
+            for (const char* other : names.others) match = match || n == other;
+            if (!match) continue;
+            for (int f = 0; f < def.columnCount(); ++f)
+                if (def.field(f).column == names.column) return f;
+        }
+        return -1;
+    };
+    for (size_t i = 0; i < header.size(); ++i) {
+        const int f = fieldFor(header[i]);
+        if (f >= 0 && !taken[size_t(f)]) {
+            mapping[i] = f;
+            taken[size_t(f)] = true;
+        }
+    }
+    return mapping;
+}
+
+FieldResult setFieldFromText(data::RecordBuffer& buffer, int field, std::string_view input,
+                             DateOrder order, TooLong tooLong) {
+    const data::FieldDef& fd = buffer.def().field(field);
+    const std::string text =
+        fd.isMemo() ? std::string(input) : runtime::trimBlanks(std::string(input));
+    switch (fd.type) {
+        case FieldType::Text:
+        case FieldType::Memo: {
+            std::string value = text;
+            if (fd.type == FieldType::Text && isPhoneField(fd)) {
+                value.clear();
+                for (const char c : text) {
+                    if (std::isdigit(static_cast<unsigned char>(c)))
+                        value += c;
+                    else if (!std::strchr(" ()+-./", c) || c == '\0')
+                        return refused("\"" + text + "\" is not a phone number");
+                }
+            }
+            const bool tooBig = fd.type == FieldType::Text
+                                    ? runtime::charCount(value) > size_t(fd.width)
+                                    : value.size() > size_t(fd.maxSize);
+            if (tooBig && tooLong == TooLong::Refuse)
+                return refused(fd.type == FieldType::Text
+                                   ? "longer than the " + std::to_string(fd.width) +
+                                         " characters of " + fd.name
+                                   : "larger than the " + std::to_string(fd.maxSize) +
+                                         " bytes of " + fd.name);
+            buffer.setText(field, value);  // cuts to the field, never inside a character
+            FieldResult r;
+            if (tooBig) {
+                r.cut = true;
+                r.reason = fd.name + " cut to \"" + buffer.text(field) + "\"";
+            }
+            return r;
+        }
+        case FieldType::Date: {
+            std::int64_t day = 0;
+            if (!text.empty())
+                if (FieldResult r = parseDate(text, order, day); !r.ok) return r;
+            buffer.setDate(field, day);
+            return {};
+        }
+        case FieldType::Time: {
+            std::int64_t time = 0;
+            if (!text.empty())
+                if (FieldResult r = parseTime(text, time); !r.ok) return r;
+            buffer.setTime(field, time);
+            return {};
+        }
+        case FieldType::Decimal: {
+            const auto d = runtime::Decimal::parse(text.empty() ? "0" : text, fd.digits, fd.places);
+            if (!d || !buffer.setDecimal(field, d->units()))
+                return refused("\"" + text + "\" is not a number that " + fd.name + " holds");
+            return {};
+        }
+        case FieldType::Long:
+        case FieldType::Short: {
+            const auto d = runtime::Decimal::parse(text.empty() ? "0" : text, 18, 0);
+            if (!d || !buffer.setNumber(field, d->units()))
+                return refused("\"" + text + "\" is not a number that " + fd.name + " holds");
+            return {};
+        }
+    }
+    return refused("unknown field");
+}
+
+}  // namespace vx::exchange

@@ -1,0 +1,54 @@
+#pragma once
+// What the import does with one column of a file: which field it goes to (guessed from
+// the column's header, changeable) and how its text becomes the field's value, checked
+// against the field before anything is written.
+//
+// Texts lose their surrounding blanks. Phones (the fields the forms show through the
+// phone picture) keep their digits only; anything but digits, blanks and ()+-./ in one
+// is refused. Dates are read in the chosen order of day, month and year, or as ISO
+// 8601 (yyyy-mm-dd, what the export writes) whatever the order; two-digit years fall in
+// 1950..2049 as in a date entry; a date that does not exist is refused. Times are read
+// as h:mm, h:mmAM/PM, h:mm:ss or h:mm:ss.hh. Numbers take an optional sign, digits and a point,
+// within the field's digits. A text longer than its field, or a memo larger than its
+// size, is refused or cut as chosen, and a cut says so: nothing is cut silently.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/record_buffer.h"
+
+namespace vx::exchange {
+
+enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
+enum class TooLong { Refuse, Cut };
+
+// The field index (in `def`) for each column of `header`, -1 for a column left out.
+// A header matches a field by its name ("COMPANY", "CON:COMPANY"), by the caption the
+// windows show it with ("Company", "Ph1", "Email") or by the words other programs use
+// ("Phone", "E-mail", "Zip", "Postal Code", "Full Name"...), ignoring case, blanks and
+// punctuation. Each field is taken by the first column that names it.
+std::vector<int> guessMapping(const std::vector<std::string>& header, const data::FileDef& def);
+
+// What a column can be mapped to in the mapping step: every field and memo of `def` but
+// the hidden ones, in record order.
+std::vector<int> importableFields(const data::FileDef& def);
+
+// The caption of a field as the windows show it ("Company", "Ph1"); its column name
+// for a field no window names.
+std::string fieldCaption(const data::FileDef& def, int field);
+
+// Whether the forms show `field` as a phone.
+bool isPhoneField(const data::FieldDef& field);
+
+struct FieldResult {
+    bool ok = true;    // false: the value was refused and the buffer is unchanged
+    bool cut = false;  // the value was cut to fit
+    std::string reason;
+};
+
+// Sets `field` of `buffer` from `text` as described above.
+FieldResult setFieldFromText(data::RecordBuffer& buffer, int field, std::string_view text,
+                             DateOrder order, TooLong tooLong);
+
+}  // namespace vx::exchange

@@ -1,0 +1,106 @@
+#include "exchange/import_setup.h"
+
+#include "exchange/contact_export.h"
+#include "platform/runtime/ini_file.h"
+#include "platform/runtime/text.h"
+
+namespace vx::exchange {
+
+namespace {
+
+constexpr const char* kMapping = "Mapping";
+constexpr const char* kOptions = "Options";
+
+// A header as one INI line holds it: line breaks as blanks, no surrounding blanks.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return runtime::trimBlanks(text);
+}
+
+int readChoice(const runtime::IniFile& ini, const char* key, int count, int fallback) {
+    const std::string v = ini.value(kOptions, key, std::to_string(fallback));
+    try {
+        const int n = std::stoi(v);
+        return n >= 0 && n < count ? n : fallback;
+    } catch (...) {
+        return fallback;
+    }
+}
+
+}  // namespace
+
+std::vector<PreviewRow> previewRows(ImportTable& table, const ImportOptions& options, int rows) {
+    std::vector<PreviewRow> out;
+    if (!table.rewind()) return out;
+    data::RecordBuffer buffer(data::fileDef(options.target));
+    CsvRow row;
+    while (int(out.size()) < rows && table.next(row) == ImportTable::Status::Row) {
+        PreviewRow p;
+        p.line = row.line;
+        if (prepareRow(row, table.header().size(), options, buffer, p.refusal, p.cuts)) {
+            for (size_t c = 0; c < table.header().size(); ++c) {
+                const int f = c < options.mapping.size() ? options.mapping[c] : -1;
+                p.values.push_back(f < 0 ? std::string()
+                                         : exportText(buffer.def(), buffer.record(), f));
+            }
+        }
+        out.push_back(std::move(p));
+    }
+    table.rewind();
+    return out;
+}
+
+bool saveImportSetup(const std::string& path, const std::vector<std::string>& header,
+                     const ImportOptions& options, std::string& error) {
+    runtime::IniFile ini(path);
+    ini.removeSection(kMapping);
+    const data::FileDef& def = data::fileDef(options.target);
+    for (size_t c = 0; c < header.size(); ++c) {
+        const int f = c < options.mapping.size() ? options.mapping[c] : -1;
+        const std::string n = std::to_string(c + 1);
+        ini.setValue(kMapping, "Header" + n, oneLine(header[c]));
+        ini.setValue(kMapping, "Field" + n, f < 0 ? std::string() : def.field(f).name);
+    }
+    ini.setValue(kOptions, "Target", def.label);
+    ini.setValue(kOptions, "Match", std::to_string(int(options.match)));
+    ini.setValue(kOptions, "OnMatch", std::to_string(int(options.onMatch)));
+    ini.setValue(kOptions, "TooLong", std::to_string(int(options.tooLong)));
+    ini.setValue(kOptions, "DateOrder", std::to_string(int(options.dateOrder)));
+    if (!ini.save()) {
+        error = ini.errorText();
+        return false;
+    }
+    return true;
+}
+
+bool loadImportSetup(const std::string& path, const std::vector<std::string>& header,
+                     ImportOptions& options) {
+    runtime::IniFile ini(path);
+    if (!ini.load()) return false;
+    if (const data::FileDef* target = data::findFile(ini.value(kOptions, "Target", "Contacts"));
+        target && (target->id == data::FileId::Contacts || target->id == data::FileId::Leads))
+        options.target = target->id;
+    const data::FileDef& def = data::fileDef(options.target);
+    options.match = MatchRule(readChoice(ini, "Match", 4, int(options.match)));
+    options.onMatch = OnMatch(readChoice(ini, "OnMatch", 2, int(options.onMatch)));
+    options.tooLong = TooLong(readChoice(ini, "TooLong", 2, int(options.tooLong)));
+    options.dateOrder = DateOrder(readChoice(ini, "DateOrder", 3, int(options.dateOrder)));
+    options.mapping.assign(header.size(), -1);
+    for (int n = 1;; ++n) {
+        const auto saved = ini.value(kMapping, "Header" + std::to_string(n));
+        if (!saved) break;
+        const std::string field = ini.value(kMapping, "Field" + std::to_string(n), "");
+        const int f = field.empty() ? -1 : def.indexOf(field);
+        if (f < 0 || !runtime::equalsIgnoringCase(field.substr(0, def.prefix.size()), def.prefix))
+            continue;
+        for (size_t c = 0; c < header.size(); ++c)
+            if (options.mapping[c] < 0 && runtime::equalsIgnoringCase(oneLine(header[c]), *saved)) {
+                options.mapping[c] = f;
+                break;
+            }
+    }
+    return true;
+}
+
+}  // namespace vx::exchange

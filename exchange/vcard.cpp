@@ -1,0 +1,270 @@
+#include "exchange/vcard.h"
+
+#include <algorithm>
+
+#include "platform/runtime/text.h"
+
+namespace vx::exchange {
+
+namespace {
+
+using runtime::equalsIgnoringCase;
+using runtime::lowerAscii;
+
+struct ContentLine {
+    int line = 0;
+    std::string name;                                         // upper case, no group
+    std::vector<std::pair<std::string, std::string>> params;  // names upper case
+    std::string value;                                        // still escaped
+};
+
+// Physical lines joined where they are folded, each with the line it begins on.
+std::vector<std::pair<int, std::string>> unfold(std::string_view text) {
+    std::vector<std::pair<int, std::string>> lines;
+    int number = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        ++number;
+        at = end;
+        if (at < text.size() && text[at] == '\r') ++at;
+        if (at < text.size() && text[at] == '\n') ++at;
+        if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !lines.empty()) {
+            lines.back().second += line.substr(1);
+        } else {
+            lines.emplace_back(number, std::string(line));
+        }
+    }
+    return lines;
+}
+
+bool parseLine(int number, std::string_view text, ContentLine& out) {
+    out = {};
+    out.line = number;
+    // The name and parameters end at the first colon outside a quoted parameter value.
+    size_t colon = std::string_view::npos;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') quoted = !quoted;
+        if (!quoted && text[i] == ':') {
+            colon = i;
+            break;
+        }
+    }
+    if (colon == std::string_view::npos) return false;
+    out.value = std::string(text.substr(colon + 1));
+    std::string_view head = text.substr(0, colon);
+    std::vector<std::string> parts;
+    std::string part;
+    quoted = false;
+    for (const char c : head) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ';' && !quoted) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    std::string name = runtime::upperAscii(parts.front());
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(0, dot + 1);
+    if (name.empty()) return false;
+    out.name = name;
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const size_t eq = parts[i].find('=');
+        if (eq == std::string::npos) {
+            // 2.1 and many 3.0 writers: a bare type ("TEL;WORK;VOICE:").
+            out.params.emplace_back("TYPE", parts[i]);
+        } else {
+            out.params.emplace_back(runtime::upperAscii(parts[i].substr(0, eq)),
+                                    parts[i].substr(eq + 1));
+        }
+    }
+    return true;
+}
+
+// The value's parts split at unescaped `separator`, each unescaped.
+std::vector<std::string> splitValue(std::string_view value, char separator) {
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\\' && i + 1 < value.size()) {
+            const char n = value[++i];
+            parts.back() += (n == 'n' || n == 'N') ? '\n' : n;
+        } else if (c == separator) {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    return parts;
+}
+
+std::string unescape(std::string_view value) { return splitValue(value, '\0').front(); }
+
+std::vector<std::string> types(const ContentLine& l) {
+    std::vector<std::string> out;
+    for (const auto& [name, value] : l.params) {
+        if (name != "TYPE") continue;
+        for (std::string t : splitValue(value, ',')) {
+            t = lowerAscii(runtime::trimBlanks(t));
+            if (!t.empty() && std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+        }
+    }
+    return out;
+}
+
+std::string part(const std::vector<std::string>& parts, size_t i) {
+    return i < parts.size() ? parts[i] : std::string();
+}
+
+void apply(const ContentLine& l, VCard& card) {
+    if (l.name == "VERSION") {
+        card.version = runtime::trimBlanks(l.value);
+    } else if (l.name == "FN") {
+        card.formattedName = unescape(l.value);
+    } else if (l.name == "N") {
+        const auto parts = splitValue(l.value, ';');
+        card.familyName = part(parts, 0);
+        card.givenName = part(parts, 1);
+    } else if (l.name == "ORG") {
+        card.organization = part(splitValue(l.value, ';'), 0);
+    } else if (l.name == "TEL") {
+        std::string number = unescape(l.value);
+        // 4.0 writes a number as a tel: URI by default.
+        if (number.size() > 4 && equalsIgnoringCase(number.substr(0, 4), "tel:"))
+            number.erase(0, 4);
+        card.phones.push_back({runtime::trimBlanks(number), types(l)});
+    } else if (l.name == "EMAIL") {
+        card.emails.push_back(runtime::trimBlanks(unescape(l.value)));
+    } else if (l.name == "ADR") {
+        const auto parts = splitValue(l.value, ';');
+        // Part 0, the post office box, has no field of its own; it leads the street.
+        VCard::Address a;
+        a.extended = part(parts, 1);
+        a.street = part(parts, 2);
+        if (const std::string box = part(parts, 0); !box.empty())
+            a.street = a.street.empty() ? box : box + ", " + a.street;
+        a.locality = part(parts, 3);
+        a.region = part(parts, 4);
+        a.postalCode = part(parts, 5);
+        a.country = part(parts, 6);
+        a.types = types(l);
+        card.addresses.push_back(std::move(a));
+    } else if (l.name == "NOTE") {
+        card.note = card.note.empty() ? unescape(l.value) : card.note + "\n" + unescape(l.value);
+    }
+}
+
+std::string escape(std::string_view text, bool compound) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\' || c == ',' || (compound && c == ';')) {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Lines of at most 75 bytes, continued after CRLF and a blank.
+void fold(std::string& out, std::string_view line) {
+    size_t limit = 75;
+    while (line.size() > limit) {
+        size_t cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        out.append(line.substr(0, cut));
+        out += "\r\n ";
+        line.remove_prefix(cut);
+        limit = 74;  // the blank counts
+    }
+    out.append(line);
+    out += "\r\n";
+}
+
+std::string typeParam(const std::vector<std::string>& types) {
+    if (types.empty()) return {};
+    std::string joined;
+    for (const std::string& t : types) joined += (joined.empty() ? "" : ",") + t;
+    return ";TYPE=\"" + joined + "\"";
+}
+
+}  // namespace
+
+bool VCard::Phone::hasType(std::string_view type) const {
+    return std::any_of(types.begin(), types.end(),
+                       [&](const std::string& t) { return equalsIgnoringCase(t, type); });
+}
+
+std::string VCard::displayName() const {
+    if (!formattedName.empty()) return formattedName;
+    if (givenName.empty()) return familyName;
+    return familyName.empty() ? givenName : givenName + " " + familyName;
+}
+
+VCardFile readVCards(std::string_view text) {
+    VCardFile file;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::optional<VCard> open;
+    auto failAt = [&](int line, std::string reason) {
+        file.cards.clear();
+        file.error = std::move(reason);
+        file.errorLine = line;
+        return file;
+    };
+    int lastLine = 0;
+    for (const auto& [number, raw] : unfold(text)) {
+        lastLine = number;
+        if (runtime::trimBlanks(raw).empty()) continue;
+        ContentLine l;
+        if (!parseLine(number, raw, l))
+            return failAt(number, "The line is not a vCard property (NAME:value).");
+        if (l.name == "BEGIN" && equalsIgnoringCase(runtime::trimBlanks(l.value), "VCARD")) {
+            if (open) return failAt(open->line, "A card is not ended by END:VCARD.");
+            open.emplace();
+            open->line = number;
+        } else if (!open) {
+            return failAt(number, "A line stands outside a card (BEGIN:VCARD ... END:VCARD).");
+        } else if (l.name == "END") {
+            file.cards.push_back(std::move(*open));
+            open.reset();
+        } else {
+            apply(l, *open);
+        }
+    }
+    if (open) return failAt(open->line, "A card is not ended by END:VCARD.");
+    if (file.cards.empty()) return failAt(lastLine, "The file holds no vCard.");
+    return file;
+}
+
+std::string writeVCard(const VCard& card) {
+    std::string out;
+    fold(out, "BEGIN:VCARD");
+    fold(out, "VERSION:4.0");
+    fold(out, "FN:" + escape(card.displayName(), false));
+    if (!card.familyName.empty() || !card.givenName.empty())
+        fold(out,
+             "N:" + escape(card.familyName, true) + ";" + escape(card.givenName, true) + ";;;");
+    if (!card.organization.empty()) fold(out, "ORG:" + escape(card.organization, true));
+    for (const VCard::Phone& p : card.phones)
+        fold(out, "TEL;VALUE=text" + typeParam(p.types) + ":" + escape(p.number, false));
+    for (const std::string& e : card.emails) fold(out, "EMAIL:" + escape(e, false));
+    for (const VCard::Address& a : card.addresses)
+        fold(out, "ADR" + typeParam(a.types) + ":;" + escape(a.extended, true) + ";" +
+                      escape(a.street, true) + ";" + escape(a.locality, true) + ";" +
+                      escape(a.region, true) + ";" + escape(a.postalCode, true) + ";" +
+                      escape(a.country, true));
+    if (!card.note.empty()) fold(out, "NOTE:" + escape(card.note, false));
+    fold(out, "END:VCARD");
+    return out;
+}
+
+}  // namespace vx::exchange

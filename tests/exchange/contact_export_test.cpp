@@ -1,0 +1,163 @@
+// The export: CSV of a view (an order and a filter, or the whole file) with a header
+// of captions and ISO dates, vCard 4.0 of contacts, and the round trip of each through
+// the import into an empty folder giving back the same contacts.
+
+#include "exchange/contact_export.h"
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <sstream>
+
+#include "data/data_fixture.h"
+#include "exchange/contact_import.h"
+#include "platform/runtime/day_number.h"
+#include "platform/runtime/time_number.h"
+
+using namespace vx;
+using namespace vx::exchange;
+namespace con = vx::data::con;
+
+namespace {
+
+class ExportTest : public data::testing::DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        m_files->contacts().fm.open();
+    }
+    void add(std::int64_t pid, const std::string& company, const std::string& contact,
+             const std::string& leadcat = "") {
+        auto& c = m_files->contacts();
+        c.buffer.clear();
+        c.buffer.setNumber(con::PID, pid);
+        c.buffer.setText(con::COMPANY, company);
+        c.buffer.setText(con::CONTACT, contact);
+        c.buffer.setText(con::LEADCAT, leadcat);
+        c.buffer.setText(con::TP1, "5550101000");
+        c.buffer.setText(con::TP2, "5550102000");
+        c.buffer.setText(con::FAX, "5550109000");
+        c.buffer.setText(con::EMAIL, "a@b.example");
+        c.buffer.setText(con::AD1, "12 Main St");
+        c.buffer.setText(con::AD2, "Suite 4");
+        c.buffer.setText(con::CITY, "K\u00f6ln");
+        c.buffer.setText(con::STATE, "NW");
+        c.buffer.setText(con::ZIP, "50667");
+        c.buffer.setDate(con::RCDATE, runtime::dayFromDate(2025, 2, 28));
+        c.buffer.setDate(con::DOB, runtime::dayFromDate(1961, 12, 31));
+        c.buffer.setTime(con::RCLTIME, runtime::timeFromHms(14, 30, 5, 7));
+        c.buffer.setText(con::USER1, "Ann");
+        c.buffer.setText(con::REMARKS, "said \"call, later\"\nsecond line; third");
+        c.buffer.setText(con::MEMO, "memo text");
+        ASSERT_EQ(c.fm.insert(), data::Outcome::Ok);
+    }
+    std::vector<storage::Record> all(data::DataFiles& files) {
+        storage::Error e;
+        auto view = files.contacts().fm.file()->view(storage::ViewSpec{con::KeyPID}, e);
+        std::vector<storage::Record> out;
+        view->first(1000, out);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(ExportTest, ATabsOrderAndFilterGiveTheRowsAndTheHeaderIsTheCaptions) {
+    add(1, "Zeta", "Zed");
+    add(2, "Alpha", "Al", "Hide");
+    add(3, "Beta", "Bea");
+    storage::ViewSpec tab{con::KeyCOMPANY, "(Con:LeadCat<>'Hide')"};
+    std::ostringstream out;
+    std::int64_t written = 0;
+    ASSERT_TRUE(
+        exportCsv(*m_files->contacts().fm.file(), data::contactsDef(), tab, out, written).ok());
+    EXPECT_EQ(written, 2);
+    std::istringstream in(out.str());
+    const CsvFormat format = detectCsvFormat(in);
+    EXPECT_EQ(format.encoding, Encoding::Utf8Bom);
+    CsvReader reader(in, format);
+    CsvRow header, first, second, none;
+    ASSERT_EQ(reader.next(header), CsvReader::Status::Row);
+    ASSERT_EQ(reader.next(first), CsvReader::Status::Row);
+    ASSERT_EQ(reader.next(second), CsvReader::Status::Row);
+    EXPECT_EQ(reader.next(none), CsvReader::Status::End);
+    EXPECT_EQ(header.fields[con::COMPANY], "Company");
+    EXPECT_EQ(header.fields[con::TP1], "Ph1");
+    EXPECT_EQ(header.fields.size(), size_t(data::contactsDef().columnCount()));
+    EXPECT_EQ(first.fields[con::COMPANY], "Beta");
+    EXPECT_EQ(second.fields[con::COMPANY], "Zeta");
+    EXPECT_EQ(first.fields[con::RCDATE], "2025-02-28");
+    EXPECT_EQ(first.fields[con::RCLTIME], "14:30:05.07");
+    EXPECT_EQ(first.fields[con::LCL], "");  // no date
+    // Every caption is guessed back into its own field.
+    std::vector<int> identity;
+    for (int f = 0; f < data::contactsDef().columnCount(); ++f) identity.push_back(f);
+    EXPECT_EQ(guessMapping(header.fields, data::contactsDef()), identity);
+}
+
+TEST_F(ExportTest, CsvRoundTripIntoAnEmptyFolderGivesBackTheSameContacts) {
+    add(5, "Smith, Jones & Co", "Ann \"Nan\" Smith");
+    add(9, "M\u00fcller GmbH", "J\u00fcrgen");
+    add(12, "  Lead blank", "");
+    const std::string path = dir() + "/export.csv";
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::int64_t written = 0;
+        ASSERT_TRUE(exportCsv(*m_files->contacts().fm.file(), data::contactsDef(),
+                              storage::ViewSpec{}, out, written)
+                        .ok());
+        EXPECT_EQ(written, 3);
+    }
+    QTemporaryDir empty;
+    runtime::ScriptedSink sink;
+    runtime::ErrorManager errors(&sink);
+    data::DataFiles other(storage::openSqliteDatabase(empty.path().toStdString()), errors);
+    other.contacts().fm.open();
+    std::ifstream in(path, std::ios::binary);
+    CsvTable table(path, detectCsvFormat(in));
+    ImportOptions options;
+    options.mapping = guessMapping(table.header(), data::contactsDef());
+    options.match = MatchRule::ByNumber;
+    ContactImport import(other, table, options);
+    ASSERT_TRUE(import.run());
+    EXPECT_EQ(import.added(), 3);
+    EXPECT_EQ(import.refused(), 0);
+    const auto original = all(*m_files), back = all(other);
+    ASSERT_EQ(back.size(), original.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+        // A text's leading blanks are lost on the way in: the import trims what it reads.
+        auto expected = original[i].values;
+        if (i == 2) expected[con::COMPANY] = std::string("Lead blank");
+        EXPECT_EQ(back[i].values, expected) << i;
+    }
+}
+
+TEST_F(ExportTest, VCardRoundTripGivesBackWhatACardHolds) {
+    add(5, "Smith, Jones & Co", "Ann Smith");
+    add(9, "M\u00fcller GmbH", "J\u00fcrgen");
+    std::ostringstream out;
+    std::int64_t written = 0;
+    ASSERT_TRUE(
+        exportVCards(*m_files->contacts().fm.file(), storage::ViewSpec{con::KeyPID}, out, written)
+            .ok());
+    EXPECT_EQ(written, 2);
+    QTemporaryDir empty;
+    runtime::ScriptedSink sink;
+    runtime::ErrorManager errors(&sink);
+    data::DataFiles other(storage::openSqliteDatabase(empty.path().toStdString()), errors);
+    other.contacts().fm.open();
+    VCardTable table(readVCards(out.str()));
+    ImportOptions options;
+    options.mapping = guessMapping(table.header(), data::contactsDef());
+    ContactImport import(other, table, options);
+    ASSERT_TRUE(import.run());
+    EXPECT_EQ(import.added(), 2);
+    const auto original = all(*m_files), back = all(other);
+    ASSERT_EQ(back.size(), 2u);
+    const int carried[] = {con::CONTACT, con::COMPANY, con::TP1, con::TP2,
+                           con::FAX,     con::EMAIL,   con::AD1, con::AD2,
+                           con::CITY,    con::STATE,   con::ZIP, con::REMARKS};
+    for (size_t i = 0; i < back.size(); ++i)
+        for (int f : carried)
+            EXPECT_EQ(back[i].values[size_t(f)], original[i].values[size_t(f)])
+                << i << " " << data::contactsDef().field(f).name;
+}

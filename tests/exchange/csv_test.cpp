@@ -1,0 +1,174 @@
+// The CSV reader and writer over small fixture files with the faults users meet:
+// quotes, delimiters and line breaks inside fields, a byte-order mark, Windows-1252
+// text, semicolon and tab files, an empty file, a binary file, an unclosed quote; and
+// the writer's output read back.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "exchange/csv_reader.h"
+#include "exchange/csv_writer.h"
+
+using namespace vx::exchange;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+struct Read {
+    CsvFormat format;
+    Rows rows;
+    std::vector<int> lines;
+    CsvReader::Status end = CsvReader::Status::End;
+    int errorLine = 0;
+    std::string error;
+};
+
+Read readStream(std::istream& in) {
+    Read r;
+    r.format = detectCsvFormat(in);
+    CsvReader reader(in, r.format);
+    CsvRow row;
+    while ((r.end = reader.next(row)) == CsvReader::Status::Row) {
+        r.rows.push_back(row.fields);
+        r.lines.push_back(row.line);
+    }
+    r.errorLine = reader.errorLine();
+    r.error = reader.error();
+    return r;
+}
+
+Read readFixture(const std::string& name) {
+    std::ifstream in(std::string(VX_EXCHANGE_FIXTURES) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in.is_open()) << name;
+    return readStream(in);
+}
+
+Read readText(const std::string& text) {
+    std::istringstream in(text);
+    return readStream(in);
+}
+
+}  // namespace
+
+TEST(CsvReader, FixtureFilesReadAsASpreadsheetMeantThem) {
+    struct Case {
+        const char* file;
+        Encoding encoding;
+        char delimiter;
+        Rows rows;
+        std::vector<int> lines;
+    };
+    const Case cases[] = {
+        {"quoted.csv",
+         Encoding::Utf8,
+         ',',
+         {{"Company", "Contact", "Phone", "Notes"},
+          {"Smith, Jones & Co", "Ann \"Nan\" Smith", "555-0101", "first line\nsecond line"},
+          {"Acme", "Bob", "555-0102", ""},
+          {"Plain Co", "Cy", "555-0103", "5'10\" tall"}},
+         // The blank line 5 is no record; a record's line is where it begins.
+         {1, 2, 4, 6}},
+        {"bom.csv",
+         Encoding::Utf8Bom,
+         ',',
+         {{"Company", "Contact"}, {"M\u00fcller GmbH", "J\u00fcrgen"}},
+         {1, 2}},
+        {"cp1252.csv",
+         Encoding::Windows1252,
+         ';',
+         {{"Company", "Contact", "City"},
+          {"M\u00fcller GmbH", "J\u00fcrgen", "K\u00f6ln"},
+          {"Caf\u00e9 \u20acuro", "Ren\u00e9e", "Paris"}},
+         {1, 2, 3}},
+        {"semicolon.csv",
+         Encoding::Utf8,
+         ';',
+         {{"Company", "Contact", "Zip"},
+          {"Acme", " Bob ", "12345"},
+          {"Beta", "Smith; Ann", "54321"}},
+         {1, 2, 3}},
+        {"tab.csv",
+         Encoding::Utf8,
+         '\t',
+         {{"Company", "Contact", "Phone"}, {"Acme, Inc.", "Bob", "555-0102"}},
+         {1, 2}},
+        {"empty.csv", Encoding::Utf8, ',', {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Read r = readFixture(c.file);
+        EXPECT_EQ(r.format.encoding, c.encoding);
+        EXPECT_EQ(r.format.delimiter, c.delimiter);
+        EXPECT_EQ(r.end, CsvReader::Status::End) << r.error;
+        EXPECT_EQ(r.rows, c.rows);
+        EXPECT_EQ(r.lines, c.lines);
+    }
+}
+
+TEST(CsvReader, TextNoCsvWriterProducesStopsWithItsLine) {
+    const Read binary = readFixture("not_csv.csv");
+    EXPECT_TRUE(binary.format.binary);
+    EXPECT_TRUE(binary.rows.empty());  // not even a header of it
+    EXPECT_EQ(binary.end, CsvReader::Status::Error);
+    EXPECT_NE(binary.error.find("not a CSV file"), std::string::npos) << binary.error;
+
+    const Read open = readFixture("open_quote.csv");
+    EXPECT_EQ(open.end, CsvReader::Status::Error);
+    EXPECT_EQ(open.errorLine, 2);
+    EXPECT_NE(open.error.find("not closed"), std::string::npos) << open.error;
+    EXPECT_EQ(open.rows, (Rows{{"Company", "Contact"}}));
+
+    const Read after = readText("a,b\n\"x\"y,z\n");
+    EXPECT_EQ(after.end, CsvReader::Status::Error);
+    EXPECT_EQ(after.errorLine, 2);
+}
+
+TEST(CsvReader, DelimiterIsTheOneTheRecordsAgreeOn) {
+    // Commas in the names, but every record has two semicolons.
+    EXPECT_EQ(detectDelimiter("Name;City;Zip\nSmith, Ann;Paris;1\nJones, Bob;Rome;2\n"), ';');
+    // Delimiters inside quotes do not count.
+    EXPECT_EQ(detectDelimiter("\"a;b;c\",d\n\"e;f;g\",h\n"), ',');
+    // One column: no candidate at all.
+    EXPECT_EQ(detectDelimiter("Name\nAnn\n"), ',');
+    // A beginning cut inside a record counts only the records before the cut.
+    EXPECT_EQ(detectDelimiter("a\tb\tc\nd\te\tf\ng;h;i;j;k", false), '\t');
+}
+
+TEST(CsvReader, Utf8SplitAcrossChunksIsStillUtf8) {
+    // A 'ü' across the reader's 64 KiB chunk boundary, and near the end of the file.
+    std::string text = "Name\n" + std::string(65536 - 6, 'x') + "\u00fc\n\u00fc";
+    const Read r = readText(text);
+    EXPECT_EQ(r.format.encoding, Encoding::Utf8);
+    ASSERT_EQ(r.rows.size(), 3u);
+    EXPECT_EQ(r.rows[1][0], std::string(65536 - 6, 'x') + "\u00fc");
+    EXPECT_EQ(r.rows[2][0], "\u00fc");
+    // A sequence cut at the very end is not UTF-8.
+    EXPECT_EQ(readText("Name\nM\xC3").format.encoding, Encoding::Windows1252);
+}
+
+TEST(CsvWriter, WhatItWritesReadsBackTheSame) {
+    const Rows rows = {
+        {"Company", "Contact", "Notes"},
+        {"Smith, Jones & Co", "Ann \"Nan\" Smith", "first\nsecond"},
+        {" lead blank", "", "M\u00fcller"},
+        {"semi;colon", "tab\there", "\r\n"},
+    };
+    for (const char delimiter : kCsvDelimiters) {
+        SCOPED_TRACE(int(delimiter));
+        std::ostringstream out;
+        for (const auto& row : rows) writeCsvRow(out, row, delimiter);
+        const Read r = readText(out.str());
+        EXPECT_EQ(r.format.delimiter, delimiter);
+        Rows expected = rows;
+        expected[3][2] = "\n";  // a CRLF in a field reads back as one line break
+        EXPECT_EQ(r.rows, expected);
+    }
+    EXPECT_EQ(csvField("plain"), "plain");
+    EXPECT_EQ(csvField("a\"b"), "\"a\"\"b\"");
+    std::ostringstream lone;
+    writeCsvRow(lone, {""});
+    EXPECT_EQ(lone.str(), "\"\"\r\n");
+}

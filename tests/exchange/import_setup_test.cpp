@@ -1,0 +1,78 @@
+// The mapping step's logic: the preview of the first rows as they would be stored (or
+// why they would be refused), and a mapping saved and applied to a file whose columns
+// stand in another order.
+
+#include "exchange/import_setup.h"
+
+#include <fstream>
+
+#include "data/data_fixture.h"
+
+using namespace vx;
+using namespace vx::exchange;
+namespace con = vx::data::con;
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    return std::string(VX_EXCHANGE_FIXTURES) + "/" + name;
+}
+
+CsvTable openCsv(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return CsvTable(path, detectCsvFormat(in));
+}
+
+}  // namespace
+
+TEST(ImportSetup, PreviewShowsRowsAsTheyWouldBeStoredAndWritesNothing) {
+    CsvTable table = openCsv(fixture("contacts.csv"));
+    ImportOptions options;
+    options.mapping = guessMapping(table.header(), data::contactsDef());
+    options.dateOrder = DateOrder::MonthDayYear;
+    const auto rows = previewRows(table, options, 5);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].line, 2);
+    EXPECT_TRUE(rows[0].refusal.empty());
+    ASSERT_EQ(rows[0].values.size(), 7u);
+    EXPECT_EQ(rows[0].values[2], "5550101000");  // the phone as its digits
+    EXPECT_EQ(rows[0].values[5], "2025-02-14");  // the date as it was understood
+    EXPECT_EQ(rows[2].line, 5);
+    EXPECT_NE(rows[2].refusal.find("30 characters"), std::string::npos);
+    EXPECT_NE(rows[3].refusal.find("does not exist"), std::string::npos);
+
+    // Day first: 02/14/2025 has no fourteenth month.
+    options.dateOrder = DateOrder::DayMonthYear;
+    EXPECT_FALSE(previewRows(table, options, 1).front().refusal.empty());
+    // The table is back at its first row.
+    CsvRow row;
+    ASSERT_EQ(table.next(row), ImportTable::Status::Row);
+    EXPECT_EQ(row.line, 2);
+}
+
+TEST(ImportSetup, ASavedMappingIsReusedByHeaderWhateverTheColumnOrder) {
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/mapping.ini";
+    ImportOptions saved;
+    saved.target = data::FileId::Leads;
+    saved.match = MatchRule::ByEmail;
+    saved.onMatch = OnMatch::Update;
+    saved.tooLong = TooLong::Cut;
+    saved.dateOrder = DateOrder::YearMonthDay;
+    // "Mobile number" is no name the guess knows; the user mapped it to Ph2.
+    const std::vector<std::string> header = {"Firm", "Mobile number", "Line\nbreak", "Ignored"};
+    saved.mapping = {data::lea::COMPANY, data::lea::TP2, data::lea::USER3, -1};
+    std::string error;
+    ASSERT_TRUE(saveImportSetup(path, header, saved, error)) << error;
+
+    ImportOptions loaded;
+    ASSERT_TRUE(
+        loadImportSetup(path, {"ignored", "line break", "MOBILE NUMBER", "New", "firm"}, loaded));
+    EXPECT_EQ(loaded.target, data::FileId::Leads);
+    EXPECT_EQ(loaded.match, MatchRule::ByEmail);
+    EXPECT_EQ(loaded.onMatch, OnMatch::Update);
+    EXPECT_EQ(loaded.tooLong, TooLong::Cut);
+    EXPECT_EQ(loaded.dateOrder, DateOrder::YearMonthDay);
+    EXPECT_EQ(loaded.mapping,
+              (std::vector<int>{-1, data::lea::USER3, data::lea::TP2, -1, data::lea::COMPANY}));
+}
