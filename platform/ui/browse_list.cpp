@@ -79,6 +79,8 @@ public:
             opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         painter->setFont(opt.font);
         QTextLayout layout(text, opt.font, painter->device());
+        // Keeps the shaped glyphs past endLayout(), or draw() would shape them again.
+        layout.setCacheEnabled(true);
         QTextOption textOption;
         textOption.setWrapMode(QTextOption::NoWrap);
         layout.setTextOption(textOption);
