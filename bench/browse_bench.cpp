@@ -42,6 +42,7 @@
 #include <string>
 
 #include "bench/bench_files.h"
+#include "bench/browse_import.h"
 #include "bench/browse_purge.h"
 #include "bench/browse_station.h"
 #include "bench/contact_generator.h"
@@ -731,11 +732,29 @@ int main(int argc, char** argv) {
             ->UseManualTime();
     }
 
+    // The lead import, a tenth of the file's contacts as new leads, at a tenth of the
+    // file and at the whole, each side on fresh copies.
+    for (std::int64_t n : {purgeSmall, contacts}) {
+        bench::ImportCase c{masterDir(n) + "/CONTACTS.TPS", root() + "/leads-" + std::to_string(n),
+                            root(), std::max<std::int64_t>(contacts / 10, 1)};
+        c.leads = std::min(c.leads, n);
+        if (!listing && !bench::ensureLeads(c, why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return 1;
+        }
+        RegisterBenchmark(("import/" + custName(n) + "/ours").c_str(),
+                          [c](benchmark::State& s) { bench::importLeads(s, c); })
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseManualTime();
+    }
+
     bench::RatioReporter reporter({"sql", "10k", "text"});
     for (const char* op : {"open", "open-scale", "tab", "locate", "page"})
         reporter.setTarget(op, 1.5);
     reporter.setReference("window-only");
     reporter.setTarget("purge", 2.0);
+    reporter.setTarget("import", 3.0);
     if (listing) {
         benchmark::RunSpecifiedBenchmarks();
         return 0;
