@@ -109,7 +109,6 @@ bool LeadImport::begin() {
     m_aheadAt = 0;
     m_total = m_files.leads().fm.file()->recordCount();
     m_state = State::Running;
-    m_lastCommit = {};
     storage::DataFile* contacts = m_files.contacts().fm.file();
     if (!m_cached && contacts->driverString("CACHE=" + std::to_string(kImportCacheKb)).ok())
         m_cached = contacts;
@@ -212,8 +211,7 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
         return false;
     }
 
-    // The commit ahead will take about as long as the last one did.
-    const auto until = std::chrono::steady_clock::now() + budget - m_lastCommit;
+    const auto until = std::chrono::steady_clock::now() + budget;
     std::optional<storage::Record> lastDone;  // the last lead added or left out
     std::optional<storage::Record> refused;   // the lead that could not be added
     const size_t listedBefore = m_notAdded.size();
@@ -251,9 +249,7 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
         ++added;
     } while (std::chrono::steady_clock::now() < until);
 
-    const auto committing = std::chrono::steady_clock::now();
     const storage::Error committed = tx.commit();
-    m_lastCommit = std::chrono::steady_clock::now() - committing;
     if (!committed.ok() && (lastDone || !refused)) {
         // Rolled back: none of this batch's contacts exist, so its leads come again.
         m_notAdded.resize(listedBefore);

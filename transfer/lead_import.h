@@ -90,8 +90,7 @@ public:
     bool begin();
 
     // Reads and adds leads, at least one and then until `budget` has passed, in one
-    // transaction; the time the previous batch's commit took counts in the budget, so
-    // that a batch with its commit lasts about `budget`. Each lead is read into the Leads record
+    // transaction. Each lead is read into the Leads record
     // buffer and added from the Contacts record buffer. True while there are leads left; false once
     // the pass is Complete or Stopped.
     bool step(std::chrono::milliseconds budget);
@@ -136,7 +135,6 @@ private:
     std::int64_t m_added = 0;
     std::int64_t m_skipped = 0;
     std::vector<NotAdded> m_notAdded;
-    std::chrono::steady_clock::duration m_lastCommit{};  // how long the last commit took
     // Contacts while it has kImportCacheKb: from begin() until the pass ends.
     storage::DataFile* m_cached = nullptr;
     void restoreCache();
