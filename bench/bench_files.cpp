@@ -28,6 +28,16 @@ std::string contactsPath(const std::string& directory) {
     return (fs::path(directory) / "CONTACTS.TPS").string();
 }
 
+bool listingOnly(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--benchmark_list_tests" || a == "--benchmark_list_tests=true" ||
+            a == "--benchmark_list_tests=1")
+            return true;
+    }
+    return false;
+}
+
 namespace {
 bool syncPath(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY);

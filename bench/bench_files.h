@@ -23,6 +23,9 @@ inline constexpr int kPage = 50;  // records per page, as a list window reads th
 std::string benchRoot();                                 // $VX_BENCH_DIR or /tmp/vx-bench
 std::int64_t benchRows();                                // $VX_BENCH_N or 1,000,000
 std::string contactsPath(const std::string& directory);  // DIR/CONTACTS.TPS
+// Whether the command line only asks for the benchmarks' names (--benchmark_list_tests),
+// so that no file need be generated. Read before benchmark::Initialize takes the flags.
+bool listingOnly(int argc, char** argv);
 
 // Copies the generated file into `directory` (replacing what is there) and syncs it.
 // False with a reason on failure.

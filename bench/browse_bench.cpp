@@ -1,40 +1,53 @@
 // The browse benchmarks: the Lead Catagory and Customers browses as a user drives them
-// (opening, changing tab, a typed locator letter, PageDown) against the same reads done
-// straight through the storage layer on the same open file in the same run, and the
-// purge of old recall dates against one SQL statement doing the same change. Figures are
-// read as ratios (ratio_reporter.h); all reads are warm.
+// (opening, changing tab, a typed locator letter, PageDown, the list drawn again after
+// a page) against the same reads written directly in SQL on the same file in the same
+// run, and the purge of old recall dates against one SQL statement doing the same
+// change. Figures are read as ratios (ratio_reporter.h); all reads are warm.
 //
-//   VX_BENCH_DIR  where the generated files are kept (default /tmp/vx-bench); the
-//                 benchmarks work on copies of their own in it
+//   VX_BENCH_N    contacts in the Customers file (default 1,000,000); the purge runs at
+//                 a tenth of it too, and opening at 10,000
+//   VX_BENCH_DIR  where the generated files are kept (default /tmp/vx-bench, shared with
+//                 vx_storage_bench); the benchmarks work on copies of their own in it
 //
-//   vx_browse_bench [benchmark flags]   the timings
+//   vx_browse_bench [benchmark flags]   the timings (--benchmark_list_tests lists them
+//                                       without generating anything)
 //   vx_browse_bench --memory=N          resident memory of an open Customers browse over
 //                                       N contacts (run once per N: the peak is per process)
 //
-// Baselines: opening and changing tab make a view and read its first page (a window
-// cannot read a new order without a view either); the locator and paging read through a
-// view made beforehand, as the list's own is. Each is timed in turns with the window
-// operation it stands for, in the same loop. Opening is also set against opening the
-// same window over 10,000 contacts ("open-scale"): building the window is most of it,
-// and that must not grow with the file.
+// Baselines: every window action is timed in turns, in the same loop, with the reads
+// it stands for written in SQL (bench::DirectPage: statements prepared once over the
+// key's index, values bound once, memos left out as the lists leave them), checked
+// first to return the very records the window shows. Opening is stated in its parts
+// (open-parts: building with the first read, layout, first paint offscreen) at the
+// full file and at 10,000, and set against opening over 10,000 contacts
+// ("open-scale"): building the window must not grow with the file. The list's redraw
+// after a page change is set against drawing the same cell texts with one drawText
+// each ("text").
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 
+#include "bench/bench_files.h"
+#include "bench/browse_import.h"
 #include "bench/browse_purge.h"
 #include "bench/browse_station.h"
 #include "bench/contact_generator.h"
+#include "bench/customer_tab_sql.h"
+#include "bench/direct_page.h"
 #include "bench/ratio_reporter.h"
 #include "categories/category_browse.h"
 #include "categories/category_browse_window.h"
@@ -54,12 +67,8 @@ using bench::BrowseStation;
 using bench::paired;
 
 constexpr std::int64_t kCategories = 100000;
-constexpr std::int64_t kContacts = 1000000;
 
-std::string root() {
-    const char* d = std::getenv("VX_BENCH_DIR");
-    return d && *d ? d : "/tmp/vx-bench";
-}
+std::string root() { return bench::benchRoot(); }
 std::string masterDir(std::int64_t n) { return root() + "/contacts-" + std::to_string(n); }
 
 ui::BrowseList* browseOf(ui::Window* w) {
@@ -78,15 +87,6 @@ void sendKey(ui::Window* w, int key, const QString& text) {
     }
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(list, &press);
-}
-
-// A record of `def` with every field empty except `field`.
-storage::Record probe(const data::FileDef& def, int field, storage::Value value) {
-    data::RecordBuffer b(def);
-    b.clear();
-    storage::Record r = b.record();
-    r.values[size_t(field)] = std::move(value);
-    return r;
 }
 
 // ---------------------------------------------------------------- one browse, many reads
@@ -123,6 +123,12 @@ struct OpenBrowse {
     }
     ui::BrowseList& list() { return *browseOf(window); }
     storage::DataFile& file() { return *set->fm.file(); }
+    // The same file on a direct connection of its own, for the baselines.
+    bench::DirectDb& db() {
+        if (!direct) direct = std::make_unique<bench::DirectDb>(file().path());
+        return *direct;
+    }
+    std::unique_ptr<bench::DirectDb> direct;
     std::unique_ptr<storage::View> view(const storage::ViewSpec& viewSpec) {
         storage::Error e;
         return file().view(viewSpec, e);
@@ -165,107 +171,153 @@ struct BareModel {
     }
 };
 
-// Each benchmark below times the window (or its list model) in turns with the storage
-// reads it stands for (bench::paired), so that a busy machine slows both alike.
+// Each benchmark below times the window (or its list model) in turns with the same
+// reads written directly in SQL (bench::DirectPage: prepared once, values bound once),
+// so that a busy machine slows both alike; before timing, the direct read is checked to
+// return the very records the window shows.
 
-std::vector<storage::Record> g_rows;  // what the baselines read
+// The direct reads of an order: the tab's condition written in SQL (customer_tab_sql.h),
+// or none for an order without a filter.
+std::unique_ptr<bench::DirectPage> directFor(OpenBrowse& b, const storage::ViewSpec& viewSpec,
+                                             std::string& why) {
+    std::string where;
+    std::vector<storage::Value> binds;
+    if (!viewSpec.filter.empty() || !viewSpec.rangeEqual.empty()) {
+        const bench::TabSql* tab = bench::tabSqlFor(viewSpec.key, viewSpec.filter);
+        if (!tab) {
+            why = "no SQL for the order's filter " + viewSpec.filter;
+            return nullptr;
+        }
+        where = tab->where;
+        binds = bench::tabBinds(*tab, viewSpec.rangeEqual.empty()
+                                          ? std::string()
+                                          : std::get<std::string>(viewSpec.rangeEqual[0]));
+    }
+    auto d = std::make_unique<bench::DirectPage>(b.db(), b.file().def(), viewSpec.key, where,
+                                                 std::move(binds), b.page);
+    why = d->problem();
+    return why.empty() ? std::move(d) : nullptr;
+}
 
-// The first page of a new view: what a window must read to show an order.
-auto firstPageOf(OpenBrowse& b, const storage::ViewSpec& viewSpec) {
-    return [&b, viewSpec] {
-        auto v = b.view(viewSpec);
-        if (v) v->first(b.page, g_rows);
-    };
+// "" when the direct read returned the rows `model` shows.
+std::string sameRows(const bench::DirectPage& d, const ui::BrowseModel& model) {
+    std::vector<storage::Record> shown;
+    for (int i = 0; i < model.rowCount(); ++i) shown.push_back(model.record(i));
+    return d.sameAs(shown);
 }
 
 void openModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec,
                int locatorField, ui::Estimate estimate) {
+    std::string why;
+    auto direct = directFor(b, viewSpec, why);
+    if (!direct) return state.SkipWithError(why.c_str());
     ui::BrowseModel model;
     model.setPageSize(b.page);
     const ui::BrowseOrder order = BareModel::orderFor(b, viewSpec, locatorField, estimate);
+    auto ours = [&] {
+        model.setView(b.view(viewSpec), order);
+        model.readFirst();
+    };
+    ours();
+    direct->first();
+    if (why = sameRows(*direct, model); !why.empty()) return state.SkipWithError(why.c_str());
     paired(
-        state, "view", [] {},
-        [&] {
-            model.setView(b.view(viewSpec), order);
-            model.readFirst();
-        },
-        firstPageOf(b, viewSpec));
-    if (model.isEmpty() || g_rows.empty()) state.SkipWithError("no first page");
+        state, "sql", [] {}, ours, [&] { direct->first(); });
 }
 
-// Two locator letters taking turns, so that each is a fresh locate, against the seek
-// of the same letter through a view made beforehand (as the list's own is).
+// Two locator letters taking turns, so that each is a fresh locate, against the direct
+// seek of the same letter.
 struct Letters {
     int i = 0;
     const char* text() const { return i ? "d" : "m"; }
     int key() const { return i ? Qt::Key_D : Qt::Key_M; }
+    storage::Value value() const { return std::string(text()); }
 };
 
-auto seekLetter(OpenBrowse& b, const storage::ViewSpec& viewSpec, int field, int components,
-                const Letters& l) {
-    auto v = std::shared_ptr<storage::View>(b.view(viewSpec));
-    const storage::Record at[] = {probe(b.set->fm.def(), field, std::string("m")),
-                                  probe(b.set->fm.def(), field, std::string("d"))};
-    return [v, at0 = at[0], at1 = at[1], components, &b, &l] {
-        v->seek(l.i ? at1 : at0, components, b.page, g_rows);
-    };
+// Checks both letters: after `locate`, the model shows what the direct seek reads.
+template <typename Locate>
+std::string vetLetters(bench::DirectPage& direct, const ui::BrowseModel& model, Letters& l,
+                       Locate locate) {
+    for (int i = 0; i < 2; ++i) {
+        l.i ^= 1;
+        locate();
+        direct.seek({l.value()});
+        if (auto why = sameRows(direct, model); !why.empty())
+            return std::string("locator ") + l.text() + ": " + why;
+    }
+    return {};
 }
 
 void locateModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec,
                  int locatorField, ui::Estimate estimate) {
+    std::string why;
+    auto direct = directFor(b, viewSpec, why);
+    if (!direct) return state.SkipWithError(why.c_str());
     BareModel m(b, viewSpec, locatorField, estimate);
     Letters l;
+    auto locate = [&] { m.model.locate(QString::fromLatin1(l.text())); };
+    if (why = vetLetters(*direct, m.model, l, locate); !why.empty())
+        return state.SkipWithError(why.c_str());
     paired(
-        state, "view", [&] { l.i ^= 1; }, [&] { m.model.locate(QString::fromLatin1(l.text())); },
-        seekLetter(b, viewSpec, locatorField, 1, l));
-    if (m.model.isEmpty() || g_rows.empty()) state.SkipWithError("the locator found nothing");
+        state, "sql", [&] { l.i ^= 1; }, locate, [&] { direct->seek({l.value()}); });
 }
 
 // A typed letter in the list.
 void locateBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab,
-                  const storage::ViewSpec& viewSpec, int field) {
+                  const storage::ViewSpec& viewSpec) {
     if (auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB"))
         sheet->setCurrentIndex(sheetTab);
+    std::string why;
+    auto direct = directFor(b, viewSpec, why);
+    if (!direct) return state.SkipWithError(why.c_str());
     Letters l;
+    auto locate = [&] { sendKey(b.window, l.key(), QString::fromLatin1(l.text())); };
+    if (why = vetLetters(*direct, b.list().model(), l, locate); !why.empty())
+        return state.SkipWithError(why.c_str());
     paired(
-        state, "view", [&] { l.i ^= 1; },
-        [&] { sendKey(b.window, l.key(), QString::fromLatin1(l.text())); },
-        seekLetter(b, viewSpec, field, 1, l));
-    if (b.list().model().isEmpty() || g_rows.empty())
-        state.SkipWithError("the locator emptied the list");
+        state, "sql", [&] { l.i ^= 1; }, locate, [&] { direct->seek({l.value()}); });
 }
 
-// Paging on through a view made beforehand, back to the top (untimed) at its end.
-struct ViewPager {
-    std::shared_ptr<storage::View> v;
-    storage::Record last;
-    bool atEnd = true;
-    ViewPager(OpenBrowse& b, const storage::ViewSpec& viewSpec) : v(b.view(viewSpec)) {}
-    void restartIfAtEnd(int page) {
-        if (!atEnd) return;
-        v->first(page, g_rows);
-        if (!g_rows.empty()) last = g_rows.back();
-        atEnd = g_rows.empty();
+// Paging on from the first page, both sides back to the top (untimed) at the end of
+// the order. `pageDown` moves the window or model one page on and answers whether it
+// moved; the pages it shows are checked against the direct ones for a few pages first.
+template <typename Home, typename PageDown>
+void pageOn(benchmark::State& state, bench::DirectPage& direct, const ui::BrowseModel& model,
+            Home home, PageDown pageDown) {
+    home();
+    direct.first();
+    for (int p = 0; p < 3; ++p) {
+        pageDown();
+        direct.next();
+        if (auto why = sameRows(direct, model); !why.empty())
+            return state.SkipWithError(("page " + std::to_string(p + 2) + ": " + why).c_str());
     }
-    void next(int page) {
-        v->after(last, page, g_rows);
-        atEnd = g_rows.empty();
-        if (!atEnd) last = g_rows.back();
-    }
-};
+    bool atEnd = false;
+    paired(
+        state, "sql",
+        [&] {
+            if (atEnd || direct.rows().empty()) {
+                home();
+                direct.first();
+                atEnd = false;
+            }
+        },
+        [&] { atEnd = !pageDown(); }, [&] { direct.next(); });
+}
 
 void pageModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec,
                int locatorField, ui::Estimate estimate) {
+    std::string why;
+    auto direct = directFor(b, viewSpec, why);
+    if (!direct) return state.SkipWithError(why.c_str());
     BareModel m(b, viewSpec, locatorField, estimate);
-    ViewPager pager(b, viewSpec);
-    int moved = 1;
-    paired(
-        state, "view",
+    pageOn(
+        state, *direct, m.model, [&] { m.model.readFirst(); },
         [&] {
-            if (moved == 0) m.model.readFirst();
-            pager.restartIfAtEnd(b.page);
-        },
-        [&] { m.model.scrollBy(b.page, &moved); }, [&] { pager.next(b.page); });
+            int moved = 0;
+            m.model.scrollBy(b.page, &moved);
+            return moved != 0;
+        });
 }
 
 // PageDown in the list.
@@ -273,31 +325,72 @@ void pageBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab,
                 const storage::ViewSpec& viewSpec) {
     if (auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB"))
         sheet->setCurrentIndex(sheetTab);
+    std::string why;
+    auto direct = directFor(b, viewSpec, why);
+    if (!direct) return state.SkipWithError(why.c_str());
     auto& model = b.list().model();
-    ViewPager pager(b, viewSpec);
-    bool atEnd = false;
+    // Home, with the highlight on the page's last line: each PageDown then reads a page.
+    auto home = [&] {
+        sendKey(b.window, Qt::Key_Home, {});
+        b.list().list()->setCurrentIndex(model.index(model.rowCount() - 1, 0));
+    };
+    pageOn(state, *direct, model, home, [&] {
+        const storage::Position before = model.record(model.rowCount() - 1).position;
+        sendKey(b.window, Qt::Key_PageDown, {});
+        return model.record(model.rowCount() - 1).position != before;
+    });
+}
+
+// The list drawn again after a page change, offscreen at the window's designed size:
+// PageDown (untimed), then the list's viewport painted into an image of its size. The
+// yardstick draws the same cell texts into the same image with one drawText each, as
+// little as any list must do to show them.
+void redrawBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab) {
+    if (auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB"))
+        sheet->setCurrentIndex(sheetTab);
+    QTableView* view = b.list().list();
+    QWidget* viewport = view->viewport();
+    QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+    auto& model = b.list().model();
+    int cells = 0;
     paired(
-        state, "view",
-        [&] {
-            if (atEnd) sendKey(b.window, Qt::Key_Home, {});
-            pager.restartIfAtEnd(b.page);
-        },
+        state, "text",
         [&] {
             const storage::Position before = model.record(model.rowCount() - 1).position;
             sendKey(b.window, Qt::Key_PageDown, {});
-            atEnd = model.record(model.rowCount() - 1).position == before;
+            if (model.record(model.rowCount() - 1).position == before)
+                sendKey(b.window, Qt::Key_Home, {});
         },
-        [&] { pager.next(b.page); });
+        [&] { viewport->render(&image); },
+        [&] {
+            QPainter p(&image);
+            p.fillRect(image.rect(), view->palette().base());
+            p.setFont(view->font());
+            cells = 0;
+            for (int r = 0; r < model.rowCount(); ++r)
+                for (int c = 0; c < model.columnCount(); ++c) {
+                    const QRect cell = view->visualRect(model.index(r, c));
+                    if (!cell.intersects(image.rect())) continue;
+                    p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
+                               model.data(model.index(r, c), Qt::DisplayRole).toString());
+                    ++cells;
+                }
+        });
+    state.counters["cells"] = double(cells);
 }
 
 // Opening: the procedure started on a thread of its own until its list holds its first
-// page, against the first page of a new view of its first order. The file stays open,
-// held by the benchmark as another window of the frame would hold it.
+// page, against the direct read of that page. The file stays open, held by the
+// benchmark as another window of the frame would hold it. The time is shown beside
+// the read for reference; its parts are in open-parts.
 void openBrowse(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec) {
+    std::string why;
+    auto direct = directFor(b, viewSpec, why);
+    if (!direct) return state.SkipWithError(why.c_str());
     ui::Window* w = nullptr;
     bool rows = true;
     paired(
-        state, "view",
+        state, "sql",
         [&] {
             if (w) b.station->close(w);
             w = nullptr;
@@ -306,9 +399,49 @@ void openBrowse(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec&
             w = b.station->start(b.procedure);
             rows = w && browseOf(w) && !browseOf(w)->model().isEmpty();
         },
-        firstPageOf(b, viewSpec));
+        [&] { direct->first(); });
     if (w) b.station->close(w);
     if (!rows) state.SkipWithError("the browse opened no rows");
+}
+
+// Opening in its parts, each timed on its own: building the window (the procedure
+// started until its list holds its first page), its layout, and its first paint
+// offscreen. The benchmark's time is the whole; the parts are its counters, in ms.
+void openParts(benchmark::State& state, OpenBrowse& b) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    ui::Window* w = nullptr;
+    double build = 0, layout = 0, paint = 0;
+    QImage image;
+    for (auto _ : state) {
+        if (w) b.station->close(w);
+        QApplication::processEvents();
+        const Clock::time_point t0 = Clock::now();
+        w = b.station->start(b.procedure);
+        const Clock::time_point t1 = Clock::now();
+        if (!w) break;
+        // What the event loop does before the first frame: polish and lay out.
+        w->ensurePolished();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::sendPostedEvents(nullptr, QEvent::Polish);
+        const Clock::time_point t2 = Clock::now();
+        if (image.size() != w->size())
+            image = QImage(w->size(), QImage::Format_ARGB32_Premultiplied);
+        w->render(&image);
+        const Clock::time_point t3 = Clock::now();
+        build += ms(t0, t1);
+        layout += ms(t1, t2);
+        paint += ms(t2, t3);
+        state.SetIterationTime(std::chrono::duration<double>(t3 - t0).count());
+    }
+    if (w) b.station->close(w);
+    if (!w) return state.SkipWithError("the browse did not open");
+    const double n = double(state.iterations());
+    state.counters["build_ms"] = build / n;
+    state.counters["layout_ms"] = layout / n;
+    state.counters["paint_ms"] = paint / n;
 }
 
 // Opening over the large file against opening over a small one: what opening costs
@@ -335,9 +468,12 @@ void openScale(benchmark::State& state, OpenBrowse& large, OpenBrowse& small) {
 // record is read.
 void openWindowOnly(benchmark::State& state, OpenBrowse& b, const ui::WindowDefinition& def,
                     const storage::ViewSpec& viewSpec) {
+    std::string why;
+    auto direct = directFor(b, viewSpec, why);
+    if (!direct) return state.SkipWithError(why.c_str());
     ui::Window* w = nullptr;
     paired(
-        state, "view",
+        state, "sql",
         [&] {
             delete w;
             w = nullptr;
@@ -347,13 +483,13 @@ void openWindowOnly(benchmark::State& state, OpenBrowse& b, const ui::WindowDefi
             w = b.station->builder.build(def);
             b.station->host.show(w);
         },
-        firstPageOf(b, viewSpec));
+        [&] { direct->first(); });
     delete w;
 }
 
 // Changing tab: the sheet moves to `sheetTab` from the tab before it (untimed), against
-// the tab's view with CURSALES from the row highlighted before the switch, and its first
-// page.
+// the direct read of the tab's first page, CURSALES from the row highlighted before the
+// switch.
 void tabBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab) {
     auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB");
     const int other = sheetTab == 0 ? 1 : 0;
@@ -363,10 +499,16 @@ void tabBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab) {
     const auto& tab = contacts::customerTabs()[size_t(contacts::tabOrder()[size_t(sheetTab)])];
     const storage::ViewSpec viewSpec =
         patterns::listViewSpec(contacts::customerOrder(tab, [&] { return sales; }));
+    std::string why;
+    auto direct = directFor(b, viewSpec, why);
+    if (!direct) return state.SkipWithError(why.c_str());
+    sheet->setCurrentIndex(sheetTab);
+    direct->first();
+    if (why = sameRows(*direct, b.list().model()); !why.empty())
+        return state.SkipWithError(why.c_str());
     paired(
-        state, "view", [&] { sheet->setCurrentIndex(other); },
-        [&] { sheet->setCurrentIndex(sheetTab); }, firstPageOf(b, viewSpec));
-    if (b.list().model().isEmpty() || g_rows.empty()) state.SkipWithError("the tab shows no rows");
+        state, "sql", [&] { sheet->setCurrentIndex(other); },
+        [&] { sheet->setCurrentIndex(sheetTab); }, [&] { direct->first(); });
 }
 
 // ---------------------------------------------------------------- memory
@@ -418,7 +560,7 @@ int measureMemory(std::int64_t n) {
 // The SQL of each read of the view a Customers tab makes, as the driver runs it.
 int printTabSql(int sheetTab) {
     OpenBrowse b;
-    const std::string dir = root() + "/browse-cust-" + std::to_string(kContacts);
+    const std::string dir = root() + "/browse-cust-" + std::to_string(bench::benchRows());
     if (!b.open(dir, data::FileId::Contacts, makeBrwCust, bench::ContactGenerator::referenceDay()))
         return 1;
     const auto& tab = contacts::customerTabs()[size_t(contacts::tabOrder()[size_t(sheetTab)])];
@@ -427,6 +569,24 @@ int printTabSql(int sheetTab) {
     if (auto* sv = dynamic_cast<storage::sqlite::SqliteView*>(v.get()))
         for (const auto& sql : sv->statementsForPlanCheck()) std::printf("%s\n", sql.c_str());
     return 0;
+}
+
+// "cust1m", "cust100k", "cust12345": the case name of a file of `n` contacts.
+std::string custName(std::int64_t n) {
+    if (n % 1000000 == 0) return "cust" + std::to_string(n / 1000000) + "m";
+    if (n % 1000 == 0) return "cust" + std::to_string(n / 1000) + "k";
+    return "cust" + std::to_string(n);
+}
+
+// The generated master file of `n` contacts, made when missing. False with a reason.
+bool master(std::int64_t n, bench::GeneratedFile& file, std::string& why) {
+    auto e = bench::ensureContacts(masterDir(n), n, file, [n](std::int64_t written) {
+        std::fprintf(stderr, "\rgenerating %lld: %lld contacts", static_cast<long long>(n),
+                     static_cast<long long>(written));
+    });
+    if (!file.reused) std::fprintf(stderr, "\n");
+    if (!e.ok()) why = file.path + ": " + e.describe();
+    return e.ok();
 }
 
 int main(int argc, char** argv) {
@@ -438,16 +598,23 @@ int main(int argc, char** argv) {
         else if (std::strncmp(argv[i], "--sql=", 6) == 0)
             return printTabSql(std::atoi(argv[i] + 6));
 
+    // Listing the names needs no file: nothing is generated or opened then.
+    const bool listing = bench::listingOnly(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const runtime::DayNumber today = bench::ContactGenerator::referenceDay();
+    const std::int64_t contacts = bench::benchRows();
+    constexpr std::int64_t kFewContacts = 10000;
+    // The purge is measured at a tenth of the file too, to show how it grows.
+    const std::int64_t purgeSmall = std::max<std::int64_t>(contacts / 10, 1);
+    const std::string cust = custName(contacts), few = custName(kFewContacts);
     std::string why;
 
     // The Lead Catagory browse over an artificial Cat file.
     const std::string catDir = root() + "/browse-cat-" + std::to_string(kCategories);
     OpenBrowse cat;
-    if (!bench::ensureCategories(catDir, kCategories, why) ||
-        !cat.open(catDir, data::FileId::Cat, makeBrwCat, today)) {
+    if (!listing && (!bench::ensureCategories(catDir, kCategories, why) ||
+                     !cat.open(catDir, data::FileId::Cat, makeBrwCat, today))) {
         std::fprintf(stderr, "%s%s\n", why.c_str(), cat.why.c_str());
         return 1;
     }
@@ -455,21 +622,23 @@ int main(int argc, char** argv) {
     storage::ViewSpec catSpec;
     catSpec.key = data::cat::KeyDesc;
     catSpec.withMemos = false;
-    std::printf("BrwCat over %lld categories, %d rows a page\n",
-                static_cast<long long>(kCategories), cat.page);
+    if (!listing)
+        std::printf("BrwCat over %lld categories, %d rows a page\n",
+                    static_cast<long long>(kCategories), cat.page);
     using benchmark::RegisterBenchmark;
     auto add = [](const std::string& name, auto fn) {
         RegisterBenchmark(name.c_str(), fn)->UseManualTime()->Unit(benchmark::kMicrosecond);
     };
-    add("open/cat100k/browse", [catSpec](benchmark::State& s) { openBrowse(s, *g_cat, catSpec); });
-    add("open/cat100k/window-only", [catSpec](benchmark::State& s) {
+    add("open-window/cat100k/browse",
+        [catSpec](benchmark::State& s) { openBrowse(s, *g_cat, catSpec); });
+    add("open-window/cat100k/window-only", [catSpec](benchmark::State& s) {
         openWindowOnly(s, *g_cat, categories::brwCatDefinition(), catSpec);
     });
     add("open/cat100k/model", [catSpec](benchmark::State& s) {
         openModel(s, *g_cat, catSpec, data::cat::DESC, ui::Estimate::Alphabetic);
     });
     add("locate/cat100k/browse",
-        [catSpec](benchmark::State& s) { locateBrowse(s, *g_cat, 0, catSpec, data::cat::DESC); });
+        [catSpec](benchmark::State& s) { locateBrowse(s, *g_cat, 0, catSpec); });
     add("locate/cat100k/model", [catSpec](benchmark::State& s) {
         locateModel(s, *g_cat, catSpec, data::cat::DESC, ui::Estimate::Alphabetic);
     });
@@ -479,101 +648,117 @@ int main(int argc, char** argv) {
         pageModel(s, *g_cat, catSpec, data::cat::DESC, ui::Estimate::Alphabetic);
     });
 
-    // The Customers browse over a copy of the generated file.
-    const std::string custDir = root() + "/browse-cust-" + std::to_string(kContacts);
-    OpenBrowse cust;
-    if (!bench::copyContacts(masterDir(kContacts) + "/CONTACTS.TPS", custDir, false, why) ||
-        !cust.open(custDir, data::FileId::Contacts, makeBrwCust, today)) {
-        std::fprintf(stderr, "%s%s\n", why.c_str(), cust.why.c_str());
+    // The Customers browse over a copy of the generated file, and the same window over
+    // 10,000 contacts, for opening.
+    const std::string custDir = root() + "/browse-cust-" + std::to_string(contacts);
+    const std::string fewDir = root() + "/browse-cust-" + std::to_string(kFewContacts);
+    bench::GeneratedFile large, small;
+    OpenBrowse custBrowse, cust10k;
+    if (!listing &&
+        (!master(contacts, large, why) || !bench::copyContacts(large.path, custDir, false, why) ||
+         !custBrowse.open(custDir, data::FileId::Contacts, makeBrwCust, today) ||
+         !master(kFewContacts, small, why) ||
+         !bench::copyContacts(small.path, fewDir, false, why) ||
+         !cust10k.open(fewDir, data::FileId::Contacts, makeBrwCust, today))) {
+        std::fprintf(stderr, "%s%s%s\n", why.c_str(), custBrowse.why.c_str(), cust10k.why.c_str());
         return 1;
     }
-    g_cust = &cust;
-    // The same window over 10,000 contacts, for opening.
-    constexpr std::int64_t kFewContacts = 10000;
-    bench::GeneratedFile few;
-    OpenBrowse cust10k;
-    if (!bench::ensureContacts(masterDir(kFewContacts), kFewContacts, few).ok() ||
-        !bench::copyContacts(few.path, root() + "/browse-cust-" + std::to_string(kFewContacts),
-                             false, why) ||
-        !cust10k.open(root() + "/browse-cust-" + std::to_string(kFewContacts),
-                      data::FileId::Contacts, makeBrwCust, today)) {
-        std::fprintf(stderr, "%s%s\n", why.c_str(), cust10k.why.c_str());
-        return 1;
-    }
+    g_cust = &custBrowse;
     g_cust10k = &cust10k;
-    std::printf("BrwCust over %lld contacts, %d rows a page\n", static_cast<long long>(kContacts),
-                cust.page);
+    if (!listing)
+        std::printf("BrwCust over %lld contacts, %d rows a page\n",
+                    static_cast<long long>(contacts), custBrowse.page);
     const auto& tabs = contacts::customerTabs();
     const auto order = contacts::tabOrder();
     auto specOf = [&](int sheetTab) {
         return patterns::listViewSpec(contacts::customerOrder(tabs[size_t(order[size_t(sheetTab)])],
                                                               [] { return std::string(); }));
     };
-    add("open/cust1m/browse",
+    add("open-window/" + cust + "/browse",
         [viewSpec = specOf(0)](benchmark::State& s) { openBrowse(s, *g_cust, viewSpec); });
-    add("open-scale/cust1m/browse", [](benchmark::State& s) { openScale(s, *g_cust, *g_cust10k); });
-    add("open/cust1m/window-only", [viewSpec = specOf(0)](benchmark::State& s) {
+    add("open-parts/" + cust + "/browse", [](benchmark::State& s) { openParts(s, *g_cust); });
+    add("open-parts/" + few + "/browse", [](benchmark::State& s) { openParts(s, *g_cust10k); });
+    add("open-scale/" + cust + "/browse",
+        [](benchmark::State& s) { openScale(s, *g_cust, *g_cust10k); });
+    add("open-window/" + cust + "/window-only", [viewSpec = specOf(0)](benchmark::State& s) {
         openWindowOnly(s, *g_cust, contacts::brwCustWindow(), viewSpec);
     });
-    add("open/cust1m/model", [viewSpec = specOf(0)](benchmark::State& s) {
+    add("open/" + cust + "/model", [viewSpec = specOf(0)](benchmark::State& s) {
         openModel(s, *g_cust, viewSpec, data::con::PID, ui::Estimate::Numeric);
     });
     for (int t = 0; t < 10; ++t)
         add("tab/" + std::string(tabs[size_t(order[size_t(t)])].caption) + "/browse",
             [t](benchmark::State& s) { tabBrowse(s, *g_cust, t); });
     // Locator and paging on the "Company" (sheet tab 3), "Contact" (2) and "PID" (0) orders.
-    add("locate/cust1m-Company/browse", [viewSpec = specOf(3)](benchmark::State& s) {
-        locateBrowse(s, *g_cust, 3, viewSpec, data::con::COMPANY);
-    });
-    add("locate/cust1m-Company/model", [viewSpec = specOf(3)](benchmark::State& s) {
+    add("locate/" + cust + "-Company/browse",
+        [viewSpec = specOf(3)](benchmark::State& s) { locateBrowse(s, *g_cust, 3, viewSpec); });
+    add("locate/" + cust + "-Company/model", [viewSpec = specOf(3)](benchmark::State& s) {
         locateModel(s, *g_cust, viewSpec, data::con::COMPANY, ui::Estimate::Alphabetic);
     });
-    add("locate/cust1m-Contact/browse", [viewSpec = specOf(2)](benchmark::State& s) {
-        locateBrowse(s, *g_cust, 2, viewSpec, data::con::CONTACT);
-    });
-    add("page/cust1m-PID/browse",
+    add("locate/" + cust + "-Contact/browse",
+        [viewSpec = specOf(2)](benchmark::State& s) { locateBrowse(s, *g_cust, 2, viewSpec); });
+    add("page/" + cust + "-PID/browse",
         [viewSpec = specOf(0)](benchmark::State& s) { pageBrowse(s, *g_cust, 0, viewSpec); });
-    add("page/cust1m-PID/model", [viewSpec = specOf(0)](benchmark::State& s) {
+    add("page/" + cust + "-PID/model", [viewSpec = specOf(0)](benchmark::State& s) {
         pageModel(s, *g_cust, viewSpec, data::con::PID, ui::Estimate::Numeric);
     });
-    add("page/cust1m-Company/browse",
+    add("page/" + cust + "-Company/browse",
         [viewSpec = specOf(3)](benchmark::State& s) { pageBrowse(s, *g_cust, 3, viewSpec); });
+    add("redraw/" + cust + "-PID/browse", [](benchmark::State& s) { redrawBrowse(s, *g_cust, 0); });
 
-    // The purge, each side on a fresh copy of the generated file.
-    bench::PurgeCase purge{masterDir(kContacts) + "/CONTACTS.TPS", root()};
-    if (!bench::findPurgeCutoff(purge, why)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return 1;
+    // The purge at a tenth of the file and at the whole, each side on a fresh copy.
+    std::vector<bench::PurgeCase> purges;
+    for (std::int64_t n : {purgeSmall, contacts}) {
+        bench::GeneratedFile file;
+        if (!listing && !master(n, file, why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return 1;
+        }
+        purges.push_back({masterDir(n) + "/CONTACTS.TPS", root()});
+        if (!listing && !bench::findPurgeCutoff(purges.back(), why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return 1;
+        }
+        if (!listing)
+            std::printf(
+                "purge over %lld: cut-off day %lld (the median recall date); %lld recall "
+                "dates stay\n",
+                static_cast<long long>(n), static_cast<long long>(purges.back().cutoff),
+                static_cast<long long>(purges.back().expectLeft));
+        RegisterBenchmark(("purge/" + custName(n) + "/ours").c_str(),
+                          [c = purges.back()](benchmark::State& s) { bench::purge(s, c); })
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseManualTime();
     }
-    std::printf("purge cut-off: day %lld (the median recall date); %lld recall dates stay\n",
-                static_cast<long long>(purge.cutoff), static_cast<long long>(purge.expectLeft));
-    RegisterBenchmark("purge/cust1m/ours",
-                      [purge](benchmark::State& s) { bench::purgeOurs(s, purge, 0); })
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond)
-        ->UseRealTime();
-    // The same purge in larger transactions: how much of it is the number of commits.
-    RegisterBenchmark("purge/cust1m/ours-step10000",
-                      [purge](benchmark::State& s) { bench::purgeOurs(s, purge, 10000); })
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond)
-        ->UseRealTime();
-    RegisterBenchmark("purge/cust1m/ours-step50000",
-                      [purge](benchmark::State& s) { bench::purgeOurs(s, purge, 50000); })
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond)
-        ->UseRealTime();
-    RegisterBenchmark("purge/cust1m/sql",
-                      [purge](benchmark::State& s) { bench::purgeSql(s, purge); })
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond)
-        ->UseRealTime();
 
-    bench::RatioReporter reporter({"view", "sql", "10k"});
+    // The lead import, a tenth of the file's contacts as new leads, at a tenth of the
+    // file and at the whole, each side on fresh copies.
+    for (std::int64_t n : {purgeSmall, contacts}) {
+        bench::ImportCase c{masterDir(n) + "/CONTACTS.TPS", root() + "/leads-" + std::to_string(n),
+                            root(), std::max<std::int64_t>(contacts / 10, 1)};
+        c.leads = std::min(c.leads, n);
+        if (!listing && !bench::ensureLeads(c, why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return 1;
+        }
+        RegisterBenchmark(("import/" + custName(n) + "/ours").c_str(),
+                          [c](benchmark::State& s) { bench::importLeads(s, c); })
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseManualTime();
+    }
+
+    bench::RatioReporter reporter({"sql", "10k", "text"});
     for (const char* op : {"open", "open-scale", "tab", "locate", "page"})
         reporter.setTarget(op, 1.5);
     reporter.setReference("window-only");
     reporter.setTarget("purge", 2.0);
+    reporter.setTarget("import", 3.0);
+    if (listing) {
+        benchmark::RunSpecifiedBenchmarks();
+        return 0;
+    }
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return reporter.allTargetsMet() ? 0 : 2;

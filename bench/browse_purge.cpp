@@ -2,9 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include "bench/browse_station.h"
+#include "bench/ratio_reporter.h"
 #include "contacts/customer_actions.h"
 #include "data/data_files.h"
+#include "data/file_manager.h"
 
 namespace vx::bench {
 
@@ -33,67 +38,87 @@ struct Sqlite {
 
 }  // namespace
 
-// `batch` 0 runs the purge as the button's logic does (RecallPurge::run); otherwise in
-// steps of that many contacts, one transaction each.
-void purgeOurs(benchmark::State& state, const PurgeCase& c, int batch) {
-    std::string why;
-    const std::string dir = c.workRoot + "/browse-purge-ours";
-    if (!bench::copyContacts(c.master, dir, true, why)) {
-        state.SkipWithError(why.c_str());
-        return;
+namespace {
+
+// Clears the recall dates through the button's logic (RecallPurge::run, with its pauses
+// between batches); "" or why it failed. `pauses` gets the time spent in the pauses.
+std::string purgeOurs(const PurgeCase& c, const std::string& dir, std::int64_t& cleared,
+                      double& pauses, int& batches) {
+    BrowseStation station(dir, runtime::DayNumber(c.cutoff));
+    auto& contacts = station.files->contacts();
+    contacts.rm.open();
+    if (contacts.fm.ensureOpen() != data::Outcome::Ok) return station.lastMessage();
+    contacts::RecallPurge purge(*station.files, runtime::DayNumber(c.cutoff), 0);
+    // run() in its parts, to count its pauses: a batch, then kBatchPause.
+    using Clock = std::chrono::steady_clock;
+    batches = 0;
+    while (true) {
+        ++batches;
+        if (!purge.step(5000, contacts::kPurgeBudget)) break;
+        const Clock::time_point t = Clock::now();
+        std::this_thread::sleep_for(data::kBatchPause);
+        pauses += std::chrono::duration<double>(Clock::now() - t).count();
     }
-    std::int64_t cleared = 0;
-    {
-        BrowseStation station(dir, runtime::DayNumber(c.cutoff));
-        auto& contacts = station.files->contacts();
-        contacts.rm.open();
-        if (contacts.fm.ensureOpen() != data::Outcome::Ok) {
-            state.SkipWithError(station.lastMessage().c_str());
-            return;
-        }
-        for (auto _ : state) {
-            contacts::RecallPurge purge(*station.files, runtime::DayNumber(c.cutoff), 0);
-            if (batch == 0)
-                purge.run();
-            else
-                while (purge.step(batch)) {
-                }
-            cleared = purge.cleared();
-        }
-        contacts.rm.close();
-    }
-    Sqlite check(dir + "/CONTACTS.TPS");
-    const std::int64_t left = check.scalar("SELECT count(*) FROM Contacts WHERE RCDATE<>0");
-    state.counters["cleared"] = double(cleared);
-    state.counters["left"] = double(left);
-    if (left != c.expectLeft) state.SkipWithError("the purge left a different file");
+    cleared = purge.cleared();
+    contacts.rm.close();
+    return purge.failed() ? station.lastMessage() : std::string();
 }
 
-void purgeSql(benchmark::State& state, const PurgeCase& c) {
-    std::string why;
-    const std::string dir = c.workRoot + "/browse-purge-sql";
-    if (!bench::copyContacts(c.master, dir, true, why)) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
+std::string purgeSql(const PurgeCase& c, const std::string& dir, std::int64_t& cleared) {
     Sqlite s(dir + "/CONTACTS.TPS");
-    sqlite3_exec(s.db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr,
-                 nullptr);
+    if (!s.db) return "cannot open " + dir;
+    // The same synchronous level and journal as the driver, and the same page cache the
+    // purge takes for its work.
+    const std::string setup =
+        "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; "
+        "PRAGMA cache_size=-" +
+        std::to_string(contacts::kPurgeCacheKb);
+    sqlite3_exec(s.db, setup.c_str(), nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(s.db,
                        "UPDATE Contacts SET RCDATE=0, _version=_version+1 "
                        "WHERE RCDATE<>0 AND RCDATE<?",
                        -1, &st, nullptr);
-    std::int64_t cleared = 0;
-    for (auto _ : state) {
-        sqlite3_bind_int64(st, 1, c.cutoff);
-        if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(s.db));
-        cleared = sqlite3_changes64(s.db);
-        sqlite3_reset(st);
-    }
+    sqlite3_bind_int64(st, 1, c.cutoff);
+    std::string why;
+    if (sqlite3_step(st) != SQLITE_DONE) why = sqlite3_errmsg(s.db);
+    cleared = sqlite3_changes64(s.db);
     sqlite3_finalize(st);
-    state.counters["cleared"] = double(cleared);
-    state.counters["left"] = double(s.scalar("SELECT count(*) FROM Contacts WHERE RCDATE<>0"));
+    return why;
+}
+
+}  // namespace
+
+void purge(benchmark::State& state, const PurgeCase& c) {
+    const std::string oursDir = c.workRoot + "/browse-purge-ours";
+    const std::string sqlDir = c.workRoot + "/browse-purge-sql";
+    std::string why;
+    std::int64_t clearedOurs = 0, clearedSql = 0;
+    double pauses = 0;
+    int batches = 0;
+    paired(
+        state, "sql",
+        [&] {
+            if (why.empty() && bench::copyContacts(c.master, oursDir, true, why))
+                bench::copyContacts(c.master, sqlDir, true, why);
+            pauses = 0;
+        },
+        [&] {
+            if (why.empty()) why = purgeOurs(c, oursDir, clearedOurs, pauses, batches);
+        },
+        [&] {
+            if (why.empty()) why = purgeSql(c, sqlDir, clearedSql);
+        });
+    for (const std::string& dir : {oursDir, sqlDir}) {
+        Sqlite check(dir + "/CONTACTS.TPS");
+        const std::int64_t left = check.scalar("SELECT count(*) FROM Contacts WHERE RCDATE<>0");
+        if (why.empty() && left != c.expectLeft) why = "a purge left a different file in " + dir;
+    }
+    state.counters["cleared"] = double(clearedOurs);
+    state.counters["batches"] = double(batches);
+    state.counters["pauses_s"] = pauses;
+    if (why.empty() && clearedOurs != clearedSql) why = "the two purges cleared different counts";
+    if (!why.empty()) state.SkipWithError(why.c_str());
 }
 
 bool findPurgeCutoff(PurgeCase& c, std::string& why) {

@@ -21,9 +21,10 @@ struct PurgeCase {
 // The median recall date of the master file as the cut-off. False with a reason.
 bool findPurgeCutoff(PurgeCase& c, std::string& why);
 
-// `batch` 0: RecallPurge::run(); otherwise RecallPurge::step(batch) until done.
-void purgeOurs(benchmark::State& state, const PurgeCase& c, int batch);
-// UPDATE Contacts SET RCDATE=0, _version=_version+1 WHERE RCDATE<>0 AND RCDATE<?
-void purgeSql(benchmark::State& state, const PurgeCase& c);
+// RecallPurge in its batches of kPurgeBudget with kBatchPause between them (the pauses
+// count; the "pauses_s" counter says how much of the time they are), timed in turns with
+// UPDATE Contacts SET RCDATE=0, _version=_version+1 WHERE RCDATE<>0 AND RCDATE<? with
+// the same page cache; both on fresh copies, and both must leave the same file.
+void purge(benchmark::State& state, const PurgeCase& c);
 
 }  // namespace vx::bench

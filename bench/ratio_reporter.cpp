@@ -41,14 +41,27 @@ bool RatioReporter::isBaseline(const std::string& how) const {
 }
 
 void RatioReporter::keep(const Measured& m) {
-    // Repetitions: the fastest run is the one least disturbed by the rest of the machine.
     auto same = std::find_if(m_runs.begin(), m_runs.end(), [&](const Measured& o) {
         return o.label == m.label && o.how == m.how;
     });
-    if (same == m_runs.end())
+    if (same == m_runs.end()) {
         m_runs.push_back(m);
-    else
+        same = m_runs.end() - 1;
+    } else if (m.pairedHow.empty()) {
+        // Timed alone: the fastest run is the one least disturbed by the rest of the machine.
         same->seconds = std::min(same->seconds, m.seconds);
+        return;
+    }
+    if (m.pairedHow.empty()) return;
+    // Timed in turns: the pair with the median ratio, never the two sides' separate bests.
+    same->repetitions.emplace_back(m.seconds, m.pairedSeconds);
+    auto pairs = same->repetitions;
+    std::sort(pairs.begin(), pairs.end(),
+              [](const auto& a, const auto& b) { return a.first * b.second < b.first * a.second; });
+    const auto& median = pairs[(pairs.size() - 1) / 2];
+    same->seconds = median.first;
+    same->pairedSeconds = median.second;
+    same->pairedHow = m.pairedHow;
 }
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
@@ -57,11 +70,15 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
         const std::string name = r.run_name.function_name;
         const auto slash = name.rfind('/');
         if (slash == std::string::npos) continue;
-        keep({toSeconds(r.GetAdjustedRealTime(), r.time_unit), name.substr(0, slash),
-              name.substr(slash + 1), r.family_index});
+        Measured m{toSeconds(r.GetAdjustedRealTime(), r.time_unit), name.substr(0, slash),
+                   name.substr(slash + 1), r.family_index};
         // A paired run timed its baseline in turns with itself (bench::paired).
-        if (auto c = r.counters.find("baseline"); c != r.counters.end() && !r.report_label.empty())
-            keep({c->second.value, name.substr(0, slash), r.report_label, r.family_index});
+        if (auto c = r.counters.find("baseline");
+            c != r.counters.end() && !r.report_label.empty()) {
+            m.pairedSeconds = c->second.value;
+            m.pairedHow = r.report_label;
+        }
+        keep(m);
     }
     ConsoleReporter::ReportRuns(runs);
 }
@@ -88,9 +105,14 @@ void RatioReporter::Finalize() {
     out << line << std::string(92, '-') << "\n";
     for (const auto& m : m_runs) {
         if (isBaseline(m.how)) continue;
-        auto d = direct.find(m.label);
-        if (d == direct.end() || d->second.first <= 0) continue;
-        const double ratio = m.seconds / d->second.first;
+        std::pair<double, std::string> base{m.pairedSeconds, m.pairedHow};
+        if (m.pairedHow.empty()) {
+            auto d = direct.find(m.label);
+            if (d == direct.end()) continue;
+            base = d->second;
+        }
+        if (base.first <= 0) continue;
+        const double ratio = m.seconds / base.first;
         const std::string operation = m.label.substr(0, m.label.find('/'));
         // A direct variant other than the yardstick, or a part of an operation, is shown for
         // reference only.
@@ -106,7 +128,7 @@ void RatioReporter::Finalize() {
                 m_allMet = false;
             }
         }
-        const std::string baseline = formatTime(d->second.first) + " " + d->second.second;
+        const std::string baseline = formatTime(base.first) + " " + base.second;
         std::snprintf(line, sizeof line, "%-34s %-12s %12s %16s %8.2f %8s\n", m.label.c_str(),
                       m.how.c_str(), formatTime(m.seconds).c_str(), baseline.c_str(), ratio,
                       target.c_str());

@@ -3,12 +3,15 @@
 // beside its baseline from the same run. Benchmarks are named "operation/case/how":
 // `how` names a baseline ("sql" by default: the same operation written directly in
 // SQL) or a way through our layers ("view", "next", "browse", ...); a row of the table
-// pairs every such run with the baseline of the same operation and case. With
-// repetitions (--benchmark_repetitions) each side counts with its fastest run.
+// pairs every such run with the baseline of the same operation and case.
 //
-// A benchmark may also time its baseline itself, in turns with its own operation, so
+// A benchmark should time its baseline itself, in turns with its own operation, so
 // that a busy machine slows both alike (paired()): the baseline's time per iteration is
-// then its "baseline" counter, and its `how` the run's label.
+// then its "baseline" counter, and its `how` the run's label. Such a run's ratio is
+// always taken against its own baseline from the same loop; with repetitions
+// (--benchmark_repetitions) the repetition with the median ratio is shown. A run timed
+// on its own (no counter) is set against the fastest repetition of a baseline run of
+// the same operation and case, and the fastest of its own.
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +50,10 @@ private:
         std::string label;   // operation/case
         std::string how;
         std::int64_t family = 0;  // registration order
+        // Timed in turns with its own baseline (paired()): that baseline's time and how.
+        double pairedSeconds = 0;
+        std::string pairedHow;
+        std::vector<std::pair<double, double>> repetitions;  // paired: (ours, baseline)
     };
     std::vector<Measured> m_runs;
     void keep(const Measured& m);

@@ -6,17 +6,23 @@
 //   first50/<key>   the first page of a key order
 //   seek50/<key>    a page from the key values of the record in the middle of the order
 //   after50/<key>   the page after that middle record (scrolling on); the direct side
-//                   in the driver's two seeks, and for reference in one row-value
-//                   comparison (sql-rowvalue)
+//                   in two seeks (one for a unique key), and for reference in one
+//                   row-value comparison (sql-rowvalue)
 //   tab50/<tab>     the first page of each Customers tab, with its filter and range
 //
 // Before timing, each direct statement is checked to read the key's index without a
-// sort and to return the very records our layers return, so that the two sides do
-// the same work.
+// sort and to return the very records our layers return (view and next() alike), so
+// that the two sides do the same work. Each of our reads is timed in turns with its
+// direct read in the same loop (bench::paired), so that a busy machine slows both
+// alike; the direct statements are prepared and bound once, as a program keeps them.
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 #include "bench/bench_files.h"
+#include "bench/customer_tab_sql.h"
+#include "bench/ratio_reporter.h"
 #include "data/dictionary.h"
 
 namespace vx::bench {
@@ -70,23 +76,19 @@ std::string vetDirect(DirectDb& db, DirectStatement& st, int key, int limitParam
     return {};
 }
 
-// Times a vetted statement; `bind` sets everything but the limit.
+// A vetted statement's read of one page; `bind` sets everything but the limit, and is
+// run once here: the values stay bound across resets, as a program that keeps its
+// statement binds them. (Binding on every read would also cost SQLite a new prepare
+// where the plan depends on a bound value, as a partial index's condition does.)
 template <typename Bind>
-void timeDirect(benchmark::State& state, DirectStatement& st, int limitParam, Bind bind) {
-    std::uint64_t sum = 0;
-    std::int64_t rows = 0;
-    for (auto _ : state) {
-        bind();
-        st.bind(limitParam, std::int64_t(kPage));
-        rows = 0;
-        while (st.step() == SQLITE_ROW) {
-            sum += touchRow(st.get(), table());
-            ++rows;
-        }
+std::function<void()> directRead(DirectStatement& st, int limitParam, Bind bind,
+                                 std::uint64_t& sum) {
+    bind();
+    st.bind(limitParam, std::int64_t(kPage));
+    return [&st, &sum] {
+        while (st.step() == SQLITE_ROW) sum += touchRow(st.get(), table());
         st.reset();
-    }
-    benchmark::DoNotOptimize(sum);
-    state.counters["rows"] = double(rows);
+    };
 }
 
 std::unique_ptr<storage::View> makeView(benchmark::State& state, ReadContext& c,
@@ -98,58 +100,56 @@ std::unique_ptr<storage::View> makeView(benchmark::State& state, ReadContext& c,
     return view;
 }
 
-template <typename Read>
-void timeView(benchmark::State& state, Read read) {
-    std::vector<Record> page;
-    for (auto _ : state) {
-        storage::Error e = read(page);
-        if (!e.ok()) {
-            state.SkipWithError(e.describe().c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(page.data());
-    }
-    state.counters["rows"] = double(page.size());
-}
+// A page read by our layers, timed in turns with the direct read it is set against.
+enum class Way { View, Next };
 
 // Sets the order (from the buffer's key values when `from` is given) and reads a page
-// with next(), as a process reading the file does.
-void timeNext(benchmark::State& state, ReadContext& c, int key, const Record* from) {
+// with next(), as a process reading the file does; the positions read go to `out`.
+bool readNext(ReadContext& c, int key, const Record* from, std::vector<storage::Position>* out) {
     auto& set = c.station->contacts();
-    int rows = 0;
-    for (auto _ : state) {
-        data::Outcome o;
-        if (from) {
-            set.buffer.record() = *from;
-            o = set.fm.setOrderFrom(key);
-        } else {
-            o = set.fm.setOrder(key);
-        }
-        rows = 0;
-        while (o == data::Outcome::Ok && rows < kPage && (o = set.fm.next()) == data::Outcome::Ok)
-            ++rows;
-        if (o != data::Outcome::Ok && o != data::Outcome::EndOfFile) {
-            state.SkipWithError(c.station->lastMessage().c_str());
-            break;
-        }
+    data::Outcome o;
+    if (from) {
+        set.buffer.record() = *from;
+        o = set.fm.setOrderFrom(key);
+    } else {
+        o = set.fm.setOrder(key);
     }
-    state.counters["rows"] = double(rows);
+    for (int rows = 0;
+         o == data::Outcome::Ok && rows < kPage && (o = set.fm.next()) == data::Outcome::Ok; ++rows)
+        if (out) out->push_back(set.buffer.record().position);
+    return o == data::Outcome::Ok || o == data::Outcome::EndOfFile;
+}
+
+// Times `way` against `direct` in turns (bench::paired); `viewRead` reads the page
+// through a view. For next(), the direct read is first checked against what next() reads.
+void timeWay(benchmark::State& state, ReadContext& c, Way way, int key, const Record* from,
+             const std::function<storage::Error(std::vector<Record>&)>& viewRead,
+             const std::function<void()>& direct, const std::vector<Record>& viewed) {
+    std::vector<Record> page;
+    bool failed = false;
+    if (way == Way::Next) {
+        std::vector<storage::Position> positions;
+        if (!readNext(c, key, from, &positions))
+            return state.SkipWithError(c.station->lastMessage().c_str());
+        bool same = positions.size() == viewed.size();
+        for (size_t i = 0; same && i < positions.size(); ++i)
+            same = positions[i] == viewed[i].position;
+        if (!same) return state.SkipWithError("next() and direct SQL read different records");
+    }
+    auto ours = [&] {
+        if (way == Way::View)
+            failed = failed || !viewRead(page).ok();
+        else
+            failed = failed || !readNext(c, key, from, nullptr);
+    };
+    paired(
+        state, "sql", [] {}, ours, direct);
+    if (failed) state.SkipWithError("our read failed");
 }
 
 // ---- first50 ----------------------------------------------------------------------
 
-void firstView(benchmark::State& state, ReadContext* c, int key) {
-    storage::ViewSpec viewSpec;
-    viewSpec.key = key;
-    auto view = makeView(state, *c, viewSpec);
-    if (view) timeView(state, [&](std::vector<Record>& page) { return view->first(kPage, page); });
-}
-
-void firstNext(benchmark::State& state, ReadContext* c, int key) {
-    timeNext(state, *c, key, nullptr);
-}
-
-void firstSql(benchmark::State& state, ReadContext* c, int key) {
+void first50(benchmark::State& state, ReadContext* c, int key, Way way) {
     storage::ViewSpec viewSpec;
     viewSpec.key = key;
     auto view = makeView(state, *c, viewSpec);
@@ -159,27 +159,19 @@ void firstSql(benchmark::State& state, ReadContext* c, int key) {
     DirectStatement st(*c->station->direct, pageSql(key, ""));
     if (auto why = vetDirect(*c->station->direct, st, key, 1, ours); !why.empty())
         return state.SkipWithError(why.c_str());
-    timeDirect(state, st, 1, [] {});
+    std::uint64_t sum = 0;
+    timeWay(
+        state, *c, way, key, nullptr,
+        [&](std::vector<Record>& page) { return view->first(kPage, page); },
+        directRead(
+            st, 1, [] {}, sum),
+        ours);
+    benchmark::DoNotOptimize(sum);
 }
 
 // ---- seek50 and after50 -------------------------------------------------------------
 
-void seekView(benchmark::State& state, ReadContext* c, int key) {
-    storage::ViewSpec viewSpec;
-    viewSpec.key = key;
-    auto view = makeView(state, *c, viewSpec);
-    const int parts = int(table().keys[size_t(key)].parts.size());
-    if (view)
-        timeView(state, [&](std::vector<Record>& page) {
-            return view->seek(c->middle[size_t(key)], parts, kPage, page);
-        });
-}
-
-void seekNext(benchmark::State& state, ReadContext* c, int key) {
-    timeNext(state, *c, key, &c->middle[size_t(key)]);
-}
-
-void seekSql(benchmark::State& state, ReadContext* c, int key) {
+void seek50(benchmark::State& state, ReadContext* c, int key, Way way) {
     storage::ViewSpec viewSpec;
     viewSpec.key = key;
     auto view = makeView(state, *c, viewSpec);
@@ -194,22 +186,23 @@ void seekSql(benchmark::State& state, ReadContext* c, int key) {
     bindKey(st, key, at, 1);
     if (auto why = vetDirect(*c->station->direct, st, key, parts + 1, ours); !why.empty())
         return state.SkipWithError(why.c_str());
-    timeDirect(state, st, parts + 1, [&] { bindKey(st, key, at, 1); });
+    std::uint64_t sum = 0;
+    timeWay(
+        state, *c, way, key, &at,
+        [&](std::vector<Record>& page) { return view->seek(at, parts, kPage, page); },
+        directRead(
+            st, parts + 1, [&] { bindKey(st, key, at, 1); }, sum),
+        ours);
+    benchmark::DoNotOptimize(sum);
 }
 
-void afterView(benchmark::State& state, ReadContext* c, int key) {
-    storage::ViewSpec viewSpec;
-    viewSpec.key = key;
-    auto view = makeView(state, *c, viewSpec);
-    if (view)
-        timeView(state, [&](std::vector<Record>& page) {
-            return view->after(c->middle[size_t(key)], kPage, page);
-        });
-}
-
-// After a record in two seeks, as a page must be read where many records share a key
-// value: the rest of the record's group (by rowid), then the key values beyond it.
-void afterSql(benchmark::State& state, ReadContext* c, int key) {
+// The page after the middle record through a view, against the direct read in two
+// seeks, as a page must be read where many records share a key value: the rest of the
+// record's group (by rowid), then the key values beyond it. With `rowValue` the view
+// is left out and the two seeks are set against one row-value comparison over the key
+// and rowid, shown for reference: SQLite seeks that on the key alone and walks the
+// record's whole group.
+void after50(benchmark::State& state, ReadContext* c, int key, bool rowValue) {
     storage::ViewSpec viewSpec;
     viewSpec.key = key;
     auto view = makeView(state, *c, viewSpec);
@@ -232,16 +225,21 @@ void afterSql(benchmark::State& state, ReadContext* c, int key) {
                            pageSql(key, keyTuple(table(), k, false) + " > " + placeholders(parts)));
     if (!rest.ok() || !beyond.ok())
         return state.SkipWithError((rest.error() + beyond.error()).c_str());
-
+    // Bound once; only the second limit depends on what the first read found.
+    bindKey(rest, key, from, 1);
+    rest.bind(parts + 1, std::int64_t(from.position));
+    rest.bind(parts + 2, std::int64_t(kPage));
+    bindKey(beyond, key, from, 1);
+    // A unique key has no later record with the same values: one seek is what an SQL
+    // programmer would write there.
+    const bool unique = k.unique;
     auto readPage = [&](auto&& visit) {
         int rows = 0;
-        bindKey(rest, key, from, 1);
-        rest.bind(parts + 1, std::int64_t(from.position));
-        rest.bind(parts + 2, std::int64_t(kPage));
-        for (; rows < kPage && rest.step() == SQLITE_ROW; ++rows) visit(rest.get());
-        rest.reset();
+        if (!unique) {
+            for (; rows < kPage && rest.step() == SQLITE_ROW; ++rows) visit(rest.get());
+            rest.reset();
+        }
         if (rows < kPage) {
-            bindKey(beyond, key, from, 1);
             beyond.bind(parts + 1, std::int64_t(kPage - rows));
             for (; rows < kPage && beyond.step() == SQLITE_ROW; ++rows) visit(beyond.get());
             beyond.reset();
@@ -254,71 +252,40 @@ void afterSql(benchmark::State& state, ReadContext* c, int key) {
     for (size_t i = 0; same && i < positions.size(); ++i) same = positions[i] == ours[i].position;
     if (!same) return state.SkipWithError("direct SQL and our layers read different records");
     for (auto* st : {&rest, &beyond})
-        if (st->plan(db).find("INDEX " + indexName(key)) == std::string::npos)
+        if ((st == &beyond || !unique) &&
+            st->plan(db).find("INDEX " + indexName(key)) == std::string::npos)
             return state.SkipWithError(("direct SQL does not read " + indexName(key)).c_str());
-
     std::uint64_t sum = 0;
-    int rows = 0;
-    for (auto _ : state) rows = readPage([&](sqlite3_stmt* st) { sum += touchRow(st, table()); });
-    benchmark::DoNotOptimize(sum);
-    state.counters["rows"] = double(rows);
-}
+    auto twoSeeks = [&] { readPage([&](sqlite3_stmt* st) { sum += touchRow(st, table()); }); };
 
-// The same page in one row-value comparison over the key and rowid: shown for
-// reference, since SQLite seeks it on the key alone and walks the record's whole group.
-void afterSqlRowValue(benchmark::State& state, ReadContext* c, int key) {
-    storage::ViewSpec viewSpec;
-    viewSpec.key = key;
-    auto view = makeView(state, *c, viewSpec);
-    if (!view) return;
-    const auto& k = table().keys[size_t(key)];
-    const int parts = int(k.parts.size());
-    const Record& from = c->middle[size_t(key)];
-    std::vector<Record> ours;
-    view->after(from, kPage, ours);
-    DirectStatement st(*c->station->direct,
-                       pageSql(key, keyTuple(table(), k, true) + " > " + placeholders(parts + 1)));
+    if (!rowValue) {
+        std::vector<Record> page;
+        bool failed = false;
+        paired(
+            state, "sql", [] {}, [&] { failed = failed || !view->after(from, kPage, page).ok(); },
+            twoSeeks);
+        if (failed) state.SkipWithError("our read failed");
+        benchmark::DoNotOptimize(sum);
+        return;
+    }
+    DirectStatement one(db,
+                        pageSql(key, keyTuple(table(), k, true) + " > " + placeholders(parts + 1)));
     auto bind = [&] {
-        bindKey(st, key, from, 1);
-        st.bind(parts + 1, std::int64_t(from.position));
+        bindKey(one, key, from, 1);
+        one.bind(parts + 1, std::int64_t(from.position));
     };
     bind();
-    if (auto why = vetDirect(*c->station->direct, st, key, parts + 2, ours); !why.empty())
+    if (auto why = vetDirect(db, one, key, parts + 2, ours); !why.empty())
         return state.SkipWithError(why.c_str());
-    timeDirect(state, st, parts + 2, bind);
+    paired(
+        state, "sql", [] {}, directRead(one, parts + 2, bind, sum), twoSeeks);
+    benchmark::DoNotOptimize(sum);
 }
 
 // ---- tab50: the Customers tabs ------------------------------------------------------
 
-struct Tab {
-    const char* name;
-    int key;
-    const char* filter;  // as the browse gives it
-    bool salesman;       // the range: one salesman's contacts
-    // The same selection as an SQL programmer would write it: ?1 is the category, ?2 the
-    // salesman. Categories compare with case; where a category is sought, a NOCASE
-    // equality next to the exact one lets the index seek to it.
-    const char* where;
-};
-
-constexpr const char* kNotHidden = "(Con:LeadCat<>'Hide')";
-constexpr const char* kNotHiddenSql = "LEADCAT <> ?1 COLLATE BINARY";
+using Tab = TabSql;
 const char* const kSalesman = "Sandra Reyes";
-
-const Tab kTabs[] = {
-    {"PID", con::KeyPID, kNotHidden, false, kNotHiddenSql},
-    {"SID", con::KeySID, "", false, ""},
-    {"Contact", con::KeyCONTACT, kNotHidden, false, kNotHiddenSql},
-    {"Company", con::KeyCOMPANY, kNotHidden, false, kNotHiddenSql},
-    {"HotLead", con::KeyLeadCat, "(con:LeadCat='HOT')", false,
-     "LEADCAT = ?1 AND LEADCAT = ?1 COLLATE BINARY"},
-    {"RecallDate", con::KeyRCDate, "((con:rcdate>0)and(Con:LeadCat<>'Hide'))", false,
-     "RCDATE > 0 AND LEADCAT <> ?1 COLLATE BINARY"},
-    {"LeadCat", con::KeyLeadCat, "", false, ""},
-    {"Salesman", con::KeyUSER1, kNotHidden, true, "USER1 = ?2 AND LEADCAT <> ?1 COLLATE BINARY"},
-    {"LastRep", con::KeyLastRep, kNotHidden, false, kNotHiddenSql},
-    {"State", con::KeySTATE, kNotHidden, false, kNotHiddenSql},
-};
 
 storage::ViewSpec tabSpec(const Tab& tab) {
     storage::ViewSpec viewSpec;
@@ -328,12 +295,7 @@ storage::ViewSpec tabSpec(const Tab& tab) {
     return viewSpec;
 }
 
-void tabView(benchmark::State& state, ReadContext* c, const Tab* tab) {
-    auto view = makeView(state, *c, tabSpec(*tab));
-    if (view) timeView(state, [&](std::vector<Record>& page) { return view->first(kPage, page); });
-}
-
-void tabSql(benchmark::State& state, ReadContext* c, const Tab* tab) {
+void tab50(benchmark::State& state, ReadContext* c, const Tab* tab) {
     auto view = makeView(state, *c, tabSpec(*tab));
     if (!view) return;
     std::vector<Record> ours;
@@ -343,16 +305,24 @@ void tabSql(benchmark::State& state, ReadContext* c, const Tab* tab) {
     std::string sql = pageSql(tab->key, where);
     sql.replace(sql.rfind('?'), 1, "?" + std::to_string(limitParam));
     DirectStatement st(*c->station->direct, sql);
-    const std::string category = tab->key == con::KeyLeadCat ? "HOT" : "Hide";
+    const std::vector<storage::Value> values = tabBinds(*tab, kSalesman);
     auto bind = [&] {
-        if (where.empty()) return;
-        st.bind(1, std::string_view(category));
-        if (tab->salesman) st.bind(2, std::string_view(kSalesman));
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (const auto* n = std::get_if<std::int64_t>(&values[i]))
+                st.bind(int(i) + 1, *n);
+            else
+                st.bind(int(i) + 1, std::string_view(std::get<std::string>(values[i])));
+        }
     };
     bind();
     if (auto why = vetDirect(*c->station->direct, st, tab->key, limitParam, ours); !why.empty())
         return state.SkipWithError(why.c_str());
-    timeDirect(state, st, limitParam, bind);
+    std::uint64_t sum = 0;
+    timeWay(
+        state, *c, Way::View, tab->key, nullptr,
+        [&](std::vector<Record>& page) { return view->first(kPage, page); },
+        directRead(st, limitParam, bind, sum), ours);
+    benchmark::DoNotOptimize(sum);
 }
 
 }  // namespace
@@ -361,29 +331,27 @@ void registerReadBenchmarks(ReadContext& context) {
     using benchmark::kMicrosecond;
     ReadContext* c = &context;
     const auto& keys = table().keys;
-    // Every read is timed in microseconds of real time: the disk waits count.
+    // Every read is timed in microseconds of real time: the disk waits count. Each is
+    // timed in turns with its direct read (paired), so the time is set manually.
     auto add = [](const std::string& name, auto fn, auto... args) {
-        benchmark::RegisterBenchmark(name.c_str(), fn, args...)->Unit(kMicrosecond)->UseRealTime();
+        benchmark::RegisterBenchmark(name.c_str(), fn, args...)
+            ->Unit(kMicrosecond)
+            ->UseManualTime();
     };
     for (int k = 0; k < int(keys.size()); ++k) {
         const std::string key = keys[size_t(k)].indexName();
-        add("first50/" + key + "/view", firstView, c, k);
-        add("first50/" + key + "/next", firstNext, c, k);
-        add("first50/" + key + "/sql", firstSql, c, k);
+        add("first50/" + key + "/view", first50, c, k, Way::View);
+        add("first50/" + key + "/next", first50, c, k, Way::Next);
     }
     for (int k = 0; k < int(keys.size()); ++k) {
         const std::string key = keys[size_t(k)].indexName();
-        add("seek50/" + key + "/view", seekView, c, k);
-        add("seek50/" + key + "/next", seekNext, c, k);
-        add("seek50/" + key + "/sql", seekSql, c, k);
-        add("after50/" + key + "/view", afterView, c, k);
-        add("after50/" + key + "/sql", afterSql, c, k);
-        add("after50/" + key + "/sql-rowvalue", afterSqlRowValue, c, k);
+        add("seek50/" + key + "/view", seek50, c, k, Way::View);
+        add("seek50/" + key + "/next", seek50, c, k, Way::Next);
+        add("after50/" + key + "/view", after50, c, k, false);
+        add("after50/" + key + "/sql-rowvalue", after50, c, k, true);
     }
-    for (const Tab& tab : kTabs) {
-        add("tab50/" + std::string(tab.name) + "/view", tabView, c, &tab);
-        add("tab50/" + std::string(tab.name) + "/sql", tabSql, c, &tab);
-    }
+    for (const Tab& tab : customerTabSql())
+        add("tab50/" + std::string(tab.name) + "/view", tab50, c, &tab);
 }
 
 }  // namespace vx::bench

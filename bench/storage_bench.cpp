@@ -51,8 +51,17 @@ bool findMiddles(ReadContext& c, std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool listing = listingOnly(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (listing) {
+        // The names need no file: listing generates nothing.
+        ReadContext none;
+        registerReadBenchmarks(none);
+        registerWriteBenchmarks(none.file);
+        benchmark::RunSpecifiedBenchmarks();
+        return 0;
+    }
 
     const std::int64_t rows = benchRows();
     const std::string dir = benchRoot() + "/contacts-" + std::to_string(rows);

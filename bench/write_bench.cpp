@@ -11,14 +11,17 @@
 //                    than 30 days, in transactions of kPassBatch records. Ours goes
 //                    through DataFile::setOrder(-1) / next / put for every record; the
 //                    direct loop reads a batch by rowid and updates by rowid the records
-//                    whose date changes. Both leave the same file behind (the counters
-//                    show it). Each pass runs once, on a fresh copy.
+//                    whose date changes. Both must leave the same file behind (checked,
+//                    and shown by the counters). Each pass runs once, on a fresh copy.
+//
+// Both sides of each are timed in turns in the same loop (bench::paired).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
 #include "bench/bench_files.h"
+#include "bench/ratio_reporter.h"
 #include "data/dictionary.h"
 #include "platform/storage/database.h"
 
@@ -83,32 +86,12 @@ InsertContext& insertContext(const GeneratedFile& master) {
     return *g_insert;
 }
 
-void insertOurs(benchmark::State& state, const GeneratedFile* master) {
+// Reserving and inserting a contact through the file manager, in turns with the same
+// done directly on the same file.
+void insertContact(benchmark::State& state, const GeneratedFile* master) {
     auto& ctx = insertContext(*master);
     if (!ctx.station) return state.SkipWithError(ctx.error.c_str());
     auto& set = ctx.station->contacts();
-    const ContactGenerator generator;
-    Record entered;
-    for (auto _ : state) {
-        set.buffer.clear();
-        if (set.fm.reserveNumber() != data::Outcome::Ok) {
-            state.SkipWithError(ctx.station->lastMessage().c_str());
-            break;
-        }
-        // What the user typed into the form, under the number reserved for it.
-        const std::int64_t pid = set.buffer.number(con::PID);
-        generator.make(pid, entered);
-        set.buffer.record().values = entered.values;
-        if (set.fm.insert() != data::Outcome::Ok) {
-            state.SkipWithError(ctx.station->lastMessage().c_str());
-            break;
-        }
-    }
-}
-
-void insertSql(benchmark::State& state, const GeneratedFile* master) {
-    auto& ctx = insertContext(*master);
-    if (!ctx.station) return state.SkipWithError(ctx.error.c_str());
     DirectDb& db = *ctx.station->direct;
     DirectStatement last(
         db, "SELECT PID FROM \"Contacts\" WHERE (\"PID\" <> 0) ORDER BY PID DESC LIMIT 1");
@@ -117,12 +100,27 @@ void insertSql(benchmark::State& state, const GeneratedFile* master) {
     for (auto* st : {&last, &insert, &update})
         if (!st->ok()) return state.SkipWithError(st->error().c_str());
     const ContactGenerator generator;
-    Record reserved = clearedContact(), entered;
+    Record entered, enteredSql, reserved = clearedContact();
     const int n = int(table().columns.size());
-    for (auto _ : state) {
+    std::string failed;
+    auto ours = [&] {
+        if (!failed.empty()) return;
+        set.buffer.clear();
+        if (set.fm.reserveNumber() != data::Outcome::Ok) {
+            failed = ctx.station->lastMessage();
+            return;
+        }
+        // What the user typed into the form, under the number reserved for it.
+        const std::int64_t pid = set.buffer.number(con::PID);
+        generator.make(pid, entered);
+        set.buffer.record().values = entered.values;
+        if (set.fm.insert() != data::Outcome::Ok) failed = ctx.station->lastMessage();
+    };
+    auto direct = [&] {
+        if (!failed.empty()) return;
         if (!db.exec("BEGIN IMMEDIATE")) {
-            state.SkipWithError(db.error().c_str());
-            break;
+            failed = db.error();
+            return;
         }
         const std::int64_t pid =
             last.step() == SQLITE_ROW ? sqlite3_column_int64(last.get(), 0) + 1 : 1;
@@ -133,86 +131,76 @@ void insertSql(benchmark::State& state, const GeneratedFile* master) {
         insert.reset();
         const std::int64_t rowid = sqlite3_last_insert_rowid(db.handle());
         if (rc != SQLITE_DONE || !db.exec("COMMIT")) {
-            state.SkipWithError(sqlite3_errmsg(db.handle()));
+            failed = sqlite3_errmsg(db.handle());
             db.exec("ROLLBACK");
-            break;
+            return;
         }
-        generator.make(pid, entered);
-        bindValues(update, entered);
+        generator.make(pid, enteredSql);
+        bindValues(update, enteredSql);
         update.bind(n + 1, rowid);
         update.bind(n + 2, std::int64_t(1));
-        if (update.step() != SQLITE_DONE || sqlite3_changes(db.handle()) != 1) {
-            state.SkipWithError("update of the reserved record failed");
-            update.reset();
-            break;
-        }
+        if (update.step() != SQLITE_DONE || sqlite3_changes(db.handle()) != 1)
+            failed = "update of the reserved record failed";
         update.reset();
-    }
+    };
+    paired(
+        state, "sql", [] {}, ours, direct);
+    if (!failed.empty()) state.SkipWithError(failed.c_str());
 }
 
 // ---- the pass ---------------------------------------------------------------------
 
 std::int64_t cutoffDay() { return ContactGenerator::referenceDay() - kRecallDays; }
 
-// Counts what the pass left behind, so that both sides can be seen to agree.
-void reportOutcome(benchmark::State& state, DirectDb& db, std::int64_t visited) {
-    auto count = [&](const char* where) {
+// What the pass left behind, so that both sides can be seen to agree.
+struct Outcome {
+    std::int64_t visited = 0, changed = -1, datedAfter = -1;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcomeOf(const std::string& dir, std::int64_t visited) {
+    DirectDb db(contactsPath(dir));
+    auto count = [&](const char* where) -> std::int64_t {
         DirectStatement st(db, std::string("SELECT count(*) FROM \"Contacts\" WHERE ") + where);
-        return st.ok() && st.step() == SQLITE_ROW ? double(sqlite3_column_int64(st.get(), 0))
-                                                  : -1.0;
+        return st.ok() && st.step() == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : -1;
     };
-    state.counters["records"] = double(visited);
-    state.counters["changed"] = count("_version > 1");
-    state.counters["dated_after"] = count("RCDATE <> 0");
+    return {visited, count("_version > 1"), count("RCDATE <> 0")};
 }
 
-void passOurs(benchmark::State& state, const GeneratedFile* master) {
-    const std::string dir = benchRoot() + "/work-pass-ours";
-    std::string why;
-    if (!makeWorkCopy(master->path, dir, why)) return state.SkipWithError(why.c_str());
-    std::int64_t visited = 0;
-    {
-        auto db = storage::openSqliteDatabase(dir);
-        storage::DataFile* file = db->file(table());
-        storage::Error e = file->open(storage::OpenMode::ReadWriteShared);
-        const std::int64_t cutoff = cutoffDay();
-        for (auto _ : state) {
-            if (e.ok()) e = file->setOrder(-1);
-            Record rec;
-            for (bool end = !e.ok(); !end;) {
-                storage::Transaction tx(*db, {file});
-                if (!(e = tx.beginError()).ok()) break;
-                for (int i = 0; i < kPassBatch; ++i) {
-                    e = file->next(rec);
-                    if (e.code == storage::RecordNotAvailable) {
-                        e = {};
-                        end = true;
-                        break;
-                    }
-                    if (e.ok() && rec.integer(con::RCDATE) < cutoff)
-                        rec.values[con::RCDATE] = std::int64_t(0);
-                    if (e.ok()) e = file->put(rec);
-                    if (!e.ok()) break;
-                    ++visited;
-                }
-                if (e.ok()) e = tx.commit();
-                if (!e.ok()) break;
+// Our pass: DataFile::setOrder(-1) / next / put for every record. "" or why it failed.
+std::string passOurs(const std::string& dir, std::int64_t& visited) {
+    auto db = storage::openSqliteDatabase(dir);
+    storage::DataFile* file = db->file(table());
+    storage::Error e = file->open(storage::OpenMode::ReadWriteShared);
+    const std::int64_t cutoff = cutoffDay();
+    if (e.ok()) e = file->setOrder(-1);
+    Record rec;
+    for (bool end = !e.ok(); !end;) {
+        storage::Transaction tx(*db, {file});
+        if (!(e = tx.beginError()).ok()) break;
+        for (int i = 0; i < kPassBatch; ++i) {
+            e = file->next(rec);
+            if (e.code == storage::RecordNotAvailable) {
+                e = {};
+                end = true;
+                break;
             }
+            if (e.ok() && rec.integer(con::RCDATE) < cutoff)
+                rec.values[con::RCDATE] = std::int64_t(0);
+            if (e.ok()) e = file->put(rec);
+            if (!e.ok()) break;
+            ++visited;
         }
-        if (!e.ok()) state.SkipWithError(e.describe().c_str());
+        if (e.ok()) e = tx.commit();
+        if (!e.ok()) break;
     }
-    DirectDb check(contactsPath(dir));
-    reportOutcome(state, check, visited);
-    removeWorkCopy(dir);
+    return e.ok() ? std::string() : e.describe();
 }
 
 // The direct loop: a batch of (rowid, version, recall date) read by rowid, then the
 // recall date and the version written back where the date changes, as the driver does
 // (it writes only the columns a record changed, and nothing for a record left as it was).
-void passSql(benchmark::State& state, const GeneratedFile* master) {
-    const std::string dir = benchRoot() + "/work-pass-sql";
-    std::string why;
-    if (!makeWorkCopy(master->path, dir, why)) return state.SkipWithError(why.c_str());
+std::string passSql(const std::string& dir, std::int64_t& visited) {
     DirectDb db(contactsPath(dir));
     DirectStatement read(db,
                          "SELECT rowid, _version, RCDATE FROM \"Contacts\" WHERE rowid > ?1 "
@@ -221,72 +209,83 @@ void passSql(benchmark::State& state, const GeneratedFile* master) {
                            "UPDATE \"Contacts\" SET RCDATE = ?1, _version = _version + 1 "
                            "WHERE rowid = ?2 AND _version = ?3");
     for (auto* st : {&read, &update})
-        if (!st->ok()) return state.SkipWithError(st->error().c_str());
+        if (!st->ok()) return st->error();
     struct Row {
         std::int64_t rowid, version, rcdate;
     };
     const std::int64_t cutoff = cutoffDay();
-    std::int64_t visited = 0;
-    bool failed = false;
-    for (auto _ : state) {
-        std::vector<Row> batch;
-        for (std::int64_t lastRow = 0; !failed;) {
-            if (!db.exec("BEGIN IMMEDIATE")) {
-                failed = true;
-                break;
-            }
-            // Read the batch first, then write it: no read stays open across the writes.
-            batch.clear();
-            read.bind(1, lastRow);
-            read.bind(2, std::int64_t(kPassBatch));
-            while (read.step() == SQLITE_ROW)
-                batch.push_back({sqlite3_column_int64(read.get(), 0),
-                                 sqlite3_column_int64(read.get(), 1),
-                                 sqlite3_column_int64(read.get(), 2)});
-            read.reset();
-            for (const Row& r : batch) {
-                ++visited;
-                if (r.rcdate >= cutoff || r.rcdate == 0) continue;
-                update.bind(1, std::int64_t(0));
-                update.bind(2, r.rowid);
-                update.bind(3, r.version);
-                failed = update.step() != SQLITE_DONE || sqlite3_changes(db.handle()) != 1;
-                update.reset();
-                if (failed) break;
-            }
-            if (failed || !db.exec("COMMIT")) {
-                failed = true;
-                db.exec("ROLLBACK");
-                break;
-            }
-            if (batch.size() < size_t(kPassBatch)) break;
-            lastRow = batch.back().rowid;
+    std::vector<Row> batch;
+    for (std::int64_t lastRow = 0;;) {
+        if (!db.exec("BEGIN IMMEDIATE")) return db.error();
+        // Read the batch first, then write it: no read stays open across the writes.
+        batch.clear();
+        read.bind(1, lastRow);
+        read.bind(2, std::int64_t(kPassBatch));
+        while (read.step() == SQLITE_ROW)
+            batch.push_back({sqlite3_column_int64(read.get(), 0),
+                             sqlite3_column_int64(read.get(), 1),
+                             sqlite3_column_int64(read.get(), 2)});
+        read.reset();
+        bool failed = false;
+        for (const Row& r : batch) {
+            ++visited;
+            if (r.rcdate >= cutoff || r.rcdate == 0) continue;
+            update.bind(1, std::int64_t(0));
+            update.bind(2, r.rowid);
+            update.bind(3, r.version);
+            failed = update.step() != SQLITE_DONE || sqlite3_changes(db.handle()) != 1;
+            update.reset();
+            if (failed) break;
         }
+        if (failed || !db.exec("COMMIT")) {
+            db.exec("ROLLBACK");
+            return "the direct pass failed";
+        }
+        if (batch.size() < size_t(kPassBatch)) return {};
+        lastRow = batch.back().rowid;
     }
-    if (failed) state.SkipWithError(db.error().empty() ? "the pass failed" : db.error().c_str());
-    reportOutcome(state, db, visited);
-    removeWorkCopy(dir);
+}
+
+// Each side once per iteration, in turns, each on a fresh copy made untimed before it.
+void pass(benchmark::State& state, const GeneratedFile* master) {
+    const std::string oursDir = benchRoot() + "/work-pass-ours";
+    const std::string sqlDir = benchRoot() + "/work-pass-sql";
+    std::string why;
+    std::int64_t visitedOurs = 0, visitedSql = 0;
+    paired(
+        state, "sql",
+        [&] {
+            if (why.empty() && makeWorkCopy(master->path, oursDir, why))
+                makeWorkCopy(master->path, sqlDir, why);
+            visitedOurs = visitedSql = 0;
+        },
+        [&] {
+            if (why.empty()) why = passOurs(oursDir, visitedOurs);
+        },
+        [&] {
+            if (why.empty()) why = passSql(sqlDir, visitedSql);
+        });
+    const Outcome ours = outcomeOf(oursDir, visitedOurs), direct = outcomeOf(sqlDir, visitedSql);
+    state.counters["records"] = double(ours.visited);
+    state.counters["changed"] = double(ours.changed);
+    state.counters["dated_after"] = double(ours.datedAfter);
+    if (why.empty() && !(ours == direct)) why = "the two passes left different files";
+    if (!why.empty()) state.SkipWithError(why.c_str());
+    removeWorkCopy(oursDir);
+    removeWorkCopy(sqlDir);
 }
 
 }  // namespace
 
 void registerWriteBenchmarks(const GeneratedFile& master) {
     const GeneratedFile* m = &master;
-    benchmark::RegisterBenchmark("insert/contact/fm", insertOurs, m)
+    benchmark::RegisterBenchmark("insert/contact/fm", insertContact, m)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(2.0);
-    benchmark::RegisterBenchmark("insert/contact/sql", insertSql, m)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(2.0);
-    benchmark::RegisterBenchmark("pass/purge/file", passOurs, m)
+        ->UseManualTime()
+        ->MinTime(4.0);
+    benchmark::RegisterBenchmark("pass/purge/file", pass, m)
         ->Unit(benchmark::kSecond)
-        ->UseRealTime()
-        ->Iterations(1);
-    benchmark::RegisterBenchmark("pass/purge/sql", passSql, m)
-        ->Unit(benchmark::kSecond)
-        ->UseRealTime()
+        ->UseManualTime()
         ->Iterations(1);
 }
 

@@ -31,6 +31,15 @@ bool setHotCategory(data::DataFiles& files, const std::string& phone, bool hot) 
 RecallPurge::RecallPurge(data::DataFiles& files, runtime::DayNumber today, int days)
     : m_files(files), m_cutoff(today - days) {}
 
+RecallPurge::~RecallPurge() { restoreCache(); }
+
+void RecallPurge::restoreCache() {
+    // Only while the file is still the one given the cache (and open).
+    if (m_cached && m_cached == m_files.contacts().fm.file() && m_cached->isOpen())
+        m_cached->driverString("CACHE=OFF");
+    m_cached = nullptr;
+}
+
 bool RecallPurge::step(int records, std::chrono::milliseconds budget) {
     if (m_done) return false;
     auto& c = m_files.contacts();
@@ -39,6 +48,8 @@ bool RecallPurge::step(int records, std::chrono::milliseconds budget) {
         m_done = true;
         return false;
     }
+    if (!m_cached && file->driverString("CACHE=" + std::to_string(kPurgeCacheKb)).ok())
+        m_cached = file;
     // Physical order, only the records with something to clear: a contact without a
     // recall date would be written back unchanged, which is no change at all. Each
     // statement clears the next `records` of them at once.
@@ -68,6 +79,7 @@ bool RecallPurge::step(int records, std::chrono::milliseconds budget) {
     if (e.ok()) {
         m_failures = 0;
         m_done = seenAll;
+        if (m_done) restoreCache();
         return !m_done;
     }
     // Undone whole (or never begun): the batch comes again from where it began.
@@ -76,6 +88,7 @@ bool RecallPurge::step(int records, std::chrono::milliseconds budget) {
     if (++m_failures < data::kBatchAttempts) return true;
     m_done = true;
     m_failed = true;
+    restoreCache();
     data::show(m_files.errors(), data::Msg::RecordNotUpdated, c.fm.fields(e));
     return false;
 }

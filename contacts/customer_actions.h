@@ -26,6 +26,11 @@ bool setHotCategory(data::DataFiles& files, const std::string& phone, bool hot);
 // stay painted between them; each batch is one transaction.
 // One batch of the purge's run(): well inside the two seconds another station waits.
 inline constexpr std::chrono::milliseconds kPurgeBudget{250};
+// The Contacts file's page cache while a purge runs, in KiB (the connection's default
+// is 2 MB). Clearing a date rewrites the keys that hold it, spread over the whole file;
+// with the default cache each batch reads them from disk again and the purge grows
+// much faster than the file. SQLite takes the memory only as pages are read.
+inline constexpr int kPurgeCacheKb = 128 * 1024;
 
 class RecallPurge {
 public:
@@ -35,7 +40,8 @@ public:
     runtime::DayNumber cutoff() const { return m_cutoff; }
     // Works through contacts in physical order, clearing up to `records` at a time, at
     // least once and then until `budget` has passed, all in one transaction; false once
-    // every contact has been seen (or the file cannot be written). Each commit costs a flush to
+    // every contact has been seen (or the file cannot be written). The file has a page
+    // cache of kPurgeCacheKb from the first step until then. Each commit costs a flush to
     // disk, so a batch is measured in time, well inside the time another station waits
     // for the write lock. A batch that is undone (its transaction cannot begin or its
     // commit fails) comes again at the next step; after data::kBatchAttempts of them in
@@ -44,6 +50,9 @@ public:
     // All of it at once, in batches of kPurgeBudget with data::kBatchPause between them,
     // so that other stations' saves get their turn.
     void run();
+    ~RecallPurge();  // gives the file its page cache back if the purge did not finish
+    RecallPurge(const RecallPurge&) = delete;
+    RecallPurge& operator=(const RecallPurge&) = delete;
 
     std::int64_t cleared() const { return m_cleared; }  // committed
     // Stopped with contacts left to clear (after the message).
@@ -55,7 +64,9 @@ private:
     storage::Position m_lastPosition = 0;
     bool m_done = false;
     bool m_failed = false;
-    int m_failures = 0;  // batches undone in a row
+    int m_failures = 0;                     // batches undone in a row
+    storage::DataFile* m_cached = nullptr;  // the file given kPurgeCacheKb, until done
+    void restoreCache();
     std::int64_t m_cleared = 0;
 };
 

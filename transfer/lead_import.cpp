@@ -55,6 +55,15 @@ void mapLeadToContact(const data::RecordBuffer& lead, data::RecordBuffer& contac
 
 LeadImport::LeadImport(data::DataFiles& files) : m_files(files) {}
 
+LeadImport::~LeadImport() { restoreCache(); }
+
+void LeadImport::restoreCache() {
+    // Only while the file is still the one given the cache (and open).
+    if (m_cached && m_cached == m_files.contacts().fm.file() && m_cached->isOpen())
+        m_cached->driverString("CACHE=OFF");
+    m_cached = nullptr;
+}
+
 bool LeadImport::openLeads() {
     auto& l = m_files.leads();
     storage::DataFile* file = m_files.database().file(l.fm.def().table);
@@ -100,6 +109,9 @@ bool LeadImport::begin() {
     m_aheadAt = 0;
     m_total = m_files.leads().fm.file()->recordCount();
     m_state = State::Running;
+    storage::DataFile* contacts = m_files.contacts().fm.file();
+    if (!m_cached && contacts->driverString("CACHE=" + std::to_string(kImportCacheKb)).ok())
+        m_cached = contacts;
     return true;
 }
 
@@ -119,6 +131,7 @@ bool LeadImport::nextLead(storage::Record& out, storage::Error& error) {
 
 void LeadImport::stop() {
     m_state = State::Stopped;
+    restoreCache();
     // The next pass reads on from the last lead that is safely in Contacts.
     m_read = m_committed;
     m_ahead.clear();
@@ -256,6 +269,7 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
     }
     if (atEnd) {
         m_state = State::Complete;
+        restoreCache();
         return false;
     }
     return true;

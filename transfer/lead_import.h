@@ -34,6 +34,12 @@ ui::Procedure importLeads(patterns::ProcedureEnv& env);
 // is one transaction (one flush to disk), well inside the two seconds another station
 // waits for the write lock.
 inline constexpr std::chrono::milliseconds kImportSlice{250};
+// The Contacts file's page cache while a pass runs, in KiB (the connection's default is
+// 2 MB). Every contact added goes into each of the file's keys at its own place, spread
+// over the whole file; with the default cache each batch reads those pages from disk
+// again and writes them through the journal. SQLite takes the memory only as pages
+// are read.
+inline constexpr int kImportCacheKb = 256 * 1024;
 
 // Fills `contact` with the lead in `lead`: the buffer is cleared first, so that nothing
 // another contact left in the shared buffer reaches the new one, then every field the
@@ -72,19 +78,21 @@ public:
     // The files must be opened (their users counted) by the caller for as long as this
     // object lives.
     explicit LeadImport(data::DataFiles& files);
+    ~LeadImport();  // gives Contacts its page cache back if a pass is still running
     LeadImport(const LeadImport&) = delete;
     LeadImport& operator=(const LeadImport&) = delete;
 
     // Opens LEADS.TPS (read only, never creating it) and Contacts on disk and counts the
-    // leads. After Stopped the pass resumes at the first lead not added; otherwise a new
-    // pass starts at the first lead. False, after a message, when either file cannot be
-    // opened: then nothing is added and the state is as it was.
+    // leads; Contacts has a page cache of kImportCacheKb until the pass ends. After Stopped the
+    // pass resumes at the first lead not added; otherwise a new pass starts at the first lead.
+    // False, after a message, when either file cannot be opened: then nothing is added and the
+    // state is as it was.
     bool begin();
 
     // Reads and adds leads, at least one and then until `budget` has passed, in one
-    // transaction. Each lead is read into the Leads record buffer and added from the
-    // Contacts record buffer. True while there are leads left; false once the pass is
-    // Complete or Stopped.
+    // transaction. Each lead is read into the Leads record
+    // buffer and added from the Contacts record buffer. True while there are leads left; false once
+    // the pass is Complete or Stopped.
     bool step(std::chrono::milliseconds budget);
 
     // begin() and every step, batches of about `slice` with data::kBatchPause between
@@ -127,6 +135,9 @@ private:
     std::int64_t m_added = 0;
     std::int64_t m_skipped = 0;
     std::vector<NotAdded> m_notAdded;
+    // Contacts while it has kImportCacheKb: from begin() until the pass ends.
+    storage::DataFile* m_cached = nullptr;
+    void restoreCache();
 };
 
 }  // namespace vx::transfer

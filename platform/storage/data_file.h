@@ -38,7 +38,9 @@ public:
     virtual OpenMode mode() const = 0;
     virtual Error rebuildKeys() = 0;  // file must be open (for writing)
     // "Recover=<seconds>" (how long to wait for a lock held by another station),
-    // "QUICKSCAN=on|off" (larger read-ahead for long sequential reads).
+    // "QUICKSCAN=on|off" (larger read-ahead for long sequential reads), "CACHE=<KiB>"
+    // (the file's page cache for bulk work, open files only) and "CACHE=OFF" (the size
+    // it had before).
     virtual Error driverString(std::string_view s) = 0;
 
     // Sequential reads: set an order (key index, or -1 for physical order), then next /

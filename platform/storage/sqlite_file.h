@@ -96,6 +96,7 @@ private:
     bool m_open = false;
     OpenMode m_mode = OpenMode::ReadWriteShared;
     int m_readAhead = 50;
+    std::optional<std::int64_t> m_cacheBefore;  // cache_size before a "CACHE=" driver string
 
     std::unique_ptr<Statement> m_insert, m_delete, m_reget, m_count, m_versionOf, m_lock;
     std::map<std::uint64_t, std::unique_ptr<Statement>>

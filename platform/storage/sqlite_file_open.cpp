@@ -139,6 +139,7 @@ Error SqliteFile::attach(OpenMode mode) {
 
 void SqliteFile::detach() {
     dropStatements();
+    m_cacheBefore.reset();  // a file attached again starts with the default cache
     if (!m_open) return;
     Statement st(m_db.handle(), "DETACH DATABASE ?1");
     if (st.valid()) {
@@ -387,6 +388,35 @@ Error SqliteFile::driverString(std::string_view s) {
     }
     if (upper.rfind("QUICKSCAN=", 0) == 0) {
         m_readAhead = upper.substr(10) == "ON" ? 500 : 50;
+        return {};
+    }
+    if (upper.rfind("CACHE=", 0) == 0) {
+        // The page cache of this file on the station's connection, in KiB; "CACHE=OFF"
+        // gives back the size it had before. Bulk work that rewrites keys spread over a
+        // large file needs them in memory, or every batch reads them from disk again.
+        if (!m_open) return Error{FileNotOpen, std::string(s)};
+        const std::string value = upper.substr(6);
+        std::int64_t pragma = 0;
+        if (value == "OFF") {
+            if (!m_cacheBefore) return {};
+            pragma = *m_cacheBefore;
+            m_cacheBefore.reset();
+        } else {
+            char* end = nullptr;
+            const long long kib = std::strtoll(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || kib <= 0)
+                return Error{FunctionNotSupported, std::string(s)};
+            if (!m_cacheBefore) {
+                Error e;
+                Statement now = prepare("PRAGMA " + m_schema + ".cache_size", e);
+                if (!e.ok()) return e;
+                if (now.step() != SQLITE_ROW) return m_db.fail(sqlite3_errcode(m_db.handle()));
+                m_cacheBefore = sqlite3_column_int64(now.get(), 0);
+            }
+            pragma = -kib;  // negative: KiB rather than pages
+        }
+        if (m_db.exec("PRAGMA " + m_schema + ".cache_size=" + std::to_string(pragma)) != SQLITE_OK)
+            return m_db.fail(sqlite3_errcode(m_db.handle()));
         return {};
     }
     return Error{FunctionNotSupported, std::string(s)};

@@ -4,6 +4,8 @@
 
 #include "data/data_fixture.h"
 #include "data/faulty_database.h"
+#include "platform/storage/sqlite_database.h"
+#include "platform/storage/sqlite_file.h"
 
 namespace vx::contacts {
 namespace {
@@ -169,6 +171,44 @@ TEST_F(CustomerActions, APurgeThatCannotCommitStopsWithAMessage) {
     EXPECT_EQ(purge.cleared(), 0);
     EXPECT_EQ(titles(), std::vector<std::string>{"Record was not updated"});
     EXPECT_EQ(recall(1), kToday - 100);
+}
+
+// The Contacts file's page cache on the station's connection.
+std::int64_t contactsCache(DataFiles& files) {
+    auto* faulty = dynamic_cast<data::testing::FaultyFile*>(files.contacts().fm.file());
+    auto* real = dynamic_cast<storage::sqlite::SqliteFile*>(faulty ? faulty->real() : nullptr);
+    if (!real) return 0;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(real->database().handle(), "PRAGMA \"Contacts\".cache_size", -1, &st,
+                       nullptr);
+    const std::int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+    return v;
+}
+
+// The purge works with a large page cache and gives the file its own back when it is
+// done, and when it is dropped half-way (the browse's window closed).
+TEST_F(CustomerActions, APurgeGivesTheFileItsPageCacheBack) {
+    for (int pid = 1; pid <= 3; ++pid) add(pid, "", "", kToday - 100);
+    const std::int64_t before = contactsCache(*m_files);
+    ASSERT_NE(before, 0);
+    {
+        RecallPurge purge(*m_files, kToday, 30);
+        ASSERT_TRUE(purge.step(1));
+        EXPECT_EQ(contactsCache(*m_files), -std::int64_t(kPurgeCacheKb));
+        while (purge.step(1)) {
+        }
+        EXPECT_EQ(purge.cleared(), 3);
+        EXPECT_EQ(contactsCache(*m_files), before);
+    }
+    add(4, "", "", kToday - 100);
+    add(5, "", "", kToday - 100);
+    {
+        RecallPurge purge(*m_files, kToday, 30);
+        ASSERT_TRUE(purge.step(1));
+        EXPECT_EQ(contactsCache(*m_files), -std::int64_t(kPurgeCacheKb));
+    }
+    EXPECT_EQ(contactsCache(*m_files), before);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/storage/sqlite_database.h"
 #include "storage_fixture.h"
 
 namespace vx::storage::testing {
@@ -273,6 +274,42 @@ TEST_F(StorageTest, TheShellReadsTheFileWithoutHelp) {
     if (!p.waitForFinished() || p.exitStatus() != QProcess::NormalExit)
         GTEST_SKIP() << "no sqlite3 shell";
     EXPECT_EQ(p.readAllStandardOutput().trimmed().toStdString(), "12345|Ann|738000|HOT");
+}
+
+}  // namespace
+}  // namespace vx::storage::testing
+
+namespace vx::storage::testing {
+namespace {
+
+// The file's page cache on the station's connection, as SQLite reports it.
+std::int64_t cacheSize(Database& db, const std::string& schema) {
+    sqlite3* h = dynamic_cast<sqlite::SqliteDatabase&>(db).handle();
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "PRAGMA \"" + schema + "\".cache_size";
+    EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+    const std::int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+    return v;
+}
+
+// Bulk work takes a larger page cache for the file and gives back the one it had, also
+// when set twice; nonsense is refused and leaves the cache alone.
+TEST_F(StorageTest, ACacheForBulkWorkIsSetAndGivenBack) {
+    EXPECT_EQ(m_file->driverString("CACHE=65536").code, FileNotOpen);
+    createAndOpen();
+    const std::int64_t before = cacheSize(*m_db, m_def.label);
+    EXPECT_TRUE(m_file->driverString("CACHE=65536").ok());
+    EXPECT_EQ(cacheSize(*m_db, m_def.label), -65536);
+    EXPECT_TRUE(m_file->driverString("cache=131072").ok());
+    EXPECT_EQ(cacheSize(*m_db, m_def.label), -131072);
+    for (const char* bad : {"CACHE=", "CACHE=-5", "CACHE=12MB", "CACHE=0"})
+        EXPECT_EQ(m_file->driverString(bad).code, FunctionNotSupported) << bad;
+    EXPECT_EQ(cacheSize(*m_db, m_def.label), -131072);
+    EXPECT_TRUE(m_file->driverString("CACHE=OFF").ok());
+    EXPECT_EQ(cacheSize(*m_db, m_def.label), before);
+    EXPECT_TRUE(m_file->driverString("CACHE=OFF").ok());  // nothing to give back
+    EXPECT_EQ(cacheSize(*m_db, m_def.label), before);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <QImage>
 
 #include "contacts/customer_browse_fixture.h"
+#include "platform/storage/sqlite_database.h"
+#include "platform/storage/sqlite_file.h"
 #include "platform/ui/gallery.h"
 #include "support/qt_test_registry.h"
 #include "transfer/lead_import_window.h"
@@ -109,6 +111,17 @@ class ImportLeadsTest : public QObject {
         QVERIFY(tx.commit().ok());
         l.rm.close();
         l.buffer.clear();
+    }
+    // The Contacts file's page cache on the station's connection.
+    std::int64_t contactsCache() {
+        auto* file = dynamic_cast<storage::sqlite::SqliteFile*>(f->files->contacts().fm.file());
+        if (!file) return 0;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(file->database().handle(), "PRAGMA \"Contacts\".cache_size", -1, &st,
+                           nullptr);
+        const std::int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+        sqlite3_finalize(st);
+        return v;
     }
     std::vector<storage::Record> storedLeads() { return f->storedIn(f->files->leads()); }
     QString dataFile(const char* name) const { return QDir(f->dir.path()).filePath(name); }
@@ -396,6 +409,31 @@ private slots:
         f->files->leads().rm.close();
         f->files->contacts().rm.close();
         QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{1, 2, 3}));
+    }
+
+    // The pass works with a large page cache on Contacts and gives the file its own
+    // back when it completes, and when it is dropped half-way (the window closed).
+    void aPassGivesContactsItsPageCacheBack() {
+        addLeads({makeLead(1, "Ann Lee", "Lee Co"), makeLead(2, "Bo Chen", "Chen Ltd")});
+        f->files->contacts().rm.open();
+        f->files->leads().rm.open();
+        const std::int64_t before = contactsCache();
+        QVERIFY(before != 0);
+        for (bool complete : {true, false}) {
+            transfer::LeadImport import(*f->files);
+            QVERIFY(import.begin());
+            QCOMPARE(contactsCache(), -std::int64_t(transfer::kImportCacheKb));
+            QVERIFY(import.step(std::chrono::milliseconds(0)));
+            QCOMPARE(contactsCache(), -std::int64_t(transfer::kImportCacheKb));
+            if (!complete) break;
+            while (import.step(std::chrono::milliseconds(0))) {
+            }
+            QCOMPARE(import.state(), transfer::LeadImport::State::Complete);
+            QCOMPARE(contactsCache(), before);
+        }
+        QCOMPARE(contactsCache(), before);
+        f->files->leads().rm.close();
+        f->files->contacts().rm.close();
     }
 
     void escapeClosesTheWindowAndItsFiles() {
