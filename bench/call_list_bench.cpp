@@ -68,11 +68,11 @@ std::int64_t g_sink = 0;  // keeps the baseline's reads from being optimised awa
 // The reads the call list stands for: the due contacts' view, its first record, then
 // one record after another by key.
 void storageSteps() {
-    storage::ViewSpec spec;
-    spec.key = data::con::KeyRCDate;
-    spec.filter = data::dueFilter(g_station->today());
+    storage::ViewSpec viewSpec;
+    viewSpec.key = data::con::KeyRCDate;
+    viewSpec.filter = data::dueFilter(g_station->today());
     storage::Error e;
-    auto view = g_station->files().contacts().fm.file()->view(spec, e);
+    auto view = g_station->files().contacts().fm.file()->view(viewSpec, e);
     std::vector<storage::Record> page;
     if (!view || !view->first(1, page).ok() || page.empty()) return;
     storage::Record at = page.front();

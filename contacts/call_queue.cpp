@@ -16,17 +16,17 @@ CallQueue::CallQueue(data::DataFiles& files, std::function<runtime::DayNumber()>
 bool CallQueue::openView() {
     storage::DataFile* file = m_files.contacts().fm.file();
     if (!file) return false;
-    storage::ViewSpec spec;
+    storage::ViewSpec viewSpec;
     if (m_list == CallList::Due) {
         m_viewDay = m_today();
-        spec.key = KeyRCDate;
-        spec.filter = dueFilter(m_viewDay);
+        viewSpec.key = KeyRCDate;
+        viewSpec.filter = dueFilter(m_viewDay);
     } else {
-        spec.key = KeyLeadCat;
-        spec.filter = kHotFilter;
+        viewSpec.key = KeyLeadCat;
+        viewSpec.filter = kHotFilter;
     }
     storage::Error e;
-    m_view = file->view(spec, e);
+    m_view = file->view(viewSpec, e);
     return m_view && e.ok();
 }
 

@@ -35,10 +35,10 @@ Error Numbering::highestIn(const NumberSource& source, std::int64_t& out) {
         take(std::move(last));
         return {};
     }
-    storage::ViewSpec spec;
-    spec.withMemos = false;
+    storage::ViewSpec viewSpec;
+    viewSpec.withMemos = false;
     Error e;
-    std::unique_ptr<storage::View> view = source.file->view(spec, e);
+    std::unique_ptr<storage::View> view = source.file->view(viewSpec, e);
     if (!view) return e.ok() ? Error{storage::FunctionNotSupported, "no view"} : e;
     std::vector<storage::Record> page;
     e = view->first(kScanPage, page);

@@ -17,9 +17,9 @@ namespace {
 constexpr int kPage = 200;
 
 template <typename Each>
-storage::Error eachRecord(storage::DataFile& file, const storage::ViewSpec& spec, Each each) {
+storage::Error eachRecord(storage::DataFile& file, const storage::ViewSpec& viewSpec, Each each) {
     storage::Error e;
-    std::unique_ptr<storage::View> view = file.view(spec, e);
+    std::unique_ptr<storage::View> view = file.view(viewSpec, e);
     if (!view) return e;
     std::vector<storage::Record> page;
     for (e = view->first(kPage, page); e.ok() && !page.empty();
@@ -75,12 +75,13 @@ std::vector<std::string> exportHeader(const data::FileDef& def) {
 }
 
 storage::Error exportCsv(storage::DataFile& file, const data::FileDef& def,
-                         const storage::ViewSpec& spec, std::ostream& out, std::int64_t& written) {
+                         const storage::ViewSpec& viewSpec, std::ostream& out,
+                         std::int64_t& written) {
     written = 0;
     out << kUtf8Bom;
     writeCsvRow(out, exportHeader(def));
     std::vector<std::string> row(size_t(def.columnCount()));
-    storage::ViewSpec all = spec;
+    storage::ViewSpec all = viewSpec;
     all.withMemos = true;  // every field
     storage::Error e = eachRecord(file, all, [&](const storage::Record& r) {
         for (int f = 0; f < def.columnCount(); ++f) row[size_t(f)] = exportText(def, r, f);
@@ -114,10 +115,10 @@ VCard contactCard(const storage::Record& c) {
     return card;
 }
 
-storage::Error exportVCards(storage::DataFile& contacts, const storage::ViewSpec& spec,
+storage::Error exportVCards(storage::DataFile& contacts, const storage::ViewSpec& viewSpec,
                             std::ostream& out, std::int64_t& written) {
     written = 0;
-    storage::ViewSpec withRemarks = spec;
+    storage::ViewSpec withRemarks = viewSpec;
     withRemarks.withMemos = true;
     storage::Error e = eachRecord(contacts, withRemarks, [&](const storage::Record& r) {
         out << writeVCard(contactCard(r));

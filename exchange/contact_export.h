@@ -29,15 +29,16 @@ std::string exportText(const data::FileDef& def, const storage::Record& record, 
 // The captions of every field of `def`, in record order: the CSV header.
 std::vector<std::string> exportHeader(const data::FileDef& def);
 
-// Writes the records `spec` gives of `file` (of `def`) to `out`; `written` counts them.
+// Writes the records `viewSpec` gives of `file` (of `def`) to `out`; `written` counts them.
 storage::Error exportCsv(storage::DataFile& file, const data::FileDef& def,
-                         const storage::ViewSpec& spec, std::ostream& out, std::int64_t& written);
+                         const storage::ViewSpec& viewSpec, std::ostream& out,
+                         std::int64_t& written);
 
 // A contact (a record of Contacts) as a card.
 VCard contactCard(const storage::Record& contact);
 
-// Writes the contacts `spec` gives to `out`, one card each.
-storage::Error exportVCards(storage::DataFile& contacts, const storage::ViewSpec& spec,
+// Writes the contacts `viewSpec` gives to `out`, one card each.
+storage::Error exportVCards(storage::DataFile& contacts, const storage::ViewSpec& viewSpec,
                             std::ostream& out, std::int64_t& written);
 
 }  // namespace vx::exchange

@@ -142,10 +142,10 @@ bool ContactImport::begin() {
 
 bool ContactImport::loadEmails(storage::DataFile& file) {
     m_emails.clear();
-    storage::ViewSpec spec;
-    spec.withMemos = false;
+    storage::ViewSpec viewSpec;
+    viewSpec.withMemos = false;
     storage::Error e;
-    std::unique_ptr<storage::View> all = file.view(spec, e);
+    std::unique_ptr<storage::View> all = file.view(viewSpec, e);
     if (!all) {
         data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
         return false;
@@ -172,12 +172,12 @@ storage::Error ContactImport::findMatch(storage::DataFile& file, storage::Positi
     const data::FileDef& def = m_set.fm.def();
     const storage::Record& row = m_row.record();
     auto firstOf = [&](int key, const storage::Value& value, auto accept) -> storage::Error {
-        storage::ViewSpec spec;
-        spec.key = key;
-        spec.rangeEqual = {value};
-        spec.withMemos = false;
+        storage::ViewSpec viewSpec;
+        viewSpec.key = key;
+        viewSpec.rangeEqual = {value};
+        viewSpec.withMemos = false;
         storage::Error e;
-        std::unique_ptr<storage::View> same = file.view(spec, e);
+        std::unique_ptr<storage::View> same = file.view(viewSpec, e);
         if (!same) return e;
         std::vector<storage::Record> page;
         for (e = same->first(kPage, page); e.ok() && !page.empty();

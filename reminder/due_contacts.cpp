@@ -42,12 +42,12 @@ DueList readDueContacts(const std::string& directory, runtime::DayNumber today, 
         out.error = "The contacts file cannot be read (" + e.describe() + ").";
         return out;
     }
-    storage::ViewSpec spec;
-    spec.key = con::KeyRCDate;
-    spec.filter = data::dueFilter(today);
-    spec.withMemos = false;
+    storage::ViewSpec viewSpec;
+    viewSpec.key = con::KeyRCDate;
+    viewSpec.filter = data::dueFilter(today);
+    viewSpec.withMemos = false;
     storage::Error e;
-    auto view = file->view(spec, e);
+    auto view = file->view(viewSpec, e);
     if (!view || !e.ok()) {
         out.error = "The contacts file cannot be read (" + e.describe() + ").";
         file->close();

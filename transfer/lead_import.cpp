@@ -143,12 +143,12 @@ storage::Error LeadImport::alreadyImported(storage::DataFile& file, bool& found)
     const data::RecordBuffer& c = m_files.contacts().buffer;
     // Looked up by name, or by company when the lead has no name.
     const int field = c.text(data::con::CONTACT).empty() ? data::con::COMPANY : data::con::CONTACT;
-    storage::ViewSpec spec;
-    spec.key = field == data::con::CONTACT ? data::con::KeyCONTACT : data::con::KeyCOMPANY;
-    spec.rangeEqual = {c.record().values[size_t(field)]};
-    spec.withMemos = false;
+    storage::ViewSpec viewSpec;
+    viewSpec.key = field == data::con::CONTACT ? data::con::KeyCONTACT : data::con::KeyCOMPANY;
+    viewSpec.rangeEqual = {c.record().values[size_t(field)]};
+    viewSpec.withMemos = false;
     storage::Error e;
-    std::unique_ptr<storage::View> same = file.view(spec, e);
+    std::unique_ptr<storage::View> same = file.view(viewSpec, e);
     if (!same) return e;
     std::vector<storage::Record> page;
     for (e = same->first(kSamePage, page); e.ok() && !page.empty();
