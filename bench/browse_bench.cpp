@@ -48,6 +48,7 @@
 #include "bench/contact_generator.h"
 #include "bench/customer_tab_sql.h"
 #include "bench/direct_page.h"
+#include "bench/open_browse.h"
 #include "bench/ratio_reporter.h"
 #include "categories/category_browse.h"
 #include "categories/category_browse_window.h"
@@ -63,148 +64,28 @@
 namespace {
 
 using namespace vx;
+using bench::BareModel;
+using bench::browseOf;
 using bench::BrowseStation;
+using bench::directFor;
+using bench::directOnTab;
+using bench::masterDir;
+using bench::OpenBrowse;
 using bench::paired;
+using bench::root;
+using bench::sameRows;
+using bench::sendKey;
 
 constexpr std::int64_t kCategories = 100000;
-
-std::string root() { return bench::benchRoot(); }
-std::string masterDir(std::int64_t n) { return root() + "/contacts-" + std::to_string(n); }
-
-ui::BrowseList* browseOf(ui::Window* w) {
-    auto* list = w ? w->control<QTableView>("?BROWSE:1") : nullptr;
-    return list ? list->findChild<ui::BrowseList*>() : nullptr;
-}
-
-// A key pressed in the list widget, as the keyboard delivers it. The widget is found
-// once per window: finding it is the benchmark's work, not the window's.
-void sendKey(ui::Window* w, int key, const QString& text) {
-    static QPointer<ui::Window> window;
-    static QPointer<QTableView> list;
-    if (window != w || !list) {
-        window = w;
-        list = browseOf(w)->list();
-    }
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(list, &press);
-}
-
-// ---------------------------------------------------------------- one browse, many reads
-
-// A station with one browse window open on it, and the same file's views for the
-// baselines. The file stays open between windows, held by the benchmark as another
-// window of the frame would hold it.
-struct OpenBrowse {
-    std::unique_ptr<BrowseStation> station;
-    data::DataFiles::Set* set = nullptr;
-    ui::Procedure procedure;
-    ui::Window* window = nullptr;
-    int page = 0;
-    std::string why;
-
-    bool open(const std::string& dir, data::FileId id,
-              const std::function<ui::Procedure(BrowseStation&)>& make, runtime::DayNumber today) {
-        station = std::make_unique<BrowseStation>(dir, today);
-        set = &station->files->of(id);
-        set->rm.open();
-        if (set->fm.ensureOpen() != data::Outcome::Ok) {
-            why = station->lastMessage();
-            return false;
-        }
-        procedure = make(*station);
-        window = station->start(procedure);
-        QApplication::processEvents();
-        if (!window || !browseOf(window) || browseOf(window)->model().isEmpty()) {
-            why = "the browse did not open with rows: " + station->lastMessage();
-            return false;
-        }
-        page = browseOf(window)->model().pageSize();
-        return true;
-    }
-    ui::BrowseList& list() { return *browseOf(window); }
-    storage::DataFile& file() { return *set->fm.file(); }
-    // The same file on a direct connection of its own, for the baselines.
-    bench::DirectDb& db() {
-        if (!direct) direct = std::make_unique<bench::DirectDb>(file().path());
-        return *direct;
-    }
-    std::unique_ptr<bench::DirectDb> direct;
-    std::unique_ptr<storage::View> view(const storage::ViewSpec& viewSpec) {
-        storage::Error e;
-        return file().view(viewSpec, e);
-    }
-};
 
 OpenBrowse* g_cat = nullptr;
 OpenBrowse* g_cust = nullptr;
 OpenBrowse* g_cust10k = nullptr;
 
-// The list's model alone, over a view of its own: what the browse reads, without the
-// widget around it. Its order is set up as the browse pattern sets up its own.
-struct BareModel {
-    ui::BrowseModel model;
-    BareModel(OpenBrowse& b, const storage::ViewSpec& viewSpec, int locatorField,
-              ui::Estimate estimate) {
-        model.setPageSize(b.page);
-        model.setView(b.view(viewSpec), orderFor(b, viewSpec, locatorField, estimate));
-        model.readFirst();
-    }
-    static ui::BrowseOrder orderFor(OpenBrowse& b, const storage::ViewSpec& viewSpec,
-                                    int locatorField, ui::Estimate estimate) {
-        const data::FileDef& fd = b.set->fm.def();
-        const data::KeyDef& key = fd.keys.at(size_t(viewSpec.key));
-        data::RecordBuffer blank(fd);
-        blank.clear();
-        for (size_t i = 0; i < viewSpec.rangeEqual.size(); ++i)
-            blank.record().values[size_t(key.components[i].field)] = viewSpec.rangeEqual[i];
-        ui::BrowseOrder bo;
-        bo.blank = blank.record();
-        for (size_t i = 0; i < key.components.size(); ++i)
-            if (key.components[i].field == locatorField) {
-                bo.locatorColumn = locatorField;
-                bo.locatorComponents = int(i) + 1;
-            }
-        bo.estimate = estimate;
-        bo.estimateColumn =
-            key.components[std::min(viewSpec.rangeEqual.size(), key.components.size() - 1)].field;
-        return bo;
-    }
-};
-
 // Each benchmark below times the window (or its list model) in turns with the same
 // reads written directly in SQL (bench::DirectPage: prepared once, values bound once),
 // so that a busy machine slows both alike; before timing, the direct read is checked to
 // return the very records the window shows.
-
-// The direct reads of an order: the tab's condition written in SQL (customer_tab_sql.h),
-// or none for an order without a filter.
-std::unique_ptr<bench::DirectPage> directFor(OpenBrowse& b, const storage::ViewSpec& viewSpec,
-                                             std::string& why) {
-    std::string where;
-    std::vector<storage::Value> binds;
-    if (!viewSpec.filter.empty() || !viewSpec.rangeEqual.empty()) {
-        const bench::TabSql* tab = bench::tabSqlFor(viewSpec.key, viewSpec.filter);
-        if (!tab) {
-            why = "no SQL for the order's filter " + viewSpec.filter;
-            return nullptr;
-        }
-        where = tab->where;
-        binds = bench::tabBinds(*tab, viewSpec.rangeEqual.empty()
-                                          ? std::string()
-                                          : std::get<std::string>(viewSpec.rangeEqual[0]));
-    }
-    auto d = std::make_unique<bench::DirectPage>(b.db(), b.file().def(), viewSpec.key, where,
-                                                 std::move(binds), b.page);
-    why = d->problem();
-    return why.empty() ? std::move(d) : nullptr;
-}
-
-// "" when the direct read returned the rows `model` shows.
-std::string sameRows(const bench::DirectPage& d, const ui::BrowseModel& model) {
-    std::vector<storage::Record> shown;
-    for (int i = 0; i < model.rowCount(); ++i) shown.push_back(model.record(i));
-    return d.sameAs(shown);
-}
 
 void openModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& viewSpec,
                int locatorField, ui::Estimate estimate) {
@@ -265,10 +146,8 @@ void locateModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec
 // A typed letter in the list.
 void locateBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab,
                   const storage::ViewSpec& viewSpec) {
-    if (auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB"))
-        sheet->setCurrentIndex(sheetTab);
     std::string why;
-    auto direct = directFor(b, viewSpec, why);
+    auto direct = directOnTab(b, sheetTab, viewSpec, why);
     if (!direct) return state.SkipWithError(why.c_str());
     Letters l;
     auto locate = [&] { sendKey(b.window, l.key(), QString::fromLatin1(l.text())); };
@@ -323,10 +202,8 @@ void pageModel(benchmark::State& state, OpenBrowse& b, const storage::ViewSpec& 
 // PageDown in the list.
 void pageBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab,
                 const storage::ViewSpec& viewSpec) {
-    if (auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB"))
-        sheet->setCurrentIndex(sheetTab);
     std::string why;
-    auto direct = directFor(b, viewSpec, why);
+    auto direct = directOnTab(b, sheetTab, viewSpec, why);
     if (!direct) return state.SkipWithError(why.c_str());
     auto& model = b.list().model();
     // Home, with the highlight on the page's last line: each PageDown then reads a page.
