@@ -31,7 +31,7 @@ void sendKey(ui::Window* w, int key, const QString& text) {
 }
 
 std::unique_ptr<DirectPage> directFor(OpenBrowse& b, const storage::ViewSpec& viewSpec,
-                                             std::string& why) {
+                                      std::string& why) {
     std::string where;
     std::vector<storage::Value> binds;
     if (!viewSpec.filter.empty() || !viewSpec.rangeEqual.empty()) {
@@ -42,11 +42,11 @@ std::unique_ptr<DirectPage> directFor(OpenBrowse& b, const storage::ViewSpec& vi
         }
         where = tab->where;
         binds = tabBinds(*tab, viewSpec.rangeEqual.empty()
-                                          ? std::string()
-                                          : std::get<std::string>(viewSpec.rangeEqual[0]));
+                                   ? std::string()
+                                   : std::get<std::string>(viewSpec.rangeEqual[0]));
     }
     auto d = std::make_unique<DirectPage>(b.db(), b.file().def(), viewSpec.key, where,
-                                                 std::move(binds), b.page);
+                                          std::move(binds), b.page);
     why = d->problem();
     return why.empty() ? std::move(d) : nullptr;
 }
@@ -59,7 +59,8 @@ std::string sameRows(const DirectPage& d, const ui::BrowseModel& model) {
 
 std::unique_ptr<DirectPage> directOnTab(OpenBrowse& b, int sheetTab,
                                         const storage::ViewSpec& viewSpec, std::string& why) {
-    if (auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB")) sheet->setCurrentIndex(sheetTab);
+    if (auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB"))
+        sheet->setCurrentIndex(sheetTab);
     return directFor(b, viewSpec, why);
 }
 
