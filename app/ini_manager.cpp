@@ -140,8 +140,14 @@ bool IniManager::save() {
     values.emplace_back("Sectors", std::to_string(m_sectors.size()));
     for (size_t i = 0; i < m_sectors.size(); ++i)
         values.emplace_back("Sectors_" + std::to_string(i + 1), join(m_sectors[i]));
-    m_file.setValues(kSectorSection, values);
-    return m_file.save();
+    // Written into the file as it is on disk now, so that what another station or the
+    // Options dialog of another window wrote there since start-up is not put back; only
+    // a file gone since start-up gets the whole copy held.
+    runtime::IniFile onDisk(m_file.name());
+    if (!onDisk.load()) return false;
+    runtime::IniFile& target = onDisk.sections().empty() ? m_file : onDisk;
+    target.setValues(kSectorSection, values);
+    return target.save();
 }
 
 }  // namespace vx::app

@@ -32,7 +32,9 @@ public:
     // reads as an empty sector), and at kMaxSectors. False, with nothing read, when an
     // existing file cannot be read.
     bool load();
-    // Writes the count and one key per sector, the parts joined by commas. A file that
+    // Writes the count and one key per sector, the parts joined by commas, into the file
+    // as it is on disk now (every other section stays as another station or window left
+    // it); a file gone since load() is written whole from what is held. A file that
     // load() could not read is never written (false).
     bool save();
 

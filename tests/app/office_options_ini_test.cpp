@@ -86,6 +86,27 @@ TEST_F(OptionsIni, SavedOptionsGoBackAndForthBesideTheSectorList) {
     EXPECT_EQ(ini().substr(0, sectors.size()), sectors);
 }
 
+TEST_F(OptionsIni, TheWriteAtExitKeepsWhatAnotherStationSavedSinceStartUp) {
+    writeIni("[__Dont_Touch_Me__]\nSectors=1\nSectors_1=a,b,c\n");
+    IniManager first(path());
+    ASSERT_TRUE(first.load());
+    // Another station saves its Options while this one runs, then this one exits.
+    IniManager other(path());
+    ASSERT_TRUE(other.load());
+    ASSERT_TRUE(other.saveOptions(with({OfficeSwitch::Billing})));
+    ASSERT_TRUE(first.save());
+    EXPECT_TRUE(read().on(OfficeSwitch::Billing)) << ini();
+    IniManager again(path());
+    ASSERT_TRUE(again.load());
+    ASSERT_EQ(again.sectors().size(), 1u);
+    EXPECT_EQ(again.sectors()[0], (IniManager::Sector{"a", "b", "c"}));
+
+    // A file removed meanwhile is written whole again from what was read at start.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(path())));
+    ASSERT_TRUE(first.save());
+    EXPECT_EQ(ini(), "[__Dont_Touch_Me__]\nSectors=1\nSectors_1=a,b,c\n");
+}
+
 TEST_F(OptionsIni, SavingLeavesTheSectorsAsTheyAreOnDiskNow) {
     writeIni("[__Dont_Touch_Me__]\nSectors=0\n");
     IniManager m(path());
