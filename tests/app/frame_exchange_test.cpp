@@ -5,6 +5,7 @@
 // and the run that goes on, the exports of a tab and of a whole file, and the gallery
 // pictures of both windows.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -122,6 +124,23 @@ void readFile(ui::Window* w, const QString& path) {
 }
 std::string textOf(const storage::Record& r, int field) { return r.text(field); }
 
+// A file of more rows than one batch writes: "Firm i", "Person i" on line i + 1.
+constexpr int kRows = 40000;
+QString manyRows(RealFrame& f) {
+    const QString path = f.dir.filePath("many.csv");
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out << "Company,Full Name,Phone\n";
+    for (int i = 1; i <= kRows; ++i)
+        out << "Firm " << i << ",Person " << i << "," << 5550000000LL + i << "\n";
+    return path;
+}
+// Whether `stored` holds the first rows of manyRows(), each once and in order.
+bool firstRowsOnce(const std::vector<storage::Record>& stored) {
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        if (stored[i].text(data::con::CONTACT) != "Person " + std::to_string(i + 1)) return false;
+    return true;
+}
+
 QString caption(int field) {
     return QString::fromStdString(exchange::fieldCaption(data::contactsDef(), field));
 }
@@ -227,14 +246,7 @@ private slots:
     // from there and every row is in once.
     void aCancelledRunLeavesWholeBatchesAndGoesOnFromItsLine() {
         ExchangeFrame f;
-        constexpr int kRows = 40000;
-        const QString path = f.dir.filePath("many.csv");
-        {
-            std::ofstream out(path.toStdString(), std::ios::binary);
-            out << "Company,Full Name,Phone\n";
-            for (int i = 1; i <= kRows; ++i)
-                out << "Firm " << i << ",Person " << i << "," << 5550000000LL + i << "\n";
-        }
+        const QString path = manyRows(f);
         ui::Window* w = f.openImport();
         QVERIFY(w);
         readFile(w, path);
@@ -252,8 +264,7 @@ private slots:
             shown(w, "?COUNTS"),
             QString("%1 added, 0 updated, 0 skipped as duplicates, 0 refused, 0 cut").arg(added));
         // Whole batches: the first rows of the file, each once; the next line is told.
-        for (std::size_t i = 0; i < added; ++i)
-            QCOMPARE(textOf(stored[i], data::con::CONTACT), "Person " + std::to_string(i + 1));
+        QVERIFY(firstRowsOnce(stored));
         QCOMPARE(shown(w, "?STOPPED"),
                  QString("Stopped at line %1: press Start to go on from there.").arg(added + 2));
 
@@ -262,6 +273,24 @@ private slots:
         QCOMPARE(shown(w, "?STOPPED"), QString());
         QCOMPARE(f.stored().size(), std::size_t(kRows));
         QVERIFY(f.sink.messages().empty());
+    }
+
+    // Closing the window during a run ends it between two batches.
+    void closingDuringARunLeavesWholeBatches() {
+        ExchangeFrame f;
+        const QString path = manyRows(f);
+        QPointer<ui::Window> w = f.openImport();
+        QVERIFY(w);
+        readFile(w, path);
+        button(w, "?START")->click();
+        QTRY_VERIFY(!shown(w, "?COUNTS").startsWith("0 added"));
+        w->close();
+        QTRY_VERIFY(w.isNull() || !w->isVisible());
+        QTest::qWait(100);  // no batch after the close
+        const auto stored = f.stored();
+        QVERIFY(!stored.empty() && stored.size() < std::size_t(kRows));
+        QVERIFY(firstRowsOnce(stored));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
     // A file that is not CSV: one message, after every transaction, and nothing written.
@@ -277,6 +306,34 @@ private slots:
         QVERIFY(!f.shownInTransaction);
         QVERIFY(button(w, "?START")->isEnabled());
         QVERIFY(f.stored().empty());
+    }
+
+    // A vCard file is known by its content, has no delimiter to choose, and its cards go
+    // into the target chosen, the mapping guessed again for that file.
+    void cardsGoIntoLeadsWhenLeadsAreChosen() {
+        ExchangeFrame f;
+        ui::Window* w = f.openImport();
+        QVERIFY(w);
+        readFile(w, fixture("cards30.vcf"));
+        QVERIFY(!w->control<QComboBox>("?DELIMITER")->isEnabled());
+        w->control<QComboBox>("?TARGET")->setCurrentText("Leads");
+        const data::FileDef& leads = f.ctx.data->leads().fm.def();
+        QCOMPARE(fieldOf(w, 1)->currentData().toInt(), leads.indexOf("LEA:CONTACT"));
+        button(w, "?START")->click();
+        QTRY_COMPARE(shown(w, "?COUNTS"),
+                     QString("2 added, 0 updated, 0 skipped as duplicates, 0 refused, 0 cut"));
+        QVERIFY(f.stored().empty());  // nothing into Contacts
+        auto& l = f.ctx.data->leads();
+        l.rm.open();
+        QCOMPARE(l.fm.ensureOpen(), data::Outcome::Ok);
+        std::vector<storage::Record> got;
+        storage::Error e;
+        l.fm.file()->view(storage::ViewSpec{}, e)->first(10, got);
+        l.rm.close();
+        QCOMPARE(got.size(), size_t(2));
+        QCOMPARE(got[0].text(leads.indexOf("LEA:CONTACT")), std::string("Ann Smith"));
+        QCOMPARE(got[0].text(leads.indexOf("LEA:COMPANY")), std::string("Smith, Jones & Co"));
+        QVERIFY(f.sink.messages().empty());
     }
 
     // The Customers browse's export: the current tab's rows, in its order and filter.
@@ -325,6 +382,7 @@ private slots:
         QCOMPARE(fn, QStringList({"Anna Berg", "Carl Dunn", "Maria Lopez", "Zoe Quist"}));
         QCOMPARE(f.sink.messages().size(), size_t(2));
         QVERIFY(f.sink.messages()[0].text.find("4 records were written") != std::string::npos);
+        QVERIFY(!f.shownInTransaction);
     }
 
     // "Export ..." writes the whole of the file chosen, hidden contacts too.
