@@ -26,12 +26,11 @@ ui::WindowDefinition importFileWindow() {
             dropList("?ONMATCH").at(228, 40, 60, 10),
             prompt("?PROMPTTOOLONG", "&Too long:").at(296, 41, 36, 10),
             dropList("?TOOLONG").at(334, 40, 78, 10),
-            prompt("?PROMPTMAPPING", "Columns of the file and the fields they go to:")
-                .at(8, 58, 200, 10),
-            list("?MAPPING").at(8, 69, 200, 120).vscroll(),
+            prompt("?PROMPTMAPPING", "The file's columns and their fields:").at(8, 58, 150, 10),
+            list("?MAPPING").at(8, 69, 150, 120).vscroll(),
             prompt("?PROMPTPREVIEW", "The first rows as they would be stored:")
-                .at(212, 58, 200, 10),
-            list("?PREVIEW").at(212, 69, 200, 120),
+                .at(162, 58, 250, 10),
+            list("?PREVIEW").at(162, 69, 250, 120),
             button("?LOADMAPPING", "&Load Mapping ...").at(8, 193, 70, 14),
             button("?SAVEMAPPING", "Sa&ve Mapping ...").at(82, 193, 70, 14),
             display("?PROGRESS").at(8, 214, 404, 10),

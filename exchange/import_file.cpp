@@ -270,7 +270,12 @@ private:
             }
             m_preview->appendRow(row);
         }
-        if (auto* view = m_window->control<QTableView>("?PREVIEW")) view->resizeColumnsToContents();
+        if (auto* view = m_window->control<QTableView>("?PREVIEW")) {
+            view->resizeColumnsToContents();
+            // A long reason would push the values out of sight; its tip holds it whole.
+            const int most = view->fontMetrics().averageCharWidth() * 30;
+            if (view->columnWidth(1) > most) view->setColumnWidth(1, most);
+        }
     }
 
     void askMapping(FileChoice choice) {

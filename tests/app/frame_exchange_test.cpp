@@ -407,6 +407,8 @@ private slots:
         ui::Window* w = f.openImport();
         QVERIFY(w);
         readFile(w, fixture("contacts.csv"));
+        button(w, "?START")->click();  // with the end's counts shown
+        QTRY_VERIFY(shown(w, "?PROGRESS").startsWith("Complete"));
         QString file = ui::writeGalleryImage(w, QStringLiteral(VX_GALLERY_DIR), "ImportFile");
         QVERIFY(!file.isEmpty() && !QImage(file).isNull());
         f.frame->menuItem("?UTILITIESEXPORT")->trigger();
