@@ -317,7 +317,10 @@ private:
         if (m_timer) return;  // an import is running
         if (fileText() != m_path || !m_table) readFile();
         if (!m_table) {
-            m_env.errors.show(kTitle, "Choose the file to import.", runtime::MessageKind::Notice);
+            // A file that cannot be opened has been told already.
+            if (m_path.empty())
+                m_env.errors.show(kTitle, "Choose the file to import.",
+                                  runtime::MessageKind::Notice);
             return;
         }
         using State = ContactImport::State;

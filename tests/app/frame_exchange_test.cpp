@@ -293,16 +293,27 @@ private slots:
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
-    // A file that is not CSV: one message, after every transaction, and nothing written.
-    void aFileThatIsNotCsvIsToldAndNothingIsWritten() {
+    // A file that cannot be imported: one message, after every transaction, and nothing
+    // written.
+    void aFileThatCannotBeImportedIsToldOnceAndNothingIsWritten_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("not CSV") << fixture("not_csv.csv") << "Nothing was imported";
+        QTest::newRow("empty") << fixture("empty.csv") << "The file is empty";
+        QTest::newRow("missing") << fixture("missing.csv") << "cannot be opened";
+        QTest::newRow("none chosen") << QString() << "Choose the file to import";
+    }
+    void aFileThatCannotBeImportedIsToldOnceAndNothingIsWritten() {
+        QFETCH(QString, file);
+        QFETCH(QString, told);
         ExchangeFrame f;
         ui::Window* w = f.openImport();
         QVERIFY(w);
-        readFile(w, fixture("not_csv.csv"));
-        QVERIFY(shown(w, "?PROGRESS").startsWith("The file cannot be imported"));
+        w->control<QLineEdit>("?FILE")->setText(file);
         button(w, "?START")->click();
         QCOMPARE(f.sink.messages().size(), size_t(1));
-        QVERIFY(f.sink.messages()[0].text.find("Nothing was imported") != std::string::npos);
+        QVERIFY2(f.sink.messages()[0].text.find(told.toStdString()) != std::string::npos,
+                 f.sink.messages()[0].text.c_str());
         QVERIFY(!f.shownInTransaction);
         QVERIFY(button(w, "?START")->isEnabled());
         QVERIFY(f.stored().empty());
