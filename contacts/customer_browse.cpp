@@ -201,7 +201,7 @@ private:
             customerOrder(customerTabs()[size_t(order)], [this] { return m_curSales; }));
         viewSpec.withMemos = true;
         exchange::chooseFile(
-            m_window, exchange::FileChoice::Save, "Export the contacts",
+            m_window, m_env.errors, exchange::FileChoice::Save, "Export the contacts",
             {"CSV files (*.csv)", "vCard files (*.vcf)"},
             [self = QPointer(this), viewSpec](const QString& path, const QString& filter) {
                 if (!self) return;
@@ -209,11 +209,9 @@ private:
                 const exchange::ExportFormat format = filter.contains("*.vcf")
                                                           ? exchange::ExportFormat::VCard
                                                           : exchange::exportFormatOf(file);
-                std::int64_t written = 0;
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-                exchange::exportToFile(self->m_env.data.contacts(), viewSpec, file, format,
-                                       written);
-                QApplication::restoreOverrideCursor();
+                // On this thread, under its progress window, as a report is.
+                self->m_browse->call().call(exchange::exportProcedure(
+                    self->m_env, data::FileId::Contacts, viewSpec, file, format));
             });
     }
 

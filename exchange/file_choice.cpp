@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -17,8 +18,8 @@ QString suffixOf(const QString& filter) {
 }
 }  // namespace
 
-void chooseFile(QWidget* over, FileChoice choice, const QString& caption,
-                const QStringList& filters,
+void chooseFile(QWidget* over, runtime::ErrorManager& errors, FileChoice choice,
+                const QString& caption, const QStringList& filters,
                 std::function<void(const QString& path, const QString& filter)> chosen) {
     auto* dialog = new QFileDialog(over ? over->window() : nullptr, caption);
     dialog->setObjectName(kDialogName);
@@ -28,6 +29,9 @@ void chooseFile(QWidget* over, FileChoice choice, const QString& caption,
     if (choice == FileChoice::Save) {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
+        // Asked through the error manager, as every question is, not by a box of the
+        // dialog's own.
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
         // A name typed without an extension gets the one of the filter chosen.
         dialog->setDefaultSuffix(suffixOf(filters.value(0)));
         QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
@@ -38,8 +42,13 @@ void chooseFile(QWidget* over, FileChoice choice, const QString& caption,
     }
     QPointer<QFileDialog> guard(dialog);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                     [guard, chosen = std::move(chosen)](const QString& path) {
+                     [guard, &errors, choice, chosen = std::move(chosen)](const QString& path) {
                          const QString filter = guard ? guard->selectedNameFilter() : QString();
+                         if (choice == FileChoice::Save && QFileInfo::exists(path) &&
+                             errors.show("Replace File", "%File is there already. Replace it?",
+                                         runtime::MessageKind::Question,
+                                         {path.toStdString(), {}, {}}) != runtime::Answer::Yes)
+                             return;
                          if (chosen) chosen(path, filter);
                      });
     dialog->open();  // window-modal over the asking window, without a loop of its own

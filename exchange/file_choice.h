@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/runtime/error_manager.h"
+
 class QFileDialog;
 class QWidget;
 
@@ -17,10 +19,12 @@ namespace vx::exchange {
 enum class FileChoice { Open, Save };
 
 // Opens the dialog over `over`'s window; `filters` as QFileDialog takes them
-// ("CSV files (*.csv)"). A saved file gets the first filter's extension when typed
-// without one. `chosen` gets the file and the filter it was chosen under.
-void chooseFile(QWidget* over, FileChoice choice, const QString& caption,
-                const QStringList& filters,
+// ("CSV files (*.csv)"). A saved file gets the chosen filter's extension when typed
+// without one; a file that is there already is replaced only when the user says so,
+// asked through `errors` once the dialog has closed. `chosen` gets the file and the
+// filter it was chosen under.
+void chooseFile(QWidget* over, runtime::ErrorManager& errors, FileChoice choice,
+                const QString& caption, const QStringList& filters,
                 std::function<void(const QString& path, const QString& filter)> chosen);
 
 // The file dialog chooseFile() has open, or nullptr.

@@ -21,8 +21,8 @@ constexpr data::FileId kFiles[] = {data::FileId::Contacts, data::FileId::Leads,
 
 class ExportFileBinding : public QObject {
 public:
-    ExportFileBinding(patterns::ProcedureEnv& env, ui::Window* window)
-        : QObject(window), m_env(env), m_window(window) {
+    ExportFileBinding(patterns::ProcedureEnv& env, ui::Call& call, ui::Window* window)
+        : QObject(window), m_env(env), m_call(call), m_window(window) {
         if (auto* files = m_window->control<QComboBox>("?DATAFILE"))
             for (data::FileId id : kFiles)
                 files->addItem(QString::fromStdString(m_env.data.of(id).fm.def().displayName));
@@ -37,30 +37,31 @@ private:
         auto* files = m_window->control<QComboBox>("?DATAFILE");
         const int at = files ? files->currentIndex() : 0;
         if (at < 0) return;
-        chooseFile(m_window, FileChoice::Save, "Export to", {"CSV files (*.csv)"},
+        chooseFile(m_window, m_env.errors, FileChoice::Save, "Export to", {"CSV files (*.csv)"},
                    [self = QPointer(this), at](const QString& path, const QString&) {
+                       // In physical order: a key that leaves out empty values would
+                       // leave records out.
                        if (self) self->write(kFiles[at], path.toStdString());
                    });
     }
 
     void write(data::FileId id, const std::string& path) {
-        data::DataFiles::Set& set = m_env.data.of(id);
-        set.rm.open();
-        // In physical order: a key that leaves out empty values would leave records out.
-        const storage::ViewSpec viewSpec;
-        std::int64_t written = 0;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool ok = exportToFile(set, viewSpec, path, ExportFormat::Csv, written);
-        QApplication::restoreOverrideCursor();
-        set.rm.close();
-        if (auto* l = m_window->control<QLabel>("?MESS"))
-            l->setText(ok ? QString("%1 records written to %2")
-                                .arg(written)
-                                .arg(QString::fromStdString(path))
-                          : QString("Nothing was written."));
+        auto written = std::make_shared<std::int64_t>(0);
+        QPointer<ExportFileBinding> self(this);
+        const QString file = QString::fromStdString(path);
+        m_call.call(
+            exportProcedure(m_env, id, {}, path, ExportFormat::Csv, written),
+            [self, written, file](ui::Response r) {
+                if (!self) return;
+                if (auto* l = self->m_window->control<QLabel>("?MESS"))
+                    l->setText(r == ui::RespCompleted
+                                   ? QString("%1 records written to %2").arg(*written).arg(file)
+                                   : QString("Nothing was written."));
+            });
     }
 
     patterns::ProcedureEnv& m_env;
+    ui::Call& m_call;
     QPointer<ui::Window> m_window;
 };
 
@@ -71,7 +72,7 @@ ui::Procedure exportFile(patterns::ProcedureEnv& env) {
         env.errors.setProcedure("ExportFile");
         ui::takeRequest(call.thread());
         ui::Window* window = env.builder.build(exportFileWindow());
-        new ExportFileBinding(env, window);
+        new ExportFileBinding(env, call, window);
         call.open(window);
     };
 }

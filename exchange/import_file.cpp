@@ -88,7 +88,7 @@ private:
                 connect(b, &QPushButton::clicked, this, action);
         };
         on("?CHOOSE", [this] {
-            chooseFile(m_window, FileChoice::Open, "Choose the file to import",
+            chooseFile(m_window, m_env.errors, FileChoice::Open, "Choose the file to import",
                        {"CSV and vCard files (*.csv *.txt *.vcf *.vcard)", "All files (*)"},
                        [self = QPointer(this)](const QString& path, const QString&) {
                            if (!self) return;
@@ -287,7 +287,7 @@ private:
             return;
         }
         const QString caption = choice == FileChoice::Save ? "Save the mapping" : "Load a mapping";
-        chooseFile(m_window, choice, caption, kMappingFilters,
+        chooseFile(m_window, m_env.errors, choice, caption, kMappingFilters,
                    [self = QPointer(this), choice](const QString& path, const QString&) {
                        if (self) self->mappingFile(choice, path.toStdString());
                    });
@@ -410,7 +410,8 @@ private:
 
     void askReport() {
         if (!m_import) return;
-        chooseFile(m_window, FileChoice::Save, "Save the report", {"CSV files (*.csv)"},
+        chooseFile(m_window, m_env.errors, FileChoice::Save, "Save the report",
+                   {"CSV files (*.csv)"},
                    [self = QPointer(this)](const QString& path, const QString&) {
                        if (self) self->saveReport(path.toStdString());
                    });

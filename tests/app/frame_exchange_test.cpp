@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -28,6 +29,7 @@
 #include "exchange/file_choice.h"
 #include "exchange/import_fields.h"
 #include "exchange/import_file.h"
+#include "platform/print/progress_window.h"
 #include "platform/ui/gallery.h"
 #include "support/qt_test_registry.h"
 
@@ -139,6 +141,32 @@ bool firstRowsOnce(const std::vector<storage::Record>& stored) {
     for (std::size_t i = 0; i < stored.size(); ++i)
         if (stored[i].text(data::con::CONTACT) != "Person " + std::to_string(i + 1)) return false;
     return true;
+}
+
+// `n` contacts in transactions of a few thousand, each well inside a transaction's limit.
+void addMany(RealFrame& f, int n) {
+    auto& c = f.ctx.data->contacts();
+    c.rm.open();
+    QCOMPARE(c.fm.ensureOpen(), data::Outcome::Ok);
+    for (int pid = 1; pid <= n;) {
+        storage::Transaction tx(f.ctx.data->database(), {c.fm.file()});
+        for (int end = std::min(n, pid + 4999); pid <= end; ++pid) {
+            c.buffer.clear();
+            c.buffer.setNumber(data::con::PID, pid);
+            c.buffer.setText(data::con::CONTACT, "Contact " + std::to_string(pid));
+            QVERIFY(c.fm.file()->add(c.buffer.record()).ok());
+        }
+        QVERIFY(tx.commit().ok());
+    }
+    c.rm.close();
+}
+
+// The progress window of an export, standing beside the frame.
+ui::Window* progressWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<ui::Window*>(top))
+            if (w->windowTitle() == "Progress..." && w->isVisible()) return w;
+    return nullptr;
 }
 
 QString caption(int field) {
@@ -376,6 +404,9 @@ private slots:
         const QString csv = f.dir.filePath("tab.csv");
         button(browse, "?EXPORT")->click();
         QVERIFY(answerFileDialog(csv));
+        // Under its progress window, which the browse waits for.
+        QTRY_COMPARE(f.sink.messages().size(), size_t(1));
+        QTRY_VERIFY(progressWindow() == nullptr && browse->isEnabled());
         const auto rows = lines(readAll(csv));
         QCOMPARE(rows.size(), size_t(5));
         const std::vector<std::string> expected = {"Anna Berg", "Carl Dunn", "Maria Lopez",
@@ -387,6 +418,7 @@ private slots:
         const QString vcf = f.dir.filePath("tab.vcf");
         button(browse, "?EXPORT")->click();
         QVERIFY(answerFileDialog(vcf));
+        QTRY_COMPARE(f.sink.messages().size(), size_t(2));
         QStringList fn;
         for (const std::string& line : lines(readAll(vcf)))
             if (line.rfind("FN:", 0) == 0) fn << QString::fromStdString(line.substr(3));
@@ -407,10 +439,51 @@ private slots:
         const QString path = f.dir.filePath("all.csv");
         button(w, "?EXPORT")->click();
         QVERIFY(answerFileDialog(path));
+        QTRY_COMPARE(shown(w, "?MESS"), QString("3 records written to ") + path);
         const auto rows = lines(readAll(path));
         QCOMPARE(rows.size(), size_t(4));
         QVERIFY(rows[3].find("Contact 3") != std::string::npos);
-        QCOMPARE(shown(w, "?MESS"), QString("3 records written to ") + path);
+
+        // The same file again, its replacing refused: nothing happens to it.
+        std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc) << "kept\n";
+        f.sink.clear();
+        QTRY_VERIFY(progressWindow() == nullptr && w->isEnabled());
+        button(w, "?EXPORT")->click();
+        QVERIFY(answerFileDialog(path));
+        QCOMPARE(f.sink.messages().size(), size_t(1));
+        QCOMPARE(f.sink.messages()[0].kind, runtime::MessageKind::Question);
+        QTest::qWait(100);
+        QVERIFY(progressWindow() == nullptr);
+        QCOMPARE(readAll(path), std::string("kept\n"));
+    }
+
+    // A long export under its progress window: Cancel between two steps leaves the file
+    // chosen as it was, and no part of the export beside it.
+    void aCancelledExportLeavesTheFileAsItWas() {
+        ExchangeFrame f;
+        addMany(f, 60000);
+        const QString path = f.dir.filePath("all.csv");
+        {
+            std::ofstream old(path.toStdString(), std::ios::binary);
+            old << "kept\n";
+        }
+        f.frame->menuItem("?UTILITIESEXPORT")->trigger();
+        ui::Window* w = f.waitFor("Export");
+        QVERIFY(w);
+        f.sink.script({runtime::Answer::Yes});  // replace it
+        button(w, "?EXPORT")->click();
+        QVERIFY(answerFileDialog(path));
+        ui::Window* progress = nullptr;
+        QTRY_VERIFY((progress = progressWindow()) != nullptr);
+        QProgressBar* bar = print::thermometerOf(progress);
+        QTRY_VERIFY(bar->value() > 0);
+        QVERIFY2(bar->value() < 100, "the export ended in one step: too few contacts");
+        progress->control<QPushButton>("?PROGRESS:CANCEL")->click();
+        QTRY_COMPARE(shown(w, "?MESS"), QString("Nothing was written."));
+        QCOMPARE(readAll(path), std::string("kept\n"));
+        QVERIFY(!QFile::exists(path + ".part"));
+        QCOMPARE(f.sink.messages().size(), size_t(1));  // the question alone
+        QCOMPARE(f.sink.messages()[0].kind, runtime::MessageKind::Question);
     }
 
     void galleryPictures() {
