@@ -98,6 +98,12 @@ std::vector<MenuEntry> makeFrameMenus() {
                 start("Import Lead file", "?UTILITIESIMPORTLEADFILE", "ImportLeads", kOtherStack)
                     .disabled()
                     .switchedBy(OfficeSwitch::LeadImport),
+                start("Import CSV/vCard ...", "?UTILITIESIMPORTCSVVCARD", "ImportFile", kOtherStack)
+                    .tip("Import contacts or leads from a CSV or vCard file")
+                    .disabled()
+                    .switchedBy(OfficeSwitch::LeadImport),
+                start("Export ...", "?UTILITIESEXPORT", "ExportFile", kOtherStack)
+                    .tip("Export a data file to CSV"),
             }),
         menu("&Browse").items({
             start("Customer", "?BROWSECONTACTS", "BrwCust", kBrowseStack).tip("Browse contacts"),

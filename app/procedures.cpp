@@ -12,6 +12,8 @@
 #include "contacts/contact_selection.h"
 #include "contacts/customer_browse.h"
 #include "contacts/customer_form.h"
+#include "exchange/file_export.h"
+#include "exchange/import_file.h"
 #include "issues/issue_browse.h"
 #include "patterns/procedure_env.h"
 #include "reports/address_block_report.h"
@@ -107,6 +109,12 @@ void registerProcedures(Procedures& registry, Frame& frame) {
     });
     registry.add("ImportLeads", [&registry, shared](AppContext& ctx) {
         return transfer::importLeads(shared->env(registry, ctx));
+    });
+    registry.add("ImportFile", [&registry, shared](AppContext& ctx) {
+        return exchange::importFile(shared->env(registry, ctx));
+    });
+    registry.add("ExportFile", [&registry, shared](AppContext& ctx) {
+        return exchange::exportFile(shared->env(registry, ctx));
     });
     // The reports print through the printer "Print Setup ..." sets up.
     const print::PrinterSource printer = [&frame] { return &frame.printer(); };

@@ -6,6 +6,9 @@
 // buffer, which every button that works on the current contact does first. The "Salesman" order
 // reads its range from CURSALES each time the list is read.
 //
+// "Export ..." writes the current tab's contacts, in its order and with its filter and
+// range, to the CSV or vCard file chosen (exchange/export_file.h).
+//
 // The purge runs in timer-driven batches under a wait cursor, so the window (and every
 // other window of the frame) stays painted; closing the window stops it between batches.
 
@@ -23,6 +26,8 @@
 #include "contacts/customer_actions.h"
 #include "contacts/customer_browse_window.h"
 #include "contacts/customer_tabs.h"
+#include "exchange/export_file.h"
+#include "exchange/file_choice.h"
 #include "patterns/browse_pattern.h"
 #include "patterns/form_bindings.h"
 #include "platform/runtime/picture.h"
@@ -70,6 +75,7 @@ private:
         on("?BUTTON11", [this] { loadAndCall("PrintEnvelope"); });
         on("?CALLLIST:5", [this] { callList("CallListHot"); });
         on("?CALLLIST:6", [this] { callList("CallList"); });
+        on("?EXPORT", [this] { exportTab(); });
         // "?BUTTON7" (Duplicate Record) has no action.
         showSwitched();
         if (m_env.options)
@@ -185,6 +191,28 @@ private:
         m_rclDays = int(r.value->decimal().units());
         patterns::markRefused(days, false, {});
         return true;
+    }
+
+    // The tab's view as the list reads it now, memos included; the file is chosen after.
+    void exportTab() {
+        const int order = m_browse->currentOrder();
+        if (order < 0 || order >= int(customerTabs().size())) return;
+        storage::ViewSpec viewSpec = patterns::listViewSpec(
+            customerOrder(customerTabs()[size_t(order)], [this] { return m_curSales; }));
+        viewSpec.withMemos = true;
+        exchange::chooseFile(
+            m_window, m_env.errors, exchange::FileChoice::Save, "Export the contacts",
+            {"CSV files (*.csv)", "vCard files (*.vcf)"},
+            [self = QPointer(this), viewSpec](const QString& path, const QString& filter) {
+                if (!self) return;
+                const std::string file = path.toStdString();
+                const exchange::ExportFormat format = filter.contains("*.vcf")
+                                                          ? exchange::ExportFormat::VCard
+                                                          : exchange::exportFormatOf(file);
+                // On this thread, under its progress window, as a report is.
+                self->m_browse->call().call(exchange::exportProcedure(
+                    self->m_env, data::FileId::Contacts, viewSpec, file, format));
+            });
     }
 
     void purge() {

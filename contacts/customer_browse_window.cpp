@@ -61,6 +61,7 @@ ui::WindowDefinition brwCustWindow() {
             button("?BUTTON13", "Billing").at(83, 183, 45, 14).hidden(),
             button("?BUTTON7", "Duplicate Record").at(132, 183, 62, 14).hidden(),
             button("?BUTTON11", "Print Envelope").at(198, 183, 58, 14).hidden(),
+            button("?EXPORT", "Ex&port ...").at(260, 183, 50, 14),
         });
 }
 

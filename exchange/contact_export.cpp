@@ -16,20 +16,6 @@ namespace {
 
 constexpr int kPage = 200;
 
-template <typename Each>
-storage::Error eachRecord(storage::DataFile& file, const storage::ViewSpec& viewSpec, Each each) {
-    storage::Error e;
-    std::unique_ptr<storage::View> view = file.view(viewSpec, e);
-    if (!view) return e;
-    std::vector<storage::Record> page;
-    for (e = view->first(kPage, page); e.ok() && !page.empty();
-         e = view->after(page.back(), kPage, page)) {
-        for (const storage::Record& r : page) each(r);
-        if (int(page.size()) < kPage) break;
-    }
-    return e.code == storage::RecordNotAvailable ? storage::Error{} : e;
-}
-
 std::string textOf(const storage::Record& r, int field) {
     const auto* s = std::get_if<std::string>(&r.values[size_t(field)]);
     return s ? *s : std::string();
@@ -77,19 +63,11 @@ std::vector<std::string> exportHeader(const data::FileDef& def) {
 storage::Error exportCsv(storage::DataFile& file, const data::FileDef& def,
                          const storage::ViewSpec& viewSpec, std::ostream& out,
                          std::int64_t& written) {
-    written = 0;
-    out << kUtf8Bom;
-    writeCsvRow(out, exportHeader(def));
-    std::vector<std::string> row(size_t(def.columnCount()));
-    storage::ViewSpec all = viewSpec;
-    all.withMemos = true;  // every field
-    storage::Error e = eachRecord(file, all, [&](const storage::Record& r) {
-        for (int f = 0; f < def.columnCount(); ++f) row[size_t(f)] = exportText(def, r, f);
-        writeCsvRow(out, row);
-        ++written;
-    });
-    if (e.ok() && !out) e = {storage::DriverError, "the export file could not be written"};
-    return e;
+    ExportRun run(file, def, viewSpec, out, ExportRun::Kind::Csv);
+    while (run.step(std::chrono::hours(1))) {
+    }
+    written = run.written();
+    return run.error();
 }
 
 VCard contactCard(const storage::Record& c) {
@@ -117,15 +95,63 @@ VCard contactCard(const storage::Record& c) {
 
 storage::Error exportVCards(storage::DataFile& contacts, const storage::ViewSpec& viewSpec,
                             std::ostream& out, std::int64_t& written) {
-    written = 0;
-    storage::ViewSpec withRemarks = viewSpec;
-    withRemarks.withMemos = true;
-    storage::Error e = eachRecord(contacts, withRemarks, [&](const storage::Record& r) {
-        out << writeVCard(contactCard(r));
-        ++written;
-    });
-    if (e.ok() && !out) e = {storage::DriverError, "the export file could not be written"};
-    return e;
+    ExportRun run(contacts, data::contactsDef(), viewSpec, out, ExportRun::Kind::VCards);
+    while (run.step(std::chrono::hours(1))) {
+    }
+    written = run.written();
+    return run.error();
+}
+
+ExportRun::ExportRun(storage::DataFile& file, const data::FileDef& def,
+                     const storage::ViewSpec& viewSpec, std::ostream& out, Kind kind)
+    : m_file(file), m_def(def), m_out(out), m_kind(kind) {
+    storage::ViewSpec all = viewSpec;
+    all.withMemos = true;  // every field, and a card's remarks
+    m_view = m_file.view(all, m_error);
+    if (!m_view) {
+        m_done = true;
+        return;
+    }
+    if (m_kind == Kind::Csv) {
+        m_out << kUtf8Bom;
+        writeCsvRow(m_out, exportHeader(m_def));
+        m_row.resize(size_t(m_def.columnCount()));
+    }
+}
+
+bool ExportRun::page() {
+    std::vector<storage::Record> records;
+    m_error = m_last ? m_view->after(*m_last, kPage, records) : m_view->first(kPage, records);
+    if (m_error.code == storage::RecordNotAvailable) m_error = {};
+    if (!m_error.ok()) return false;
+    for (const storage::Record& r : records) {
+        if (m_kind == Kind::Csv) {
+            for (int f = 0; f < m_def.columnCount(); ++f)
+                m_row[size_t(f)] = exportText(m_def, r, f);
+            writeCsvRow(m_out, m_row);
+        } else {
+            m_out << writeVCard(contactCard(r));
+        }
+        ++m_written;
+    }
+    if (!records.empty()) m_last = records.back();
+    if (!m_out) {
+        m_error = {storage::DriverError, "the export file could not be written"};
+        return false;
+    }
+    return int(records.size()) == kPage;
+}
+
+bool ExportRun::step(std::chrono::milliseconds budget) {
+    if (m_done) return false;
+    const auto until = std::chrono::steady_clock::now() + budget;
+    do {
+        if (!page()) {
+            m_done = true;
+            return false;
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    return true;
 }
 
 }  // namespace vx::exchange

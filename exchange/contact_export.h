@@ -12,7 +12,10 @@
 // Ph2 as a voice phone, the fax, the e-mail, the address (Ad1, Ad2, city, state, zip)
 // and the remarks as NOTE.
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -40,5 +43,38 @@ VCard contactCard(const storage::Record& contact);
 // Writes the contacts `viewSpec` gives to `out`, one card each.
 storage::Error exportVCards(storage::DataFile& contacts, const storage::ViewSpec& viewSpec,
                             std::ostream& out, std::int64_t& written);
+
+// The same exports a page at a time, for a window that paints and takes a Cancel between
+// steps: the CSV header is written when it is made, then each step() writes pages. No
+// read stays open between pages. exportCsv and exportVCards are one run to its end.
+class ExportRun {
+public:
+    enum class Kind { Csv, VCards };
+    // `file`, `def` and `out` must outlive the run.
+    ExportRun(storage::DataFile& file, const data::FileDef& def, const storage::ViewSpec& viewSpec,
+              std::ostream& out, Kind kind);
+    ExportRun(const ExportRun&) = delete;
+    ExportRun& operator=(const ExportRun&) = delete;
+
+    // A page at least, then pages until `budget` has passed; true while records are left
+    // and nothing failed.
+    bool step(std::chrono::milliseconds budget);
+    const storage::Error& error() const { return m_error; }
+    std::int64_t written() const { return m_written; }
+
+private:
+    bool page();
+
+    storage::DataFile& m_file;
+    const data::FileDef& m_def;
+    std::ostream& m_out;
+    Kind m_kind;
+    std::unique_ptr<storage::View> m_view;
+    std::optional<storage::Record> m_last;  // the last record written
+    std::vector<std::string> m_row;
+    std::int64_t m_written = 0;
+    storage::Error m_error;
+    bool m_done = false;
+};
 
 }  // namespace vx::exchange

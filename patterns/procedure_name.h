@@ -10,7 +10,7 @@
 
 namespace vx::patterns {
 
-inline constexpr std::array<std::string_view, 18> kProcedureNames = {
+inline constexpr std::array<std::string_view, 20> kProcedureNames = {
     "Zelk",
     "BrwCat",
     "BrwCust",
@@ -20,6 +20,8 @@ inline constexpr std::array<std::string_view, 18> kProcedureNames = {
     "BrwWrk",
     "BrwTLCust",
     "ImportLeads",
+    "ImportFile",
+    "ExportFile",
     "Printcon:KeyPID",
     "Printcon:KeyCONTACT",
     "Printcon:KeyCOMPANY",

@@ -185,6 +185,8 @@ private slots:
             R"("Utilities")",
             R"(  "Transfer from Tallyon Contacts  " ?UTILITIESTRANSFERFROMTALLYONCONTACTS disabled)",
             R"(  "Import Lead file" ?UTILITIESIMPORTLEADFILE disabled)",
+            R"(  "Import CSV/vCard ..." ?UTILITIESIMPORTCSVVCARD tip="Import contacts or leads from a CSV or vCard file" disabled)",
+            R"(  "Export ..." ?UTILITIESEXPORT tip="Export a data file to CSV")",
             R"("&Browse")",
             R"(  "Customer" ?BROWSECONTACTS tip="Browse contacts")",
             R"(  "Call List" ?BROWSECALLLIST tip="Step through the contacts due for a call")",
@@ -285,6 +287,8 @@ private slots:
         const std::vector<std::tuple<const char*, const char*, int>> rows = {
             {"?UTILITIESTRANSFERFROMTALLYONCONTACTS", "BrwTLCust", 25000},
             {"?UTILITIESIMPORTLEADFILE", "ImportLeads", 25000},
+            {"?UTILITIESIMPORTCSVVCARD", "ImportFile", 25000},
+            {"?UTILITIESEXPORT", "ExportFile", 25000},
             {"?BROWSECONTACTS", "BrwCust", 50000},
             {"?BROWSELEADCATAGORY", "BrwCat", 25000},
             {"?BROWSEBILLING", "BrwWrk", 25000},
@@ -303,6 +307,8 @@ private slots:
         Harness h;
         const patterns::ProcedureName all[] = {"BrwTLCust",
                                                "ImportLeads",
+                                               "ImportFile",
+                                               "ExportFile",
                                                "BrwCust",
                                                "BrwCat",
                                                "BrwWrk",

@@ -130,6 +130,7 @@ const std::map<QString, QString> kDelivered = {
     {"?BROWSEBILLING", "disabled"},
     {"?UTILITIESTRANSFERFROMTALLYONCONTACTS", "disabled"},
     {"?UTILITIESIMPORTLEADFILE", "disabled"},
+    {"?UTILITIESIMPORTCSVVCARD", "disabled"},
     {"&Reports", "hidden"},
     {"?REPORTSREPORTTHECONTACTSFILEITEM17", "hidden"},
     {"&Edit", "hidden"},
@@ -188,7 +189,8 @@ private slots:
                                   << QStringList{"?UTILITIESTRANSFERFROMTALLYONCONTACTS"}
                                   << QByteArray("Transfer=1");
         QTest::newRow("import") << int(OfficeSwitch::LeadImport)
-                                << QStringList{"?UTILITIESIMPORTLEADFILE"}
+                                << QStringList{"?UTILITIESIMPORTLEADFILE",
+                                               "?UTILITIESIMPORTCSVVCARD"}
                                 << QByteArray("ImportLeads=1");
         QTest::newRow("reports") << int(OfficeSwitch::ContactReports) << QStringList{"&Reports"}
                                  << QByteArray("ContactReports=1");
