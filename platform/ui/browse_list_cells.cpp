@@ -1,7 +1,9 @@
 #include "browse_list_cells.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRawFont>
 #include <QStyle>
 #include <QTextOption>
 
@@ -10,8 +12,8 @@ namespace vx::ui {
 BrowseCells::BrowseCells(std::vector<int> indents, QObject* parent)
     : QStyledItemDelegate(parent), m_indents(std::move(indents)) {}
 
-BrowseCells::Shaped::Shaped(const QString& text, const QFont& font, const QPaintDevice* device)
-    : layout(text, font, device) {
+BrowseCells::Shaped::Shaped(const QString& text, const QFont& deviceFont)
+    : layout(text, deviceFont) {
     // Keeps the shaped glyphs past endLayout(), or draw() would shape them again.
     layout.setCacheEnabled(true);
     QTextOption textOption;
@@ -25,11 +27,12 @@ BrowseCells::Shaped::Shaped(const QString& text, const QFont& font, const QPaint
         width = line.naturalTextWidth();
         height = line.height();
         rawHeight = line.ascent() + line.descent();
+        advance = line.horizontalAdvance();
     }
 }
 
-const BrowseCells::Shaped& BrowseCells::shaped(const QString& text, const QFont& font,
-                                               QPaintDevice* device) const {
+BrowseCells::Shaped& BrowseCells::shaped(const QString& text, const QFont& font,
+                                         QPaintDevice* device) const {
     // Glyphs are shaped for one font at one resolution; another makes every kept text
     // wrong.
     const int dpiX = device ? device->logicalDpiX() : 0, dpiY = device ? device->logicalDpiY() : 0;
@@ -37,6 +40,10 @@ const BrowseCells::Shaped& BrowseCells::shaped(const QString& text, const QFont&
         m_newer.clear();
         m_older.clear();
         m_font = font;
+        // One font for the device shared by every text: a font made for each would look
+        // its font engine up anew each time.
+        m_deviceFont = device ? QFont(font, device) : font;
+        m_ellipsisWidth = -1;
         m_dpiX = dpiX;
         m_dpiY = dpiY;
     }
@@ -46,7 +53,7 @@ const BrowseCells::Shaped& BrowseCells::shaped(const QString& text, const QFont&
         s = std::move(*it);
         m_older.erase(it);
     } else {
-        s = std::make_shared<Shaped>(text, font, device);
+        s = std::make_shared<Shaped>(text, m_deviceFont);
     }
     if (m_newer.size() >= kKeptTexts) {
         m_older = std::move(m_newer);
@@ -90,6 +97,44 @@ QMargins BrowseCells::textMargins(const QStyleOptionViewItem& option, const QMod
     return m;
 }
 
+QString BrowseCells::cut(const Shaped& full, const QString& text,
+                         const QStyleOptionViewItem& option, const QPaintDevice* device,
+                         int width) const {
+    // The cut QFontMetrics::elidedText() makes, taken from the glyphs already shaped rather
+    // than shaping the text again: cluster by cluster while the text and the ellipsis fit.
+    // Only where that is sure to give the same cut: a text of one direction in Latin
+    // letters without marks, an ellipsis of the font itself, laid out at the resolution
+    // the metrics are for.
+    bool simple = full.valid && text.size() > 1 && device &&
+                  device->logicalDpiX() == option.widget->logicalDpiX();
+    for (QChar c : text)
+        if (c.unicode() >= 0x0300) simple = false;
+    if (simple && m_ellipsisWidth < 0) {
+        const QRawFont raw = QRawFont::fromFont(option.font);
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QString(QChar(0x2026)));
+        m_ellipsisWidth = 0;
+        if (glyphs.size() == 1 && glyphs[0] != 0)
+            m_ellipsisWidth = QFontMetricsF(option.font, device).horizontalAdvance(QChar(0x2026));
+    }
+    if (!simple || m_ellipsisWidth <= 0)
+        return option.fontMetrics.elidedText(text, Qt::ElideRight, width);
+    const QTextLine line = full.layout.lineAt(0);
+    const qreal start = line.cursorToX(0);
+    // The metrics go by the advances alone, without the overhang the line counts: a
+    // text may fit by them, and is then left whole (and clipped).
+    if (line.cursorToX(text.size()) - start <= width) return text;
+    const qreal available = width - m_ellipsisWidth;
+    if (available < 0) return {};
+    int pos = 0, next = 0;
+    qreal used = 0;
+    do {
+        pos = next++;
+        while (next < text.size() && !full.layout.isValidCursorPosition(next)) ++next;
+        used = line.cursorToX(next) - start;
+    } while (next < text.size() && used < available);
+    return text.left(pos) + QChar(0x2026);
+}
+
 void BrowseCells::paint(QPainter* painter, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const {
     QStyle* style = option.widget ? option.widget->style() : nullptr;
@@ -126,13 +171,13 @@ void BrowseCells::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QPen pen = painter->pen();
     painter->setPen(
         option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    const Shaped* s = &shaped(text, option.font, painter->device());
+    Shaped* s = &shaped(text, option.font, painter->device());
     bool clip = false;
     if (!s->valid || s->width > r.width()) {
         // Too wide: cut to what fits, and clipped to the text area as a cut text always was.
-        auto& full = const_cast<Shaped&>(*s);
+        Shaped& full = *s;
         if (full.elidedFor != r.width()) {
-            full.elided = option.fontMetrics.elidedText(text, Qt::ElideRight, r.width());
+            full.elided = cut(full, text, option, painter->device(), r.width());
             full.elidedFor = r.width();
         }
         // The cut text's own entry may push the full one out; keep a copy of what to draw.
@@ -141,12 +186,14 @@ void BrowseCells::paint(QPainter* painter, const QStyleOptionViewItem& option,
         clip = true;
     }
     if (s->valid) {
+        // A cut text goes where drawText() put it: by its advance, on the line's height as
+        // laid out.
+        const qreal width = clip ? s->advance : s->width;
         qreal x = r.left();
         if (align & Qt::AlignRight)
-            x = r.right() + 1 - s->width;
+            x = r.right() + 1 - width;
         else if (align & Qt::AlignHCenter)
-            x = r.left() + (r.width() - s->width) / 2;
-        // A cut text goes where drawText() put it: on the line's height as laid out.
+            x = r.left() + (r.width() - width) / 2;
         const qreal y = r.top() + (r.height() - (clip ? s->rawHeight : s->height)) / 2;
         if (clip) {
             painter->save();

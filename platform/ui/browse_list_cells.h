@@ -33,13 +33,14 @@ public:
     static constexpr int kKeptTexts = 1024;
 
 private:
-    // A text shaped for the list's font on the device it is drawn on.
+    // A text shaped for the list's font on the device it is drawn on (`deviceFont`).
     struct Shaped {
-        Shaped(const QString& text, const QFont& font, const QPaintDevice* device);
+        Shaped(const QString& text, const QFont& deviceFont);
         QTextLayout layout;
         qreal width = 0;      // natural width; 0 when nothing was laid out
         qreal height = 0;     // the line's, whole pixels
         qreal rawHeight = 0;  // the line's, as laid out
+        qreal advance = 0;    // the line's, without the last glyph's overhang
         bool valid = false;
         // The last cut of this text: the width it was cut to and the text shown.
         int elidedFor = -1;
@@ -48,7 +49,10 @@ private:
     // The shaped `text`, shaping it when it is not kept. Kept texts are found in the
     // newer generation, then in the older one (and moved up); when the newer one is
     // full it becomes the older one.
-    const Shaped& shaped(const QString& text, const QFont& font, QPaintDevice* device) const;
+    Shaped& shaped(const QString& text, const QFont& font, QPaintDevice* device) const;
+    // `text` (shaped as `full`) cut with an ellipsis to fit `width`.
+    QString cut(const Shaped& full, const QString& text, const QStyleOptionViewItem& option,
+                const QPaintDevice* device, int width) const;
     // What a cell's text keeps from the cell's edges: the style's text area and the
     // column's indent (the same for every cell of a column at one size and alignment).
     QMargins textMargins(const QStyleOptionViewItem& option, const QModelIndex& index,
@@ -58,7 +62,9 @@ private:
     mutable QHash<QString, std::shared_ptr<Shaped>> m_newer, m_older;
     // The font and resolution the kept texts were shaped for.
     mutable QFont m_font;
+    mutable QFont m_deviceFont;  // m_font for the device
     mutable int m_dpiX = 0, m_dpiY = 0;
+    mutable qreal m_ellipsisWidth = -1;  // the font's own ellipsis; 0: it has none
     struct Box {
         int column;
         QSize size;
