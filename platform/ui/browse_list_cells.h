@@ -29,7 +29,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
-    // Texts kept shaped at most, in each of the two generations.
+    // Texts kept shaped at most, in each of the two generations: enough for a page of a
+    // maximised list to be found again whole; a kept 30-letter text holds some 2 kB.
     static constexpr int kKeptTexts = 1024;
 
 private:
