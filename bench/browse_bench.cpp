@@ -221,8 +221,10 @@ void pageBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab,
 // The list drawn again after a page change, offscreen at the window's designed size:
 // PageDown (untimed), then the list's viewport painted into an image of its size. The
 // yardstick draws the same cell texts into the same image with one drawText each, as
-// little as any list must do to show them.
-void redrawBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab) {
+// little as any list must do to show them; it keeps nothing from one page to the next.
+// With `back`, PageDown and PageUp take turns, so that every page drawn was drawn just
+// before (the list keeps its texts shaped; the yardstick shapes them again).
+void redrawBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab, bool back = false) {
     if (auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB"))
         sheet->setCurrentIndex(sheetTab);
     QTableView* view = b.list().list();
@@ -230,9 +232,20 @@ void redrawBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab) {
     QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
     auto& model = b.list().model();
     int cells = 0;
+    if (back) {
+        // Away from the first page, so that PageUp has a page to go back to.
+        sendKey(b.window, Qt::Key_Home, {});
+        sendKey(b.window, Qt::Key_PageDown, {});
+        sendKey(b.window, Qt::Key_PageDown, {});
+    }
+    bool up = false;
     paired(
         state, "text",
         [&] {
+            if (back) {
+                sendKey(b.window, (up = !up) ? Qt::Key_PageUp : Qt::Key_PageDown, {});
+                return;
+            }
             const storage::Position before = model.record(model.rowCount() - 1).position;
             sendKey(b.window, Qt::Key_PageDown, {});
             if (model.record(model.rowCount() - 1).position == before)
@@ -582,6 +595,8 @@ int main(int argc, char** argv) {
     add("page/" + cust + "-Company/browse",
         [viewSpec = specOf(3)](benchmark::State& s) { pageBrowse(s, *g_cust, 3, viewSpec); });
     add("redraw/" + cust + "-PID/browse", [](benchmark::State& s) { redrawBrowse(s, *g_cust, 0); });
+    add("redraw/" + cust + "-PID-back/browse",
+        [](benchmark::State& s) { redrawBrowse(s, *g_cust, 0, true); });
 
     // The purge at a tenth of the file and at the whole, each side on a fresh copy.
     std::vector<bench::PurgeCase> purges;

@@ -5,15 +5,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTextLayout>
 #include <QWheelEvent>
 
+#include "platform/ui/browse_list_cells.h"
 #include "platform/ui/window.h"
 
 namespace vx::ui {
@@ -33,77 +31,6 @@ const char* actionText(BrowseAction a) {
     }
     return "";
 }
-// Draws a cell's background and highlight as the style does, then its text moved in from
-// the aligned edge by the column's indent. The text is laid out once: it is drawn from
-// that layout when it fits, and only a text too wide for its cell is elided (laid out
-// again, cut). The style's own item painting lays out every text twice, and the cell
-// texts are most of what a page change redraws.
-class CellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    std::vector<int> indents;  // pixels, per column
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem opt(option);
-        initStyleOption(&opt, index);
-        QStyle* style = opt.widget ? opt.widget->style() : nullptr;
-        if (!style) return QStyledItemDelegate::paint(painter, option, index);
-        const QString text = opt.text;
-        opt.text.clear();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-        if (text.isEmpty()) return;
-        const int indent =
-            index.column() < int(indents.size()) ? indents[size_t(index.column())] : 0;
-        QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
-        // A column without an indent keeps the style's text margin, as its own item
-        // painting leaves it; an indent stands in for the margin.
-        if (indent <= 0) {
-            const int margin =
-                style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
-            r.adjust(margin, 0, -margin, 0);
-        } else if (opt.displayAlignment & Qt::AlignRight)
-            r.adjust(0, 0, -indent, 0);
-        else
-            r.adjust(indent, 0, 0, 0);
-        if (r.width() <= 0) return;
-        // The colours the style's own item painting takes: an inactive window's highlight
-        // is drawn in its inactive colours.
-        QPalette::ColorGroup group =
-            opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
-            group = QPalette::Inactive;
-        const bool selected = opt.state & QStyle::State_Selected;
-        painter->save();
-        painter->setPen(
-            opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->setFont(opt.font);
-        QTextLayout layout(text, opt.font, painter->device());
-        // Keeps the shaped glyphs past endLayout(), or draw() would shape them again.
-        layout.setCacheEnabled(true);
-        QTextOption textOption;
-        textOption.setWrapMode(QTextOption::NoWrap);
-        layout.setTextOption(textOption);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        layout.endLayout();
-        const qreal width = line.isValid() ? line.naturalTextWidth() : 0;
-        if (line.isValid() && width <= r.width()) {
-            qreal x = r.left();
-            if (opt.displayAlignment & Qt::AlignRight)
-                x = r.right() + 1 - width;
-            else if (opt.displayAlignment & Qt::AlignHCenter)
-                x = r.left() + (r.width() - width) / 2;
-            const qreal y = r.top() + (r.height() - line.height()) / 2;
-            layout.draw(painter, QPointF(x, y));
-        } else {
-            painter->drawText(r, int(opt.displayAlignment),
-                              opt.fontMetrics.elidedText(text, Qt::ElideRight, r.width()));
-        }
-        painter->restore();
-    }
-};
-
 }  // namespace
 
 BrowseList::BrowseList(Window& window, QTableView* list)
@@ -158,9 +85,9 @@ BrowseList::~BrowseList() = default;
 
 void BrowseList::setColumns(std::vector<BrowseColumn> columns) {
     m_model->setColumns(columns);
-    auto* delegate = new CellDelegate(m_list);
-    for (const auto& c : columns)
-        delegate->indents.push_back(m_window.units().toPixelsX(c.def.dataIndent));
+    std::vector<int> indents;
+    for (const auto& c : columns) indents.push_back(m_window.units().toPixelsX(c.def.dataIndent));
+    auto* delegate = new BrowseCells(std::move(indents), m_list);
     QAbstractItemDelegate* old = m_list->itemDelegate();
     m_list->setItemDelegate(delegate);
     if (old && old->parent() == m_list) old->deleteLater();
