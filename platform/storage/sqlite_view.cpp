@@ -260,6 +260,17 @@ bool SqliteView::contains(Position position) {
     return e.ok() && used > 0;
 }
 
+Error SqliteView::setRange(const std::vector<Value>& rangeEqual) {
+    if (rangeEqual.size() != m_spec.rangeEqual.size())
+        return Error{FunctionNotSupported, "a range of another length"};
+    // The range's values are the last of the binds every read shares; run() binds them
+    // again at the next read since they differ from what the statement holds.
+    std::copy(rangeEqual.begin(), rangeEqual.end(),
+              m_baseBinds.end() - std::ptrdiff_t(rangeEqual.size()));
+    m_spec.rangeEqual = rangeEqual;
+    return {};
+}
+
 std::vector<std::string> SqliteView::statementsForPlanCheck() const {
     std::vector<std::string> out;
     for (Slot s : {First, Last, AfterEq, AfterGt, BeforeEq, BeforeLt}) out.push_back(sqlFor(s, 0));

@@ -28,6 +28,7 @@ public:
     Error before(const Record& from, int n, std::vector<Record>& out) override;
     Error seek(const Record& at, int components, int n, std::vector<Record>& out) override;
     bool contains(Position position) override;
+    Error setRange(const std::vector<Value>& rangeEqual) override;
 
     int keyComponents() const { return int(m_columns.size()); }
     void dropStatements();

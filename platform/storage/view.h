@@ -38,6 +38,13 @@ public:
     virtual Error seek(const Record& at, int components, int n, std::vector<Record>& out) = 0;
     // Whether a record (by its position) is in the view.
     virtual bool contains(Position position) = 0;
+    // Gives the range new values, as many as the view was made with: one view then
+    // reads group after group (a lookup per row of a bulk job) on statements prepared
+    // once. FunctionNotSupported for another count, or a view without this.
+    virtual Error setRange(const std::vector<Value>& rangeEqual) {
+        (void)rangeEqual;
+        return Error{FunctionNotSupported, "setRange"};
+    }
 };
 
 }  // namespace vx::storage

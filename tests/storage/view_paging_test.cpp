@@ -185,6 +185,44 @@ TEST_P(ViewPaging, EveryReadSeeksAnIndexWithoutSorting) {
     }
 }
 
+// One view, its range given new values group after group (as a bulk lookup reads),
+// reads what a view made for each group reads; a view sharing its statements keeps its
+// own range, and its filter's values stay bound.
+class ViewRange : public ViewPaging {};
+
+TEST_F(ViewRange, NewRangeValuesReadTheirGroupOnTheSameView) {
+    ViewSpec viewSpec;
+    viewSpec.key = 2;
+    viewSpec.filter = "(ppl:cat<>'Hide1')";
+    viewSpec.rangeEqual = {std::string("Oslo")};
+    Error e;
+    auto moving = m_file->view(viewSpec, e);
+    ASSERT_TRUE(e.ok()) << e.detail;
+    auto fixed = m_file->view(viewSpec, e);  // the same statements, its range kept
+    ASSERT_TRUE(e.ok()) << e.detail;
+    auto read = [](View& v) {
+        std::vector<Position> got;
+        std::vector<Record> page;
+        for (Error r = v.first(7, page); r.ok() && !page.empty();
+             r = v.after(Record(page.back()), 7, page))
+            for (const Record& rec : page) got.push_back(rec.position);
+        return got;
+    };
+    const auto oslo = positions(expected({"", 2, "(ppl:cat<>'Hide1')", {std::string("oslo")}}));
+    ASSERT_FALSE(oslo.empty());
+    for (const char* city : {"rome", "BERGEN", "Oslo", "Nowhere"}) {
+        SCOPED_TRACE(city);
+        ASSERT_TRUE(moving->setRange({std::string(city)}).ok());
+        EXPECT_EQ(read(*moving),
+                  positions(expected({"", 2, "(ppl:cat<>'Hide1')", {std::string(city)}})));
+        EXPECT_EQ(read(*fixed), oslo);
+    }
+    EXPECT_EQ(moving->setRange({}).code, FunctionNotSupported);
+    EXPECT_EQ(moving->setRange({std::string("a"), std::int64_t(1)}).code, FunctionNotSupported);
+    EXPECT_EQ(read(*moving),
+              positions(expected({"", 2, "(ppl:cat<>'Hide1')", {std::string("nowhere")}})));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Orders, ViewPaging,
     ::testing::Values(ViewCase{"Physical", -1, "", {}}, ViewCase{"UniquePid", 0, "", {}},
