@@ -159,6 +159,8 @@ bool ContactImport::openLookups(storage::DataFile& file) {
         viewSpec.key = keyOn(def, f);
         viewSpec.rangeEqual = {m_row.record().values[size_t(f)]};  // each row sets its own
         viewSpec.withMemos = false;
+        // Only what a row is compared by: a company's records are read whole otherwise.
+        viewSpec.columns = {field("COMPANY"), field("CONTACT"), f};
         storage::Error e;
         view = file.view(viewSpec, e);
         if (!view) data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));

@@ -24,6 +24,22 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error)
         m_orderAsc = "rowid";
         m_orderDesc = "rowid DESC";
     }
+    if (!viewSpec.columns.empty()) {
+        std::vector<bool> read(def.columns.size(), false);
+        for (int c : viewSpec.columns) {
+            if (c < 0 || size_t(c) >= def.columns.size()) {
+                error = Error{FunctionNotSupported, "no column " + std::to_string(c)};
+                return;
+            }
+            read[size_t(c)] = true;
+        }
+        // The same shape as the file's list, so that a row is read as every other is.
+        m_selectList = file.sql().selectHead;
+        for (size_t i = 0; i < def.columns.size(); ++i)
+            m_selectList += !read[i] ? (def.columns[i].type == ColumnType::Integer ? ", 0" : ", ''")
+                                     : ", " + quoteIdentifier(def.columns[i].name);
+        m_spec.withMemos = false;  // read as the list says, and marked as not read
+    }
     m_filter = compileFilter(viewSpec.filter, def);
     if (!m_filter.ok()) {
         error = Error{FunctionNotSupported, "filter: " + m_filter.error};
@@ -127,8 +143,9 @@ std::string SqliteView::sqlFor(Slot slot, int components) const {
         default:
             break;
     }
-    const std::string& list =
-        m_spec.withMemos ? m_file.sql().selectList : m_file.sql().selectListNoMemos;
+    const std::string& list = !m_selectList.empty() ? m_selectList
+                              : m_spec.withMemos    ? m_file.sql().selectList
+                                                    : m_file.sql().selectListNoMemos;
     std::string sql = "SELECT " + list + " FROM " + m_file.qualifiedTable();
     if (!where.empty()) sql += " WHERE " + where;
     if (slot == Contains) return sql + " LIMIT 1";

@@ -56,6 +56,7 @@ private:
     std::string m_base;     // the WHERE conditions every read shares
     std::vector<Value> m_baseBinds;
     std::string m_orderAsc, m_orderDesc;
+    std::string m_selectList;  // ViewSpec::columns' own; empty for the file's lists
     // The file's shared reads, by slot (seeks by component count after the slots);
     // nullptr until first used, and again after the file was closed.
     std::vector<SqliteFile::SharedRead*> m_statements;

@@ -20,6 +20,11 @@ struct ViewSpec {
     // Range: the leading key components equal to these values (the browse's range limit).
     std::vector<Value> rangeEqual;
     bool withMemos = true;  // false reads memo columns as empty
+    // When not empty, the only columns read (by index into TableDef::columns); every
+    // other one reads as empty, a text "" and a number 0. A lookup that compares a
+    // record by two fields then costs little more than its seek; such a record is for
+    // looking at, never for writing back.
+    std::vector<int> columns;
 };
 
 class View {

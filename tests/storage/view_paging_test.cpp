@@ -223,6 +223,31 @@ TEST_F(ViewRange, NewRangeValuesReadTheirGroupOnTheSameView) {
               positions(expected({"", 2, "(ppl:cat<>'Hide1')", {std::string("nowhere")}})));
 }
 
+// A view that reads only some columns gives the same records in the same order, with
+// those columns as stored and every other one empty.
+TEST_F(ViewRange, AViewOfSomeColumnsReadsThoseAndLeavesTheRestEmpty) {
+    ViewSpec viewSpec;
+    viewSpec.key = 1;
+    viewSpec.columns = {1, 3};  // the name and the date
+    Error e;
+    auto some = m_file->view(viewSpec, e);
+    ASSERT_TRUE(e.ok()) << e.detail;
+    std::vector<Record> page;
+    ASSERT_TRUE(some->first(1000, page).ok());
+    const auto model = expected({"", 1, "", {}});
+    ASSERT_EQ(positions(page), positions(model));
+    for (size_t i = 0; i < page.size(); ++i) {
+        EXPECT_EQ(page[i].version, model[i].version);
+        EXPECT_EQ(page[i].values[1], model[i].values[1]);
+        EXPECT_EQ(page[i].values[3], model[i].values[3]);
+        EXPECT_EQ(page[i].values[0], Value{std::int64_t(0)});
+        EXPECT_EQ(page[i].values[2], Value{std::string()});
+    }
+    viewSpec.columns = {int(m_def.columns.size())};
+    EXPECT_EQ(m_file->view(viewSpec, e), nullptr);
+    EXPECT_EQ(e.code, FunctionNotSupported);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Orders, ViewPaging,
     ::testing::Values(ViewCase{"Physical", -1, "", {}}, ViewCase{"UniquePid", 0, "", {}},
