@@ -39,6 +39,7 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error)
             m_selectList += !read[i] ? (def.columns[i].type == ColumnType::Integer ? ", 0" : ", ''")
                                      : ", " + quoteIdentifier(def.columns[i].name);
         m_spec.withMemos = false;  // read as the list says, and marked as not read
+        m_read = std::move(read);
     }
     m_filter = compileFilter(viewSpec.filter, def);
     if (!m_filter.ok()) {
@@ -180,7 +181,7 @@ Error SqliteView::run(Slot slot, int components, const std::vector<Value>& extra
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
         if (used == out.size()) out.emplace_back();
-        m_file.readRow(st.get(), out[used++], m_spec.withMemos);
+        m_file.readRow(st.get(), out[used++], m_spec.withMemos, m_read.empty() ? nullptr : &m_read);
     }
     if (rc != SQLITE_DONE) return m_file.database().fail(rc);
     return {};

@@ -57,6 +57,7 @@ private:
     std::vector<Value> m_baseBinds;
     std::string m_orderAsc, m_orderDesc;
     std::string m_selectList;  // ViewSpec::columns' own; empty for the file's lists
+    std::vector<bool> m_read;  // ViewSpec::columns as a mark per column; empty for all
     // The file's shared reads, by slot (seeks by component count after the slots);
     // nullptr until first used, and again after the file was closed.
     std::vector<SqliteFile::SharedRead*> m_statements;
