@@ -8,10 +8,9 @@
 // baseline inserts only the rows the import adds, under the numbers it gives them, with
 // the same page cache, timed in turns with it, and both files are checked to hold the
 // same contacts afterwards. "rss_growth_MB" is how far the process's resident memory
-// grew over the import, "sqlite_growth_MB" how much of that is SQLite's heap (the page
-// cache, which SQLite fills as pages are read, up to kExchangeCacheKb): the rest is
-// flat in the number of rows when the file is read in chunks and nothing is kept per
-// row.
+// grew over the import: the page cache, which SQLite fills as pages are read up to
+// kExchangeCacheKb (or the file's size), and otherwise flat in the number of rows when
+// the file is read in chunks and nothing is kept per row.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -139,7 +138,7 @@ std::string contents(const std::string& dir, std::int64_t fileRows) {
 struct Figures {
     std::int64_t added = 0;
     int batches = 0;
-    double rssGrowth = 0, sqliteGrowth = 0;
+    double rssGrowth = 0;
 };
 
 std::string importOurs(Station& station, std::int64_t rows, Figures& f) {
@@ -149,13 +148,11 @@ std::string importOurs(Station& station, std::int64_t rows, Figures& f) {
     options.mapping = exchange::guessMapping(table.header(), data::contactsDef());
     exchange::ContactImport import(*station.files, table, options);
     const double before = residentMB();
-    const double sqliteBefore = double(sqlite3_memory_used()) / 1e6;
     if (!import.begin()) return "begin: " + station.lastMessage();
     // As the window's timer runs it, without the pause a waiting station gets.
     for (f.batches = 1; import.step(exchange::kExchangeSlice); ++f.batches) {
     }
     f.rssGrowth = residentMB() - before;
-    f.sqliteGrowth = double(sqlite3_memory_used()) / 1e6 - sqliteBefore;
     f.added = import.added();
     if (import.state() != exchange::ContactImport::State::Complete)
         return "the import stopped: " + station.lastMessage();
@@ -251,7 +248,6 @@ void importRows(benchmark::State& state, const GeneratedFile* master, std::int64
     state.counters["added"] = double(f.added);
     state.counters["batches"] = double(f.batches);
     state.counters["rss_growth_MB"] = f.rssGrowth;
-    state.counters["sqlite_growth_MB"] = f.sqliteGrowth;
     removeWorkCopy(oursDir);
     removeWorkCopy(sqlDir);
     if (!why.empty()) state.SkipWithError(why.c_str());
