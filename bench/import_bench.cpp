@@ -1,22 +1,29 @@
-// 100,000 CSV rows imported into a copy of the generated Contacts file (1,000,000
-// contacts unless $VX_BENCH_N says otherwise) against an INSERT ... SELECT of the same
-// rows from a table staged in the same file (goal: within 3x). The import runs as the
-// window runs it: batches of a time slice, each one transaction, every row checked
-// against its fields, matched by company and name and numbered by the numbering
-// service. "rss_growth_MB" is how far the process's resident memory grew over the
-// import: flat in the number of rows when the file is read in chunks and nothing is
-// kept per row.
+// CSV rows (10,000 and 100,000) imported into a copy of the generated Contacts file
+// (1,000,000 contacts unless $VX_BENCH_N says otherwise) against an INSERT ... SELECT
+// of the rows the import adds, staged in the same file (goal: within 3x). The import
+// runs as the window runs it: batches of a time slice, each one transaction, every row
+// checked against its fields, matched by company and name and numbered by the
+// numbering service. The rows follow the file's last contact as the generator makes
+// them, so about a third of them match a contact already there and are skipped: the
+// baseline inserts only the rows the import adds, under the numbers it gives them, with
+// the same page cache, timed in turns with it, and both files are checked to hold the
+// same contacts afterwards. "rss_growth_MB" is how far the process's resident memory
+// grew over the import: the page cache, which SQLite fills as pages are read up to
+// kExchangeCacheKb (or the file's size), and otherwise flat in the number of rows when
+// the file is read in chunks and nothing is kept per row.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 #include "bench/bench_files.h"
 #include "bench/ratio_reporter.h"
 #include "exchange/contact_import.h"
 #include "exchange/csv_writer.h"
+#include "platform/runtime/text.h"
 
 using namespace vx;
 using namespace vx::bench;
@@ -24,21 +31,23 @@ namespace con = vx::data::con;
 
 namespace {
 
-constexpr std::int64_t kImportRows = 100000;
+constexpr std::int64_t kImportSizes[] = {10000, 100000};
 const char* const kColumns[] = {"Company", "Contact", "Phone", "E-mail", "City", "State", "Zip"};
 constexpr int kFields[] = {con::COMPANY, con::CONTACT, con::TP1, con::EMAIL,
                            con::CITY,    con::STATE,   con::ZIP};
 
-std::string csvPath() { return benchRoot() + "/import-" + std::to_string(kImportRows) + ".csv"; }
+std::string csvPath(std::int64_t rows) {
+    return benchRoot() + "/import-" + std::to_string(rows) + ".csv";
+}
 
 // The contacts that would follow the file's last one, as a spreadsheet would hold them.
-bool writeCsv(std::int64_t first, std::string& why) {
-    std::ofstream out(csvPath(), std::ios::binary);
+bool writeCsv(std::int64_t first, std::int64_t rows, std::string& why) {
+    std::ofstream out(csvPath(rows), std::ios::binary);
     exchange::writeCsvRow(out, {std::begin(kColumns), std::end(kColumns)});
     ContactGenerator gen;
     storage::Record r;
     std::vector<std::string> row(std::size(kFields));
-    for (std::int64_t i = 0; i < kImportRows; ++i) {
+    for (std::int64_t i = 0; i < rows; ++i) {
         gen.make(first + i, r);
         for (size_t f = 0; f < std::size(kFields); ++f)
             row[f] = std::get<std::string>(r.values[size_t(kFields[f])]);
@@ -57,73 +66,191 @@ double residentMB() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-void importOurs(benchmark::State& state, const GeneratedFile* master) {
-    const std::string dir = benchRoot() + "/work-import-ours";
-    std::string why;
-    if (!makeWorkCopy(master->path, dir, why)) return state.SkipWithError(why.c_str());
-    double growth = 0;
-    std::int64_t added = 0;
-    {
-        Station station(dir);
-        for (auto _ : state) {
-            std::ifstream in(csvPath(), std::ios::binary);
-            exchange::CsvTable table(csvPath(), exchange::detectCsvFormat(in));
-            exchange::ImportOptions options;
-            options.mapping = exchange::guessMapping(table.header(), data::contactsDef());
-            exchange::ContactImport import(*station.files, table, options);
-            const double before = residentMB();
-            if (!import.begin()) return state.SkipWithError(station.lastMessage().c_str());
-            // As the window's timer runs it, without the pause a waiting station gets.
-            while (import.step(exchange::kExchangeSlice)) {
-            }
-            growth = residentMB() - before;
-            added = import.added();
-            if (import.state() != exchange::ContactImport::State::Complete)
-                state.SkipWithError(station.lastMessage().c_str());
-        }
-    }
-    state.counters["added"] = double(added);
-    state.counters["rss_growth_MB"] = growth;
-    removeWorkCopy(dir);
+// Without any blank and in lower case, as the import compares names.
+std::string withoutBlanks(const std::string& s) {
+    std::string out;
+    for (const char c : runtime::lowerAscii(s))
+        if (c != ' ' && c != '\t') out += c;
+    return out;
 }
 
-void importSql(benchmark::State& state, const GeneratedFile* master) {
-    const std::string dir = benchRoot() + "/work-import-sql";
-    std::string why;
-    if (!makeWorkCopy(master->path, dir, why)) return state.SkipWithError(why.c_str());
-    std::int64_t added = 0;
+// What the import is to add: the rows whose company and name (without case and blanks)
+// no contact of the file and no earlier row has, numbered on from the file's last.
+struct Expected {
+    std::vector<storage::Record> rows;  // PID and the imported fields
+};
+
+bool expectedRows(const GeneratedFile& master, std::int64_t count, Expected& out,
+                  std::string& why) {
+    out.rows.clear();
+    std::set<std::pair<std::string, std::string>> known;
     {
-        DirectDb db(contactsPath(dir));
-        // Staged untimed: the rows as the import would store them, numbered already.
-        std::string columns = "PID";
-        for (int f : kFields) columns += ", " + data::contactsDef().field(f).column;
-        bool ok = db.exec("CREATE TEMP TABLE staged (" + columns + ")") && db.exec("BEGIN");
-        {
-            DirectStatement insert(
-                db, "INSERT INTO staged VALUES " + placeholders(int(std::size(kFields)) + 1));
-            ContactGenerator gen;
-            storage::Record r;
-            for (std::int64_t i = 0; ok && i < kImportRows; ++i) {
-                gen.make(master->rows + 1 + i, r);
-                insert.bind(1, master->rows + 1 + i);
-                std::vector<std::string> texts;
-                for (int f : kFields) texts.push_back(std::get<std::string>(r.values[size_t(f)]));
-                for (size_t f = 0; f < texts.size(); ++f) insert.bind(int(f) + 2, texts[f]);
-                ok = insert.step() == SQLITE_DONE;
-                insert.reset();
-            }
+        DirectDb db(master.path);
+        DirectStatement all(db, "SELECT COMPANY, CONTACT FROM \"Contacts\"");
+        if (!db.ok() || !all.ok()) {
+            why = db.ok() ? all.error() : db.error();
+            return false;
         }
-        ok = ok && db.exec("COMMIT");
-        if (!ok) return state.SkipWithError(db.error().c_str());
-        for (auto _ : state) {
-            if (!db.exec("BEGIN IMMEDIATE; INSERT INTO \"Contacts\" (" + columns +
-                         ", _version) SELECT " + columns + ", 1 FROM staged; COMMIT"))
-                return state.SkipWithError(db.error().c_str());
-            added = sqlite3_changes(db.handle());
+        while (all.step() == SQLITE_ROW) {
+            auto text = [&](int c) {
+                return std::string(reinterpret_cast<const char*>(sqlite3_column_text(all.get(), c)),
+                                   size_t(sqlite3_column_bytes(all.get(), c)));
+            };
+            known.emplace(withoutBlanks(text(0)), withoutBlanks(text(1)));
         }
     }
-    state.counters["added"] = double(added);
-    removeWorkCopy(dir);
+    ContactGenerator gen;
+    storage::Record r;
+    std::int64_t next = master.rows;
+    for (std::int64_t i = 0; i < count; ++i) {
+        gen.make(master.rows + 1 + i, r);
+        const auto key = std::pair{withoutBlanks(std::get<std::string>(r.values[con::COMPANY])),
+                                   withoutBlanks(std::get<std::string>(r.values[con::CONTACT]))};
+        if (!known.insert(key).second) continue;
+        r.values[con::PID] = ++next;
+        out.rows.push_back(r);
+    }
+    return true;
+}
+
+std::string importedColumns() {
+    std::string columns = "PID";
+    for (int f : kFields) columns += ", " + data::contactsDef().field(f).column;
+    return columns;
+}
+
+// What the two imports are compared by: the contacts past the file's own, every column
+// the import writes.
+std::string contents(const std::string& dir, std::int64_t fileRows) {
+    DirectDb db(contactsPath(dir));
+    DirectStatement st(db,
+                       "SELECT count(*), total(PID), total(length(COMPANY || '|' || CONTACT "
+                       "|| '|' || TP1 || '|' || EMAIL || '|' || CITY || '|' || STATE || '|' "
+                       "|| ZIP) * PID) FROM \"Contacts\" WHERE PID > ?");
+    if (!db.ok() || !st.ok()) return "unreadable";
+    st.bind(1, fileRows);
+    std::string out;
+    if (st.step() == SQLITE_ROW)
+        for (int c = 0; c < 3; ++c) out += std::to_string(sqlite3_column_double(st.get(), c)) + " ";
+    return out;
+}
+
+struct Figures {
+    std::int64_t added = 0;
+    int batches = 0;
+    double rssGrowth = 0;
+};
+
+std::string importOurs(Station& station, std::int64_t rows, Figures& f) {
+    std::ifstream in(csvPath(rows), std::ios::binary);
+    exchange::CsvTable table(csvPath(rows), exchange::detectCsvFormat(in));
+    exchange::ImportOptions options;
+    options.mapping = exchange::guessMapping(table.header(), data::contactsDef());
+    exchange::ContactImport import(*station.files, table, options);
+    const double before = residentMB();
+    if (!import.begin()) return "begin: " + station.lastMessage();
+    // As the window's timer runs it, without the pause a waiting station gets.
+    for (f.batches = 1; import.step(exchange::kExchangeSlice); ++f.batches) {
+    }
+    f.rssGrowth = residentMB() - before;
+    f.added = import.added();
+    if (import.state() != exchange::ContactImport::State::Complete)
+        return "the import stopped: " + station.lastMessage();
+    return {};
+}
+
+// A direct connection to the copy with the import's page cache and the staged rows
+// attached, made outside the timing as the import's station is.
+std::unique_ptr<DirectDb> sqlSide(const std::string& dir, std::string& why) {
+    auto db = std::make_unique<DirectDb>(contactsPath(dir));
+    if (!db->ok() ||
+        !db->exec("PRAGMA cache_size=-" + std::to_string(exchange::kExchangeCacheKb))) {
+        why = db->error();
+        return db;
+    }
+    DirectStatement attach(*db, "ATTACH ? AS staged");
+    const std::string staged = dir + "/STAGED.DB";
+    attach.bind(1, staged);
+    if (!attach.ok() || attach.step() != SQLITE_DONE) why = "attach: " + db->error();
+    return db;
+}
+
+std::string importSql(DirectDb& db) {
+    const std::string columns = importedColumns();
+    return db.exec("BEGIN IMMEDIATE; INSERT INTO \"Contacts\" (" + columns + ", _version) SELECT " +
+                   columns + ", 1 FROM staged.staged; COMMIT")
+               ? std::string()
+               : db.error();
+}
+
+// Stages the expected rows in a file of their own beside the copy (the baseline
+// attaches it), so that the copy itself is the generated file and nothing else.
+std::string stage(const std::string& dir, const Expected& expected) {
+    const std::string path = dir + "/STAGED.DB";
+    std::remove(path.c_str());
+    sqlite3* raw = nullptr;
+    sqlite3_open(path.c_str(), &raw);
+    sqlite3_close(raw);
+    DirectDb db(path);
+    const std::string columns = importedColumns();
+    bool ok = db.exec("CREATE TABLE staged (" + columns + ")") && db.exec("BEGIN");
+    {
+        DirectStatement insert(
+            db, "INSERT INTO staged VALUES " + placeholders(int(std::size(kFields)) + 1));
+        for (const storage::Record& r : expected.rows) {
+            if (!ok) break;
+            insert.bind(1, std::get<std::int64_t>(r.values[con::PID]));
+            for (size_t f = 0; f < std::size(kFields); ++f)
+                insert.bind(int(f) + 2, std::get<std::string>(r.values[size_t(kFields[f])]));
+            ok = insert.step() == SQLITE_DONE;
+            insert.reset();
+        }
+    }
+    ok = ok && db.exec("COMMIT");
+    return ok ? std::string() : db.error();
+}
+
+void importRows(benchmark::State& state, const GeneratedFile* master, std::int64_t rows) {
+    const std::string oursDir = benchRoot() + "/work-import-ours";
+    const std::string sqlDir = benchRoot() + "/work-import-sql";
+    std::string why;
+    Expected expected;
+    if (!expectedRows(*master, rows, expected, why)) return state.SkipWithError(why.c_str());
+    Figures f;
+    std::unique_ptr<Station> station;
+    std::unique_ptr<DirectDb> db;
+    paired(
+        state, "sql",
+        [&] {
+            f = {};
+            station.reset();
+            db.reset();
+            for (const std::string& dir : {oursDir, sqlDir})
+                if (why.empty()) makeWorkCopy(master->path, dir, why);
+            if (why.empty()) why = stage(sqlDir, expected);
+            if (why.empty()) station = std::make_unique<Station>(oursDir);
+            if (why.empty()) db = sqlSide(sqlDir, why);
+        },
+        [&] {
+            if (why.empty()) why = importOurs(*station, rows, f);
+        },
+        [&] {
+            if (why.empty()) why = importSql(*db);
+        });
+    station.reset();
+    db.reset();
+    if (why.empty() && f.added != std::int64_t(expected.rows.size()))
+        why = "the import added " + std::to_string(f.added) + " rows, the baseline " +
+              std::to_string(expected.rows.size());
+    if (why.empty() && contents(oursDir, master->rows) != contents(sqlDir, master->rows))
+        why = "the two imports left different contacts";
+    state.counters["rows"] = double(rows);
+    state.counters["added"] = double(f.added);
+    state.counters["batches"] = double(f.batches);
+    state.counters["rss_growth_MB"] = f.rssGrowth;
+    removeWorkCopy(oursDir);
+    removeWorkCopy(sqlDir);
+    if (!why.empty()) state.SkipWithError(why.c_str());
 }
 
 }  // namespace
@@ -142,25 +269,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string why;
-    if (!writeCsv(rows + 1, why)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return 1;
+    for (std::int64_t n : kImportSizes) {
+        if (!writeCsv(rows + 1, n, why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return 1;
+        }
     }
-    std::printf("%s: %lld contacts; %lld rows to import\n", file.path.c_str(),
-                static_cast<long long>(rows), static_cast<long long>(kImportRows));
+    std::printf("%s: %lld contacts\n", file.path.c_str(), static_cast<long long>(rows));
     const GeneratedFile* m = &file;
-    using Bench = void (*)(benchmark::State&, const GeneratedFile*);
-    const std::pair<const char*, Bench> benches[] = {{"import/csv100000/file", importOurs},
-                                                     {"import/csv100000/sql", importSql}};
-    for (const auto& [name, fn] : benches)
-        benchmark::RegisterBenchmark(name, fn, m)
+    for (std::int64_t n : kImportSizes)
+        benchmark::RegisterBenchmark(("import/csv" + std::to_string(n) + "/file").c_str(),
+                                     importRows, m, n)
             ->Unit(benchmark::kSecond)
-            ->UseRealTime()
+            ->UseManualTime()
             ->Iterations(1);
     RatioReporter reporter;
     reporter.setTarget("import", 3.0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::remove(csvPath().c_str());
+    for (std::int64_t n : kImportSizes) std::remove(csvPath(n).c_str());
     return reporter.allTargetsMet() ? 0 : 2;
 }

@@ -66,21 +66,34 @@ Error Numbering::highest(std::int64_t& out) {
 }
 
 Error Numbering::addNumbered(RecordBuffer& buffer, bool* readFailed) {
-    std::int64_t next = 0;
-    Error e = highest(next);
+    std::int64_t last = 0;
+    Error e = highest(last);
     if (readFailed) *readFailed = !e.ok();
     if (!e.ok()) return e;
+    return addAfter(buffer, last);
+}
+
+Error Numbering::addAfter(RecordBuffer& buffer, std::int64_t& last) {
+    if (m_key < 0) return Error{storage::FunctionNotSupported, "no auto-number key"};
     storage::Record& rec = buffer.record();
+    std::int64_t next = last;
+    Error e;
     // Under the write lock nobody else adds; the steps are for a file another tool
     // numbers behind the lock's back.
     for (int step = 0; step < 100; ++step) {
-        if (!buffer.setNumber(m_field, ++next))
-            return Error{storage::FieldTooLong, "no number left"};
+        if (!buffer.setNumber(m_field, ++next)) {
+            e = Error{storage::FieldTooLong, "no number left"};
+            break;
+        }
         rec.position = 0;
         e = m_file.add(rec);
         if (e.code != storage::CreatesDuplicateKey) break;
     }
-    if (!e.ok()) buffer.setNumber(m_field, 0);
+    if (!e.ok()) {
+        buffer.setNumber(m_field, 0);
+        return e;
+    }
+    last = next;
     return e;
 }
 

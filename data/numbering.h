@@ -47,6 +47,12 @@ public:
     // number rather than from the add.
     storage::Error addNumbered(RecordBuffer& buffer, bool* readFailed = nullptr);
 
+    // As addNumbered, past `last` rather than past the highest number read again: a run
+    // of adds in one write transaction reads highest() once and hands each add the
+    // number the one before gave (or a higher one the caller added under meanwhile).
+    // `last` becomes the number given; on failure it is kept and the buffer unnumbered.
+    storage::Error addAfter(RecordBuffer& buffer, std::int64_t& last);
+
 private:
     storage::Error highestIn(const NumberSource& source, std::int64_t& out);
 

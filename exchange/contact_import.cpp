@@ -72,6 +72,15 @@ ContactImport::ContactImport(data::DataFiles& files, ImportTable& table, ImportO
       m_set(files.of(m_options.target)),
       m_row(m_set.fm.def()) {}
 
+ContactImport::~ContactImport() { restoreCache(); }
+
+void ContactImport::restoreCache() {
+    // Only while the file is still the one given the cache (and open).
+    if (m_cached && m_cached == m_set.fm.file() && m_cached->isOpen())
+        m_cached->driverString("CACHE=OFF");
+    m_cached = nullptr;
+}
+
 int ContactImport::field(const char* column) const {
     const data::FileDef& def = m_set.fm.def();
     return def.indexOf(def.prefix + ":" + column);
@@ -135,8 +144,39 @@ bool ContactImport::begin() {
     m_stoppedAt = 0;
     if (!m_hasPending && !m_table.rewind())
         return refuse("The file cannot be read again: " + m_table.error());
-    if (m_options.match == MatchRule::ByEmail && !loadEmails(*file)) return false;
+    if (m_options.match == MatchRule::ByEmail ? !loadEmails(*file) : !openLookups(*file))
+        return false;
     m_state = State::Running;
+    if (!m_cached && file->driverString("CACHE=" + std::to_string(kExchangeCacheKb)).ok())
+        m_cached = file;
+    return true;
+}
+
+bool ContactImport::openLookups(storage::DataFile& file) {
+    const data::FileDef& def = m_set.fm.def();
+    auto over = [&](int f, std::unique_ptr<storage::View>& view) {
+        storage::ViewSpec viewSpec;
+        viewSpec.key = keyOn(def, f);
+        viewSpec.rangeEqual = {m_row.record().values[size_t(f)]};  // each row sets its own
+        viewSpec.withMemos = false;
+        // Only what a row is compared by: a company's records are read whole otherwise.
+        viewSpec.columns = {field("COMPANY"), field("CONTACT"), f};
+        storage::Error e;
+        view = file.view(viewSpec, e);
+        if (!view) data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
+        return bool(view);
+    };
+    m_byName.reset();
+    switch (m_options.match) {
+        case MatchRule::ByNumber:
+            return over(field("PID"), m_byKey);
+        case MatchRule::ByPhone:
+            return over(field("TP1"), m_byKey);
+        case MatchRule::ByEmail:
+            return true;
+        case MatchRule::ByCompanyAndName:
+            return over(field("COMPANY"), m_byKey) && over(field("CONTACT"), m_byName);
+    }
     return true;
 }
 
@@ -167,21 +207,16 @@ bool ContactImport::loadEmails(storage::DataFile& file) {
     return true;
 }
 
-storage::Error ContactImport::findMatch(storage::DataFile& file, storage::Position& found) {
+storage::Error ContactImport::findMatch(storage::Position& found) {
     found = 0;
-    const data::FileDef& def = m_set.fm.def();
     const storage::Record& row = m_row.record();
-    auto firstOf = [&](int key, const storage::Value& value, auto accept) -> storage::Error {
-        storage::ViewSpec viewSpec;
-        viewSpec.key = key;
-        viewSpec.rangeEqual = {value};
-        viewSpec.withMemos = false;
-        storage::Error e;
-        std::unique_ptr<storage::View> same = file.view(viewSpec, e);
-        if (!same) return e;
-        std::vector<storage::Record> page;
-        for (e = same->first(kPage, page); e.ok() && !page.empty();
-             e = same->after(page.back(), kPage, page)) {
+    auto firstOf = [&](storage::View& same, const storage::Value& value,
+                       auto accept) -> storage::Error {
+        storage::Error e = same.setRange({value});
+        if (!e.ok()) return e;
+        std::vector<storage::Record>& page = m_page;
+        for (e = same.first(kPage, page); e.ok() && !page.empty();
+             e = same.after(storage::Record(page.back()), kPage, page)) {
             for (const storage::Record& r : page) {
                 if (accept(r)) {
                     found = r.position;
@@ -195,12 +230,12 @@ storage::Error ContactImport::findMatch(storage::DataFile& file, storage::Positi
     switch (m_options.match) {
         case MatchRule::ByNumber: {
             const int pid = field("PID");
-            return firstOf(keyOn(def, pid), row.values[size_t(pid)],
+            return firstOf(*m_byKey, row.values[size_t(pid)],
                            [](const storage::Record&) { return true; });
         }
         case MatchRule::ByPhone: {
             const int tp1 = field("TP1");
-            return firstOf(keyOn(def, tp1), row.values[size_t(tp1)],
+            return firstOf(*m_byKey, row.values[size_t(tp1)],
                            [](const storage::Record&) { return true; });
         }
         case MatchRule::ByEmail: {
@@ -215,7 +250,8 @@ storage::Error ContactImport::findMatch(storage::DataFile& file, storage::Positi
             // Looked up by the company, or by the name for a row without one: a file's
             // contacts without a company are often the most of any company.
             const int by = firm.empty() ? contact : company;
-            return firstOf(keyOn(def, by), row.values[size_t(by)], [&](const storage::Record& r) {
+            storage::View& view = firm.empty() ? *m_byName : *m_byKey;
+            return firstOf(view, row.values[size_t(by)], [&](const storage::Record& r) {
                 return withoutBlanks(std::get<std::string>(r.values[size_t(company)])) == firm &&
                        withoutBlanks(std::get<std::string>(r.values[size_t(contact)])) == name;
             });
@@ -242,20 +278,31 @@ storage::Error ContactImport::addRecord(storage::DataFile& file, bool& refused,
             reason = "the number " + buffer.text(pid) + " belongs to another record";
             return {};
         }
-        return file.add(buffer.record());
+        storage::Error e = file.add(buffer.record());
+        if (e.ok() && m_numbering) m_lastNumber = std::max(m_lastNumber, buffer.number(pid));
+        return e;
     }
-    data::Numbering numbering(m_set.fm.def(), file);
-    // Past the other file's numbers: a lead keeps its number when it becomes a contact.
-    data::DataFiles::Set& other = m_files.of(
-        m_options.target == data::FileId::Contacts ? data::FileId::Leads : data::FileId::Contacts);
-    storage::DataFile* otherFile = m_files.database().file(other.fm.def().table);
-    if (m_options.target == data::FileId::Leads) otherFile = other.fm.file();
-    if (otherFile && otherFile->isOpen()) {
-        const data::FileDef& od = other.fm.def();
-        const int of = od.indexOf(od.prefix + ":PID");
-        numbering.alsoAvoid({otherFile, &od, of, keyOn(od, of)});
+    if (!m_numbering) {
+        // Once a batch, under its write transaction: each row after gets the number past
+        // the one before (addRecord above moves it past a number a row brought).
+        m_numbering.emplace(m_set.fm.def(), file);
+        // Past the other file's numbers: a lead keeps its number when it becomes a contact.
+        data::DataFiles::Set& other =
+            m_files.of(m_options.target == data::FileId::Contacts ? data::FileId::Leads
+                                                                  : data::FileId::Contacts);
+        storage::DataFile* otherFile = m_files.database().file(other.fm.def().table);
+        if (m_options.target == data::FileId::Leads) otherFile = other.fm.file();
+        if (otherFile && otherFile->isOpen()) {
+            const data::FileDef& od = other.fm.def();
+            const int of = od.indexOf(od.prefix + ":PID");
+            m_numbering->alsoAvoid({otherFile, &od, of, keyOn(od, of)});
+        }
+        if (storage::Error e = m_numbering->highest(m_lastNumber); !e.ok()) {
+            m_numbering.reset();
+            return e;
+        }
     }
-    return numbering.addNumbered(buffer);
+    return m_numbering->addAfter(buffer, m_lastNumber);
 }
 
 ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const CsvRow& row,
@@ -286,7 +333,7 @@ ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const C
             break;
     }
     storage::Position match = 0;
-    if (error = findMatch(file, match); !error.ok()) return Outcome::Refused;
+    if (error = findMatch(match); !error.ok()) return Outcome::Refused;
     Outcome outcome = Outcome::Skipped;
     if (match != 0) {
         if (m_options.onMatch == OnMatch::Update) {
@@ -319,6 +366,7 @@ ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const C
 
 void ContactImport::stopAt(int line, State state, std::string why) {
     m_state = state;
+    restoreCache();
     m_stoppedAt = line;
     m_notes.push_back({line, ImportNote::Kind::Stopped, std::move(why)});
 }
@@ -341,6 +389,7 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
                "stopped: " + tx.beginError().describe());
         return false;
     }
+    m_numbering.reset();  // the numbers are read again under this batch's lock
     const auto until = std::chrono::steady_clock::now() + budget;
     const size_t notesBefore = m_notes.size();
     const auto countsBefore = std::array{m_added, m_updated, m_skipped, m_refused, m_cut};
@@ -394,6 +443,7 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
             }
             if (atEnd) {
                 m_state = State::Complete;
+                restoreCache();
                 return false;
             }
             return true;
@@ -428,6 +478,7 @@ void ContactImport::cancel() {
     }
     if (!m_hasPending) {
         m_state = State::Complete;
+        restoreCache();
         return;
     }
     stopAt(m_pending.line, State::Cancelled, "stopped: cancelled before this line");

@@ -25,12 +25,14 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "data/data_files.h"
+#include "data/numbering.h"
 #include "exchange/import_fields.h"
 #include "exchange/import_table.h"
 
@@ -64,6 +66,11 @@ bool prepareRow(const CsvRow& row, std::size_t columns, const ImportOptions& opt
 
 // How long one batch may keep a window from painting (one transaction).
 inline constexpr std::chrono::milliseconds kExchangeSlice{250};
+// The target file's page cache while an import runs, in KiB (the connection's default
+// is 2 MB): every row added goes into each of the file's keys at its own place, spread
+// over the whole file, and without the pages in memory each batch reads them from disk
+// again. SQLite takes the memory only as pages are read.
+inline constexpr int kExchangeCacheKb = 256 * 1024;
 
 class ContactImport {
 public:
@@ -73,10 +80,14 @@ public:
     ContactImport(data::DataFiles& files, ImportTable& table, ImportOptions options);
     ContactImport(const ContactImport&) = delete;
     ContactImport& operator=(const ContactImport&) = delete;
+    // Gives the target file its own page cache back if the import still holds it.
+    ~ContactImport();
 
     // Checks the file and the options and opens the target file. False after a message
     // (a file that is not CSV or vCard, an empty file, no column mapped, matching by a
-    // field no column is mapped to): then nothing is written.
+    // field no column is mapped to): then nothing is written. From here until the import
+    // completes, stops or is cancelled the target file has a page cache of
+    // kExchangeCacheKb.
     bool begin();
     // Reads and writes rows, at least one and then until `budget` has passed, in one
     // transaction. True while rows are left.
@@ -104,10 +115,12 @@ public:
 private:
     enum class Outcome { Added, Updated, Skipped, Refused };
     Outcome importRow(storage::DataFile& file, const CsvRow& row, storage::Error& error);
-    storage::Error findMatch(storage::DataFile& file, storage::Position& found);
+    storage::Error findMatch(storage::Position& found);
     storage::Error addRecord(storage::DataFile& file, bool& refused, std::string& reason);
     bool loadEmails(storage::DataFile& file);
+    bool openLookups(storage::DataFile& file);
     void stopAt(int line, State state, std::string why);
+    void restoreCache();
     int field(const char* column) const;
 
     data::DataFiles& m_files;
@@ -117,7 +130,15 @@ private:
     data::RecordBuffer m_row;  // the row made into a record, away from the shared buffer
     State m_state = State::Idle;
     std::unordered_map<std::string, storage::Position> m_emails;  // ByEmail only
-    CsvRow m_pending;  // the row a cancel read but did not write
+    // The views a row is looked up through, made once by begin(): over the key of the
+    // rule's field (the company's for ByCompanyAndName), and the name's key.
+    std::unique_ptr<storage::View> m_byKey, m_byName;
+    std::vector<storage::Record> m_page;  // a lookup's records, read into again
+    // This batch's numbering: the highest number read once, then each given one.
+    std::optional<data::Numbering> m_numbering;
+    std::int64_t m_lastNumber = 0;
+    storage::DataFile* m_cached = nullptr;  // the file given kExchangeCacheKb
+    CsvRow m_pending;                       // the row a cancel read but did not write
     bool m_hasPending = false;
     int m_resumeLine = 0;  // rows before this line were dealt with before a stop
     int m_lastLine = 0;    // the line of the last row of the last batch committed

@@ -74,7 +74,8 @@ void SqliteFile::dropStatements() {
     m_seekFrom.reset();
 }
 
-void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos) const {
+void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos,
+                         const std::vector<bool>* read) const {
     out.position = sqlite3_column_int64(st, 0);
     out.version = sqlite3_column_int64(st, 1);
     out.memosRead = withMemos;
@@ -82,7 +83,14 @@ void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos) const {
     out.values.resize(n);
     for (size_t i = 0; i < n; ++i) {
         int col = int(i) + 2;
-        if (m_def.columns[i].type == ColumnType::Integer) {
+        if (read && !(*read)[i]) {
+            if (m_def.columns[i].type == ColumnType::Integer)
+                out.values[i] = std::int64_t(0);
+            else if (auto* s = std::get_if<std::string>(&out.values[i]))
+                s->clear();
+            else
+                out.values[i] = std::string();
+        } else if (m_def.columns[i].type == ColumnType::Integer) {
             out.values[i] = std::int64_t(sqlite3_column_int64(st, col));
         } else {
             const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));

@@ -42,6 +42,7 @@ TableSql buildTableSql(const TableDef& def, bool hidden) {
 
     t.selectList = hidden ? "rowid, _version" : "rowid, 0";
     t.selectListNoMemos = t.selectList;
+    t.selectHead = t.selectList;
     std::string insertCols, insertVals;
     for (size_t i = 0; i < def.columns.size(); ++i) {
         const auto& c = def.columns[i];

@@ -26,7 +26,8 @@ struct TableSql {
     std::string createTable;  // as sqlite_master keeps it
     std::string selectList;   // "rowid, _version, c1, ..." (all columns)
     std::string selectListNoMemos;
-    std::string insert;  // INSERT ... VALUES (?...)
+    std::string selectHead;  // "rowid, _version": what every select list starts with
+    std::string insert;      // INSERT ... VALUES (?...)
     std::vector<KeySql> keys;
 };
 

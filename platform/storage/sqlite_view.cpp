@@ -24,6 +24,23 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error)
         m_orderAsc = "rowid";
         m_orderDesc = "rowid DESC";
     }
+    if (!viewSpec.columns.empty()) {
+        std::vector<bool> read(def.columns.size(), false);
+        for (int c : viewSpec.columns) {
+            if (c < 0 || size_t(c) >= def.columns.size()) {
+                error = Error{FunctionNotSupported, "no column " + std::to_string(c)};
+                return;
+            }
+            read[size_t(c)] = true;
+        }
+        // The same shape as the file's list, so that a row is read as every other is.
+        m_selectList = file.sql().selectHead;
+        for (size_t i = 0; i < def.columns.size(); ++i)
+            m_selectList += !read[i] ? (def.columns[i].type == ColumnType::Integer ? ", 0" : ", ''")
+                                     : ", " + quoteIdentifier(def.columns[i].name);
+        m_spec.withMemos = false;  // read as the list says, and marked as not read
+        m_read = std::move(read);
+    }
     m_filter = compileFilter(viewSpec.filter, def);
     if (!m_filter.ok()) {
         error = Error{FunctionNotSupported, "filter: " + m_filter.error};
@@ -127,8 +144,9 @@ std::string SqliteView::sqlFor(Slot slot, int components) const {
         default:
             break;
     }
-    const std::string& list =
-        m_spec.withMemos ? m_file.sql().selectList : m_file.sql().selectListNoMemos;
+    const std::string& list = !m_selectList.empty() ? m_selectList
+                              : m_spec.withMemos    ? m_file.sql().selectList
+                                                    : m_file.sql().selectListNoMemos;
     std::string sql = "SELECT " + list + " FROM " + m_file.qualifiedTable();
     if (!where.empty()) sql += " WHERE " + where;
     if (slot == Contains) return sql + " LIMIT 1";
@@ -163,7 +181,7 @@ Error SqliteView::run(Slot slot, int components, const std::vector<Value>& extra
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
         if (used == out.size()) out.emplace_back();
-        m_file.readRow(st.get(), out[used++], m_spec.withMemos);
+        m_file.readRow(st.get(), out[used++], m_spec.withMemos, m_read.empty() ? nullptr : &m_read);
     }
     if (rc != SQLITE_DONE) return m_file.database().fail(rc);
     return {};
@@ -258,6 +276,17 @@ bool SqliteView::contains(Position position) {
     size_t used = 0;
     Error e = run(Contains, 0, {Value{std::int64_t(position)}}, 1, out, used);
     return e.ok() && used > 0;
+}
+
+Error SqliteView::setRange(const std::vector<Value>& rangeEqual) {
+    if (rangeEqual.size() != m_spec.rangeEqual.size())
+        return Error{FunctionNotSupported, "a range of another length"};
+    // The range's values are the last of the binds every read shares; run() binds them
+    // again at the next read since they differ from what the statement holds.
+    std::copy(rangeEqual.begin(), rangeEqual.end(),
+              m_baseBinds.end() - std::ptrdiff_t(rangeEqual.size()));
+    m_spec.rangeEqual = rangeEqual;
+    return {};
 }
 
 std::vector<std::string> SqliteView::statementsForPlanCheck() const {

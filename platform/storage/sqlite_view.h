@@ -28,6 +28,7 @@ public:
     Error before(const Record& from, int n, std::vector<Record>& out) override;
     Error seek(const Record& at, int components, int n, std::vector<Record>& out) override;
     bool contains(Position position) override;
+    Error setRange(const std::vector<Value>& rangeEqual) override;
 
     int keyComponents() const { return int(m_columns.size()); }
     void dropStatements();
@@ -55,6 +56,8 @@ private:
     std::string m_base;     // the WHERE conditions every read shares
     std::vector<Value> m_baseBinds;
     std::string m_orderAsc, m_orderDesc;
+    std::string m_selectList;  // ViewSpec::columns' own; empty for the file's lists
+    std::vector<bool> m_read;  // ViewSpec::columns as a mark per column; empty for all
     // The file's shared reads, by slot (seeks by component count after the slots);
     // nullptr until first used, and again after the file was closed.
     std::vector<SqliteFile::SharedRead*> m_statements;

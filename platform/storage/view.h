@@ -20,6 +20,11 @@ struct ViewSpec {
     // Range: the leading key components equal to these values (the browse's range limit).
     std::vector<Value> rangeEqual;
     bool withMemos = true;  // false reads memo columns as empty
+    // When not empty, the only columns read (by index into TableDef::columns); every
+    // other one reads as empty, a text "" and a number 0. A lookup that compares a
+    // record by two fields then costs little more than its seek; such a record is for
+    // looking at, never for writing back.
+    std::vector<int> columns;
 };
 
 class View {
@@ -38,6 +43,13 @@ public:
     virtual Error seek(const Record& at, int components, int n, std::vector<Record>& out) = 0;
     // Whether a record (by its position) is in the view.
     virtual bool contains(Position position) = 0;
+    // Gives the range new values, as many as the view was made with: one view then
+    // reads group after group (a lookup per row of a bulk job) on statements prepared
+    // once. FunctionNotSupported for another count, or a view without this.
+    virtual Error setRange(const std::vector<Value>& rangeEqual) {
+        (void)rangeEqual;
+        return Error{FunctionNotSupported, "setRange"};
+    }
 };
 
 }  // namespace vx::storage

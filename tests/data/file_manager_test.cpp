@@ -4,6 +4,7 @@
 #include <QFile>
 #include <fstream>
 
+#include "data/numbering.h"
 #include "data_fixture.h"
 
 namespace vx::data::testing {
@@ -150,6 +151,37 @@ TEST_F(DataTest, TextInTheNumberColumnDoesNotBlockNumbering) {
         ASSERT_EQ(c.fm.insert(), Outcome::Ok);
     }
     EXPECT_TRUE(m_sink.messages().empty());
+    c.rm.close();
+}
+
+// A run of adds in one transaction reads the highest number once and goes on from the
+// number the add before gave, stepping over one taken behind its back.
+TEST_F(DataTest, NumbersAfterTheLastGivenStepOverOnesTakenMeanwhile) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    addContact(4, "Four");
+    addContact(9, "Nine");
+    storage::DataFile* file = c.fm.file();
+    {
+        storage::Transaction tx(m_files->database(), {file});
+        ASSERT_TRUE(tx.active());
+        Numbering numbering(c.fm.def(), *file);
+        std::int64_t last = 0;
+        ASSERT_TRUE(numbering.highest(last).ok());
+        EXPECT_EQ(last, 9);
+        c.buffer.clear();
+        ASSERT_TRUE(numbering.addAfter(c.buffer, last).ok());
+        EXPECT_EQ(last, 10);
+        c.buffer.clear();
+        c.buffer.setNumber(con::PID, 11);  // another tool's record, numbered without the lock
+        ASSERT_TRUE(file->add(c.buffer.record()).ok());
+        c.buffer.clear();
+        ASSERT_TRUE(numbering.addAfter(c.buffer, last).ok());
+        EXPECT_EQ(last, 12);
+        EXPECT_EQ(c.buffer.number(con::PID), 12);
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    EXPECT_EQ(file->recordCount(), 5);
     c.rm.close();
 }
 

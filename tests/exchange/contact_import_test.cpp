@@ -6,6 +6,8 @@
 
 #include "exchange/contact_import.h"
 
+#include <sqlite3.h>
+
 #include <QProcess>
 #include <fstream>
 #include <set>
@@ -14,6 +16,8 @@
 #include "data/data_fixture.h"
 #include "platform/runtime/day_number.h"
 #include "platform/runtime/time_number.h"
+#include "platform/storage/sqlite_database.h"
+#include "platform/storage/sqlite_file.h"
 
 using namespace vx;
 using namespace vx::exchange;
@@ -58,6 +62,21 @@ protected:
     }
     static std::int64_t number(const storage::Record& r, int field) {
         return std::get<std::int64_t>(r.values[size_t(field)]);
+    }
+    std::int64_t contactsCache() {
+        auto* file = dynamic_cast<storage::sqlite::SqliteFile*>(m_files->contacts().fm.file());
+        if (!file) return 0;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(file->database().handle(), "PRAGMA \"Contacts\".cache_size", -1, &st,
+                           nullptr);
+        const std::int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+        sqlite3_finalize(st);
+        return v;
+    }
+    std::string writeCsv(const std::string& name, const std::string& content) {
+        const std::string path = dir() + "/" + name;
+        std::ofstream(path) << content;
+        return path;
     }
 };
 
@@ -326,6 +345,57 @@ TEST_F(ImportTest, ACancelledImportContinuesWhereItStoppedWithoutDuplicates) {
     const auto stored = contacts();
     ASSERT_EQ(stored.size(), 20u);
     EXPECT_EQ(text(stored[5], con::COMPANY), "Firm 6");
+}
+
+// Numbers are read once a batch: a row that brings its own number moves the rows after
+// it in the same batch past that number, as a number read again for each row would.
+TEST_F(ImportTest, RowsNumberedInOneBatchGoPastANumberARowBrought) {
+    addContact(7, "Existing");
+    CsvTable table = openCsv(writeCsv("own.csv", "No,Company\n,Acme\n50,Beta\n,Gamma\n,Delta\n"));
+    ContactImport import(*m_files, table, optionsFor(table));
+    ASSERT_TRUE(import.begin());
+    ASSERT_FALSE(import.step(std::chrono::hours(1)));  // one batch, to the end
+    ASSERT_EQ(import.state(), ContactImport::State::Complete);
+    std::vector<std::pair<std::int64_t, std::string>> stored;
+    for (const storage::Record& r : contacts())
+        stored.emplace_back(number(r, con::PID), text(r, con::COMPANY));
+    EXPECT_EQ(stored,
+              (std::vector<std::pair<std::int64_t, std::string>>{
+                  {7, "Existing"}, {8, "Acme"}, {50, "Beta"}, {51, "Gamma"}, {52, "Delta"}}));
+}
+
+// The target file works with a large page cache while the import runs and gets its own
+// back when the import completes, is cancelled, or is dropped half-way.
+TEST_F(ImportTest, AnImportGivesTheFileItsPageCacheBack) {
+    const std::int64_t before = contactsCache();
+    ASSERT_NE(before, 0);
+    ASSERT_NE(before, -std::int64_t(kExchangeCacheKb));
+    CsvTable table = openCsv(writeCsv("three.csv", "Company\nA\nB\nC\n"));
+    enum class End { Complete, Cancel, Drop };
+    for (End end : {End::Complete, End::Cancel, End::Drop}) {
+        SCOPED_TRACE(int(end));
+        {
+            ContactImport import(*m_files, table, optionsFor(table));
+            ASSERT_TRUE(import.begin());
+            EXPECT_EQ(contactsCache(), -std::int64_t(kExchangeCacheKb));
+            ASSERT_TRUE(import.step(std::chrono::milliseconds(0)));
+            EXPECT_EQ(contactsCache(), -std::int64_t(kExchangeCacheKb));
+            if (end == End::Complete) {
+                while (import.step(std::chrono::milliseconds(0))) {
+                }
+                EXPECT_EQ(import.state(), ContactImport::State::Complete);
+                EXPECT_EQ(contactsCache(), before);
+            } else if (end == End::Cancel) {
+                import.cancel();
+                EXPECT_EQ(import.state(), ContactImport::State::Cancelled);
+                EXPECT_EQ(contactsCache(), before);
+                ASSERT_TRUE(import.begin());  // resumed: the cache again until it ends
+                EXPECT_EQ(contactsCache(), -std::int64_t(kExchangeCacheKb));
+                ASSERT_TRUE(import.run(std::chrono::milliseconds(0)));
+            }
+        }
+        EXPECT_EQ(contactsCache(), before);
+    }
 }
 
 TEST_F(ImportTest, LeadsAreNumberedPastEveryContact) {

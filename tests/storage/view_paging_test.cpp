@@ -185,6 +185,69 @@ TEST_P(ViewPaging, EveryReadSeeksAnIndexWithoutSorting) {
     }
 }
 
+// One view, its range given new values group after group (as a bulk lookup reads),
+// reads what a view made for each group reads; a view sharing its statements keeps its
+// own range, and its filter's values stay bound.
+class ViewRange : public ViewPaging {};
+
+TEST_F(ViewRange, NewRangeValuesReadTheirGroupOnTheSameView) {
+    ViewSpec viewSpec;
+    viewSpec.key = 2;
+    viewSpec.filter = "(ppl:cat<>'Hide1')";
+    viewSpec.rangeEqual = {std::string("Oslo")};
+    Error e;
+    auto moving = m_file->view(viewSpec, e);
+    ASSERT_TRUE(e.ok()) << e.detail;
+    auto fixed = m_file->view(viewSpec, e);  // the same statements, its range kept
+    ASSERT_TRUE(e.ok()) << e.detail;
+    auto read = [](View& v) {
+        std::vector<Position> got;
+        std::vector<Record> page;
+        for (Error r = v.first(7, page); r.ok() && !page.empty();
+             r = v.after(Record(page.back()), 7, page))
+            for (const Record& rec : page) got.push_back(rec.position);
+        return got;
+    };
+    const auto oslo = positions(expected({"", 2, "(ppl:cat<>'Hide1')", {std::string("oslo")}}));
+    ASSERT_FALSE(oslo.empty());
+    for (const char* city : {"rome", "BERGEN", "Oslo", "Nowhere"}) {
+        SCOPED_TRACE(city);
+        ASSERT_TRUE(moving->setRange({std::string(city)}).ok());
+        EXPECT_EQ(read(*moving),
+                  positions(expected({"", 2, "(ppl:cat<>'Hide1')", {std::string(city)}})));
+        EXPECT_EQ(read(*fixed), oslo);
+    }
+    EXPECT_EQ(moving->setRange({}).code, FunctionNotSupported);
+    EXPECT_EQ(moving->setRange({std::string("a"), std::int64_t(1)}).code, FunctionNotSupported);
+    EXPECT_EQ(read(*moving),
+              positions(expected({"", 2, "(ppl:cat<>'Hide1')", {std::string("nowhere")}})));
+}
+
+// A view that reads only some columns gives the same records in the same order, with
+// those columns as stored and every other one empty.
+TEST_F(ViewRange, AViewOfSomeColumnsReadsThoseAndLeavesTheRestEmpty) {
+    ViewSpec viewSpec;
+    viewSpec.key = 1;
+    viewSpec.columns = {1, 3};  // the name and the date
+    Error e;
+    auto some = m_file->view(viewSpec, e);
+    ASSERT_TRUE(e.ok()) << e.detail;
+    std::vector<Record> page;
+    ASSERT_TRUE(some->first(1000, page).ok());
+    const auto model = expected({"", 1, "", {}});
+    ASSERT_EQ(positions(page), positions(model));
+    for (size_t i = 0; i < page.size(); ++i) {
+        EXPECT_EQ(page[i].version, model[i].version);
+        EXPECT_EQ(page[i].values[1], model[i].values[1]);
+        EXPECT_EQ(page[i].values[3], model[i].values[3]);
+        EXPECT_EQ(page[i].values[0], Value{std::int64_t(0)});
+        EXPECT_EQ(page[i].values[2], Value{std::string()});
+    }
+    viewSpec.columns = {int(m_def.columns.size())};
+    EXPECT_EQ(m_file->view(viewSpec, e), nullptr);
+    EXPECT_EQ(e.code, FunctionNotSupported);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Orders, ViewPaging,
     ::testing::Values(ViewCase{"Physical", -1, "", {}}, ViewCase{"UniquePid", 0, "", {}},
