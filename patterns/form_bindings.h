@@ -23,12 +23,17 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/record_buffer.h"
 #include "platform/runtime/decimal.h"
 #include "platform/ui/window.h"
+
+namespace vx::runtime {
+class Picture;
+}
 
 namespace vx::patterns {
 
@@ -55,6 +60,8 @@ public:
         int field = -1;  // a field of the primary file, or -1 for a local
         int local = -1;  // index into the locals
         QString picture;
+        // `picture` parsed once when bound (none when it does not parse): shown at every step.
+        std::shared_ptr<const runtime::Picture> parsedPicture;
         QString name;  // what the user knows it by: its prompt ("Time Out"), or its label
         bool tidy = false;
         QString shownText;  // the text of the control that stands for its field as it is

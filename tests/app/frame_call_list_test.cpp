@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
@@ -23,6 +22,7 @@
 #include "platform/storage/database.h"
 #include "platform/ui/browse_list.h"
 #include "platform/ui/message_box_sink.h"
+#include "platform/ui/text_viewer.h"
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_host.h"
@@ -63,7 +63,7 @@ void type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), t
 
 QString shown(ui::Window* w, const char* label) {
     if (auto* l = w->control<QLabel>(label)) return l->text();
-    if (auto* t = w->control<QPlainTextEdit>(label)) return t->toPlainText();
+    if (auto* t = w->control<ui::TextViewer>(label)) return t->toPlainText();
     return "?";
 }
 
