@@ -157,8 +157,10 @@ int measureMemory() {
     QApplication::processEvents();
     const std::int64_t opened = bench::residentKb();
     for (int i = 0; i < 1000; ++i) next->click();
+    QApplication::processEvents();  // laid out and painted, as the timings have it
     const std::int64_t k1 = bench::residentKb();
     for (int i = 0; i < 9000; ++i) next->click();
+    QApplication::processEvents();
     const std::int64_t k10 = bench::residentKb();
     std::printf(
         "contacts %lld: VmRSS before %lld kB, file open %lld kB, call list open %lld kB, after "

@@ -6,10 +6,11 @@
 // entry carries while its text is refused.
 //
 // Controls bound, in window order: entries (QLineEdit) bound to a field of the primary
-// file or to a local number, multi-line texts (QPlainTextEdit) bound to a memo, and
-// display texts (QLabel) shown through their picture. An entry flagged Tidy has its text
-// trimmed and its runs of blanks made one when it is read back. A control bound to
-// another file's field is not bound here: it is the form's own.
+// file or to a local number, multi-line texts (QPlainTextEdit, or a ui::TextViewer that
+// only shows) bound to a memo, and display texts (QLabel) shown through their picture.
+// An entry flagged Tidy has its text trimmed and its runs of blanks made one when it is
+// read back. A control bound to another file's field is not bound here: it is the
+// form's own.
 //
 // Only what the user edited is read back: a control whose text is still the text it was
 // last shown with (or last stored from) leaves its field as it is. A value another tool

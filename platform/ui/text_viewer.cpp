@@ -55,12 +55,20 @@ bool TextViewer::event(QEvent* event) {
 
 void TextViewer::layOut() {
     const int width = std::max(1, viewport()->width() - 2 * kMargin);
-    if (m_laidOutWidth == width) return;
+    const QFontMetricsF metrics(font());
+    if (m_laidOutWidth != width) layOutAt(width, metrics);
+    // The range also follows a change of height alone.
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, m_height - viewport()->height()));
+    bar->setPageStep(viewport()->height());
+    bar->setSingleStep(int(std::ceil(metrics.lineSpacing())));
+}
+
+void TextViewer::layOutAt(int width, const QFontMetricsF& metrics) {
     m_laidOutWidth = width;
     m_paragraphs.clear();
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    const QFontMetricsF metrics(font());
     qreal y = kMargin;
     for (const QString& line : m_text.split(QLatin1Char('\n'))) {
         auto layout = std::make_unique<QTextLayout>(line, font());
@@ -76,10 +84,6 @@ void TextViewer::layOut() {
         m_paragraphs.push_back(std::move(layout));
     }
     m_height = int(std::ceil(y)) + kMargin;
-    QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, std::max(0, m_height - viewport()->height()));
-    bar->setPageStep(viewport()->height());
-    bar->setSingleStep(int(std::ceil(metrics.lineSpacing())));
 }
 
 void TextViewer::paintEvent(QPaintEvent*) {

@@ -8,6 +8,7 @@
 // keys, PageUp/PageDown, Home/End and the wheel scroll it.
 
 #include <QAbstractScrollArea>
+#include <QFontMetricsF>
 #include <QString>
 #include <QTextLayout>
 #include <memory>
@@ -37,6 +38,7 @@ private:
     // Lays the text out at the viewport's width when it or the width changed, and sets
     // the scroll range from it.
     void layOut();
+    void layOutAt(int width, const QFontMetricsF& metrics);
     void invalidate();
 
     QString m_text;

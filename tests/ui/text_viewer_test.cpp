@@ -35,6 +35,12 @@ private slots:
         for (int i = 0; i < 80; ++i) lines << QString("line %1").arg(i);
         v.setPlainText(lines.join('\n'));
         QTRY_VERIFY(bar->maximum() > wrapped);
+        // Taller, the same width: the range follows the height alone.
+        const int before = bar->maximum();
+        v.resize(200, 80 + before);
+        QTRY_COMPARE(bar->maximum(), 0);
+        v.resize(200, 80);
+        QTRY_COMPARE(bar->maximum(), before);
         bar->setValue(bar->maximum());
         QCOMPARE(v.toPlainText(), lines.join('\n'));
 
