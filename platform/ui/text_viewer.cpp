@@ -34,6 +34,10 @@ void TextViewer::setPlainText(const QString& text) {
 
 void TextViewer::invalidate() {
     m_laidOutWidth = -1;
+    postLayout();
+}
+
+void TextViewer::postLayout() {
     viewport()->update();
     // The scroll range follows when the event loop gets here, before it paints; a burst
     // of changes posts once.
@@ -101,7 +105,7 @@ void TextViewer::paintEvent(QPaintEvent*) {
 
 void TextViewer::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    invalidate();
+    postLayout();  // laid out again only when the width changed
 }
 
 void TextViewer::scrollContentsBy(int, int) { viewport()->update(); }

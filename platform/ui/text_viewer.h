@@ -39,7 +39,8 @@ private:
     // the scroll range from it.
     void layOut();
     void layOutAt(int width, const QFontMetricsF& metrics);
-    void invalidate();
+    void invalidate();  // the text or the font changed
+    void postLayout();  // repaints, and sets the range when the event loop gets here
 
     QString m_text;
     std::vector<std::unique_ptr<QTextLayout>> m_paragraphs;  // one per line of the text
