@@ -177,7 +177,7 @@ private slots:
         ui::Window* form = nullptr;
         QTRY_VERIFY((form = h.topOf(t)) && form->objectName() == "UpdCustomer");
         QCOMPARE(form->control<QLineEdit>("?CON:PID")->text(), QString("2"));
-        QVERIFY(!calls->isEnabled() || !calls->isActiveWindow());
+        QVERIFY(!calls->isEnabled());  // the caller takes no input while its form is open
         QTRY_VERIFY(QApplication::focusWidget() &&
                     QApplication::focusWidget()->window() == h.frame.get());
         press(Qt::Key_Escape);
