@@ -10,7 +10,9 @@
 // control holds the new contact; what is laid out and painted then waits for the event
 // loop, as in the program, and the time runs until the event loop has laid out and
 // painted the window showing the last contact. Painting is not forced at each step: a
-// burst of presses faster than the screen is painted once, here at the end.
+// burst of presses faster than the screen is painted once, here at the end. The window
+// is opened, shown and painted before the presses are timed (what opening costs is
+// "window-only"); the baseline still opens its view and reads the first record.
 //
 //   VX_BENCH_DIR  where the generated files are kept (default /tmp/vx-bench)
 //   VX_BENCH_N    the number of contacts (default 1,000,000)
@@ -111,13 +113,13 @@ void windowSteps(benchmark::State& state) {
     QPushButton* next = nullptr;
     paired(
         state, "view",
-        [&] {  // the last iteration's window closed, untimed: one call list open at a time
+        [&] {  // untimed: the last window closed, a new one opened, shown and painted
             if (window) s.close(window);
-            window = nullptr;
-        },
-        [&] {
             window = s.start(procedure);
             next = window ? window->control<QPushButton>("?NEXT") : nullptr;
+            QApplication::processEvents();
+        },
+        [&] {
             for (int i = 0; next && i < kSteps; ++i) next->click();
             QApplication::processEvents();  // the window laid out and painted
         },
