@@ -127,9 +127,11 @@ private slots:
             c.rm.open();
             c.buffer.setNumber(data::con::PID, 1);
             QCOMPARE(c.fm.fetch(data::con::KeyPID), data::Outcome::Ok);
-            c.buffer.setMemo(data::con::REMARKS,
-                             "04/18/2024 asked for the price list of the spring range; sent it "
-                             "by mail the same day\n04/22/2024 no answer, call again");
+            c.buffer.setMemo(
+                data::con::REMARKS,
+                "04/18/2024 asked for the price list of the spring range and the order form "
+                "for the new shop; sent both by mail the same day\n04/22/2024 no answer, "
+                "call again");
             QCOMPARE(c.fm.update(data::ChangedText::Plain), data::Outcome::Ok);
             c.rm.close();
         }
