@@ -5,6 +5,15 @@
 // queue alone ("queue"), and the window with its "Next" button ("window"), which also
 // shows every contact. Figures are read as ratios (ratio_reporter.h); reads are warm.
 //
+// The window is measured as a user sees it, shown (offscreen) and updated at every step:
+// each press is the button's click as the event loop delivers it, after which every
+// control holds the new contact; what is laid out and painted then waits for the event
+// loop, as in the program, and the time runs until the event loop has laid out and
+// painted the window showing the last contact. Painting is not forced at each step: a
+// burst of presses faster than the screen is painted once, here at the end. The window
+// is opened, shown and painted before the presses are timed (what opening costs is
+// "window-only"); the baseline still opens its view and reads the first record.
+//
 //   VX_BENCH_DIR  where the generated files are kept (default /tmp/vx-bench)
 //   VX_BENCH_N    the number of contacts (default 1,000,000)
 //
@@ -103,11 +112,16 @@ void windowSteps(benchmark::State& state) {
     ui::Window* window = nullptr;
     QPushButton* next = nullptr;
     paired(
-        state, "view", [] {},
-        [&] {
+        state, "view",
+        [&] {  // untimed: the last window closed, a new one opened, shown and painted
+            if (window) s.close(window);
             window = s.start(procedure);
             next = window ? window->control<QPushButton>("?NEXT") : nullptr;
+            QApplication::processEvents();
+        },
+        [&] {
             for (int i = 0; next && i < kSteps; ++i) next->click();
+            QApplication::processEvents();  // the window laid out and painted
         },
         storageSteps);
     if (!next) state.SkipWithError("the call list did not open");
@@ -145,8 +159,10 @@ int measureMemory() {
     QApplication::processEvents();
     const std::int64_t opened = bench::residentKb();
     for (int i = 0; i < 1000; ++i) next->click();
+    QApplication::processEvents();  // laid out and painted, as the timings have it
     const std::int64_t k1 = bench::residentKb();
     for (int i = 0; i < 9000; ++i) next->click();
+    QApplication::processEvents();
     const std::int64_t k10 = bench::residentKb();
     std::printf(
         "contacts %lld: VmRSS before %lld kB, file open %lld kB, call list open %lld kB, after "
@@ -188,6 +204,7 @@ int main(int argc, char** argv) {
 
     bench::RatioReporter reporter({"view"});
     reporter.setTarget("calls", 1.5);
+    reporter.setTarget("calls-window", 1.5);
     reporter.setReference("window-only");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

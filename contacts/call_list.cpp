@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <optional>
@@ -118,14 +117,9 @@ private:
             b.record() = m_queue.current();
         else
             b.clear();
-        for (auto& e : m_bindings.entries()) {
-            // Laying out the remarks is most of a step: skipped when they read the same
-            // (the control takes no typing, so it still shows what was shown).
-            if (e.kind == patterns::FormBindings::Kind::Memo && e.field >= 0 &&
-                QString::fromStdString(b.memo(e.field)) == e.shownText)
-                continue;
-            m_bindings.show(e);
-        }
+        // A label takes a text only when it changed and the remarks are laid out when
+        // painted: a step costs what changed, and nothing is laid out twice.
+        for (auto& e : m_bindings.entries()) m_bindings.show(e);
         const bool any = m_queue.hasCurrent();
         for (QWidget* w : m_actions)
             if (w) w->setEnabled(any);

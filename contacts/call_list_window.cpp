@@ -33,7 +33,8 @@ ui::WindowDefinition callListWindow() {
             display("?CON:RCLTIME", "@T3", "CON:RCLTIME").at(288, 34, 34, 10),
             prompt("?PROMPTLEADCAT", "Lead Cat:").at(190, 46, 50, 10),
             display("?CON:LEADCAT", "@s20", "CON:LEADCAT").at(242, 46, 80, 10),
-            text("?CON:REMARKS", "CON:REMARKS").at(8, 84, 314, 62).readOnly().vscroll(),
+            // Shown only, laid out when painted: each step shows another contact's remarks.
+            text("?CON:REMARKS", "CON:REMARKS").at(8, 84, 314, 62).readOnly().vscroll().viewer(),
             prompt("?PROMPTNOTE", "N&ote:").at(8, 152, 24, 10),
             entry("?NOTE").at(34, 151, 239, 10),
             button("?ADDNOTE", "&Add Note").at(277, 149, 45, 14).defaultButton(),

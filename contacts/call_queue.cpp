@@ -1,5 +1,7 @@
 #include "contacts/call_queue.h"
 
+#include <utility>
+
 #include "platform/runtime/picture.h"
 
 namespace vx::contacts {
@@ -51,15 +53,20 @@ bool CallQueue::step(bool forward) {
     if (!m_view || !hasCurrent()) return false;
     // A list kept open past midnight takes in the contacts that fell due.
     if (m_list == CallList::Due && m_today() != m_viewDay && !openView()) return false;
-    storage::Record from = m_anchor;
-    std::vector<storage::Record> page;
+    // Stepped from the anchor itself, copied only to pass over a skipped contact: a step
+    // is mostly its one read.
+    storage::Record skippedOne;
+    const storage::Record* from = &m_anchor;
     for (;;) {
-        storage::Error e = forward ? m_view->after(from, 1, page) : m_view->before(from, 1, page);
-        if (!e.ok() || page.empty()) return false;
-        if (!m_skipped.count(page.front().position)) break;
-        from = page.front();
+        storage::Error e =
+            forward ? m_view->after(*from, 1, m_page) : m_view->before(*from, 1, m_page);
+        if (!e.ok() || m_page.empty()) return false;
+        if (!m_skipped.count(m_page.front().position)) break;
+        skippedOne = std::move(m_page.front());
+        from = &skippedOne;
     }
-    m_anchor = m_current = std::move(page.front());
+    std::swap(m_current, m_page.front());  // the next read reuses the old one's storage
+    m_anchor = m_current;
     return true;
 }
 

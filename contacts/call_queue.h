@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "data/data_files.h"
 #include "data/recall_filter.h"
@@ -85,6 +86,7 @@ private:
     storage::Record m_anchor;
     storage::Record m_current;
     std::set<storage::Position> m_skipped;
+    std::vector<storage::Record> m_page;  // a step's read, kept for its storage
     int m_recallDays = kDefaultRecallDays;
 };
 

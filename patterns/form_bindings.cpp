@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "platform/runtime/picture.h"
+#include "platform/ui/text_viewer.h"
 
 namespace vx::patterns {
 
@@ -30,6 +31,7 @@ QString promptName(QString text) {
 QString controlText(const QWidget* w) {
     if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
     if (auto* text = qobject_cast<const QPlainTextEdit*>(w)) return text->toPlainText();
+    if (auto* text = qobject_cast<const ui::TextViewer*>(w)) return text->toPlainText();
     return {};
 }
 }  // namespace
@@ -71,7 +73,8 @@ void FormBindings::bind(ui::Window& window, bool readOnly) {
         QWidget* w = window.control(c.label);
         if (c.kind == ui::ControlKind::Entry && qobject_cast<QLineEdit*>(w))
             e.kind = Kind::Line;
-        else if (c.kind == ui::ControlKind::Text && qobject_cast<QPlainTextEdit*>(w) &&
+        else if (c.kind == ui::ControlKind::Text &&
+                 (qobject_cast<QPlainTextEdit*>(w) || qobject_cast<ui::TextViewer*>(w)) &&
                  e.field >= 0 && m_buffer.def().field(e.field).isMemo())
             e.kind = Kind::Memo;
         else if (c.kind == ui::ControlKind::Display && qobject_cast<QLabel*>(w))
@@ -79,6 +82,8 @@ void FormBindings::bind(ui::Window& window, bool readOnly) {
         else
             continue;
         e.widget = w;
+        if (auto pic = runtime::Picture::fromText(c.picture.toStdString()))
+            e.parsedPicture = std::make_shared<const runtime::Picture>(std::move(*pic));
         const bool noTyping = readOnly && e.local < 0;
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             if (auto pic = runtime::Picture::fromText(c.picture.toStdString());
@@ -95,16 +100,21 @@ void FormBindings::bind(ui::Window& window, bool readOnly) {
 void FormBindings::show(Entry& entry) {
     if (!entry.widget) return;
     if (entry.kind == Kind::Memo) {
+        const QString memo = QString::fromStdString(m_buffer.memo(entry.field));
+        if (auto* viewer = qobject_cast<ui::TextViewer*>(entry.widget.data())) {
+            viewer->setPlainText(memo);
+            entry.shownText = viewer->toPlainText();
+            return;
+        }
         auto* text = static_cast<QPlainTextEdit*>(entry.widget.data());
-        text->setPlainText(QString::fromStdString(m_buffer.memo(entry.field)));
+        text->setPlainText(memo);
         entry.shownText = text->toPlainText();
         return;
     }
     const runtime::Value value = entry.local >= 0 ? runtime::Value(m_locals[size_t(entry.local)])
                                                   : m_buffer.value(entry.field);
-    const auto pic = runtime::Picture::fromText(entry.picture.toStdString());
     const QString text =
-        QString::fromStdString(runtime::displayText(value, pic ? &*pic : nullptr)).trimmed();
+        QString::fromStdString(runtime::displayText(value, entry.parsedPicture.get())).trimmed();
     if (auto* label = qobject_cast<QLabel*>(entry.widget.data())) {
         label->setText(text);
         return;
@@ -142,9 +152,7 @@ bool FormBindings::read(Entry& entry) {
     data::RecordBuffer& b = m_buffer;
     if (entry.kind == Kind::Memo) {
         // A memo longer than its field holds is cut to it, as the record layouts say.
-        return b.setMemo(
-            entry.field,
-            static_cast<QPlainTextEdit*>(entry.widget.data())->toPlainText().toStdString());
+        return b.setMemo(entry.field, controlText(entry.widget).toStdString());
     }
     auto* edit = static_cast<QLineEdit*>(entry.widget.data());
     if (entry.tidy) {

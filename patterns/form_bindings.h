@@ -6,10 +6,11 @@
 // entry carries while its text is refused.
 //
 // Controls bound, in window order: entries (QLineEdit) bound to a field of the primary
-// file or to a local number, multi-line texts (QPlainTextEdit) bound to a memo, and
-// display texts (QLabel) shown through their picture. An entry flagged Tidy has its text
-// trimmed and its runs of blanks made one when it is read back. A control bound to
-// another file's field is not bound here: it is the form's own.
+// file or to a local number, multi-line texts (QPlainTextEdit, or a ui::TextViewer that
+// only shows) bound to a memo, and display texts (QLabel) shown through their picture.
+// An entry flagged Tidy has its text trimmed and its runs of blanks made one when it is
+// read back. A control bound to another file's field is not bound here: it is the
+// form's own.
 //
 // Only what the user edited is read back: a control whose text is still the text it was
 // last shown with (or last stored from) leaves its field as it is. A value another tool
@@ -23,12 +24,17 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/record_buffer.h"
 #include "platform/runtime/decimal.h"
 #include "platform/ui/window.h"
+
+namespace vx::runtime {
+class Picture;
+}
 
 namespace vx::patterns {
 
@@ -55,6 +61,8 @@ public:
         int field = -1;  // a field of the primary file, or -1 for a local
         int local = -1;  // index into the locals
         QString picture;
+        // `picture` parsed once when bound (none when it does not parse): shown at every step.
+        std::shared_ptr<const runtime::Picture> parsedPicture;
         QString name;  // what the user knows it by: its prompt ("Time Out"), or its label
         bool tidy = false;
         QString shownText;  // the text of the control that stands for its field as it is

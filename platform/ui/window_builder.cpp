@@ -20,6 +20,7 @@
 
 #include "platform/runtime/picture.h"
 #include "resizer.h"
+#include "text_viewer.h"
 
 namespace vx::ui {
 
@@ -67,6 +68,12 @@ QWidget* createWidget(const ControlDef& c, const WindowBuilder& builder) {
             return e;
         }
         case ControlKind::Text: {
+            if (c.has(Viewer)) {
+                auto* v = new TextViewer(c.text);
+                v->setVerticalScrollBarPolicy(c.has(VScroll) ? Qt::ScrollBarAlwaysOn
+                                                             : Qt::ScrollBarAsNeeded);
+                return v;
+            }
             auto* t = new QPlainTextEdit(c.text);
             t->setReadOnly(c.has(ReadOnly));
             t->setVerticalScrollBarPolicy(c.has(VScroll) ? Qt::ScrollBarAlwaysOn

@@ -3,10 +3,10 @@
 // laid out in dialog units of the window's font and placed by a Resizer.
 //
 // Kinds map to widgets as follows: Prompt, Display -> QLabel; Entry -> QLineEdit;
-// Text -> QPlainTextEdit; Button -> QPushButton; List -> QTableView (rows selected
-// whole, one at a time); Sheet -> QTabWidget; Tab -> a page QWidget added to its sheet;
-// Check -> QCheckBox; DropList -> QComboBox; Box -> QGroupBox; Image -> QLabel with the
-// picture. Each control also carries its binding and picture as the dynamic properties
+// Text -> QPlainTextEdit (a TextViewer with the Viewer flag); Button -> QPushButton; List ->
+// QTableView (rows selected whole, one at a time); Sheet -> QTabWidget; Tab -> a page QWidget added
+// to its sheet; Check -> QCheckBox; DropList -> QComboBox; Box -> QGroupBox; Image -> QLabel with
+// the picture. Each control also carries its binding and picture as the dynamic properties
 // "vxBinding" and "vxPicture", for the layers that fill and read it.
 
 #include <QString>

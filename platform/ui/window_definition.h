@@ -42,6 +42,7 @@ enum ControlFlag : unsigned {
     Centred = 1u << 5,
     VScroll = 1u << 6,  // list or text with a vertical scroll bar
     Tidy = 1u << 7,     // entry: blanks around the text dropped and runs inside made one when left
+    Viewer = 1u << 8,   // text: shown only, laid out when painted (a window stepping records)
 };
 
 // One column of a list: what the window tables give per column. The browse layer reads
@@ -134,6 +135,7 @@ public:
     ControlSpec& centred() { return flag(Centred); }
     ControlSpec& vscroll() { return flag(VScroll); }
     ControlSpec& tidy() { return flag(Tidy); }
+    ControlSpec& viewer() { return flag(Viewer); }
 
     operator ControlDef() const { return m_def; }
 

@@ -5,11 +5,11 @@
 
 #include <QCheckBox>
 #include <QImage>
-#include <QPlainTextEdit>
 
 #include "contacts/customer_browse.h"
 #include "customer_browse_fixture.h"
 #include "platform/ui/gallery.h"
+#include "platform/ui/text_viewer.h"
 #include "reminder/reminder_window.h"
 #include "support/qt_test_registry.h"
 
@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(std::get<std::string>(f.stored(5).values[data::con::REMARKS]),
                  std::string("04/24/2024 no answer\n04/24/2024 left a message"));
         QVERIFY(entry(calls, "?NOTE")->text().isEmpty());
-        QCOMPARE(calls->control<QPlainTextEdit>("?CON:REMARKS")->toPlainText(),
+        QCOMPARE(calls->control<ui::TextViewer>("?CON:REMARKS")->toPlainText(),
                  QString("04/24/2024 no answer\n04/24/2024 left a message"));
 
         retype(entry(calls, "?DAYS"), "3");
@@ -122,6 +122,19 @@ private slots:
     void gallery() {
         ContactFixture f;
         f.add(samples());
+        {  // the first contact's remarks, longer than a line and in paragraphs
+            auto& c = f.files->contacts();
+            c.rm.open();
+            c.buffer.setNumber(data::con::PID, 1);
+            QCOMPARE(c.fm.fetch(data::con::KeyPID), data::Outcome::Ok);
+            c.buffer.setMemo(
+                data::con::REMARKS,
+                "04/18/2024 asked for the price list of the spring range and the order form "
+                "for the new shop; sent both by mail the same day\n04/22/2024 no answer, "
+                "call again");
+            QCOMPARE(c.fm.update(data::ChangedText::Plain), data::Outcome::Ok);
+            c.rm.close();
+        }
         ui::Window* calls = f.start(callList(f.env, CallList::Due));
         QVERIFY(calls);
         QString file = ui::writeGalleryImage(calls, QStringLiteral(VX_GALLERY_DIR), "CallList");
