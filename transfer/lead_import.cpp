@@ -212,9 +212,9 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
     }
 
     using Clock = std::chrono::steady_clock;
-    // The adds get the budget and the commit comes after: a commit is mostly its flushes,
-    // whose time does not shrink with the batch, so a batch that also left room for its
-    // commit would only make more of them.
+    // The adds get the budget and the commit comes after: each commit writes every key
+    // page its batch touched and flushes, and a batch that also left room for its commit
+    // made several times as many commits and the pass twice as slow.
     const Clock::time_point until = Clock::now() + budget;
     std::optional<storage::Record> lastDone;  // the last lead added or left out
     std::optional<storage::Record> refused;   // the lead that could not be added
