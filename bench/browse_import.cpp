@@ -104,7 +104,7 @@ std::pair<std::int64_t, std::int64_t> contents(const std::string& dir) {
 
 struct Figures {
     int batches = 0;
-    double pauses = 0, longest = 0;
+    double pauses = 0, longest = 0, commits = 0;
 };
 
 // LeadImport::run() in its parts, to count its batches and pauses.
@@ -126,10 +126,11 @@ std::string importOurs(const std::string& dir, Figures& f) {
             const Clock::time_point t = Clock::now();
             more = import.step(transfer::kImportSlice);
             f.longest = std::max(f.longest, since(t));
+            f.commits += std::chrono::duration<double>(import.lastCommit()).count();
             ++f.batches;
             if (!more) break;
             const Clock::time_point p = Clock::now();
-            std::this_thread::sleep_for(data::kBatchPause);
+            std::this_thread::sleep_for(transfer::kImportPause);
             f.pauses += since(p);
         }
         if (why.empty() && import.state() != transfer::LeadImport::State::Complete)
@@ -214,6 +215,7 @@ void importLeads(benchmark::State& state, const ImportCase& c) {
     state.counters["batches"] = double(f.batches);
     state.counters["pauses_s"] = f.pauses;
     state.counters["longest_batch_s"] = f.longest;
+    state.counters["commits_s"] = f.commits;
     if (!why.empty()) state.SkipWithError(why.c_str());
 }
 

@@ -49,14 +49,14 @@ std::string purgeOurs(const PurgeCase& c, const std::string& dir, std::int64_t& 
     contacts.rm.open();
     if (contacts.fm.ensureOpen() != data::Outcome::Ok) return station.lastMessage();
     contacts::RecallPurge purge(*station.files, runtime::DayNumber(c.cutoff), 0);
-    // run() in its parts, to count its pauses: a batch, then kBatchPause.
+    // run() in its parts, to count its pauses: a batch, then kPurgePause.
     using Clock = std::chrono::steady_clock;
     batches = 0;
     while (true) {
         ++batches;
         if (!purge.step(5000, contacts::kPurgeBudget)) break;
         const Clock::time_point t = Clock::now();
-        std::this_thread::sleep_for(data::kBatchPause);
+        std::this_thread::sleep_for(contacts::kPurgePause);
         pauses += std::chrono::duration<double>(Clock::now() - t).count();
     }
     cleared = purge.cleared();

@@ -21,7 +21,7 @@ struct PurgeCase {
 // The median recall date of the master file as the cut-off. False with a reason.
 bool findPurgeCutoff(PurgeCase& c, std::string& why);
 
-// RecallPurge in its batches of kPurgeBudget with kBatchPause between them (the pauses
+// RecallPurge in its batches of kPurgeBudget with kPurgePause between them (the pauses
 // count; the "pauses_s" counter says how much of the time they are), timed in turns with
 // UPDATE Contacts SET RCDATE=0, _version=_version+1 WHERE RCDATE<>0 AND RCDATE<? with
 // the same page cache; both on fresh copies, and both must leave the same file.

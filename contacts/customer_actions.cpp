@@ -94,7 +94,7 @@ bool RecallPurge::step(int records, std::chrono::milliseconds budget) {
 }
 
 void RecallPurge::run() {
-    while (step(5000, kPurgeBudget)) std::this_thread::sleep_for(data::kBatchPause);
+    while (step(5000, kPurgeBudget)) std::this_thread::sleep_for(kPurgePause);
 }
 
 void setRecallDate(data::DataFiles& files, runtime::DayNumber today, int days) {

@@ -26,6 +26,10 @@ bool setHotCategory(data::DataFiles& files, const std::string& phone, bool hot);
 // stay painted between them; each batch is one transaction.
 // One batch of the purge's run(): well inside the two seconds another station waits.
 inline constexpr std::chrono::milliseconds kPurgeBudget{250};
+// The pause between two batches: the driver leaves the lock free for a few milliseconds
+// before a transaction that follows its last write back to back, when waiting stations
+// get their turn; this adds to it and lets the window paint (as the lead import does).
+inline constexpr std::chrono::milliseconds kPurgePause{5};
 // The Contacts file's page cache while a purge runs, in KiB (the connection's default
 // is 2 MB). Clearing a date rewrites the keys that hold it, spread over the whole file;
 // with the default cache each batch reads them from disk again and the purge grows
@@ -47,7 +51,7 @@ public:
     // commit fails) comes again at the next step; after data::kBatchAttempts of them in
     // a row the purge stops with "Record was not updated" and failed().
     bool step(int records, std::chrono::milliseconds budget = std::chrono::milliseconds(0));
-    // All of it at once, in batches of kPurgeBudget with data::kBatchPause between them,
+    // All of it at once, in batches of kPurgeBudget with kPurgePause between them,
     // so that other stations' saves get their turn.
     void run();
     ~RecallPurge();  // gives the file its page cache back if the purge did not finish

@@ -232,7 +232,7 @@ private:
             if (!m_purge || !m_purge->step(kPurgeBatch, kPurgeSlice)) stopPurge();
         });
         // The pause between batches is other stations' turn at the file.
-        m_timer->start(data::kBatchPause);
+        m_timer->start(kPurgePause);
     }
     void stopPurge() {
         if (!m_purge) return;

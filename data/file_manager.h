@@ -151,10 +151,10 @@ inline constexpr int kLockRecoverySeconds = 10;
 // How often giving back a reserved number is tried before the user is told.
 inline constexpr int kGiveBackAttempts = 3;
 
-// How long a long job (the recall-date purge, the lead import) leaves the files unlocked
-// between two of its batches. A station waiting for a write lock tries again every 20 ms
-// at the longest, so it gets its turn in the pause; a job that began its next batch at
-// once would win every race and starve it past its two seconds.
+// How long a long job (the contact import) leaves the files unlocked between two of its
+// batches. A station waiting for a write lock tries again every 20 ms at the longest, so
+// it gets its turn in the pause; a job that began its next batch at once would win every
+// race and starve it past its two seconds.
 inline constexpr std::chrono::milliseconds kBatchPause{40};
 // How many batches in a row a long job tries again when one is undone (its transaction
 // cannot begin or its commit fails) before it stops and tells the user.

@@ -211,7 +211,11 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
         return false;
     }
 
-    const auto until = std::chrono::steady_clock::now() + budget;
+    using Clock = std::chrono::steady_clock;
+    // The adds get the budget and the commit comes after: each commit writes every key
+    // page its batch touched and flushes, and a batch that also left room for its commit
+    // made several times as many commits and the pass twice as slow.
+    const Clock::time_point until = Clock::now() + budget;
     std::optional<storage::Record> lastDone;  // the last lead added or left out
     std::optional<storage::Record> refused;   // the lead that could not be added
     const size_t listedBefore = m_notAdded.size();
@@ -247,9 +251,11 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
         }
         lastDone = *m_read;
         ++added;
-    } while (std::chrono::steady_clock::now() < until);
+    } while (Clock::now() < until);
 
+    const Clock::time_point committing = Clock::now();
     const storage::Error committed = tx.commit();
+    m_lastCommit = Clock::now() - committing;
     if (!committed.ok() && (lastDone || !refused)) {
         // Rolled back: none of this batch's contacts exist, so its leads come again.
         m_notAdded.resize(listedBefore);
@@ -277,7 +283,7 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
 
 bool LeadImport::run(std::chrono::milliseconds slice) {
     if (!begin()) return false;
-    while (step(slice)) std::this_thread::sleep_for(data::kBatchPause);
+    while (step(slice)) std::this_thread::sleep_for(kImportPause);
     return m_state == State::Complete;
 }
 

@@ -34,6 +34,12 @@ ui::Procedure importLeads(patterns::ProcedureEnv& env);
 // is one transaction (one flush to disk), well inside the two seconds another station
 // waits for the write lock.
 inline constexpr std::chrono::milliseconds kImportSlice{250};
+// How long the pass leaves the files to others between two batches. The driver itself
+// leaves the lock free for a few milliseconds before a transaction that follows its last
+// write back to back, which is when a waiting station (looking every few milliseconds)
+// gets its turn; this pause adds to it and lets the window paint and take its input.
+// The longer data::kBatchPause cost the pass a tenth of its time.
+inline constexpr std::chrono::milliseconds kImportPause{5};
 // The Contacts file's page cache while a pass runs, in KiB (the connection's default is
 // 2 MB). Every contact added goes into each of the file's keys at its own place, spread
 // over the whole file; with the default cache each batch reads those pages from disk
@@ -95,8 +101,8 @@ public:
     // the pass is Complete or Stopped.
     bool step(std::chrono::milliseconds budget);
 
-    // begin() and every step, batches of about `slice` with data::kBatchPause between
-    // them (other stations' turn); false when begin() failed or the pass stopped.
+    // begin() and every step, batches of about `slice` with kImportPause between them
+    // (other stations' turn); false when begin() failed or the pass stopped.
     bool run(std::chrono::milliseconds slice = kImportSlice);
 
     State state() const { return m_state; }
@@ -109,6 +115,8 @@ public:
     std::int64_t skipped() const { return m_skipped; }
     // Every lead left out by this pass so far, in the order of the lead file.
     const std::vector<NotAdded>& notAdded() const { return m_notAdded; }
+    // How long the last step's commit took.
+    std::chrono::nanoseconds lastCommit() const { return m_lastCommit; }
 
 private:
     // The next lead after the last one handed out, read a page at a time; false at the
@@ -135,6 +143,7 @@ private:
     std::int64_t m_added = 0;
     std::int64_t m_skipped = 0;
     std::vector<NotAdded> m_notAdded;
+    std::chrono::nanoseconds m_lastCommit{0};
     // Contacts while it has kImportCacheKb: from begin() until the pass ends.
     storage::DataFile* m_cached = nullptr;
     void restoreCache();

@@ -133,7 +133,7 @@ private:
                 finish();
         });
         // The pause between batches is other stations' turn at the file.
-        m_timer->start(data::kBatchPause);
+        m_timer->start(kImportPause);
     }
 
     // The pass is complete or stopped.
