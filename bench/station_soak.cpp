@@ -40,6 +40,8 @@ public:
     runtime::Answer show(const runtime::Message& m) override {
         ++shown;
         if (m.title == "Auto Increment Error") ++autoIncrement;
+        // What a user would have read, so that a failure in a soak can be told apart.
+        std::fprintf(stderr, "message: %s: %s\n", m.title.c_str(), m.text.c_str());
         return m.kind == runtime::MessageKind::Question ? runtime::Answer::Yes
                                                         : runtime::Answer::Ok;
     }
@@ -102,6 +104,7 @@ int saveWorker(const std::string& dir, std::int64_t pid, int ms, const std::stri
 
 std::unique_ptr<QProcess> startWorker(const QStringList& args) {
     auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);  // the workers' messages
     p->start(QCoreApplication::applicationFilePath(), args);
     p->waitForStarted();
     return p;
@@ -173,7 +176,10 @@ int soakPurge(const QString& dir, int rows) {
             c.buffer.clear();
             c.buffer.setNumber(data::con::PID, pid);
             c.buffer.setText(data::con::COMPANY, "Company " + std::to_string(pid));
-            c.buffer.setDate(data::con::RCDATE, 700000 + pid % 1000);
+            // Contact 1, the one the other station saves, is not due for the purge: were it
+            // cleared between that station's read and its save, "Record Was Not Updated"
+            // would be the right answer, and not a save the purge kept from the file.
+            c.buffer.setDate(data::con::RCDATE, pid == 1 ? 739000 : 700000 + pid % 1000);
             c.fm.file()->add(c.buffer.record());
         }
         tx.commit();
