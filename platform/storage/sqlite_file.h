@@ -2,7 +2,6 @@
 // One data file of the SQLite driver: attached to the station's connection while open.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,9 +83,9 @@ private:
     Statement& cached(std::unique_ptr<Statement>& slot, const std::function<std::string()>& sql,
                       Error& error);
     Error runWrite(Statement& st);
-    Error storedVersion(Position position, std::int64_t& version);
     void dropStatements();
     Error fillCursor(bool forward);
+    void resetCursor();
 
     SqliteDatabase& m_db;
     TableDef m_def;
@@ -98,23 +97,32 @@ private:
     int m_readAhead = 50;
     std::optional<std::int64_t> m_cacheBefore;  // cache_size before a "CACHE=" driver string
 
-    std::unique_ptr<Statement> m_insert, m_delete, m_reget, m_count, m_versionOf, m_lock;
+    std::unique_ptr<Statement> m_insert, m_delete, m_reget, m_count, m_lock;
     std::map<std::uint64_t, std::unique_ptr<Statement>>
         m_putByColumns;  // by the set of changed columns
     std::vector<std::unique_ptr<Statement>> m_get, m_last, m_dup;
     std::set<SqliteView*> m_views;
     std::map<std::string, std::unique_ptr<SharedRead>> m_sharedReads;
 
-    // The sequential cursor: a view in the chosen order, the last record handed out and
-    // the records read ahead in the current direction.
+    // The sequential cursor: a view in the chosen order, the records read ahead in the
+    // current direction and where the next read starts from (the key values and position
+    // of the record handed out last). A page is read into the records of the one before
+    // it, and next() swaps a record with the caller's, so that a pass over the file
+    // copies each value once (from the engine) and allocates nothing once its texts have
+    // their sizes.
     // One view per order (physical order first), kept so that setting an order again
     // reuses its prepared statements; m_cursorView is the one in use.
     std::vector<std::unique_ptr<View>> m_cursorViews;
     View* m_cursorView = nullptr;
-    std::optional<Record> m_anchor;
+    std::vector<int> m_cursorColumns;     // the key columns of the order
+    std::vector<Record> m_page, m_spare;  // m_page in the order handed out
+    size_t m_at = 0;                      // the next of m_page to hand out
+    size_t m_end = 0;                     // m_page[m_at, m_end) are still to hand out
+    std::optional<Record> m_anchor;       // only its key values and position are set
     std::optional<Record> m_seekFrom;
-    std::deque<Record> m_ahead;
     int m_aheadDir = 0;
+    // Hands out the next record in `dir` (1 forward, -1 backward) into `out`.
+    Error step(int dir, Record& out);
 };
 
 }  // namespace vx::storage::sqlite

@@ -20,6 +20,10 @@ struct ViewSpec {
     // Range: the leading key components equal to these values (the browse's range limit).
     std::vector<Value> rangeEqual;
     bool withMemos = true;  // false reads memo columns as empty
+    // false reads every version as 0: for a reader that rewrites nothing it read and tells
+    // a changed record by its values. A key that holds every column read then answers
+    // from its index alone, without a look into the records.
+    bool withVersion = true;
 };
 
 class View {

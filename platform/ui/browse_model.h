@@ -139,6 +139,8 @@ private:
     BrowseOrder m_order;
     int m_pageSize = 10;
     std::vector<storage::Record> m_rows;
+    // The records of the page before, read into again by the next read.
+    std::vector<storage::Record> m_spare;
     mutable std::optional<storage::Record> m_firstKey, m_lastKey;
 };
 

@@ -163,9 +163,8 @@ TEST_F(StorageTest, ChangeDetectionBetweenStations) {
     EXPECT_EQ(m_file->put(now).code, RecordNotAvailable);
 }
 
-// A record read on with next() and written back is compared with the copy the cursor
-// handed out, not read again: another station's change in between must still be found,
-// whether or not this station changed anything.
+// A record read on with next() and written back: another station's change in between
+// must still be found, whether or not this station changed anything.
 TEST_F(StorageTest, ChangeDetectionWhenReadingOnAndWritingBack) {
     createAndOpen();
     for (int pid : {1, 2, 3}) {
@@ -202,6 +201,52 @@ TEST_F(StorageTest, ChangeDetectionWhenReadingOnAndWritingBack) {
         cities.push_back(now.text(2));
     }
     EXPECT_EQ(cities, (std::vector<std::string>{"Paris", "Rome", "Rome"}));
+}
+
+// Past the cursor's read-ahead (50 records a read): next() and previous() keep their
+// place across its reads and turn round anywhere, and a pass that writes back every
+// record it reads on stores every change, also at the first and last record of a read
+// (the records handed out are read into again by later reads).
+TEST_F(StorageTest, ReadingOnAndBackAcrossTheReadAhead) {
+    createAndOpen();
+    constexpr int kRecords = 120;
+    for (int pid = 1; pid <= kRecords; ++pid) {
+        Record r = person(pid, "P", "Oslo");
+        ASSERT_TRUE(m_file->add(r).ok());
+    }
+    ASSERT_TRUE(m_file->setOrder(0).ok());
+    Record r;
+    auto walk = [&](int steps, bool forward) {
+        for (int i = 0; i < steps; ++i)
+            ASSERT_TRUE((forward ? m_file->next(r) : m_file->previous(r)).ok()) << i;
+    };
+    walk(60, true);
+    EXPECT_EQ(r.integer(0), 60);
+    walk(15, false);  // back across the end of the first read
+    EXPECT_EQ(r.integer(0), 45);
+    walk(10, true);
+    EXPECT_EQ(r.integer(0), 55);
+    walk(kRecords - 55, true);
+    EXPECT_EQ(r.integer(0), kRecords);
+    EXPECT_EQ(m_file->next(r).code, RecordNotAvailable);
+    EXPECT_EQ(r.integer(0), kRecords);  // a failed read leaves the record as it was
+    EXPECT_EQ(m_file->next(r).code, RecordNotAvailable);
+    ASSERT_TRUE(m_file->previous(r).ok());
+    EXPECT_EQ(r.integer(0), kRecords - 1);
+
+    ASSERT_TRUE(m_file->setOrder(-1).ok());
+    int written = 0;
+    while (m_file->next(r).ok()) {
+        r.values[2] = "City " + std::to_string(r.integer(0));
+        ASSERT_TRUE(m_file->put(r).ok()) << r.integer(0);
+        ++written;
+    }
+    EXPECT_EQ(written, kRecords);
+    for (Position at = 1; at <= kRecords; ++at) {
+        Record now;
+        ASSERT_TRUE(m_file->reget(at, now).ok());
+        EXPECT_EQ(now.text(2), "City " + std::to_string(now.integer(0)));
+    }
 }
 
 TEST_F(StorageTest, ARecordAddedWhereADeletedOneStoodIsNotTakenForIt) {
