@@ -190,7 +190,7 @@ bool BrowsePattern::installView(int order) {
     bo.estimateColumn = key.components[lead].field;
 
     auto install = [&](std::unique_ptr<storage::View> v) {
-        std::unique_ptr<storage::View> old = m_list->setView(std::move(v), bo);
+        std::unique_ptr<storage::View> old = m_list->setView(std::move(v), std::move(bo));
         if (old && m_viewOrder >= 0) {
             m_prepared[size_t(m_viewOrder)].view = std::move(old);
             m_prepared[size_t(m_viewOrder)].range = m_range;

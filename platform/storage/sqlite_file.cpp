@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -80,18 +81,25 @@ void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos) const {
     out.values.resize(n);
     for (size_t i = 0; i < n; ++i) {
         int col = int(i) + 2;
+        auto* s = std::get_if<std::string>(&out.values[i]);
         if (m_def.columns[i].type == ColumnType::Integer) {
             out.values[i] = std::int64_t(sqlite3_column_int64(st, col));
+        } else if (!withMemos && m_def.columns[i].memo) {
+            // Selected as '' without asking the engine.
+            if (s)
+                s->clear();
+            else
+                out.values[i] = std::string();
         } else {
             // One call into the connection for the value, not two (each takes its mutex);
             // the value is read at once, on this thread, before the statement steps on.
             sqlite3_value* v = sqlite3_column_value(st, col);
             const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            int len = sqlite3_value_bytes(v);
-            if (auto* s = std::get_if<std::string>(&out.values[i]))
-                s->assign(t ? t : "", size_t(len));
-            else
-                out.values[i] = std::string(t ? t : "", size_t(len));
+            const size_t len = size_t(sqlite3_value_bytes(v));
+            if (!s) s = &out.values[i].emplace<std::string>();
+            // Over the text already there: no allocation once it has the room.
+            s->resize(len);
+            if (len) std::memcpy(s->data(), t, len);
         }
     }
 }

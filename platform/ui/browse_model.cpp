@@ -88,8 +88,17 @@ void BrowseModel::replaceRows(std::vector<storage::Record> rows) {
 
 void BrowseModel::noteBounds(const storage::Record* first, const storage::Record* last) {
     if (m_order.estimate == Estimate::None) return;
-    if (first) m_firstKey = *first;
-    if (last) m_lastKey = *last;
+    // Only what the estimate reads of a bound: its position and its estimate column.
+    const size_t col = size_t(m_order.estimateColumn);
+    auto keep = [col](std::optional<storage::Record>& bound, const storage::Record& r) {
+        if (col >= r.values.size()) return;
+        bound.emplace();
+        bound->position = r.position;
+        bound->values.resize(col + 1);
+        bound->values[col] = r.values[col];
+    };
+    if (first) keep(m_firstKey, *first);
+    if (last) keep(m_lastKey, *last);
 }
 
 // The first and last keys of the order change only when records are written, so each is
