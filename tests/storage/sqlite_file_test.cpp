@@ -287,6 +287,42 @@ TEST_F(StorageTest, ReadWithoutMemosKeepsTheStoredMemo) {
     EXPECT_EQ(back.text(5), "a long note");
 }
 
+// A view read without versions gives the same records, values and positions, in every
+// kind of read, only with version 0, which no rewrite takes for the stored one.
+TEST_F(StorageTest, ReadWithoutVersionsGivesTheSameRecords) {
+    createAndOpen();
+    for (int pid = 1; pid <= 6; ++pid) {
+        Record r = person(pid, "P" + std::to_string(pid), pid % 2 ? "Oslo" : "Rome", pid, "", "m");
+        ASSERT_TRUE(m_file->add(r).ok());
+    }
+    Error e;
+    ViewSpec with;
+    with.key = 0;
+    with.withMemos = false;
+    ViewSpec without = with;
+    without.withVersion = false;
+    auto a = m_file->view(with, e);
+    auto b = m_file->view(without, e);
+    ASSERT_TRUE(a && b && e.ok());
+    std::vector<Record> pa, pb;
+    ASSERT_TRUE(a->first(4, pa).ok());
+    ASSERT_TRUE(b->first(4, pb).ok());
+    std::vector<Record> after;
+    ASSERT_TRUE(b->after(pb[1], 2, after).ok());
+    ASSERT_EQ(pa.size(), 4u);
+    ASSERT_EQ(pb.size(), 4u);
+    ASSERT_EQ(after.size(), 2u);
+    for (size_t i = 0; i < pa.size(); ++i) {
+        EXPECT_EQ(pb[i].position, pa[i].position);
+        EXPECT_EQ(pb[i].values, pa[i].values);
+        EXPECT_EQ(pb[i].version, 0);
+        EXPECT_GT(pa[i].version, 0);
+    }
+    EXPECT_EQ(after[0].values, pa[2].values);
+    pb[0].values[2] = std::string("Paris");
+    EXPECT_EQ(m_file->put(pb[0]).code, RecordChanged);
+}
+
 TEST_F(StorageTest, MissingKeysAreReportedAndRebuilt) {
     createAndOpen();
     Record r = person(1, "Ann");
