@@ -62,7 +62,7 @@ Statement& SqliteFile::cached(std::unique_ptr<Statement>& slot,
 }
 
 void SqliteFile::dropStatements() {
-    for (auto* s : {&m_insert, &m_delete, &m_reget, &m_count, &m_lock}) s->reset();
+    for (auto* s : {&m_insert, &m_delete, &m_reget, &m_count, &m_versionOf, &m_lock}) s->reset();
     m_putByColumns.clear();
     m_sharedReads.clear();
     for (auto* v : {&m_get, &m_last, &m_dup})
@@ -127,6 +127,7 @@ Error SqliteFile::setOrder(int key) {
 void SqliteFile::resetCursor() {
     m_at = m_end = 0;
     m_anchor.reset();
+    m_handedOut = nullptr;
     m_seekFrom.reset();
     m_aheadDir = 0;
 }
@@ -158,6 +159,7 @@ Error SqliteFile::fillCursor(bool forward) {
     }
     if (!e.ok() || m_spare.empty()) return e;
     std::swap(m_page, m_spare);
+    m_handedOut = nullptr;
     m_at = 0;
     m_end = m_page.size();
     m_seekFrom.reset();
@@ -181,8 +183,16 @@ Error SqliteFile::step(int dir, Record& out) {
     if (!m_anchor) m_anchor.emplace().values.resize(m_def.columns.size());
     m_anchor->position = r.position;
     for (int c : m_cursorColumns) m_anchor->values[size_t(c)] = r.values[size_t(c)];
-    // Swapped, not copied: the caller's old record is read into at a later read.
-    std::swap(out, r);
+    if (m_db.inTransaction()) {
+        // A pass that reads on and writes back does so in a transaction: the record
+        // stays here as the stored one its rewrite is compared with, saving a read.
+        out = r;
+        m_handedOut = &r;
+    } else {
+        // Swapped, not copied: the caller's old record is read into at a later read.
+        std::swap(out, r);
+        m_handedOut = nullptr;
+    }
     return {};
 }
 
@@ -328,19 +338,34 @@ Error SqliteFile::put(Record& rec) {
     // Only the columns that differ from the stored record are written: SQLite rewrites
     // every index on a column that an UPDATE names, changed or not, and a contact has
     // nineteen of them (a full-row rewrite costs fifteen times a one-column one).
+    // What is stored: every write bumps the version, so any copy read at this version
+    // is the stored record. The one the cursor handed out last in a transaction is such
+    // a copy when it is this record; otherwise read it again.
     Record stored;
-    e = reget(rec.position, stored);
-    if (e.code == RecordNotAvailable) return Error{RecordNotAvailable, "the record was deleted"};
-    if (!e.ok()) return e;
-    if (stored.version != rec.version) return Error{RecordChanged, {}};
+    const Record* before = m_handedOut;
+    if (!before || before->position != rec.position || before->version != rec.version ||
+        !before->memosRead) {
+        e = reget(rec.position, stored);
+        if (e.code == RecordNotAvailable)
+            return Error{RecordNotAvailable, "the record was deleted"};
+        if (!e.ok()) return e;
+        if (stored.version != rec.version) return Error{RecordChanged, {}};
+        before = &stored;
+    }
     std::uint64_t changed = 0;
     for (size_t i = 0; i < m_def.columns.size(); ++i) {
         if (m_def.columns[i].memo && !rec.memosRead) continue;
-        if (rec.values[i] != stored.values[i]) changed |= std::uint64_t(1) << i;
+        if (rec.values[i] != before->values[i]) changed |= std::uint64_t(1) << i;
     }
-    // Nothing to write: the version stays, as the record does (another station's change
-    // since the read was found above, as a write would have found it).
-    if (changed == 0) return {};
+    if (changed == 0) {
+        // Nothing to write; the version stays, as the record does. Another station's
+        // change since the read is still reported, as a write would have found it.
+        if (before == &stored) return {};
+        std::int64_t version = 0;
+        e = storedVersion(rec.position, version);
+        if (!e.ok()) return e;
+        return version == rec.version ? Error{} : Error{RecordChanged, {}};
+    }
 
     auto& slot = m_putByColumns[changed];
     if (!slot || !slot->valid()) {
@@ -367,6 +392,25 @@ Error SqliteFile::put(Record& rec) {
     if (sqlite3_changes(m_db.handle()) == 0) return Error{RecordChanged, {}};
     ++rec.version;
     return {};
+}
+
+// The stored version of a record; RecordNotAvailable when it is gone.
+Error SqliteFile::storedVersion(Position position, std::int64_t& version) {
+    Error e;
+    Statement& st = cached(
+        m_versionOf,
+        [&] { return "SELECT _version FROM " + qualifiedTable() + " WHERE rowid = ?"; }, e);
+    if (!e.ok()) return e;
+    StatementUse use(st);
+    st.bind(1, Value{std::int64_t(position)});
+    m_db.arm();
+    int rc = st.step();
+    if (rc == SQLITE_ROW) {
+        version = sqlite3_column_int64(st.get(), 0);
+        return {};
+    }
+    if (rc == SQLITE_DONE) return Error{RecordNotAvailable, "the record was deleted"};
+    return m_db.fail(rc);
 }
 
 Error SqliteFile::remove(const Record& rec) {

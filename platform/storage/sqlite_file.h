@@ -83,6 +83,7 @@ private:
     Statement& cached(std::unique_ptr<Statement>& slot, const std::function<std::string()>& sql,
                       Error& error);
     Error runWrite(Statement& st);
+    Error storedVersion(Position position, std::int64_t& version);
     void dropStatements();
     Error fillCursor(bool forward);
     void resetCursor();
@@ -97,7 +98,7 @@ private:
     int m_readAhead = 50;
     std::optional<std::int64_t> m_cacheBefore;  // cache_size before a "CACHE=" driver string
 
-    std::unique_ptr<Statement> m_insert, m_delete, m_reget, m_count, m_lock;
+    std::unique_ptr<Statement> m_insert, m_delete, m_reget, m_count, m_versionOf, m_lock;
     std::map<std::uint64_t, std::unique_ptr<Statement>>
         m_putByColumns;  // by the set of changed columns
     std::vector<std::unique_ptr<Statement>> m_get, m_last, m_dup;
@@ -107,7 +108,7 @@ private:
     // The sequential cursor: a view in the chosen order, the records read ahead in the
     // current direction and where the next read starts from (the key values and position
     // of the record handed out last). A page is read into the records of the one before
-    // it, and next() swaps a record with the caller's, so that a pass over the file
+    // it, and next() swaps a record with the caller's, so that a read over the file
     // copies each value once (from the engine) and allocates nothing once its texts have
     // their sizes.
     // One view per order (physical order first), kept so that setting an order again
@@ -119,6 +120,9 @@ private:
     size_t m_at = 0;                      // the next of m_page to hand out
     size_t m_end = 0;                     // m_page[m_at, m_end) are still to hand out
     std::optional<Record> m_anchor;       // only its key values and position are set
+    // In a transaction next() copies instead, and the record stays in m_page: the stored
+    // record put() compares a rewrite of it with (nullptr when there is none).
+    const Record* m_handedOut = nullptr;
     std::optional<Record> m_seekFrom;
     int m_aheadDir = 0;
     // Hands out the next record in `dir` (1 forward, -1 backward) into `out`.

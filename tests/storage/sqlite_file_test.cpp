@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/storage/sqlite_database.h"
@@ -234,18 +235,28 @@ TEST_F(StorageTest, ReadingOnAndBackAcrossTheReadAhead) {
     ASSERT_TRUE(m_file->previous(r).ok());
     EXPECT_EQ(r.integer(0), kRecords - 1);
 
-    ASSERT_TRUE(m_file->setOrder(-1).ok());
-    int written = 0;
-    while (m_file->next(r).ok()) {
-        r.values[2] = "City " + std::to_string(r.integer(0));
-        ASSERT_TRUE(m_file->put(r).ok()) << r.integer(0);
-        ++written;
-    }
-    EXPECT_EQ(written, kRecords);
-    for (Position at = 1; at <= kRecords; ++at) {
-        Record now;
-        ASSERT_TRUE(m_file->reget(at, now).ok());
-        EXPECT_EQ(now.text(2), "City " + std::to_string(now.integer(0)));
+    // Outside a transaction next() hands its records over; in one it keeps a copy to
+    // compare the rewrite with.
+    for (const char* pass : {"out", "in"}) {
+        std::optional<Transaction> tx;
+        if (pass[0] == 'i') {
+            tx.emplace(*m_db, std::vector<DataFile*>{m_file}, std::chrono::seconds(30));
+            ASSERT_TRUE(tx->beginError().ok());
+        }
+        ASSERT_TRUE(m_file->setOrder(-1).ok());
+        int written = 0;
+        while (m_file->next(r).ok()) {
+            r.values[2] = std::string(pass) + " " + std::to_string(r.integer(0));
+            ASSERT_TRUE(m_file->put(r).ok()) << pass << " " << r.integer(0);
+            ++written;
+        }
+        if (tx) ASSERT_TRUE(tx->commit().ok());
+        EXPECT_EQ(written, kRecords);
+        for (Position at = 1; at <= kRecords; ++at) {
+            Record now;
+            ASSERT_TRUE(m_file->reget(at, now).ok());
+            EXPECT_EQ(now.text(2), std::string(pass) + " " + std::to_string(now.integer(0)));
+        }
     }
 }
 
