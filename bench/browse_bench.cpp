@@ -512,6 +512,8 @@ int main(int argc, char** argv) {
     storage::ViewSpec catSpec;
     catSpec.key = data::cat::KeyDesc;
     catSpec.withMemos = false;
+    // As the browse reads it (patterns::listViewSpec): Cat has no memos, so no versions.
+    catSpec.withVersion = false;
     if (!listing)
         std::printf("BrwCat over %lld categories, %d rows a page\n",
                     static_cast<long long>(kCategories), cat.page);

@@ -442,7 +442,9 @@ Error generateContacts(const std::string& directory, std::int64_t count, Generat
     const ContactGenerator generator;
     storage::Record rec;
     for (std::int64_t pid = 1; pid <= count;) {
-        storage::Transaction tx(*db, {file}, std::chrono::seconds(30));
+        // No other station shares the file being made; a busy machine may take minutes
+        // over one batch, which a shorter limit would break off.
+        storage::Transaction tx(*db, {file}, std::chrono::minutes(10));
         if (!tx.beginError().ok()) return tx.beginError();
         for (std::int64_t i = 0; i < kBatch && pid <= count; ++i, ++pid) {
             generator.make(pid, rec);

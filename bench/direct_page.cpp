@@ -107,8 +107,10 @@ void DirectPage::read(DirectStatement& st, int limitParam, int limit, bool keep)
             if (m->def.columns[size_t(m->columns[i])].type == storage::ColumnType::Integer) {
                 h = h * 31 + std::uint64_t(sqlite3_column_int64(s, col));
             } else {
-                const unsigned char* t = sqlite3_column_text(s, col);
-                const int len = sqlite3_column_bytes(s, col);
+                // One call into the connection per text, as the driver reads it.
+                sqlite3_value* v = sqlite3_column_value(s, col);
+                const unsigned char* t = sqlite3_value_text(v);
+                const int len = sqlite3_value_bytes(v);
                 h = h * 31 + std::uint64_t(len) + (len ? t[0] : 0);
             }
         }

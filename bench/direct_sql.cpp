@@ -56,8 +56,11 @@ std::uint64_t touchRow(sqlite3_stmt* st, const storage::TableDef& def) {
         if (def.columns[i].type == storage::ColumnType::Integer) {
             h = h * 31 + std::uint64_t(sqlite3_column_int64(st, col));
         } else {
-            const unsigned char* t = sqlite3_column_text(st, col);
-            const int len = sqlite3_column_bytes(st, col);
+            // As the driver reads a text: one call into the connection (each takes its
+            // mutex) for the value, then its bytes and length from the value.
+            sqlite3_value* v = sqlite3_column_value(st, col);
+            const unsigned char* t = sqlite3_value_text(v);
+            const int len = sqlite3_value_bytes(v);
             h = h * 31 + std::uint64_t(len) + (len ? t[0] : 0);
         }
     }

@@ -61,8 +61,8 @@ private:
 };
 
 // Reads every column of a row of `columnList(def)` as a program that uses the values
-// must (integers as integers, texts as their bytes; no copies), folded into a number so
-// that the reads cannot be optimised away.
+// must (integers as integers, texts as their bytes, one call into the connection for
+// each; no copies), folded into a number so that the reads cannot be optimised away.
 std::uint64_t touchRow(sqlite3_stmt* st, const storage::TableDef& def);
 
 // SQL pieces for a table and its keys, written from the layout.

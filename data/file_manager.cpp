@@ -331,18 +331,16 @@ Outcome FileManager::setOrderFrom(int key) {
 
 Outcome FileManager::next() {
     if (auto o = ensureOpen(); o != Outcome::Ok) return o;
-    storage::Record out;
-    Error e = m_file->next(out);
-    if (e.ok()) m_buffer.record() = std::move(out);
-    return readResult(e);
+    // Into the buffer itself: its texts keep their buffers (the driver leaves it as it
+    // was when there is no record).
+    return readResult(m_file->next(m_buffer.record()));
 }
 
 Outcome FileManager::previous() {
     if (auto o = ensureOpen(); o != Outcome::Ok) return o;
-    storage::Record out;
-    Error e = m_file->previous(out);
-    if (e.ok()) m_buffer.record() = std::move(out);
-    return readResult(e);
+    // Into the buffer itself: its texts keep their buffers (the driver leaves it as it
+    // was when there is no record).
+    return readResult(m_file->previous(m_buffer.record()));
 }
 
 }  // namespace vx::data

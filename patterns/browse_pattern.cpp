@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <algorithm>
 #include <optional>
 
 #include "data/data_messages.h"
@@ -144,6 +145,19 @@ storage::ViewSpec listViewSpec(const BrowseOrderDef& order,
     return viewSpec;
 }
 
+storage::ViewSpec listViewSpec(const BrowseOrderDef& order,
+                               const std::vector<storage::Value>& range,
+                               const data::FileDef& file) {
+    storage::ViewSpec viewSpec = listViewSpec(order, range);
+    // The list tells a record changed under its highlight by its values and its version.
+    // Where it reads every column, the values tell it all (a rewrite that changes no value
+    // keeps the version), and a key holding every column reads its rows from the index.
+    const auto& columns = file.table.columns;
+    viewSpec.withVersion = std::any_of(columns.begin(), columns.end(),
+                                       [](const storage::ColumnDef& c) { return c.memo; });
+    return viewSpec;
+}
+
 BrowsePattern::Prepared& BrowsePattern::prepared(int order) {
     if (m_prepared.size() < m_orders.size()) m_prepared.resize(m_orders.size());
     Prepared& p = m_prepared[size_t(order)];
@@ -176,7 +190,7 @@ bool BrowsePattern::installView(int order) {
     bo.estimateColumn = key.components[lead].field;
 
     auto install = [&](std::unique_ptr<storage::View> v) {
-        std::unique_ptr<storage::View> old = m_list->setView(std::move(v), bo);
+        std::unique_ptr<storage::View> old = m_list->setView(std::move(v), std::move(bo));
         if (old && m_viewOrder >= 0) {
             m_prepared[size_t(m_viewOrder)].view = std::move(old);
             m_prepared[size_t(m_viewOrder)].range = m_range;
@@ -193,7 +207,8 @@ bool BrowsePattern::installView(int order) {
         return true;
     }
     storage::Error e;
-    std::unique_ptr<storage::View> v = m_file.fm.file()->view(listViewSpec(def, range), e);
+    std::unique_ptr<storage::View> v =
+        m_file.fm.file()->view(listViewSpec(def, range, m_file.fm.def()), e);
     if (!e.ok() || !v) {
         data::show(m_errors, data::Msg::RecordRetrieval, m_file.fm.fields(e));
         install(nullptr);

@@ -51,6 +51,10 @@ std::vector<storage::Value> currentRange(const BrowseOrderDef& order);
 // range, without memos (a list shows none; a form re-reads the whole record).
 storage::ViewSpec listViewSpec(const BrowseOrderDef& order,
                                const std::vector<storage::Value>& range);
+// The view the browse itself reads for `order` over `file`: as above, without the record
+// versions when the list reads every column of the file.
+storage::ViewSpec listViewSpec(const BrowseOrderDef& order,
+                               const std::vector<storage::Value>& range, const data::FileDef& file);
 // The same with the order's range as it is now.
 inline storage::ViewSpec listViewSpec(const BrowseOrderDef& order) {
     return listViewSpec(order, currentRange(order));

@@ -45,7 +45,8 @@ public:
 
     // Sequential reads: set an order (key index, or -1 for physical order), then next /
     // previous. setOrderFrom starts at the first record at or after the key values in
-    // `at`. Reaching either end answers RecordNotAvailable.
+    // `at`. Reaching either end answers RecordNotAvailable. `out` is written only when a
+    // record is handed out: a failed read leaves it as it was.
     virtual Error setOrder(int key) = 0;
     virtual Error setOrderFrom(int key, const Record& at) = 0;
     virtual Error next(Record& out) = 0;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -69,9 +70,7 @@ void SqliteFile::dropStatements() {
     for (auto* v : m_views) v->dropStatements();
     m_cursorView = nullptr;
     m_cursorViews.clear();
-    m_ahead.clear();
-    m_anchor.reset();
-    m_seekFrom.reset();
+    resetCursor();
 }
 
 void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos,
@@ -83,22 +82,32 @@ void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos,
     out.values.resize(n);
     for (size_t i = 0; i < n; ++i) {
         int col = int(i) + 2;
+        auto* s = std::get_if<std::string>(&out.values[i]);
         if (read && !(*read)[i]) {
             if (m_def.columns[i].type == ColumnType::Integer)
                 out.values[i] = std::int64_t(0);
-            else if (auto* s = std::get_if<std::string>(&out.values[i]))
+            else if (s)
                 s->clear();
             else
                 out.values[i] = std::string();
         } else if (m_def.columns[i].type == ColumnType::Integer) {
             out.values[i] = std::int64_t(sqlite3_column_int64(st, col));
-        } else {
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-            int len = sqlite3_column_bytes(st, col);
-            if (auto* s = std::get_if<std::string>(&out.values[i]))
-                s->assign(t ? t : "", size_t(len));
+        } else if (!withMemos && m_def.columns[i].memo) {
+            // Selected as '' without asking the engine.
+            if (s)
+                s->clear();
             else
-                out.values[i] = std::string(t ? t : "", size_t(len));
+                out.values[i] = std::string();
+        } else {
+            // One call into the connection for the value, not two (each takes its mutex);
+            // the value is read at once, on this thread, before the statement steps on.
+            sqlite3_value* v = sqlite3_column_value(st, col);
+            const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const size_t len = size_t(sqlite3_value_bytes(v));
+            if (!s) s = &out.values[i].emplace<std::string>();
+            // Over the text already there: no allocation once it has the room.
+            s->resize(len);
+            if (len) std::memcpy(s->data(), t, len);
         }
     }
 }
@@ -116,11 +125,19 @@ Error SqliteFile::setOrder(int key) {
         slot = view(viewSpec, e);
     }
     m_cursorView = slot.get();
-    m_anchor.reset();
-    m_seekFrom.reset();
-    m_ahead.clear();
-    m_aheadDir = 0;
+    m_cursorColumns.clear();
+    if (key >= 0) m_cursorColumns = m_sql.keys[size_t(key)].columns;
+    resetCursor();
     return e;
+}
+
+// Forgets the anchor and what was read ahead; the records stay, to be read into again.
+void SqliteFile::resetCursor() {
+    m_at = m_end = 0;
+    m_anchor.reset();
+    m_handedOut = nullptr;
+    m_seekFrom.reset();
+    m_aheadDir = 0;
 }
 
 Error SqliteFile::setOrderFrom(int key, const Record& at) {
@@ -129,64 +146,67 @@ Error SqliteFile::setOrderFrom(int key, const Record& at) {
     return e;
 }
 
+// Reads the next records in the direction into m_spare, then makes them the page.
 Error SqliteFile::fillCursor(bool forward) {
-    std::vector<Record> page;
+    const Record* from = m_anchor ? &*m_anchor : nullptr;
     Error e;
     if (forward) {
-        if (m_anchor)
-            e = m_cursorView->after(*m_anchor, m_readAhead, page);
+        if (from)
+            e = m_cursorView->after(*from, m_readAhead, m_spare);
         else if (m_seekFrom) {
             auto* v = static_cast<SqliteView*>(m_cursorView);
-            e = m_cursorView->seek(*m_seekFrom, v->keyComponents(), m_readAhead, page);
+            e = m_cursorView->seek(*m_seekFrom, v->keyComponents(), m_readAhead, m_spare);
         } else
-            e = m_cursorView->first(m_readAhead, page);
-        for (auto& r : page) m_ahead.push_back(std::move(r));
+            e = m_cursorView->first(m_readAhead, m_spare);
     } else {
-        if (m_anchor)
-            e = m_cursorView->before(*m_anchor, m_readAhead, page);
+        if (from)
+            e = m_cursorView->before(*from, m_readAhead, m_spare);
         else
-            e = m_cursorView->last(m_readAhead, page);
-        for (auto it = page.rbegin(); it != page.rend(); ++it) m_ahead.push_back(std::move(*it));
+            e = m_cursorView->last(m_readAhead, m_spare);
+        std::reverse(m_spare.begin(), m_spare.end());
     }
+    if (!e.ok() || m_spare.empty()) return e;
+    std::swap(m_page, m_spare);
+    m_handedOut = nullptr;
+    m_at = 0;
+    m_end = m_page.size();
+    m_seekFrom.reset();
     return e;
 }
 
-Error SqliteFile::next(Record& out) {
+Error SqliteFile::step(int dir, Record& out) {
     if (!m_open) return Error{FileNotOpen, {}};
     if (!m_cursorView) return Error{FunctionNotSupported, "no order set"};
-    if (m_aheadDir != 1) {
-        m_ahead.clear();
-        m_aheadDir = 1;
+    if (m_aheadDir != dir) {
+        // What was read ahead lies the other way.
+        m_end = m_at;
+        m_aheadDir = dir;
     }
-    if (m_ahead.empty()) {
-        Error e = fillCursor(true);
+    if (m_at == m_end) {
+        Error e = fillCursor(dir > 0);
         if (!e.ok()) return e;
-        if (m_ahead.empty()) return Error{RecordNotAvailable, {}};
+        if (m_at == m_end) return Error{RecordNotAvailable, {}};
     }
-    out = std::move(m_ahead.front());
-    m_ahead.pop_front();
-    m_anchor = out;
-    m_seekFrom.reset();
+    Record& r = m_page[m_at++];
+    if (!m_anchor) m_anchor.emplace().values.resize(m_def.columns.size());
+    m_anchor->position = r.position;
+    for (int c : m_cursorColumns) m_anchor->values[size_t(c)] = r.values[size_t(c)];
+    if (m_db.inTransaction()) {
+        // A pass that reads on and writes back does so in a transaction: the record
+        // stays here as the stored one its rewrite is compared with, saving a read.
+        out = r;
+        m_handedOut = &r;
+    } else {
+        // Swapped, not copied: the caller's old record is read into at a later read.
+        std::swap(out, r);
+        m_handedOut = nullptr;
+    }
     return {};
 }
 
-Error SqliteFile::previous(Record& out) {
-    if (!m_open) return Error{FileNotOpen, {}};
-    if (!m_cursorView) return Error{FunctionNotSupported, "no order set"};
-    if (m_aheadDir != -1) {
-        m_ahead.clear();
-        m_aheadDir = -1;
-    }
-    if (m_ahead.empty()) {
-        Error e = fillCursor(false);
-        if (!e.ok()) return e;
-        if (m_ahead.empty()) return Error{RecordNotAvailable, {}};
-    }
-    out = std::move(m_ahead.front());
-    m_ahead.pop_front();
-    m_anchor = out;
-    return {};
-}
+Error SqliteFile::next(Record& out) { return step(1, out); }
+
+Error SqliteFile::previous(Record& out) { return step(-1, out); }
 
 Error SqliteFile::get(int key, const Record& at, Record& out) {
     if (!m_open) return Error{FileNotOpen, {}};
@@ -327,14 +347,12 @@ Error SqliteFile::put(Record& rec) {
     // every index on a column that an UPDATE names, changed or not, and a contact has
     // nineteen of them (a full-row rewrite costs fifteen times a one-column one).
     // What is stored: every write bumps the version, so any copy read at this version
-    // is the stored record. The one the cursor handed out last is such a copy when it is
-    // this record (a pass that reads on and writes back); otherwise read it again.
+    // is the stored record. The one the cursor handed out last in a transaction is such
+    // a copy when it is this record; otherwise read it again.
     Record stored;
-    const Record* before = nullptr;
-    if (m_anchor && m_anchor->position == rec.position && m_anchor->version == rec.version &&
-        m_anchor->memosRead) {
-        before = &*m_anchor;
-    } else {
+    const Record* before = m_handedOut;
+    if (!before || before->position != rec.position || before->version != rec.version ||
+        !before->memosRead) {
         e = reget(rec.position, stored);
         if (e.code == RecordNotAvailable)
             return Error{RecordNotAvailable, "the record was deleted"};

@@ -2,7 +2,6 @@
 // One data file of the SQLite driver: attached to the station's connection while open.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -90,6 +89,7 @@ private:
     Error storedVersion(Position position, std::int64_t& version);
     void dropStatements();
     Error fillCursor(bool forward);
+    void resetCursor();
 
     SqliteDatabase& m_db;
     TableDef m_def;
@@ -108,16 +108,28 @@ private:
     std::set<SqliteView*> m_views;
     std::map<std::string, std::unique_ptr<SharedRead>> m_sharedReads;
 
-    // The sequential cursor: a view in the chosen order, the last record handed out and
-    // the records read ahead in the current direction.
+    // The sequential cursor: a view in the chosen order, the records read ahead in the
+    // current direction and where the next read starts from (the key values and position
+    // of the record handed out last). A page is read into the records of the one before
+    // it, and next() swaps a record with the caller's, so that a read over the file
+    // copies each value once (from the engine) and allocates nothing once its texts have
+    // their sizes.
     // One view per order (physical order first), kept so that setting an order again
     // reuses its prepared statements; m_cursorView is the one in use.
     std::vector<std::unique_ptr<View>> m_cursorViews;
     View* m_cursorView = nullptr;
-    std::optional<Record> m_anchor;
+    std::vector<int> m_cursorColumns;     // the key columns of the order
+    std::vector<Record> m_page, m_spare;  // m_page in the order handed out
+    size_t m_at = 0;                      // the next of m_page to hand out
+    size_t m_end = 0;                     // m_page[m_at, m_end) are still to hand out
+    std::optional<Record> m_anchor;       // only its key values and position are set
+    // In a transaction next() copies instead, and the record stays in m_page: the stored
+    // record put() compares a rewrite of it with (nullptr when there is none).
+    const Record* m_handedOut = nullptr;
     std::optional<Record> m_seekFrom;
-    std::deque<Record> m_ahead;
     int m_aheadDir = 0;
+    // Hands out the next record in `dir` (1 forward, -1 backward) into `out`.
+    Error step(int dir, Record& out);
 };
 
 }  // namespace vx::storage::sqlite

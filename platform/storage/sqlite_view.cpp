@@ -144,9 +144,12 @@ std::string SqliteView::sqlFor(Slot slot, int components) const {
         default:
             break;
     }
-    const std::string& list = !m_selectList.empty() ? m_selectList
-                              : m_spec.withMemos    ? m_file.sql().selectList
-                                                    : m_file.sql().selectListNoMemos;
+    std::string list = !m_selectList.empty() ? m_selectList
+                       : m_spec.withMemos    ? m_file.sql().selectList
+                                             : m_file.sql().selectListNoMemos;
+    if (const std::string version = "rowid, _version";
+        !m_spec.withVersion && list.compare(0, version.size(), version) == 0)
+        list.replace(0, version.size(), "rowid, 0");
     std::string sql = "SELECT " + list + " FROM " + m_file.qualifiedTable();
     if (!where.empty()) sql += " WHERE " + where;
     if (slot == Contains) return sql + " LIMIT 1";

@@ -25,6 +25,10 @@ struct ViewSpec {
     // record by two fields then costs little more than its seek; such a record is for
     // looking at, never for writing back.
     std::vector<int> columns;
+    // false reads every version as 0: for a reader that rewrites nothing it read and tells
+    // a changed record by its values. A key that holds every column read then answers
+    // from its index alone, without a look into the records.
+    bool withVersion = true;
 };
 
 class View {

@@ -192,7 +192,9 @@ void BrowseList::setCurrentRow(int row) {
     const QModelIndex index = m_model->index(row, 0);
     QItemSelectionModel* selection = m_list->selectionModel();
     // A page redrawn in place keeps its highlight; selecting it again would repaint it.
-    if (selection->currentIndex() != index || selection->selection().size() != 1 ||
+    // The list selects single rows, so a selection holding this row is this row alone
+    // (and asking for it so costs no copy of the selection).
+    if (selection->currentIndex() != index || !selection->hasSelection() ||
         !selection->isRowSelected(row))
         selection->setCurrentIndex(index,
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

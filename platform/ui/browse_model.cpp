@@ -73,7 +73,7 @@ void BrowseModel::replaceRows(std::vector<storage::Record> rows) {
         endRemoveRows();
     }
     const int kept = std::min(had, has);
-    for (int r = 0; r < kept; ++r) m_rows[size_t(r)] = std::move(rows[size_t(r)]);
+    for (int r = 0; r < kept; ++r) std::swap(m_rows[size_t(r)], rows[size_t(r)]);
     if (kept > 0 && columnCount() > 0)
         emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
     if (has > had) {
@@ -81,12 +81,24 @@ void BrowseModel::replaceRows(std::vector<storage::Record> rows) {
         std::move(rows.begin() + had, rows.end(), std::back_inserter(m_rows));
         endInsertRows();
     }
+    // The records of the old page are read into at the next read: their texts keep
+    // their buffers.
+    m_spare = std::move(rows);
 }
 
 void BrowseModel::noteBounds(const storage::Record* first, const storage::Record* last) {
     if (m_order.estimate == Estimate::None) return;
-    if (first) m_firstKey = *first;
-    if (last) m_lastKey = *last;
+    // Only what the estimate reads of a bound: its position and its estimate column.
+    const size_t col = size_t(m_order.estimateColumn);
+    auto keep = [col](std::optional<storage::Record>& bound, const storage::Record& r) {
+        if (col >= r.values.size()) return;
+        bound.emplace();
+        bound->position = r.position;
+        bound->values.resize(col + 1);
+        bound->values[col] = r.values[col];
+    };
+    if (first) keep(m_firstKey, *first);
+    if (last) keep(m_lastKey, *last);
 }
 
 // The first and last keys of the order change only when records are written, so each is
@@ -113,18 +125,16 @@ void BrowseModel::forgetBounds() {
 
 storage::Error BrowseModel::readFirst() {
     if (!m_view) return {};
-    std::vector<storage::Record> rows;
-    storage::Error e = m_view->first(m_pageSize, rows);
-    replaceRows(e.ok() ? std::move(rows) : std::vector<storage::Record>{});
+    storage::Error e = m_view->first(m_pageSize, m_spare);
+    replaceRows(e.ok() ? std::move(m_spare) : std::vector<storage::Record>{});
     noteBounds(m_rows.empty() ? nullptr : &m_rows.front(), nullptr);
     return e;
 }
 
 storage::Error BrowseModel::readLast() {
     if (!m_view) return {};
-    std::vector<storage::Record> rows;
-    storage::Error e = m_view->last(m_pageSize, rows);
-    replaceRows(e.ok() ? std::move(rows) : std::vector<storage::Record>{});
+    storage::Error e = m_view->last(m_pageSize, m_spare);
+    replaceRows(e.ok() ? std::move(m_spare) : std::vector<storage::Record>{});
     noteBounds(nullptr, m_rows.empty() ? nullptr : &m_rows.back());
     return e;
 }
@@ -133,7 +143,7 @@ storage::Error BrowseModel::scrollBy(int rows, int* moved) {
     if (moved) *moved = 0;
     if (!m_view || rows == 0) return {};
     if (m_rows.empty()) return readFirst();
-    std::vector<storage::Record> more;
+    std::vector<storage::Record> more = std::move(m_spare);
     storage::Error e = rows > 0 ? m_view->after(m_rows.back(), rows, more)
                                 : m_view->before(m_rows.front(), -rows, more);
     if (!e.ok() || more.empty()) return e;
@@ -163,7 +173,7 @@ storage::Error BrowseModel::scrollBy(int rows, int* moved) {
 storage::Error BrowseModel::seek(const storage::Record& at, int components, int* row) {
     if (row) *row = -1;
     if (!m_view) return {};
-    std::vector<storage::Record> page;
+    std::vector<storage::Record> page = std::move(m_spare);
     storage::Error e = m_view->seek(at, components, m_pageSize, page);
     if (!e.ok()) return e;
     int found = 0;

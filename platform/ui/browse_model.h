@@ -139,6 +139,10 @@ private:
     BrowseOrder m_order;
     int m_pageSize = 10;
     std::vector<storage::Record> m_rows;
+    // The records of the page before, read into again by the next read.
+    std::vector<storage::Record> m_spare;
+    // The bounds of the order; a bound noted from a page holds only its position and its
+    // estimate column.
     mutable std::optional<storage::Record> m_firstKey, m_lastKey;
 };
 

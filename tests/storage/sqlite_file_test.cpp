@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/storage/sqlite_database.h"
@@ -163,9 +164,8 @@ TEST_F(StorageTest, ChangeDetectionBetweenStations) {
     EXPECT_EQ(m_file->put(now).code, RecordNotAvailable);
 }
 
-// A record read on with next() and written back is compared with the copy the cursor
-// handed out, not read again: another station's change in between must still be found,
-// whether or not this station changed anything.
+// A record read on with next() and written back: another station's change in between
+// must still be found, whether or not this station changed anything.
 TEST_F(StorageTest, ChangeDetectionWhenReadingOnAndWritingBack) {
     createAndOpen();
     for (int pid : {1, 2, 3}) {
@@ -204,6 +204,62 @@ TEST_F(StorageTest, ChangeDetectionWhenReadingOnAndWritingBack) {
     EXPECT_EQ(cities, (std::vector<std::string>{"Paris", "Rome", "Rome"}));
 }
 
+// Past the cursor's read-ahead (50 records a read): next() and previous() keep their
+// place across its reads and turn round anywhere, and a pass that writes back every
+// record it reads on stores every change, also at the first and last record of a read
+// (the records handed out are read into again by later reads).
+TEST_F(StorageTest, ReadingOnAndBackAcrossTheReadAhead) {
+    createAndOpen();
+    constexpr int kRecords = 120;
+    for (int pid = 1; pid <= kRecords; ++pid) {
+        Record r = person(pid, "P", "Oslo");
+        ASSERT_TRUE(m_file->add(r).ok());
+    }
+    ASSERT_TRUE(m_file->setOrder(0).ok());
+    Record r;
+    auto walk = [&](int steps, bool forward) {
+        for (int i = 0; i < steps; ++i)
+            ASSERT_TRUE((forward ? m_file->next(r) : m_file->previous(r)).ok()) << i;
+    };
+    walk(60, true);
+    EXPECT_EQ(r.integer(0), 60);
+    walk(15, false);  // back across the end of the first read
+    EXPECT_EQ(r.integer(0), 45);
+    walk(10, true);
+    EXPECT_EQ(r.integer(0), 55);
+    walk(kRecords - 55, true);
+    EXPECT_EQ(r.integer(0), kRecords);
+    EXPECT_EQ(m_file->next(r).code, RecordNotAvailable);
+    EXPECT_EQ(r.integer(0), kRecords);  // a failed read leaves the record as it was
+    EXPECT_EQ(m_file->next(r).code, RecordNotAvailable);
+    ASSERT_TRUE(m_file->previous(r).ok());
+    EXPECT_EQ(r.integer(0), kRecords - 1);
+
+    // Outside a transaction next() hands its records over; in one it keeps a copy to
+    // compare the rewrite with.
+    for (const char* pass : {"out", "in"}) {
+        std::optional<Transaction> tx;
+        if (pass[0] == 'i') {
+            tx.emplace(*m_db, std::vector<DataFile*>{m_file}, std::chrono::seconds(30));
+            ASSERT_TRUE(tx->beginError().ok());
+        }
+        ASSERT_TRUE(m_file->setOrder(-1).ok());
+        int written = 0;
+        while (m_file->next(r).ok()) {
+            r.values[2] = std::string(pass) + " " + std::to_string(r.integer(0));
+            ASSERT_TRUE(m_file->put(r).ok()) << pass << " " << r.integer(0);
+            ++written;
+        }
+        if (tx) ASSERT_TRUE(tx->commit().ok());
+        EXPECT_EQ(written, kRecords);
+        for (Position at = 1; at <= kRecords; ++at) {
+            Record now;
+            ASSERT_TRUE(m_file->reget(at, now).ok());
+            EXPECT_EQ(now.text(2), std::string(pass) + " " + std::to_string(now.integer(0)));
+        }
+    }
+}
+
 TEST_F(StorageTest, ARecordAddedWhereADeletedOneStoodIsNotTakenForIt) {
     createAndOpen();
     Record old = person(1, "Ann");
@@ -240,6 +296,42 @@ TEST_F(StorageTest, ReadWithoutMemosKeepsTheStoredMemo) {
     ASSERT_TRUE(m_file->reget(r.position, back).ok());
     EXPECT_EQ(back.text(1), "Anne");
     EXPECT_EQ(back.text(5), "a long note");
+}
+
+// A view read without versions gives the same records, values and positions, in every
+// kind of read, only with version 0, which no rewrite takes for the stored one.
+TEST_F(StorageTest, ReadWithoutVersionsGivesTheSameRecords) {
+    createAndOpen();
+    for (int pid = 1; pid <= 6; ++pid) {
+        Record r = person(pid, "P" + std::to_string(pid), pid % 2 ? "Oslo" : "Rome", pid, "", "m");
+        ASSERT_TRUE(m_file->add(r).ok());
+    }
+    Error e;
+    ViewSpec with;
+    with.key = 0;
+    with.withMemos = false;
+    ViewSpec without = with;
+    without.withVersion = false;
+    auto a = m_file->view(with, e);
+    auto b = m_file->view(without, e);
+    ASSERT_TRUE(a && b && e.ok());
+    std::vector<Record> pa, pb;
+    ASSERT_TRUE(a->first(4, pa).ok());
+    ASSERT_TRUE(b->first(4, pb).ok());
+    std::vector<Record> after;
+    ASSERT_TRUE(b->after(pb[1], 2, after).ok());
+    ASSERT_EQ(pa.size(), 4u);
+    ASSERT_EQ(pb.size(), 4u);
+    ASSERT_EQ(after.size(), 2u);
+    for (size_t i = 0; i < pa.size(); ++i) {
+        EXPECT_EQ(pb[i].position, pa[i].position);
+        EXPECT_EQ(pb[i].values, pa[i].values);
+        EXPECT_EQ(pb[i].version, 0);
+        EXPECT_GT(pa[i].version, 0);
+    }
+    EXPECT_EQ(after[0].values, pa[2].values);
+    pb[0].values[2] = std::string("Paris");
+    EXPECT_EQ(m_file->put(pb[0]).code, RecordChanged);
 }
 
 TEST_F(StorageTest, MissingKeysAreReportedAndRebuilt) {
