@@ -32,6 +32,7 @@
 #include "patterns/form_bindings.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/text.h"
+#include "platform/ui/batch_run.h"
 
 namespace vx::contacts {
 
@@ -226,20 +227,14 @@ private:
         }
         m_browse->loadHighlighted();
         m_purge = std::make_unique<RecallPurge>(m_env.data, m_env.clock.today(), m_rclDays);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_timer = new QTimer(this);
-        connect(m_timer, &QTimer::timeout, this, [this] {
+        m_run.start(kPurgePause, [this] {
             if (!m_purge || !m_purge->step(kPurgeBatch, kPurgeSlice)) stopPurge();
         });
-        // The pause between batches is other stations' turn at the file.
-        m_timer->start(kPurgePause);
     }
     void stopPurge() {
         if (!m_purge) return;
         m_purge.reset();
-        if (m_timer) m_timer->deleteLater();
-        m_timer = nullptr;
-        QApplication::restoreOverrideCursor();
+        m_run.stop();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -256,7 +251,7 @@ private:
     std::string m_curPhone;  // CURPHONE
     std::string m_curSales;  // CURSALES
     std::unique_ptr<RecallPurge> m_purge;
-    QTimer* m_timer = nullptr;
+    ui::BatchRun m_run;
 };
 
 }  // namespace

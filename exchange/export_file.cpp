@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/print/progress_window.h"
+#include "platform/ui/batch_run.h"
 #include "platform/ui/window_host.h"
 
 namespace vx::exchange {
@@ -135,18 +136,17 @@ public:
         if (auto* cancel = window->control<QPushButton>("?PROGRESS:CANCEL"))
             connect(cancel, &QPushButton::clicked, this, [this] { finish(); });
         window->installEventFilter(this);
-        m_timer = new QTimer(this);
-        connect(m_timer, &QTimer::timeout, this, [this] {
-            if (!m_export->step(kExportSlice)) return finish();
-            show();
-        });
         // Begun once the window is up, so that a message stands over it.
         QTimer::singleShot(0, this, [this] {
             if (!m_export->begin()) return finish();
-            QApplication::setOverrideCursor(Qt::BusyCursor);
-            m_cursor = true;
             show();
-            m_timer->start(data::kBatchPause);
+            m_run.start(
+                data::kBatchPause,
+                [this] {
+                    if (!m_export->step(kExportSlice)) return finish();
+                    show();
+                },
+                Qt::BusyCursor);
         });
     }
     ~ExportProgress() override { end(); }
@@ -180,9 +180,7 @@ private:
             Qt::QueuedConnection);
     }
     void end() {
-        if (m_timer) m_timer->stop();
-        if (m_cursor) QApplication::restoreOverrideCursor();
-        m_cursor = false;
+        m_run.stop();
         if (m_export) {
             m_export.reset();
             m_set.rm.close();
@@ -203,8 +201,7 @@ private:
     data::DataFiles::Set& m_set;
     std::shared_ptr<std::int64_t> m_written;
     std::unique_ptr<FileExport> m_export;
-    QTimer* m_timer = nullptr;
-    bool m_cursor = false;
+    ui::BatchRun m_run;
     bool m_finished = false;
 };
 

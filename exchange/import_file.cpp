@@ -27,6 +27,7 @@
 #include "exchange/exchange_windows.h"
 #include "exchange/file_choice.h"
 #include "exchange/import_setup.h"
+#include "platform/ui/batch_run.h"
 
 namespace vx::exchange {
 
@@ -314,7 +315,7 @@ private:
     }
 
     void start() {
-        if (m_timer) return;  // an import is running
+        if (m_run.running()) return;  // an import is running
         if (fileText() != m_path || !m_table) readFile();
         if (!m_table) {
             // A file that cannot be opened has been told already.
@@ -330,19 +331,18 @@ private:
         if (!m_import->begin()) return;  // the message has told why; nothing was written
         running(true);
         showProgress();
-        m_timer = new QTimer(this);
-        connect(m_timer, &QTimer::timeout, this, [this] {
-            const bool more = m_import->step(kExchangeSlice);
-            showProgress();
-            if (!more) finish();
-        });
-        // The pause between batches is other stations' turn at the file, and this
-        // window's to paint and to take a Cancel.
-        m_timer->start(data::kBatchPause);
+        m_run.start(
+            data::kBatchPause,
+            [this] {
+                const bool more = m_import->step(kExchangeSlice);
+                showProgress();
+                if (!more) finish();
+            },
+            Qt::BusyCursor);
     }
 
     void cancelRun() {
-        if (!m_timer || !m_import) return;
+        if (!m_run.running() || !m_import) return;
         m_import->cancel();  // between two batches: every batch written is whole
         finish();
     }
@@ -361,10 +361,8 @@ private:
             if (QWidget* w = m_window->control(label)) w->setEnabled(!on);
         if (auto* d = m_window->control("?DELIMITER")) d->setEnabled(!on && !m_vcard);
         if (auto* c = m_window->control("?CANCELRUN")) c->setEnabled(on);
-        if (on)
-            QApplication::setOverrideCursor(Qt::BusyCursor);
-        else if (auto* s = m_window->control<QPushButton>("?START"))
-            s->setFocus();
+        if (!on)
+            if (auto* s = m_window->control<QPushButton>("?START")) s->setFocus();
     }
 
     void showProgress() {
@@ -434,13 +432,7 @@ private:
         if (auto* r = m_window->control("?REPORT")) r->setEnabled(false);
     }
 
-    void stopTimer() {
-        if (!m_timer) return;
-        m_timer->stop();
-        m_timer->deleteLater();
-        m_timer = nullptr;
-        QApplication::restoreOverrideCursor();
-    }
+    void stopTimer() { m_run.stop(); }
 
     // Closing: the import and its table go before the files are closed.
     void end() {
@@ -469,7 +461,7 @@ private:
     std::unique_ptr<ContactImport> m_import;
     QStandardItemModel* m_mapping = nullptr;
     QStandardItemModel* m_preview = nullptr;
-    QTimer* m_timer = nullptr;
+    ui::BatchRun m_run;
     bool m_ended = false;
 };
 

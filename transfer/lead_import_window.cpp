@@ -23,6 +23,7 @@
 #include "patterns/window_controls.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/text.h"
+#include "platform/ui/batch_run.h"
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_builder.h"
@@ -118,13 +119,11 @@ public:
 
 private:
     void start() {
-        if (m_timer || !m_import) return;  // a pass is running
-        if (!m_import->begin()) return;    // the message has told why; nothing was added
+        if (m_run.running() || !m_import) return;  // a pass is running
+        if (!m_import->begin()) return;            // the message has told why; nothing was added
         if (auto* b = m_window->control<QPushButton>("?OKBUTTON")) b->setEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         showProgress();
-        m_timer = new QTimer(this);
-        connect(m_timer, &QTimer::timeout, this, [this] {
+        m_run.start(kImportPause, [this] {
             const bool more = m_import->step(kImportSlice);
             showLead();
             if (more)
@@ -132,8 +131,6 @@ private:
             else
                 finish();
         });
-        // The pause between batches is other stations' turn at the file.
-        m_timer->start(kImportPause);
     }
 
     // The pass is complete or stopped.
@@ -155,13 +152,7 @@ private:
         }
     }
 
-    void stopTimer() {
-        if (!m_timer) return;
-        m_timer->stop();
-        m_timer->deleteLater();
-        m_timer = nullptr;
-        QApplication::restoreOverrideCursor();
-    }
+    void stopTimer() { m_run.stop(); }
 
     // Closing: the import's read goes before the files are closed.
     void end() {
@@ -208,7 +199,7 @@ private:
         if (event->type() == QEvent::Close) {
             end();
         } else if (event->type() == QEvent::KeyPress &&
-                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !m_timer) {
+                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !m_run.running()) {
             m_call.manager().host().close(m_window);
             return true;
         }
@@ -219,7 +210,7 @@ private:
     ui::Call& m_call;
     QPointer<ui::Window> m_window;
     std::unique_ptr<LeadImport> m_import;
-    QTimer* m_timer = nullptr;
+    ui::BatchRun m_run;
     bool m_ended = false;
 };
 
