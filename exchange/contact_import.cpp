@@ -28,6 +28,13 @@ std::string withoutBlanks(std::string_view s) {
     return out;
 }
 
+// As the keys compare text (ASCII letters without case), without copying either.
+bool equalNoCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 // The key whose only component is `field`, or -1.
 int keyOn(const data::FileDef& def, int field) {
     for (size_t k = 0; k < def.keys.size(); ++k)
@@ -174,8 +181,15 @@ bool ContactImport::openLookups(storage::DataFile& file) {
             return over(field("TP1"), m_byKey);
         case MatchRule::ByEmail:
             return true;
-        case MatchRule::ByCompanyAndName:
-            return over(field("COMPANY"), m_byKey) && over(field("CONTACT"), m_byName);
+        case MatchRule::ByCompanyAndName: {
+            if (!over(field("COMPANY"), m_byKey) || !over(field("CONTACT"), m_byName)) return false;
+            if (storage::Error e = m_pairs.load(file, field("COMPANY"), field("CONTACT"));
+                !e.ok()) {
+                data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
+                return false;
+            }
+            return true;
+        }
     }
     return true;
 }
@@ -207,7 +221,7 @@ bool ContactImport::loadEmails(storage::DataFile& file) {
     return true;
 }
 
-storage::Error ContactImport::findMatch(storage::Position& found) {
+storage::Error ContactImport::findMatch(storage::DataFile& file, storage::Position& found) {
     found = 0;
     const storage::Record& row = m_row.record();
     auto firstOf = [&](storage::View& same, const storage::Value& value,
@@ -245,6 +259,32 @@ storage::Error ContactImport::findMatch(storage::Position& found) {
         }
         case MatchRule::ByCompanyAndName: {
             const int company = field("COMPANY"), contact = field("CONTACT");
+            const std::string& rowFirm = std::get<std::string>(row.values[size_t(company)]);
+            const std::string& rowName = std::get<std::string>(row.values[size_t(contact)]);
+            // What the lookup below finds: the key's value without case (the company's,
+            // or the name's for a row without one), then both without case and blanks.
+            const bool byName = std::all_of(rowFirm.begin(), rowFirm.end(),
+                                            [](char c) { return c == ' ' || c == '\t'; });
+            auto same = [&](const storage::Record& r) {
+                const std::string& firm = std::get<std::string>(r.values[size_t(company)]);
+                const std::string& name = std::get<std::string>(r.values[size_t(contact)]);
+                return (byName ? equalNoCase(name, rowName) : equalNoCase(firm, rowFirm)) &&
+                       sameWithoutBlanks(firm, rowFirm) && sameWithoutBlanks(name, rowName);
+            };
+            m_pairs.candidates(rowFirm, rowName, m_candidates);
+            // No record has the pair's hash: none can match.
+            if (m_candidates.empty()) return {};
+            for (const storage::Position at : m_candidates) {
+                storage::Error e = file.reget(at, m_candidate);
+                if (e.code == storage::RecordNotAvailable) continue;  // removed since
+                if (!e.ok()) return e;
+                if (same(m_candidate)) {
+                    found = at;
+                    return {};
+                }
+            }
+            // Another pair with the same hash, or a record changed since it was read:
+            // the lookup through the key says.
             const std::string name = withoutBlanks(m_row.text(contact));
             const std::string firm = withoutBlanks(m_row.text(company));
             // Looked up by the company, or by the name for a row without one: a file's
@@ -333,7 +373,7 @@ ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const C
             break;
     }
     storage::Position match = 0;
-    if (error = findMatch(match); !error.ok()) return Outcome::Refused;
+    if (error = findMatch(file, match); !error.ok()) return Outcome::Refused;
     Outcome outcome = Outcome::Skipped;
     if (match != 0) {
         if (m_options.onMatch == OnMatch::Update) {
@@ -354,6 +394,10 @@ ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const C
         if (m_options.match == MatchRule::ByEmail)
             m_emails.emplace(lowerTrimmed(m_row.text(field("EMAIL"))),
                              m_set.buffer.record().position);
+        if (m_options.match == MatchRule::ByCompanyAndName)
+            m_pairs.add(std::get<std::string>(m_row.record().values[size_t(field("COMPANY"))]),
+                        std::get<std::string>(m_row.record().values[size_t(field("CONTACT"))]),
+                        m_set.buffer.record().position);
         outcome = Outcome::Added;
     }
     if (outcome != Outcome::Skipped)
@@ -453,7 +497,9 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
     m_notes.resize(notesBefore);
     std::tie(m_added, m_updated, m_skipped, m_refused, m_cut) = std::tuple{
         countsBefore[0], countsBefore[1], countsBefore[2], countsBefore[3], countsBefore[4]};
-    if (m_options.match == MatchRule::ByEmail) m_emails.clear();  // may name undone records
+    // The maps may name undone records: begin() reads them again.
+    if (m_options.match == MatchRule::ByEmail) m_emails.clear();
+    if (m_options.match == MatchRule::ByCompanyAndName) m_pairs.clear();
     data::show(m_files.errors(), data::Msg::RecordInsert, m_set.fm.fields(failure));
     stopAt(firstLine ? firstLine : m_lastLine + 1, State::Stopped,
            "stopped: " + failure.describe());

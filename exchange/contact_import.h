@@ -33,6 +33,7 @@
 
 #include "data/data_files.h"
 #include "data/numbering.h"
+#include "exchange/company_name_index.h"
 #include "exchange/import_fields.h"
 #include "exchange/import_table.h"
 
@@ -115,7 +116,7 @@ public:
 private:
     enum class Outcome { Added, Updated, Skipped, Refused };
     Outcome importRow(storage::DataFile& file, const CsvRow& row, storage::Error& error);
-    storage::Error findMatch(storage::Position& found);
+    storage::Error findMatch(storage::DataFile& file, storage::Position& found);
     storage::Error addRecord(storage::DataFile& file, bool& refused, std::string& reason);
     bool loadEmails(storage::DataFile& file);
     bool openLookups(storage::DataFile& file);
@@ -134,6 +135,11 @@ private:
     // rule's field (the company's for ByCompanyAndName), and the name's key.
     std::unique_ptr<storage::View> m_byKey, m_byName;
     std::vector<storage::Record> m_page;  // a lookup's records, read into again
+    // ByCompanyAndName: every record's company and name, read once by begin() and kept
+    // up to date as rows are added; a candidate found there is read and compared again.
+    CompanyNameIndex m_pairs;
+    std::vector<storage::Position> m_candidates;
+    storage::Record m_candidate;
     // This batch's numbering: the highest number read once, then each given one.
     std::optional<data::Numbering> m_numbering;
     std::int64_t m_lastNumber = 0;
