@@ -77,7 +77,8 @@ ContactImport::ContactImport(data::DataFiles& files, ImportTable& table, ImportO
       m_table(table),
       m_options(std::move(options)),
       m_set(files.of(m_options.target)),
-      m_row(m_set.fm.def()) {}
+      m_row(m_set.fm.def()),
+      m_fields(fieldsOf(m_set.fm.def())) {}
 
 ContactImport::~ContactImport() { restoreCache(); }
 
@@ -88,9 +89,9 @@ void ContactImport::restoreCache() {
     m_cached = nullptr;
 }
 
-int ContactImport::field(const char* column) const {
-    const data::FileDef& def = m_set.fm.def();
-    return def.indexOf(def.prefix + ":" + column);
+ContactImport::Fields ContactImport::fieldsOf(const data::FileDef& def) {
+    auto field = [&](const char* column) { return def.indexOf(def.prefix + ":" + column); };
+    return {field("PID"), field("TP1"), field("EMAIL"), field("COMPANY"), field("CONTACT")};
 }
 
 bool ContactImport::begin() {
@@ -118,16 +119,16 @@ bool ContactImport::begin() {
     const char* needs = nullptr;
     switch (m_options.match) {
         case MatchRule::ByNumber:
-            if (!mapped(field("PID"))) needs = "the number";
+            if (!mapped(m_fields.pid)) needs = "the number";
             break;
         case MatchRule::ByPhone:
-            if (!mapped(field("TP1"))) needs = "Ph1";
+            if (!mapped(m_fields.tp1)) needs = "Ph1";
             break;
         case MatchRule::ByEmail:
-            if (!mapped(field("EMAIL"))) needs = "Email";
+            if (!mapped(m_fields.email)) needs = "Email";
             break;
         case MatchRule::ByCompanyAndName:
-            if (!mapped(field("COMPANY")) && !mapped(field("CONTACT")))
+            if (!mapped(m_fields.company) && !mapped(m_fields.contact))
                 needs = "the company or the contact";
             break;
     }
@@ -167,7 +168,7 @@ bool ContactImport::openLookups(storage::DataFile& file) {
         viewSpec.rangeEqual = {m_row.record().values[size_t(f)]};  // each row sets its own
         viewSpec.withMemos = false;
         // Only what a row is compared by: a company's records are read whole otherwise.
-        viewSpec.columns = {field("COMPANY"), field("CONTACT"), f};
+        viewSpec.columns = {m_fields.company, m_fields.contact, f};
         storage::Error e;
         view = file.view(viewSpec, e);
         if (!view) data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
@@ -176,14 +177,14 @@ bool ContactImport::openLookups(storage::DataFile& file) {
     m_byName.reset();
     switch (m_options.match) {
         case MatchRule::ByNumber:
-            return over(field("PID"), m_byKey);
+            return over(m_fields.pid, m_byKey);
         case MatchRule::ByPhone:
-            return over(field("TP1"), m_byKey);
+            return over(m_fields.tp1, m_byKey);
         case MatchRule::ByEmail:
             return true;
         case MatchRule::ByCompanyAndName: {
-            if (!over(field("COMPANY"), m_byKey) || !over(field("CONTACT"), m_byName)) return false;
-            if (storage::Error e = m_pairs.load(file, field("COMPANY"), field("CONTACT"));
+            if (!over(m_fields.company, m_byKey) || !over(m_fields.contact, m_byName)) return false;
+            if (storage::Error e = m_pairs.load(file, m_fields.company, m_fields.contact);
                 !e.ok()) {
                 data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
                 return false;
@@ -204,7 +205,7 @@ bool ContactImport::loadEmails(storage::DataFile& file) {
         data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
         return false;
     }
-    const int email = field("EMAIL");
+    const int email = m_fields.email;
     std::vector<storage::Record> page;
     for (e = all->first(kPage, page); e.ok() && !page.empty();
          e = all->after(page.back(), kPage, page)) {
@@ -243,22 +244,22 @@ storage::Error ContactImport::findMatch(storage::DataFile& file, storage::Positi
     };
     switch (m_options.match) {
         case MatchRule::ByNumber: {
-            const int pid = field("PID");
+            const int pid = m_fields.pid;
             return firstOf(*m_byKey, row.values[size_t(pid)],
                            [](const storage::Record&) { return true; });
         }
         case MatchRule::ByPhone: {
-            const int tp1 = field("TP1");
+            const int tp1 = m_fields.tp1;
             return firstOf(*m_byKey, row.values[size_t(tp1)],
                            [](const storage::Record&) { return true; });
         }
         case MatchRule::ByEmail: {
-            const auto it = m_emails.find(lowerTrimmed(m_row.text(field("EMAIL"))));
+            const auto it = m_emails.find(lowerTrimmed(m_row.text(m_fields.email)));
             if (it != m_emails.end()) found = it->second;
             return {};
         }
         case MatchRule::ByCompanyAndName: {
-            const int company = field("COMPANY"), contact = field("CONTACT");
+            const int company = m_fields.company, contact = m_fields.contact;
             const std::string& rowFirm = std::get<std::string>(row.values[size_t(company)]);
             const std::string& rowName = std::get<std::string>(row.values[size_t(contact)]);
             // What the lookup below finds: the key's value without case (the company's,
@@ -307,7 +308,7 @@ storage::Error ContactImport::addRecord(storage::DataFile& file, bool& refused,
     buffer.record() = m_row.record();
     buffer.record().position = 0;
     buffer.record().version = 0;
-    const int pid = field("PID");
+    const int pid = m_fields.pid;
     const int numberKey = m_set.fm.def().autoNumberKey();
     if (buffer.number(pid) > 0) {
         bool taken = false;
@@ -359,16 +360,16 @@ ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const C
     // A row its rule cannot find again would be added again by a second run.
     switch (m_options.match) {
         case MatchRule::ByNumber:
-            if (m_row.number(field("PID")) <= 0) return refuse("no number to match by");
+            if (m_row.number(m_fields.pid) <= 0) return refuse("no number to match by");
             break;
         case MatchRule::ByPhone:
-            if (m_row.text(field("TP1")).empty()) return refuse("no phone to match by");
+            if (m_row.text(m_fields.tp1).empty()) return refuse("no phone to match by");
             break;
         case MatchRule::ByEmail:
-            if (m_row.text(field("EMAIL")).empty()) return refuse("no e-mail to match by");
+            if (m_row.text(m_fields.email).empty()) return refuse("no e-mail to match by");
             break;
         case MatchRule::ByCompanyAndName:
-            if (m_row.text(field("COMPANY")).empty() && m_row.text(field("CONTACT")).empty())
+            if (m_row.text(m_fields.company).empty() && m_row.text(m_fields.contact).empty())
                 return refuse("neither company nor contact to match by");
             break;
     }
@@ -392,11 +393,11 @@ ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const C
         if (error = addRecord(file, refused, refusal); !error.ok()) return Outcome::Refused;
         if (refused) return refuse(std::move(refusal));
         if (m_options.match == MatchRule::ByEmail)
-            m_emails.emplace(lowerTrimmed(m_row.text(field("EMAIL"))),
+            m_emails.emplace(lowerTrimmed(m_row.text(m_fields.email)),
                              m_set.buffer.record().position);
         if (m_options.match == MatchRule::ByCompanyAndName)
-            m_pairs.add(std::get<std::string>(m_row.record().values[size_t(field("COMPANY"))]),
-                        std::get<std::string>(m_row.record().values[size_t(field("CONTACT"))]),
+            m_pairs.add(std::get<std::string>(m_row.record().values[size_t(m_fields.company)]),
+                        std::get<std::string>(m_row.record().values[size_t(m_fields.contact)]),
                         m_set.buffer.record().position);
         outcome = Outcome::Added;
     }

@@ -88,7 +88,9 @@ public:
     // (a file that is not CSV or vCard, an empty file, no column mapped, matching by a
     // field no column is mapped to): then nothing is written. From here until the import
     // completes, stops or is cancelled the target file has a page cache of
-    // kExchangeCacheKb.
+    // kExchangeCacheKb. Matching by e-mail, or by company and name, first reads that of
+    // every record of the file once (a second or two at 1,000,000 records; for company
+    // and name 16 bytes a record are kept, see company_name_index.h).
     bool begin();
     // Reads and writes rows, at least one and then until `budget` has passed, in one
     // transaction. True while rows are left.
@@ -122,13 +124,18 @@ private:
     bool openLookups(storage::DataFile& file);
     void stopAt(int line, State state, std::string why);
     void restoreCache();
-    int field(const char* column) const;
+    // The fields the rules match by, found by name once rather than for every row.
+    struct Fields {
+        int pid, tp1, email, company, contact;
+    };
+    static Fields fieldsOf(const data::FileDef& def);
 
     data::DataFiles& m_files;
     ImportTable& m_table;
     ImportOptions m_options;
     data::DataFiles::Set& m_set;
     data::RecordBuffer m_row;  // the row made into a record, away from the shared buffer
+    const Fields m_fields;
     State m_state = State::Idle;
     std::unordered_map<std::string, storage::Position> m_emails;  // ByEmail only
     // The views a row is looked up through, made once by begin(): over the key of the
