@@ -77,6 +77,7 @@ storage::Error CompanyNameIndex::load(storage::DataFile& file, int company, int 
         return e;
     }
     std::sort(m_loaded.begin(), m_loaded.end());
+    for (const auto& [hash, at] : m_loaded) m_highest = std::max(m_highest, at);
     return {};
 }
 
@@ -84,11 +85,13 @@ void CompanyNameIndex::clear() {
     m_loaded.clear();
     m_loaded.shrink_to_fit();
     m_added.clear();
+    m_highest = 0;
 }
 
 void CompanyNameIndex::add(std::string_view company, std::string_view contact,
                            storage::Position position) {
     m_added.emplace(m_hash(company, contact), position);
+    m_highest = std::max(m_highest, position);
 }
 
 void CompanyNameIndex::candidates(std::string_view company, std::string_view contact,

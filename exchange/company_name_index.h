@@ -44,11 +44,14 @@ public:
     void candidates(std::string_view company, std::string_view contact,
                     std::vector<storage::Position>& out) const;
     std::size_t size() const { return m_loaded.size() + m_added.size(); }
+    // The highest position loaded or added (records are added at higher ones), or 0.
+    storage::Position highest() const { return m_highest; }
 
 private:
     PairHash m_hash = pairHash;
     std::vector<std::pair<std::uint64_t, storage::Position>> m_loaded;  // sorted
     std::unordered_multimap<std::uint64_t, storage::Position> m_added;
+    storage::Position m_highest = 0;
 };
 
 }  // namespace vx::exchange

@@ -175,6 +175,7 @@ bool ContactImport::openLookups(storage::DataFile& file) {
         return bool(view);
     };
     m_byName.reset();
+    m_since.reset();
     switch (m_options.match) {
         case MatchRule::ByNumber:
             return over(m_fields.pid, m_byKey);
@@ -189,7 +190,14 @@ bool ContactImport::openLookups(storage::DataFile& file) {
                 data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
                 return false;
             }
-            return true;
+            storage::ViewSpec since;
+            since.withMemos = false;
+            since.columns = {m_fields.company, m_fields.contact};
+            storage::Error e;
+            m_since = file.view(since, e);
+            if (!m_since)
+                data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
+            return bool(m_since);
         }
     }
     return true;
@@ -220,6 +228,21 @@ bool ContactImport::loadEmails(storage::DataFile& file) {
         return false;
     }
     return true;
+}
+
+storage::Error ContactImport::catchUp() {
+    if (!m_since) return {};
+    storage::Record from;
+    from.position = m_pairs.highest();
+    storage::Error e;
+    for (e = m_since->after(from, kPage, m_page); e.ok() && !m_page.empty();
+         e = m_since->after(from, kPage, m_page)) {
+        for (const storage::Record& r : m_page)
+            m_pairs.add(r.text(m_fields.company), r.text(m_fields.contact), r.position);
+        from.position = m_page.back().position;
+        if (int(m_page.size()) < kPage) break;
+    }
+    return e.code == storage::RecordNotAvailable ? storage::Error{} : e;
 }
 
 storage::Error ContactImport::findMatch(storage::DataFile& file, storage::Position& found) {
@@ -435,15 +458,17 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
         return false;
     }
     m_numbering.reset();  // the numbers are read again under this batch's lock
+    // The map was read before this lock: what other stations added since goes in first.
+    storage::Error failure =
+        m_options.match == MatchRule::ByCompanyAndName ? catchUp() : storage::Error{};
     const auto until = std::chrono::steady_clock::now() + budget;
     const size_t notesBefore = m_notes.size();
     const auto countsBefore = std::array{m_added, m_updated, m_skipped, m_refused, m_cut};
     int firstLine = 0, lastLine = m_lastLine;
     bool atEnd = false;
-    storage::Error failure;
     std::string readError;
     CsvRow row;
-    do {
+    while (failure.ok()) {
         if (m_hasPending) {
             row = std::move(m_pending);
             m_hasPending = false;
@@ -475,8 +500,8 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
             case Outcome::Refused:
                 break;
         }
-        if (!failure.ok()) break;
-    } while (std::chrono::steady_clock::now() < until);
+        if (!failure.ok() || std::chrono::steady_clock::now() >= until) break;
+    }
 
     if (failure.ok()) {
         failure = tx.commit();
@@ -502,8 +527,10 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
     if (m_options.match == MatchRule::ByEmail) m_emails.clear();
     if (m_options.match == MatchRule::ByCompanyAndName) m_pairs.clear();
     data::show(m_files.errors(), data::Msg::RecordInsert, m_set.fm.fields(failure));
-    stopAt(firstLine ? firstLine : m_lastLine + 1, State::Stopped,
-           "stopped: " + failure.describe());
+    stopAt(firstLine      ? firstLine
+           : m_hasPending ? m_pending.line
+                          : m_lastLine + 1,
+           State::Stopped, "stopped: " + failure.describe());
     return false;
 }
 

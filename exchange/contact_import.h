@@ -122,6 +122,7 @@ private:
     storage::Error addRecord(storage::DataFile& file, bool& refused, std::string& reason);
     bool loadEmails(storage::DataFile& file);
     bool openLookups(storage::DataFile& file);
+    storage::Error catchUp();
     void stopAt(int line, State state, std::string why);
     void restoreCache();
     // The fields the rules match by, found by name once rather than for every row.
@@ -145,6 +146,8 @@ private:
     // ByCompanyAndName: every record's company and name, read once by begin() and kept
     // up to date as rows are added; a candidate found there is read and compared again.
     CompanyNameIndex m_pairs;
+    // Physical order, company and name only: what other stations added since.
+    std::unique_ptr<storage::View> m_since;
     std::vector<storage::Position> m_candidates;
     storage::Record m_candidate;
     // This batch's numbering: the highest number read once, then each given one.

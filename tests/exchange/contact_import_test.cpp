@@ -305,6 +305,25 @@ INSTANTIATE_TEST_SUITE_P(Hashes, PairHashTest,
                              pairHash,
                              +[](std::string_view, std::string_view) { return std::uint64_t(7); }));
 
+// The companies and names are read at begin(): a contact another station adds between
+// two batches is matched all the same, as a lookup through the keys would match it.
+TEST_F(ImportTest, AContactAddedBetweenBatchesIsMatched) {
+    CsvTable table = openCsv(writeCsv("late.csv", "Company,Contact\nFirst,One\nAcme,Ann\n"));
+    ContactImport import(*m_files, table, optionsFor(table));
+    ASSERT_TRUE(import.begin());
+    ASSERT_TRUE(import.step(std::chrono::milliseconds(0)));
+    auto& c = m_files->contacts();
+    c.buffer.clear();
+    c.buffer.setNumber(con::PID, 50);
+    c.buffer.setText(con::COMPANY, "ACME");
+    c.buffer.setText(con::CONTACT, "Ann");
+    ASSERT_EQ(c.fm.insert(), data::Outcome::Ok);
+    ASSERT_TRUE(import.run());
+    EXPECT_EQ(import.added(), 1);
+    EXPECT_EQ(import.skipped(), 1);
+    EXPECT_EQ(contacts().size(), 2u);
+}
+
 TEST_F(ImportTest, MatchedRowsUpdateOnlyTheMappedFields) {
     addContact(3, "Acme");
     auto& c = m_files->contacts();
