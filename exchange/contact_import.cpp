@@ -190,23 +190,28 @@ bool ContactImport::openLookups(storage::DataFile& file) {
                 data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
                 return false;
             }
-            storage::ViewSpec since;
-            since.withMemos = false;
-            since.columns = {m_fields.company, m_fields.contact};
-            storage::Error e;
-            m_since = file.view(since, e);
-            if (!m_since)
-                data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
-            return bool(m_since);
+            return openSince(file, {m_fields.company, m_fields.contact});
         }
     }
     return true;
 }
 
+bool ContactImport::openSince(storage::DataFile& file, std::vector<int> columns) {
+    storage::ViewSpec since;
+    since.withMemos = false;
+    since.columns = std::move(columns);
+    storage::Error e;
+    m_since = file.view(since, e);
+    if (!m_since) data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
+    return bool(m_since);
+}
+
 bool ContactImport::loadEmails(storage::DataFile& file) {
     m_emails.clear();
+    m_emailsUpTo = 0;
     storage::ViewSpec viewSpec;
     viewSpec.withMemos = false;
+    viewSpec.columns = {m_fields.email};
     storage::Error e;
     std::unique_ptr<storage::View> all = file.view(viewSpec, e);
     if (!all) {
@@ -220,6 +225,7 @@ bool ContactImport::loadEmails(storage::DataFile& file) {
         for (const storage::Record& r : page) {
             const std::string key = lowerTrimmed(std::get<std::string>(r.values[size_t(email)]));
             if (!key.empty()) m_emails.emplace(key, r.position);
+            m_emailsUpTo = std::max(m_emailsUpTo, r.position);
         }
         if (int(page.size()) < kPage) break;
     }
@@ -227,19 +233,26 @@ bool ContactImport::loadEmails(storage::DataFile& file) {
         data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
         return false;
     }
-    return true;
+    return openSince(file, {email});
 }
 
 storage::Error ContactImport::catchUp() {
     if (!m_since) return {};
+    const bool byEmail = m_options.match == MatchRule::ByEmail;
     storage::Record from;
-    from.position = m_pairs.highest();
+    from.position = byEmail ? m_emailsUpTo : m_pairs.highest();
     storage::Error e;
     for (e = m_since->after(from, kPage, m_page); e.ok() && !m_page.empty();
          e = m_since->after(from, kPage, m_page)) {
-        for (const storage::Record& r : m_page)
-            m_pairs.add(r.text(m_fields.company), r.text(m_fields.contact), r.position);
+        for (const storage::Record& r : m_page) {
+            if (!byEmail) {
+                m_pairs.add(r.text(m_fields.company), r.text(m_fields.contact), r.position);
+            } else if (std::string key = lowerTrimmed(r.text(m_fields.email)); !key.empty()) {
+                m_emails.emplace(std::move(key), r.position);
+            }
+        }
         from.position = m_page.back().position;
+        if (byEmail) m_emailsUpTo = from.position;
         if (int(m_page.size()) < kPage) break;
     }
     return e.code == storage::RecordNotAvailable ? storage::Error{} : e;
@@ -415,9 +428,11 @@ ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const C
         bool refused = false;
         if (error = addRecord(file, refused, refusal); !error.ok()) return Outcome::Refused;
         if (refused) return refuse(std::move(refusal));
-        if (m_options.match == MatchRule::ByEmail)
+        if (m_options.match == MatchRule::ByEmail) {
             m_emails.emplace(lowerTrimmed(m_row.text(m_fields.email)),
                              m_set.buffer.record().position);
+            m_emailsUpTo = std::max(m_emailsUpTo, m_set.buffer.record().position);
+        }
         if (m_options.match == MatchRule::ByCompanyAndName)
             m_pairs.add(std::get<std::string>(m_row.record().values[size_t(m_fields.company)]),
                         std::get<std::string>(m_row.record().values[size_t(m_fields.contact)]),
@@ -459,8 +474,7 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
     }
     m_numbering.reset();  // the numbers are read again under this batch's lock
     // The map was read before this lock: what other stations added since goes in first.
-    storage::Error failure =
-        m_options.match == MatchRule::ByCompanyAndName ? catchUp() : storage::Error{};
+    storage::Error failure = catchUp();
     const auto until = std::chrono::steady_clock::now() + budget;
     const size_t notesBefore = m_notes.size();
     const auto countsBefore = std::array{m_added, m_updated, m_skipped, m_refused, m_cut};

@@ -122,6 +122,8 @@ private:
     storage::Error addRecord(storage::DataFile& file, bool& refused, std::string& reason);
     bool loadEmails(storage::DataFile& file);
     bool openLookups(storage::DataFile& file);
+    bool openSince(storage::DataFile& file, std::vector<int> columns);
+    // Puts what other stations added since the map was read into it (each batch).
     storage::Error catchUp();
     void stopAt(int line, State state, std::string why);
     void restoreCache();
@@ -139,6 +141,7 @@ private:
     const Fields m_fields;
     State m_state = State::Idle;
     std::unordered_map<std::string, storage::Position> m_emails;  // ByEmail only
+    storage::Position m_emailsUpTo = 0;  // the highest position m_emails has seen
     // The views a row is looked up through, made once by begin(): over the key of the
     // rule's field (the company's for ByCompanyAndName), and the name's key.
     std::unique_ptr<storage::View> m_byKey, m_byName;
@@ -146,7 +149,8 @@ private:
     // ByCompanyAndName: every record's company and name, read once by begin() and kept
     // up to date as rows are added; a candidate found there is read and compared again.
     CompanyNameIndex m_pairs;
-    // Physical order, company and name only: what other stations added since.
+    // ByEmail and ByCompanyAndName: physical order, the rule's fields only, for what
+    // other stations added since (set by begin(), else none).
     std::unique_ptr<storage::View> m_since;
     std::vector<storage::Position> m_candidates;
     storage::Record m_candidate;

@@ -305,11 +305,19 @@ INSTANTIATE_TEST_SUITE_P(Hashes, PairHashTest,
                              pairHash,
                              +[](std::string_view, std::string_view) { return std::uint64_t(7); }));
 
-// The companies and names are read at begin(): a contact another station adds between
-// two batches is matched all the same, as a lookup through the keys would match it.
-TEST_F(ImportTest, AContactAddedBetweenBatchesIsMatched) {
-    CsvTable table = openCsv(writeCsv("late.csv", "Company,Contact\nFirst,One\nAcme,Ann\n"));
-    ContactImport import(*m_files, table, optionsFor(table));
+// The e-mails, or the companies and names, are read at begin(): a contact another
+// station adds between two batches is matched all the same, as a lookup through the
+// keys would match it.
+class AddedMeanwhileTest : public ImportTest, public ::testing::WithParamInterface<MatchRule> {};
+
+TEST_P(AddedMeanwhileTest, AContactAddedBetweenBatchesIsMatched) {
+    CsvTable table = openCsv(writeCsv("late.csv",
+                                      "Company,Contact,E-mail\n"
+                                      "First,One,one@first.example\n"
+                                      "Acme,Ann,ann@acme.example\n"));
+    ImportOptions options = optionsFor(table);
+    options.match = GetParam();
+    ContactImport import(*m_files, table, options);
     ASSERT_TRUE(import.begin());
     ASSERT_TRUE(import.step(std::chrono::milliseconds(0)));
     auto& c = m_files->contacts();
@@ -317,12 +325,16 @@ TEST_F(ImportTest, AContactAddedBetweenBatchesIsMatched) {
     c.buffer.setNumber(con::PID, 50);
     c.buffer.setText(con::COMPANY, "ACME");
     c.buffer.setText(con::CONTACT, "Ann");
+    c.buffer.setText(con::EMAIL, "Ann@Acme.example");
     ASSERT_EQ(c.fm.insert(), data::Outcome::Ok);
     ASSERT_TRUE(import.run());
     EXPECT_EQ(import.added(), 1);
     EXPECT_EQ(import.skipped(), 1);
     EXPECT_EQ(contacts().size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rules, AddedMeanwhileTest,
+                         ::testing::Values(MatchRule::ByEmail, MatchRule::ByCompanyAndName));
 
 TEST_F(ImportTest, MatchedRowsUpdateOnlyTheMappedFields) {
     addContact(3, "Acme");
