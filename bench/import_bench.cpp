@@ -10,11 +10,13 @@
 // same contacts afterwards. "rss_growth_MB" is how far the process's resident memory
 // grew over the import: the page cache, which SQLite fills as pages are read up to
 // kExchangeCacheKb (or the file's size), and otherwise flat in the number of rows when
-// the file is read in chunks and nothing is kept per row.
+// the file is read in chunks and nothing is kept per row; "begin_s" how long begin() took
+// (for this rule it reads every contact's company and name once).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -139,6 +141,7 @@ struct Figures {
     std::int64_t added = 0;
     int batches = 0;
     double rssGrowth = 0;
+    double beginSeconds = 0;  // begin(): the file's companies and names read once
 };
 
 std::string importOurs(Station& station, std::int64_t rows, Figures& f) {
@@ -148,7 +151,10 @@ std::string importOurs(Station& station, std::int64_t rows, Figures& f) {
     options.mapping = exchange::guessMapping(table.header(), data::contactsDef());
     exchange::ContactImport import(*station.files, table, options);
     const double before = residentMB();
+    const auto start = std::chrono::steady_clock::now();
     if (!import.begin()) return "begin: " + station.lastMessage();
+    f.beginSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // As the window's timer runs it, without the pause a waiting station gets.
     for (f.batches = 1; import.step(exchange::kExchangeSlice); ++f.batches) {
     }
@@ -248,6 +254,7 @@ void importRows(benchmark::State& state, const GeneratedFile* master, std::int64
     state.counters["added"] = double(f.added);
     state.counters["batches"] = double(f.batches);
     state.counters["rss_growth_MB"] = f.rssGrowth;
+    state.counters["begin_s"] = f.beginSeconds;
     removeWorkCopy(oursDir);
     removeWorkCopy(sqlDir);
     if (!why.empty()) state.SkipWithError(why.c_str());

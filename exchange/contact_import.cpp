@@ -28,6 +28,13 @@ std::string withoutBlanks(std::string_view s) {
     return out;
 }
 
+// As the keys compare text (ASCII letters without case), without copying either.
+bool equalNoCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 // The key whose only component is `field`, or -1.
 int keyOn(const data::FileDef& def, int field) {
     for (size_t k = 0; k < def.keys.size(); ++k)
@@ -70,7 +77,8 @@ ContactImport::ContactImport(data::DataFiles& files, ImportTable& table, ImportO
       m_table(table),
       m_options(std::move(options)),
       m_set(files.of(m_options.target)),
-      m_row(m_set.fm.def()) {}
+      m_row(m_set.fm.def()),
+      m_fields(fieldsOf(m_set.fm.def())) {}
 
 ContactImport::~ContactImport() { restoreCache(); }
 
@@ -81,9 +89,9 @@ void ContactImport::restoreCache() {
     m_cached = nullptr;
 }
 
-int ContactImport::field(const char* column) const {
-    const data::FileDef& def = m_set.fm.def();
-    return def.indexOf(def.prefix + ":" + column);
+ContactImport::Fields ContactImport::fieldsOf(const data::FileDef& def) {
+    auto field = [&](const char* column) { return def.indexOf(def.prefix + ":" + column); };
+    return {field("PID"), field("TP1"), field("EMAIL"), field("COMPANY"), field("CONTACT")};
 }
 
 bool ContactImport::begin() {
@@ -111,16 +119,16 @@ bool ContactImport::begin() {
     const char* needs = nullptr;
     switch (m_options.match) {
         case MatchRule::ByNumber:
-            if (!mapped(field("PID"))) needs = "the number";
+            if (!mapped(m_fields.pid)) needs = "the number";
             break;
         case MatchRule::ByPhone:
-            if (!mapped(field("TP1"))) needs = "Ph1";
+            if (!mapped(m_fields.tp1)) needs = "Ph1";
             break;
         case MatchRule::ByEmail:
-            if (!mapped(field("EMAIL"))) needs = "Email";
+            if (!mapped(m_fields.email)) needs = "Email";
             break;
         case MatchRule::ByCompanyAndName:
-            if (!mapped(field("COMPANY")) && !mapped(field("CONTACT")))
+            if (!mapped(m_fields.company) && !mapped(m_fields.contact))
                 needs = "the company or the contact";
             break;
     }
@@ -160,43 +168,64 @@ bool ContactImport::openLookups(storage::DataFile& file) {
         viewSpec.rangeEqual = {m_row.record().values[size_t(f)]};  // each row sets its own
         viewSpec.withMemos = false;
         // Only what a row is compared by: a company's records are read whole otherwise.
-        viewSpec.columns = {field("COMPANY"), field("CONTACT"), f};
+        viewSpec.columns = {m_fields.company, m_fields.contact, f};
         storage::Error e;
         view = file.view(viewSpec, e);
         if (!view) data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
         return bool(view);
     };
     m_byName.reset();
+    m_since.reset();
     switch (m_options.match) {
         case MatchRule::ByNumber:
-            return over(field("PID"), m_byKey);
+            return over(m_fields.pid, m_byKey);
         case MatchRule::ByPhone:
-            return over(field("TP1"), m_byKey);
+            return over(m_fields.tp1, m_byKey);
         case MatchRule::ByEmail:
             return true;
-        case MatchRule::ByCompanyAndName:
-            return over(field("COMPANY"), m_byKey) && over(field("CONTACT"), m_byName);
+        case MatchRule::ByCompanyAndName: {
+            if (!over(m_fields.company, m_byKey) || !over(m_fields.contact, m_byName)) return false;
+            if (storage::Error e = m_pairs.load(file, m_fields.company, m_fields.contact);
+                !e.ok()) {
+                data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
+                return false;
+            }
+            return openSince(file, {m_fields.company, m_fields.contact});
+        }
     }
     return true;
 }
 
+bool ContactImport::openSince(storage::DataFile& file, std::vector<int> columns) {
+    storage::ViewSpec since;
+    since.withMemos = false;
+    since.columns = std::move(columns);
+    storage::Error e;
+    m_since = file.view(since, e);
+    if (!m_since) data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
+    return bool(m_since);
+}
+
 bool ContactImport::loadEmails(storage::DataFile& file) {
     m_emails.clear();
+    m_emailsUpTo = 0;
     storage::ViewSpec viewSpec;
     viewSpec.withMemos = false;
+    viewSpec.columns = {m_fields.email};
     storage::Error e;
     std::unique_ptr<storage::View> all = file.view(viewSpec, e);
     if (!all) {
         data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
         return false;
     }
-    const int email = field("EMAIL");
+    const int email = m_fields.email;
     std::vector<storage::Record> page;
     for (e = all->first(kPage, page); e.ok() && !page.empty();
          e = all->after(page.back(), kPage, page)) {
         for (const storage::Record& r : page) {
             const std::string key = lowerTrimmed(std::get<std::string>(r.values[size_t(email)]));
             if (!key.empty()) m_emails.emplace(key, r.position);
+            m_emailsUpTo = std::max(m_emailsUpTo, r.position);
         }
         if (int(page.size()) < kPage) break;
     }
@@ -204,10 +233,32 @@ bool ContactImport::loadEmails(storage::DataFile& file) {
         data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
         return false;
     }
-    return true;
+    return openSince(file, {email});
 }
 
-storage::Error ContactImport::findMatch(storage::Position& found) {
+storage::Error ContactImport::catchUp() {
+    if (!m_since) return {};
+    const bool byEmail = m_options.match == MatchRule::ByEmail;
+    storage::Record from;
+    from.position = byEmail ? m_emailsUpTo : m_pairs.highest();
+    storage::Error e;
+    for (e = m_since->after(from, kPage, m_page); e.ok() && !m_page.empty();
+         e = m_since->after(from, kPage, m_page)) {
+        for (const storage::Record& r : m_page) {
+            if (!byEmail) {
+                m_pairs.add(r.text(m_fields.company), r.text(m_fields.contact), r.position);
+            } else if (std::string key = lowerTrimmed(r.text(m_fields.email)); !key.empty()) {
+                m_emails.emplace(std::move(key), r.position);
+            }
+        }
+        from.position = m_page.back().position;
+        if (byEmail) m_emailsUpTo = from.position;
+        if (int(m_page.size()) < kPage) break;
+    }
+    return e.code == storage::RecordNotAvailable ? storage::Error{} : e;
+}
+
+storage::Error ContactImport::findMatch(storage::DataFile& file, storage::Position& found) {
     found = 0;
     const storage::Record& row = m_row.record();
     auto firstOf = [&](storage::View& same, const storage::Value& value,
@@ -229,22 +280,48 @@ storage::Error ContactImport::findMatch(storage::Position& found) {
     };
     switch (m_options.match) {
         case MatchRule::ByNumber: {
-            const int pid = field("PID");
+            const int pid = m_fields.pid;
             return firstOf(*m_byKey, row.values[size_t(pid)],
                            [](const storage::Record&) { return true; });
         }
         case MatchRule::ByPhone: {
-            const int tp1 = field("TP1");
+            const int tp1 = m_fields.tp1;
             return firstOf(*m_byKey, row.values[size_t(tp1)],
                            [](const storage::Record&) { return true; });
         }
         case MatchRule::ByEmail: {
-            const auto it = m_emails.find(lowerTrimmed(m_row.text(field("EMAIL"))));
+            const auto it = m_emails.find(lowerTrimmed(m_row.text(m_fields.email)));
             if (it != m_emails.end()) found = it->second;
             return {};
         }
         case MatchRule::ByCompanyAndName: {
-            const int company = field("COMPANY"), contact = field("CONTACT");
+            const int company = m_fields.company, contact = m_fields.contact;
+            const std::string& rowFirm = std::get<std::string>(row.values[size_t(company)]);
+            const std::string& rowName = std::get<std::string>(row.values[size_t(contact)]);
+            // What the lookup below finds: the key's value without case (the company's,
+            // or the name's for a row without one), then both without case and blanks.
+            const bool byName = std::all_of(rowFirm.begin(), rowFirm.end(),
+                                            [](char c) { return c == ' ' || c == '\t'; });
+            auto same = [&](const storage::Record& r) {
+                const std::string& firm = std::get<std::string>(r.values[size_t(company)]);
+                const std::string& name = std::get<std::string>(r.values[size_t(contact)]);
+                return (byName ? equalNoCase(name, rowName) : equalNoCase(firm, rowFirm)) &&
+                       sameWithoutBlanks(firm, rowFirm) && sameWithoutBlanks(name, rowName);
+            };
+            m_pairs.candidates(rowFirm, rowName, m_candidates);
+            // No record has the pair's hash: none can match.
+            if (m_candidates.empty()) return {};
+            for (const storage::Position at : m_candidates) {
+                storage::Error e = file.reget(at, m_candidate);
+                if (e.code == storage::RecordNotAvailable) continue;  // removed since
+                if (!e.ok()) return e;
+                if (same(m_candidate)) {
+                    found = at;
+                    return {};
+                }
+            }
+            // Another pair with the same hash, or a record changed since it was read:
+            // the lookup through the key says.
             const std::string name = withoutBlanks(m_row.text(contact));
             const std::string firm = withoutBlanks(m_row.text(company));
             // Looked up by the company, or by the name for a row without one: a file's
@@ -267,7 +344,7 @@ storage::Error ContactImport::addRecord(storage::DataFile& file, bool& refused,
     buffer.record() = m_row.record();
     buffer.record().position = 0;
     buffer.record().version = 0;
-    const int pid = field("PID");
+    const int pid = m_fields.pid;
     const int numberKey = m_set.fm.def().autoNumberKey();
     if (buffer.number(pid) > 0) {
         bool taken = false;
@@ -319,21 +396,21 @@ ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const C
     // A row its rule cannot find again would be added again by a second run.
     switch (m_options.match) {
         case MatchRule::ByNumber:
-            if (m_row.number(field("PID")) <= 0) return refuse("no number to match by");
+            if (m_row.number(m_fields.pid) <= 0) return refuse("no number to match by");
             break;
         case MatchRule::ByPhone:
-            if (m_row.text(field("TP1")).empty()) return refuse("no phone to match by");
+            if (m_row.text(m_fields.tp1).empty()) return refuse("no phone to match by");
             break;
         case MatchRule::ByEmail:
-            if (m_row.text(field("EMAIL")).empty()) return refuse("no e-mail to match by");
+            if (m_row.text(m_fields.email).empty()) return refuse("no e-mail to match by");
             break;
         case MatchRule::ByCompanyAndName:
-            if (m_row.text(field("COMPANY")).empty() && m_row.text(field("CONTACT")).empty())
+            if (m_row.text(m_fields.company).empty() && m_row.text(m_fields.contact).empty())
                 return refuse("neither company nor contact to match by");
             break;
     }
     storage::Position match = 0;
-    if (error = findMatch(match); !error.ok()) return Outcome::Refused;
+    if (error = findMatch(file, match); !error.ok()) return Outcome::Refused;
     Outcome outcome = Outcome::Skipped;
     if (match != 0) {
         if (m_options.onMatch == OnMatch::Update) {
@@ -351,9 +428,15 @@ ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const C
         bool refused = false;
         if (error = addRecord(file, refused, refusal); !error.ok()) return Outcome::Refused;
         if (refused) return refuse(std::move(refusal));
-        if (m_options.match == MatchRule::ByEmail)
-            m_emails.emplace(lowerTrimmed(m_row.text(field("EMAIL"))),
+        if (m_options.match == MatchRule::ByEmail) {
+            m_emails.emplace(lowerTrimmed(m_row.text(m_fields.email)),
                              m_set.buffer.record().position);
+            m_emailsUpTo = std::max(m_emailsUpTo, m_set.buffer.record().position);
+        }
+        if (m_options.match == MatchRule::ByCompanyAndName)
+            m_pairs.add(std::get<std::string>(m_row.record().values[size_t(m_fields.company)]),
+                        std::get<std::string>(m_row.record().values[size_t(m_fields.contact)]),
+                        m_set.buffer.record().position);
         outcome = Outcome::Added;
     }
     if (outcome != Outcome::Skipped)
@@ -390,15 +473,16 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
         return false;
     }
     m_numbering.reset();  // the numbers are read again under this batch's lock
+    // The map was read before this lock: what other stations added since goes in first.
+    storage::Error failure = catchUp();
     const auto until = std::chrono::steady_clock::now() + budget;
     const size_t notesBefore = m_notes.size();
     const auto countsBefore = std::array{m_added, m_updated, m_skipped, m_refused, m_cut};
     int firstLine = 0, lastLine = m_lastLine;
     bool atEnd = false;
-    storage::Error failure;
     std::string readError;
     CsvRow row;
-    do {
+    while (failure.ok()) {
         if (m_hasPending) {
             row = std::move(m_pending);
             m_hasPending = false;
@@ -430,8 +514,8 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
             case Outcome::Refused:
                 break;
         }
-        if (!failure.ok()) break;
-    } while (std::chrono::steady_clock::now() < until);
+        if (!failure.ok() || std::chrono::steady_clock::now() >= until) break;
+    }
 
     if (failure.ok()) {
         failure = tx.commit();
@@ -453,10 +537,14 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
     m_notes.resize(notesBefore);
     std::tie(m_added, m_updated, m_skipped, m_refused, m_cut) = std::tuple{
         countsBefore[0], countsBefore[1], countsBefore[2], countsBefore[3], countsBefore[4]};
-    if (m_options.match == MatchRule::ByEmail) m_emails.clear();  // may name undone records
+    // The maps may name undone records: begin() reads them again.
+    if (m_options.match == MatchRule::ByEmail) m_emails.clear();
+    if (m_options.match == MatchRule::ByCompanyAndName) m_pairs.clear();
     data::show(m_files.errors(), data::Msg::RecordInsert, m_set.fm.fields(failure));
-    stopAt(firstLine ? firstLine : m_lastLine + 1, State::Stopped,
-           "stopped: " + failure.describe());
+    stopAt(firstLine      ? firstLine
+           : m_hasPending ? m_pending.line
+                          : m_lastLine + 1,
+           State::Stopped, "stopped: " + failure.describe());
     return false;
 }
 

@@ -33,6 +33,7 @@
 
 #include "data/data_files.h"
 #include "data/numbering.h"
+#include "exchange/company_name_index.h"
 #include "exchange/import_fields.h"
 #include "exchange/import_table.h"
 
@@ -87,7 +88,9 @@ public:
     // (a file that is not CSV or vCard, an empty file, no column mapped, matching by a
     // field no column is mapped to): then nothing is written. From here until the import
     // completes, stops or is cancelled the target file has a page cache of
-    // kExchangeCacheKb.
+    // kExchangeCacheKb. Matching by e-mail, or by company and name, first reads that of
+    // every record of the file once (a second or two at 1,000,000 records; for company
+    // and name 16 bytes a record are kept, see company_name_index.h).
     bool begin();
     // Reads and writes rows, at least one and then until `budget` has passed, in one
     // transaction. True while rows are left.
@@ -115,25 +118,42 @@ public:
 private:
     enum class Outcome { Added, Updated, Skipped, Refused };
     Outcome importRow(storage::DataFile& file, const CsvRow& row, storage::Error& error);
-    storage::Error findMatch(storage::Position& found);
+    storage::Error findMatch(storage::DataFile& file, storage::Position& found);
     storage::Error addRecord(storage::DataFile& file, bool& refused, std::string& reason);
     bool loadEmails(storage::DataFile& file);
     bool openLookups(storage::DataFile& file);
+    bool openSince(storage::DataFile& file, std::vector<int> columns);
+    // Puts what other stations added since the map was read into it (each batch).
+    storage::Error catchUp();
     void stopAt(int line, State state, std::string why);
     void restoreCache();
-    int field(const char* column) const;
+    // The fields the rules match by, found by name once rather than for every row.
+    struct Fields {
+        int pid, tp1, email, company, contact;
+    };
+    static Fields fieldsOf(const data::FileDef& def);
 
     data::DataFiles& m_files;
     ImportTable& m_table;
     ImportOptions m_options;
     data::DataFiles::Set& m_set;
     data::RecordBuffer m_row;  // the row made into a record, away from the shared buffer
+    const Fields m_fields;
     State m_state = State::Idle;
     std::unordered_map<std::string, storage::Position> m_emails;  // ByEmail only
+    storage::Position m_emailsUpTo = 0;  // the highest position m_emails has seen
     // The views a row is looked up through, made once by begin(): over the key of the
     // rule's field (the company's for ByCompanyAndName), and the name's key.
     std::unique_ptr<storage::View> m_byKey, m_byName;
     std::vector<storage::Record> m_page;  // a lookup's records, read into again
+    // ByCompanyAndName: every record's company and name, read once by begin() and kept
+    // up to date as rows are added; a candidate found there is read and compared again.
+    CompanyNameIndex m_pairs;
+    // ByEmail and ByCompanyAndName: physical order, the rule's fields only, for what
+    // other stations added since (set by begin(), else none).
+    std::unique_ptr<storage::View> m_since;
+    std::vector<storage::Position> m_candidates;
+    storage::Record m_candidate;
     // This batch's numbering: the highest number read once, then each given one.
     std::optional<data::Numbering> m_numbering;
     std::int64_t m_lastNumber = 0;

@@ -255,6 +255,87 @@ INSTANTIATE_TEST_SUITE_P(Rules, MatchRuleTest,
                                            RuleCase{MatchRule::ByEmail, 2, 4},
                                            RuleCase{MatchRule::ByCompanyAndName, 2, 3}));
 
+// Company and name are looked up through a hash of the pair made once: a row must match
+// only a contact the lookup through the keys would find, under the real hash and under
+// one that gives every pair the same hash.
+class PairHashTest : public ImportTest, public ::testing::WithParamInterface<PairHash> {};
+
+TEST_P(PairHashTest, RowsMatchOnlyTheirOwnCompanyAndName) {
+    struct Restore {
+        PairHash before;
+        ~Restore() { replacePairHash(before); }
+    } restore{replacePairHash(GetParam())};
+    auto& c = m_files->contacts();
+    std::int64_t pid = 0;
+    for (const auto& [company, contact] :
+         {std::pair{"Acme", "Ann"}, {"Ac me", "Cy"}, {"", "Dee"}}) {
+        c.buffer.clear();
+        c.buffer.setNumber(con::PID, ++pid);
+        c.buffer.setText(con::COMPANY, company);
+        c.buffer.setText(con::CONTACT, contact);
+        ASSERT_EQ(c.fm.insert(), data::Outcome::Ok);
+    }
+    const std::string path = writeCsv("pairs.csv",
+                                      "Company,Contact\n"
+                                      "Acme,Bob\n"    // another name at Acme: added
+                                      "ACME,a nn\n"   // Ann without case and blanks
+                                      "Other,Ann\n"   // the name at another company: added
+                                      "Acme,Cy\n"     // \"Ac me\" is another company: added
+                                      ",Dee\n"        // no company, by the name
+                                      "Beta,Dee\n"    // added
+                                      "Zeta,Zed\n"    // added
+                                      "zeta,ZED\n");  // the row before, within one batch
+    CsvTable table = openCsv(path);
+    ContactImport import(*m_files, table, optionsFor(table));
+    ASSERT_TRUE(import.run());
+    EXPECT_EQ(import.added(), 5);
+    EXPECT_EQ(import.skipped(), 3);
+    std::multiset<std::string> pairs;
+    for (const storage::Record& r : contacts())
+        pairs.insert(text(r, con::COMPANY) + "|" + text(r, con::CONTACT));
+    EXPECT_EQ(pairs, (std::multiset<std::string>{"Acme|Ann", "Ac me|Cy", "|Dee", "Acme|Bob",
+                                                 "Other|Ann", "Acme|Cy", "Beta|Dee", "Zeta|Zed"}));
+    ContactImport again(*m_files, table, optionsFor(table));
+    ASSERT_TRUE(again.run());
+    EXPECT_EQ(again.added(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hashes, PairHashTest,
+                         ::testing::Values(
+                             pairHash,
+                             +[](std::string_view, std::string_view) { return std::uint64_t(7); }));
+
+// The e-mails, or the companies and names, are read at begin(): a contact another
+// station adds between two batches is matched all the same, as a lookup through the
+// keys would match it.
+class AddedMeanwhileTest : public ImportTest, public ::testing::WithParamInterface<MatchRule> {};
+
+TEST_P(AddedMeanwhileTest, AContactAddedBetweenBatchesIsMatched) {
+    CsvTable table = openCsv(writeCsv("late.csv",
+                                      "Company,Contact,E-mail\n"
+                                      "First,One,one@first.example\n"
+                                      "Acme,Ann,ann@acme.example\n"));
+    ImportOptions options = optionsFor(table);
+    options.match = GetParam();
+    ContactImport import(*m_files, table, options);
+    ASSERT_TRUE(import.begin());
+    ASSERT_TRUE(import.step(std::chrono::milliseconds(0)));
+    auto& c = m_files->contacts();
+    c.buffer.clear();
+    c.buffer.setNumber(con::PID, 50);
+    c.buffer.setText(con::COMPANY, "ACME");
+    c.buffer.setText(con::CONTACT, "Ann");
+    c.buffer.setText(con::EMAIL, "Ann@Acme.example");
+    ASSERT_EQ(c.fm.insert(), data::Outcome::Ok);
+    ASSERT_TRUE(import.run());
+    EXPECT_EQ(import.added(), 1);
+    EXPECT_EQ(import.skipped(), 1);
+    EXPECT_EQ(contacts().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, AddedMeanwhileTest,
+                         ::testing::Values(MatchRule::ByEmail, MatchRule::ByCompanyAndName));
+
 TEST_F(ImportTest, MatchedRowsUpdateOnlyTheMappedFields) {
     addContact(3, "Acme");
     auto& c = m_files->contacts();
