@@ -27,15 +27,7 @@ public:
     SplashSequence(ui::Window* window, ui::Call& call, ZelkEnv env)
         : QObject(window), m_window(window), m_call(call), m_env(std::move(env)) {}
 
-    void postClose() {
-        QPointer<QWidget> w = m_window;
-        QMetaObject::invokeMethod(
-            m_window,
-            [w] {
-                if (w) w->close();
-            },
-            Qt::QueuedConnection);
-    }
+    void postClose() { ui::closeSoon(m_window); }
 
     void watchFocus() {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(m_window->parentWidget())) {

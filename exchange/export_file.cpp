@@ -171,13 +171,7 @@ private:
         if (!m_window) return;
         m_window->hide();
         // Closed once this tick has returned, as a report's progress window is.
-        QPointer<ui::Window> w = m_window;
-        QMetaObject::invokeMethod(
-            this,
-            [w] {
-                if (w) w->close();
-            },
-            Qt::QueuedConnection);
+        ui::closeSoon(m_window);
     }
     void end() {
         m_run.stop();

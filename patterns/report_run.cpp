@@ -239,13 +239,7 @@ void ReportRun::finish(ui::Response response) {
 
 void ReportRun::closeWindow() {
     m_state = State::Ended;
-    QPointer<ui::Window> w = m_window;
-    QMetaObject::invokeMethod(
-        this,
-        [w] {
-            if (w) w->close();
-        },
-        Qt::QueuedConnection);
+    ui::closeSoon(m_window);
 }
 
 }  // namespace vx::patterns

@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QPushButton>
 
 #include "resizer.h"
@@ -67,6 +68,17 @@ void Window::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void closeSoon(QWidget* window) {
+    if (!window) return;
+    QPointer<QWidget> w = window;
+    QMetaObject::invokeMethod(
+        window,
+        [w] {
+            if (w) w->close();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace vx::ui

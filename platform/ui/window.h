@@ -58,4 +58,8 @@ private:
     QPointer<QPushButton> m_escapeButton;
 };
 
+// Closes `window` once the event loop is back, not inside the handler running now (which
+// may belong to the window or to a batch the close would end underneath it).
+void closeSoon(QWidget* window);
+
 }  // namespace vx::ui
