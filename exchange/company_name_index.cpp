@@ -7,10 +7,6 @@ namespace vx::exchange {
 
 namespace {
 
-// Records read at a time while loading: the view hands the same records back to be
-// read into again, so a larger page costs nothing per record.
-constexpr int kLoadPage = 1000;
-
 PairHash g_hash = pairHash;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -54,31 +50,18 @@ std::uint64_t pairHash(std::string_view company, std::string_view contact) {
 
 PairHash replacePairHash(PairHash hash) { return std::exchange(g_hash, hash); }
 
-storage::Error CompanyNameIndex::load(storage::DataFile& file, int company, int contact) {
+void CompanyNameIndex::start(storage::DataFile& file) {
     clear();
     m_hash = g_hash;
-    storage::ViewSpec viewSpec;
-    viewSpec.withMemos = false;
-    viewSpec.columns = {company, contact};
-    storage::Error e;
-    std::unique_ptr<storage::View> all = file.view(viewSpec, e);
-    if (!all) return e;
     if (const std::int64_t count = file.recordCount(); count > 0)
         m_loaded.reserve(size_t(count) + size_t(count) / 64);  // room for a few added meanwhile
-    std::vector<storage::Record> page;
-    for (e = all->first(kLoadPage, page); e.ok() && !page.empty();
-         e = all->after(storage::Record(page.back()), kLoadPage, page)) {
-        for (const storage::Record& r : page)
-            m_loaded.emplace_back(m_hash(r.text(company), r.text(contact)), r.position);
-        if (int(page.size()) < kLoadPage) break;
-    }
-    if (!e.ok() && e.code != storage::RecordNotAvailable) {
-        clear();
-        return e;
-    }
+    m_loading = true;
+}
+
+void CompanyNameIndex::finish() {
+    if (!m_loading) return;
     std::sort(m_loaded.begin(), m_loaded.end());
-    for (const auto& [hash, at] : m_loaded) m_highest = std::max(m_highest, at);
-    return {};
+    m_loading = false;
 }
 
 void CompanyNameIndex::clear() {
@@ -86,11 +69,15 @@ void CompanyNameIndex::clear() {
     m_loaded.shrink_to_fit();
     m_added.clear();
     m_highest = 0;
+    m_loading = false;
 }
 
 void CompanyNameIndex::add(std::string_view company, std::string_view contact,
                            storage::Position position) {
-    m_added.emplace(m_hash(company, contact), position);
+    if (m_loading)
+        m_loaded.emplace_back(m_hash(company, contact), position);
+    else
+        m_added.emplace(m_hash(company, contact), position);
     m_highest = std::max(m_highest, position);
 }
 

@@ -33,11 +33,14 @@ PairHash replacePairHash(PairHash hash);
 
 class CompanyNameIndex {
 public:
-    // Reads the columns `company` and `contact` (only those) of every record of `file`,
-    // replacing what the index held.
-    storage::Error load(storage::DataFile& file, int company, int contact);
+    // Read in parts: start() empties the index, each record of the file then goes in
+    // through add() (the caller reads only the two columns, in ascending position), and
+    // finish() makes it ready to be asked.
+    void start(storage::DataFile& file);
+    void finish();
+    bool loading() const { return m_loading; }
     void clear();
-    // A record written since the load.
+    // A record read while loading, or written since the load.
     void add(std::string_view company, std::string_view contact, storage::Position position);
     // Into `out` (replaced): the positions of the records whose pair has the hash of this
     // one, those read at the load first, each part in ascending order.
@@ -52,6 +55,7 @@ private:
     std::vector<std::pair<std::uint64_t, storage::Position>> m_loaded;  // sorted
     std::unordered_multimap<std::uint64_t, storage::Position> m_added;
     storage::Position m_highest = 0;
+    bool m_loading = false;
 };
 
 }  // namespace vx::exchange

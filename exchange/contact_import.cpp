@@ -15,6 +15,9 @@ constexpr const char* kTitle = "Import";
 // Records read at a time when reading the e-mails of the file, and when looking at
 // the records of one company.
 constexpr int kPage = 200;
+// Records read at a time while the company-and-name map is read: the view hands the same
+// records back to be read into again, so a larger page costs nothing per record.
+constexpr int kLoadPage = 1000;
 
 std::string lowerTrimmed(std::string_view s) {
     return runtime::lowerAscii(runtime::trimBlanks(std::string(s)));
@@ -185,11 +188,9 @@ bool ContactImport::openLookups(storage::DataFile& file) {
             return true;
         case MatchRule::ByCompanyAndName: {
             if (!over(m_fields.company, m_byKey) || !over(m_fields.contact, m_byName)) return false;
-            if (storage::Error e = m_pairs.load(file, m_fields.company, m_fields.contact);
-                !e.ok()) {
-                data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
-                return false;
-            }
+            // Read by the batches, a slice at a time, so that a large file keeps the window
+            // painted and Cancel answered while it is read.
+            m_pairs.start(file);
             return openSince(file, {m_fields.company, m_fields.contact});
         }
     }
@@ -236,14 +237,15 @@ bool ContactImport::loadEmails(storage::DataFile& file) {
     return openSince(file, {email});
 }
 
-storage::Error ContactImport::catchUp() {
+storage::Error ContactImport::catchUp(std::chrono::steady_clock::time_point until) {
     if (!m_since) return {};
     const bool byEmail = m_options.match == MatchRule::ByEmail;
     storage::Record from;
     from.position = byEmail ? m_emailsUpTo : m_pairs.highest();
     storage::Error e;
-    for (e = m_since->after(from, kPage, m_page); e.ok() && !m_page.empty();
-         e = m_since->after(from, kPage, m_page)) {
+    const int pageSize = m_pairs.loading() ? kLoadPage : kPage;
+    for (e = m_since->after(from, pageSize, m_page); e.ok() && !m_page.empty();
+         e = m_since->after(from, pageSize, m_page)) {
         for (const storage::Record& r : m_page) {
             if (!byEmail) {
                 m_pairs.add(r.text(m_fields.company), r.text(m_fields.contact), r.position);
@@ -253,9 +255,16 @@ storage::Error ContactImport::catchUp() {
         }
         from.position = m_page.back().position;
         if (byEmail) m_emailsUpTo = from.position;
-        if (int(m_page.size()) < kPage) break;
+        if (int(m_page.size()) < pageSize) break;
+        // While the map is first read, the rest waits for the next batch; what other
+        // stations added since is always read whole, before any row is matched.
+        if (m_pairs.loading() && std::chrono::steady_clock::now() >= until) return {};
     }
-    return e.code == storage::RecordNotAvailable ? storage::Error{} : e;
+    if (e.ok() || e.code == storage::RecordNotAvailable) {
+        m_pairs.finish();  // read up to the end: ready to be asked
+        return {};
+    }
+    return e;
 }
 
 storage::Error ContactImport::findMatch(storage::DataFile& file, storage::Position& found) {
@@ -473,9 +482,15 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
         return false;
     }
     m_numbering.reset();  // the numbers are read again under this batch's lock
-    // The map was read before this lock: what other stations added since goes in first.
-    storage::Error failure = catchUp();
+    // The map was read before this lock: what other stations added since goes in first
+    // (and while the map is still being read, as much of it as the batch's time allows).
     const auto until = std::chrono::steady_clock::now() + budget;
+    storage::Error failure = catchUp(until);
+    if (failure.ok() && m_pairs.loading()) {
+        // Nothing written: the map is read on in the next batch.
+        failure = tx.commit();
+        if (failure.ok()) return true;
+    }
     const size_t notesBefore = m_notes.size();
     const auto countsBefore = std::array{m_added, m_updated, m_skipped, m_refused, m_cut};
     int firstLine = 0, lastLine = m_lastLine;

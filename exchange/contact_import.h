@@ -123,8 +123,9 @@ private:
     bool loadEmails(storage::DataFile& file);
     bool openLookups(storage::DataFile& file);
     bool openSince(storage::DataFile& file, std::vector<int> columns);
-    // Puts what other stations added since the map was read into it (each batch).
-    storage::Error catchUp();
+    // Puts what other stations added since the map was read into it (each batch); while
+    // the company-and-name map is first read, reads on until `until` or its end.
+    storage::Error catchUp(std::chrono::steady_clock::time_point until);
     void stopAt(int line, State state, std::string why);
     void restoreCache();
     // The fields the rules match by, found by name once rather than for every row.

@@ -336,6 +336,38 @@ TEST_P(AddedMeanwhileTest, AContactAddedBetweenBatchesIsMatched) {
 INSTANTIATE_TEST_SUITE_P(Rules, AddedMeanwhileTest,
                          ::testing::Values(MatchRule::ByEmail, MatchRule::ByCompanyAndName));
 
+TEST_F(ImportTest, ALargeFileIsReadIntoTheMapInBatchesBeforeAnyRowIsWritten) {
+    // More contacts than one batch reads into the company-and-name map when it has no
+    // time left, the row's match among the last of them.
+    auto& c = m_files->contacts();
+    {
+        storage::Transaction tx(m_files->database(), {c.fm.file()});
+        ASSERT_TRUE(tx.active());
+        for (int pid = 1; pid <= 2500; ++pid) {
+            c.buffer.clear();
+            c.buffer.setNumber(con::PID, pid);
+            c.buffer.setText(con::COMPANY, "Firm " + std::to_string(pid));
+            c.buffer.setText(con::CONTACT, "Pat");
+            ASSERT_TRUE(c.fm.file()->add(c.buffer.record()).ok());
+        }
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    CsvTable table = openCsv(writeCsv("late-match.csv",
+                                      "Company,Contact\n"
+                                      "firm 2499,PAT\n"
+                                      "Newcomer,Lee\n"));
+    ContactImport import(*m_files, table, optionsFor(table));
+    ASSERT_TRUE(import.begin());
+    int reading = 0;
+    while (import.step(std::chrono::milliseconds(0)) && import.added() + import.skipped() == 0)
+        ++reading;
+    EXPECT_GE(reading, 2);  // the map took batches of its own, none of them writing a row
+    ASSERT_TRUE(import.run());
+    EXPECT_EQ(import.skipped(), 1);
+    EXPECT_EQ(import.added(), 1);
+    EXPECT_EQ(c.fm.file()->recordCount(), 2501);
+}
+
 TEST_F(ImportTest, MatchedRowsUpdateOnlyTheMappedFields) {
     addContact(3, "Acme");
     auto& c = m_files->contacts();
