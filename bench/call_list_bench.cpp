@@ -183,10 +183,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--memory") == 0) return measureMemory();
 
+    // Listing the names needs no file: nothing is generated or opened then.
+    const bool listing = bench::listingOnly(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Station st;
-    if (!st.open(bench::benchRows())) {
+    if (!listing && !st.open(bench::benchRows())) {
         std::fprintf(stderr, "%s\n", st.why.c_str());
         return 1;
     }

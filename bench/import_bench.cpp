@@ -263,26 +263,30 @@ void importRows(benchmark::State& state, const GeneratedFile* master, std::int64
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Listing the names needs no file: nothing is generated or written then.
+    const bool listing = listingOnly(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const std::int64_t rows = benchRows();
     const std::string dir = benchRoot() + "/contacts-" + std::to_string(rows);
     GeneratedFile file;
-    auto e = ensureContacts(dir, rows, file, [](std::int64_t written) {
-        std::fprintf(stderr, "\rgenerating: %lld contacts", static_cast<long long>(written));
-    });
-    if (!e.ok()) {
-        std::fprintf(stderr, "\n%s: %s\n", file.path.c_str(), e.describe().c_str());
-        return 1;
-    }
-    std::string why;
-    for (std::int64_t n : kImportSizes) {
-        if (!writeCsv(rows + 1, n, why)) {
-            std::fprintf(stderr, "%s\n", why.c_str());
+    if (!listing) {
+        auto e = ensureContacts(dir, rows, file, [](std::int64_t written) {
+            std::fprintf(stderr, "\rgenerating: %lld contacts", static_cast<long long>(written));
+        });
+        if (!e.ok()) {
+            std::fprintf(stderr, "\n%s: %s\n", file.path.c_str(), e.describe().c_str());
             return 1;
         }
+        std::string why;
+        for (std::int64_t n : kImportSizes) {
+            if (!writeCsv(rows + 1, n, why)) {
+                std::fprintf(stderr, "%s\n", why.c_str());
+                return 1;
+            }
+        }
+        std::printf("%s: %lld contacts\n", file.path.c_str(), static_cast<long long>(rows));
     }
-    std::printf("%s: %lld contacts\n", file.path.c_str(), static_cast<long long>(rows));
     const GeneratedFile* m = &file;
     for (std::int64_t n : kImportSizes)
         benchmark::RegisterBenchmark(("import/csv" + std::to_string(n) + "/file").c_str(),
@@ -294,6 +298,7 @@ int main(int argc, char** argv) {
     reporter.setTarget("import", 3.0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    for (std::int64_t n : kImportSizes) std::remove(csvPath(n).c_str());
+    if (!listing)
+        for (std::int64_t n : kImportSizes) std::remove(csvPath(n).c_str());
     return reporter.allTargetsMet() ? 0 : 2;
 }
