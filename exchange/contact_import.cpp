@@ -23,21 +23,6 @@ std::string lowerTrimmed(std::string_view s) {
     return runtime::lowerAscii(runtime::trimBlanks(std::string(s)));
 }
 
-// Without any blank and in lower case: how names are compared.
-std::string withoutBlanks(std::string_view s) {
-    std::string out;
-    for (const char c : runtime::lowerAscii(s))
-        if (c != ' ' && c != '\t') out += c;
-    return out;
-}
-
-// As the keys compare text (ASCII letters without case), without copying either.
-bool equalNoCase(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // The key whose only component is `field`, or -1.
 int keyOn(const data::FileDef& def, int field) {
     for (size_t k = 0; k < def.keys.size(); ++k)
@@ -314,7 +299,8 @@ storage::Error ContactImport::findMatch(storage::DataFile& file, storage::Positi
             auto same = [&](const storage::Record& r) {
                 const std::string& firm = std::get<std::string>(r.values[size_t(company)]);
                 const std::string& name = std::get<std::string>(r.values[size_t(contact)]);
-                return (byName ? equalNoCase(name, rowName) : equalNoCase(firm, rowFirm)) &&
+                return (byName ? runtime::equalsIgnoringCase(name, rowName)
+                               : runtime::equalsIgnoringCase(firm, rowFirm)) &&
                        sameWithoutBlanks(firm, rowFirm) && sameWithoutBlanks(name, rowName);
             };
             m_pairs.candidates(rowFirm, rowName, m_candidates);
@@ -331,15 +317,13 @@ storage::Error ContactImport::findMatch(storage::DataFile& file, storage::Positi
             }
             // Another pair with the same hash, or a record changed since it was read:
             // the lookup through the key says.
-            const std::string name = withoutBlanks(m_row.text(contact));
-            const std::string firm = withoutBlanks(m_row.text(company));
             // Looked up by the company, or by the name for a row without one: a file's
             // contacts without a company are often the most of any company.
-            const int by = firm.empty() ? contact : company;
-            storage::View& view = firm.empty() ? *m_byName : *m_byKey;
+            const int by = byName ? contact : company;
+            storage::View& view = byName ? *m_byName : *m_byKey;
             return firstOf(view, row.values[size_t(by)], [&](const storage::Record& r) {
-                return withoutBlanks(std::get<std::string>(r.values[size_t(company)])) == firm &&
-                       withoutBlanks(std::get<std::string>(r.values[size_t(contact)])) == name;
+                return sameWithoutBlanks(r.text(company), rowFirm) &&
+                       sameWithoutBlanks(r.text(contact), rowName);
             });
         }
     }

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/print/progress_window.h"
+#include "platform/runtime/text.h"
 #include "platform/ui/batch_run.h"
 #include "platform/ui/window_host.h"
 
@@ -19,11 +20,11 @@ namespace vx::exchange {
 namespace {
 constexpr const char* kTitle = "Export";
 
-bool endsWith(std::string text, std::string_view end) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+// `end` in lower case; `text` in any.
+bool endsWith(const std::string& text, std::string_view end) {
     return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
+           runtime::equalsIgnoringCase(std::string_view(text).substr(text.size() - end.size()),
+                                       end);
 }
 }  // namespace
 

@@ -348,7 +348,7 @@ private:
     }
 
     void finish() {
-        stopTimer();
+        m_run.stop();
         running(false);
         showProgress();
     }
@@ -432,13 +432,11 @@ private:
         if (auto* r = m_window->control("?REPORT")) r->setEnabled(false);
     }
 
-    void stopTimer() { m_run.stop(); }
-
     // Closing: the import and its table go before the files are closed.
     void end() {
         if (m_ended) return;
         m_ended = true;
-        stopTimer();
+        m_run.stop();
         m_import.reset();
         m_table.reset();
         m_env.data.leads().rm.close();

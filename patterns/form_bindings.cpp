@@ -63,7 +63,6 @@ void FormBindings::bind(ui::Window& window, bool readOnly) {
         e.label = c.label;
         e.name = prompt.isEmpty() ? QString(c.label).remove(QLatin1Char('?')) : prompt;
         prompt.clear();
-        e.picture = c.picture;
         e.tidy = c.has(ui::Tidy);
         e.field = m_buffer.indexOf(c.binding.toStdString());
         for (size_t i = 0; i < m_localDefs.size(); ++i)
@@ -86,7 +85,7 @@ void FormBindings::bind(ui::Window& window, bool readOnly) {
             e.parsedPicture = std::make_shared<const runtime::Picture>(std::move(*pic));
         const bool noTyping = readOnly && e.local < 0;
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-            if (auto pic = runtime::Picture::fromText(c.picture.toStdString());
+            if (const runtime::Picture* pic = e.parsedPicture.get();
                 pic && pic->kind() == runtime::Picture::Kind::Text && pic->width() > 0)
                 edit->setMaxLength(pic->width());
             if (noTyping) edit->setReadOnly(true);
@@ -101,14 +100,11 @@ void FormBindings::show(Entry& entry) {
     if (!entry.widget) return;
     if (entry.kind == Kind::Memo) {
         const QString memo = QString::fromStdString(m_buffer.memo(entry.field));
-        if (auto* viewer = qobject_cast<ui::TextViewer*>(entry.widget.data())) {
+        if (auto* viewer = qobject_cast<ui::TextViewer*>(entry.widget.data()))
             viewer->setPlainText(memo);
-            entry.shownText = viewer->toPlainText();
-            return;
-        }
-        auto* text = static_cast<QPlainTextEdit*>(entry.widget.data());
-        text->setPlainText(memo);
-        entry.shownText = text->toPlainText();
+        else
+            static_cast<QPlainTextEdit*>(entry.widget.data())->setPlainText(memo);
+        entry.shownText = controlText(entry.widget);
         return;
     }
     const runtime::Value value = entry.local >= 0 ? runtime::Value(m_locals[size_t(entry.local)])
@@ -160,7 +156,7 @@ bool FormBindings::read(Entry& entry) {
         if (tidied != edit->text()) edit->setText(tidied);
     }
     const std::string typed = edit->text().toStdString();
-    auto pic = runtime::Picture::fromText(entry.picture.toStdString());
+    const runtime::Picture* pic = entry.parsedPicture.get();
 
     if (entry.local >= 0) {
         const FormLocal& l = m_localDefs[size_t(entry.local)];

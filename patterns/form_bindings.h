@@ -60,8 +60,8 @@ public:
         Kind kind = Kind::Line;
         int field = -1;  // a field of the primary file, or -1 for a local
         int local = -1;  // index into the locals
-        QString picture;
-        // `picture` parsed once when bound (none when it does not parse): shown at every step.
+        // The control's picture, parsed once when bound (none when it does not parse):
+        // what every show and read goes through.
         std::shared_ptr<const runtime::Picture> parsedPicture;
         QString name;  // what the user knows it by: its prompt ("Time Out"), or its label
         bool tidy = false;

@@ -135,7 +135,7 @@ private:
 
     // The pass is complete or stopped.
     void finish() {
-        stopTimer();
+        m_run.stop();
         if (auto* b = m_window->control<QPushButton>("?OKBUTTON")) {
             b->setEnabled(true);
             b->setFocus();
@@ -152,13 +152,11 @@ private:
         }
     }
 
-    void stopTimer() { m_run.stop(); }
-
     // Closing: the import's read goes before the files are closed.
     void end() {
         if (m_ended) return;
         m_ended = true;
-        stopTimer();
+        m_run.stop();
         m_import.reset();
         m_env.data.leads().rm.close();
         m_env.data.contacts().rm.close();
