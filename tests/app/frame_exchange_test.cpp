@@ -69,18 +69,6 @@ struct ExchangeFrame : RealFrame {
         });
         frame->open();
     }
-    ui::Window* window(const QString& caption) const {
-        for (QMdiSubWindow* s : frame->mdiArea()->subWindowList())
-            if (auto* w = qobject_cast<ui::Window*>(s->widget()))
-                if (w->windowTitle() == caption && w->isVisible()) return w;
-        return nullptr;
-    }
-    ui::Window* waitFor(const QString& caption) const {
-        ui::Window* w = nullptr;
-        if (!QTest::qWaitFor([&] { return (w = window(caption)) != nullptr; }, 3000))
-            return nullptr;
-        return w;
-    }
     ui::Window* openImport() {
         QAction* item = frame->menuItem("?UTILITIESIMPORTCSVVCARD");
         if (!item || !item->isEnabled()) return nullptr;

@@ -77,19 +77,6 @@ struct OptionsFrame : test::RealFrame {
         c.rm.close();
     }
 
-    // The open procedure window captioned `caption` other than `besides`, or nullptr.
-    ui::Window* window(const QString& caption, QWidget* besides = nullptr) const {
-        for (QMdiSubWindow* s : frame->mdiArea()->subWindowList())
-            if (auto* w = qobject_cast<ui::Window*>(s->widget()))
-                if (w->windowTitle() == caption && w->isVisible() && w != besides) return w;
-        return nullptr;
-    }
-    ui::Window* waitFor(const QString& caption) const {
-        ui::Window* w = nullptr;
-        if (!QTest::qWaitFor([&] { return (w = window(caption)) != nullptr; }, 3000))
-            return nullptr;
-        return w;
-    }
     ui::Window* customers() {
         frame->menuItem("?BROWSECONTACTS")->trigger();
         return waitFor("Customers");

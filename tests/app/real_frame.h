@@ -4,6 +4,8 @@
 // stand on. Windows still open at the end go without questions.
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -89,6 +91,20 @@ struct RealFrame {
     ui::Window* topOf(int thread) const {
         ui::LogicalThread* t = frame->threads().thread(thread);
         return t ? qobject_cast<ui::Window*>(t->activeWindow()) : nullptr;
+    }
+    // The visible procedure window captioned `caption` other than `besides`, or nullptr.
+    ui::Window* window(const QString& caption, QWidget* besides = nullptr) const {
+        for (QMdiSubWindow* s : frame->mdiArea()->subWindowList())
+            if (auto* w = qobject_cast<ui::Window*>(s->widget()))
+                if (w->windowTitle() == caption && w->isVisible() && w != besides) return w;
+        return nullptr;
+    }
+    // The same, waited for up to three seconds.
+    ui::Window* waitFor(const QString& caption) const {
+        ui::Window* w = nullptr;
+        if (!QTest::qWaitFor([&] { return (w = window(caption)) != nullptr; }, 3000))
+            return nullptr;
+        return w;
     }
     // Opens the frame and lets the splash go on to the Customers browse on its thread,
     // with no menu choice made yet; that browse, or nullptr.
