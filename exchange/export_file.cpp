@@ -144,7 +144,7 @@ public:
             m_run.start(
                 data::kBatchPause,
                 [this] {
-                    if (!m_export->step(kExportSlice)) return finish();
+                    if (!m_export->step(exportSlice)) return finish();
                     show();
                 },
                 Qt::BusyCursor);

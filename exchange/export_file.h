@@ -81,5 +81,8 @@ ui::Procedure exportProcedure(patterns::ProcedureEnv& env, data::FileId file,
 // The step of an export under its window: about a time slice, then the pause in which
 // other stations and the windows have their turn.
 inline constexpr std::chrono::milliseconds kExportSlice{250};
+// The slice the export window uses: kExportSlice, shortened by tests that need to act
+// between two steps whatever the machine's speed (a step writes at least one page).
+inline std::chrono::milliseconds exportSlice = kExportSlice;
 
 }  // namespace vx::exchange

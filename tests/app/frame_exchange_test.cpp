@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -26,6 +27,7 @@
 
 #include "app/real_frame.h"
 #include "data/dictionary.h"
+#include "exchange/export_file.h"
 #include "exchange/file_choice.h"
 #include "exchange/import_fields.h"
 #include "exchange/import_file.h"
@@ -449,7 +451,11 @@ private slots:
     // chosen as it was, and no part of the export beside it.
     void aCancelledExportLeavesTheFileAsItWas() {
         ExchangeFrame f;
-        addMany(f, 60000);
+        // A page a step, so that Cancel comes between two steps on any machine.
+        addMany(f, 3000);
+        const auto slice = exchange::exportSlice;
+        exchange::exportSlice = std::chrono::milliseconds(0);
+        const auto restore = qScopeGuard([slice] { exchange::exportSlice = slice; });
         const QString path = f.dir.filePath("all.csv");
         {
             std::ofstream old(path.toStdString(), std::ios::binary);
@@ -465,7 +471,7 @@ private slots:
         QTRY_VERIFY((progress = progressWindow()) != nullptr);
         QProgressBar* bar = print::thermometerOf(progress);
         QTRY_VERIFY(bar->value() > 0);
-        QVERIFY2(bar->value() < 100, "the export ended in one step: too few contacts");
+        QVERIFY2(bar->value() < 100, "the export ended in one step");
         progress->control<QPushButton>("?PROGRESS:CANCEL")->click();
         QTRY_COMPARE(shown(w, "?MESS"), QString("Nothing was written."));
         QCOMPARE(readAll(path), std::string("kept\n"));
