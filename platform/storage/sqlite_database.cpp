@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "sqlite_file.h"
+#include "sqlite_journal_vfs.h"
 
 namespace vx::storage::sqlite {
 
@@ -60,14 +61,17 @@ SqliteDatabase::SqliteDatabase(std::string directory)
 }
 
 void SqliteDatabase::openMain() {
-    // The station file is only a name for the super-journal to be made after: nothing is
-    // ever stored in it, so every station may open the same one. A folder where it cannot
-    // be made (read-only) can take no journal either, so nothing is lost by falling back
-    // to a main database in memory there.
+    // Every file the connection attaches goes through the driver's file layer (its
+    // journals gathered into large writes, sqlite_journal_vfs.h). The station file is only
+    // a name for the super-journal to be made after: nothing is ever stored in it, so
+    // every station may open the same one. A folder where it cannot be made (read-only)
+    // can take no journal either, so nothing is lost by falling back to a main database
+    // in memory there.
     const std::string station = (std::filesystem::path(m_dir) / kStationFileName).string();
     for (int flags : {SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, SQLITE_OPEN_READONLY}) {
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(station.c_str(), &db, flags | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
+        if (sqlite3_open_v2(station.c_str(), &db, flags | SQLITE_OPEN_URI, journalVfsName()) ==
+                SQLITE_OK &&
             sqlite3_exec(db, "PRAGMA main.schema_version", nullptr, nullptr, nullptr) ==
                 SQLITE_OK) {
             m_db = db;
