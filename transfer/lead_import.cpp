@@ -50,7 +50,25 @@ constexpr int kSamePage = 50;
 void mapLeadToContact(const data::RecordBuffer& lead, data::RecordBuffer& contact) {
     contact.clear();
     // Equal types and widths on both sides: every assignment fits.
-    for (const FieldPair& p : kMapped) data::assign(contact, p.contact, lead, p.lead);
+    const auto& from = lead.record().values;
+    auto& to = contact.record().values;
+    for (const FieldPair& p : kMapped) {
+        const data::FieldDef& d = contact.def().field(p.contact);
+        const data::FieldDef& s = lead.def().field(p.lead);
+        const auto* text = std::get_if<std::string>(&from[size_t(p.lead)]);
+        // A text the assignment would keep as it is (no wider than the field in bytes,
+        // so in characters, and no trailing blank to drop) is copied as it is; anything
+        // else is converted as an assignment converts it.
+        const bool asItIs =
+            text && d.type == s.type && d.width == s.width && d.maxSize == s.maxSize &&
+            (d.isMemo() ? text->size() <= size_t(d.maxSize)
+                        : d.type == data::FieldType::Text && text->size() <= size_t(d.width) &&
+                              (text->empty() || text->back() != ' '));
+        if (asItIs)
+            to[size_t(p.contact)] = *text;
+        else
+            data::assign(contact, p.contact, lead, p.lead);
+    }
 }
 
 LeadImport::LeadImport(data::DataFiles& files) : m_files(files) {}
@@ -216,8 +234,9 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
     // page its batch touched and flushes, and a batch that also left room for its commit
     // made several times as many commits and the pass twice as slow.
     const Clock::time_point until = Clock::now() + budget;
-    std::optional<storage::Record> lastDone;  // the last lead added or left out
-    std::optional<storage::Record> refused;   // the lead that could not be added
+    // Whether a lead was added or left out; the last of them, like a lead that could not
+    // be added, is the last one read (m_read).
+    bool done = false, refused = false;
     const size_t listedBefore = m_notAdded.size();
     std::int64_t added = 0, skipped = 0;
     bool failed = false, atEnd = false;
@@ -241,22 +260,22 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
                                   l.buffer.text(data::lea::COMPANY), already,
                                   already ? std::string() : refusal.describe()});
             if (already) {
-                lastDone = *m_read;
+                done = true;
                 ++skipped;
                 continue;
             }
             // The batch ends here: a failed statement may have ended the transaction.
-            refused = *m_read;
+            refused = true;
             break;
         }
-        lastDone = *m_read;
+        done = true;
         ++added;
     } while (Clock::now() < until);
 
     const Clock::time_point committing = Clock::now();
     const storage::Error committed = tx.commit();
     m_lastCommit = Clock::now() - committing;
-    if (!committed.ok() && (lastDone || !refused)) {
+    if (!committed.ok() && (done || !refused)) {
         // Rolled back: none of this batch's contacts exist, so its leads come again.
         m_notAdded.resize(listedBefore);
         data::show(m_files.errors(), data::Msg::RecordInsert, c.fm.fields(committed));
@@ -265,8 +284,7 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
     }
     // A refused lead alone in its batch is passed whatever its commit answered: nothing
     // else was in it.
-    if (refused) lastDone = std::move(refused);
-    if (lastDone) m_committed = std::move(lastDone);
+    if (done || refused) m_committed = m_read;
     m_added += added;
     m_skipped += skipped;
     if (failed) {

@@ -321,7 +321,7 @@ Error SqliteFile::add(Record& rec) {
         [&] { return m_sql.insert.substr(0, 12) + m_schema + "." + m_sql.insert.substr(12); }, e);
     if (!e.ok()) return e;
     StatementUse use(st);
-    st.bindAll(rec.values);
+    st.bindAllBorrowed(rec.values);
     // A deleted record's position is given to the next one added at the end of the
     // file. Its first version is taken from the clock, so a station still holding the
     // deleted record (at version 1, say) cannot pass the version check and overwrite
@@ -331,6 +331,8 @@ Error SqliteFile::add(Record& rec) {
                                      .count();
     st.bind(int(rec.values.size()) + 1, Value{version});
     e = runWrite(st);
+    // The statement keeps no pointer into the record past this call.
+    st.clearBindings();
     if (!e.ok()) return e;
     rec.position = sqlite3_last_insert_rowid(m_db.handle());
     rec.version = version;

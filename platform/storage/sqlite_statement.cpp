@@ -42,6 +42,18 @@ void Statement::bindAll(const std::vector<Value>& values, int first) {
     for (size_t i = 0; i < values.size(); ++i) bind(first + int(i), values[i]);
 }
 
+void Statement::bindAllBorrowed(const std::vector<Value>& values, int first) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        const Value& v = values[i];
+        if (const auto* n = std::get_if<std::int64_t>(&v)) {
+            sqlite3_bind_int64(m_stmt, first + int(i), *n);
+        } else {
+            const auto& t = std::get<std::string>(v);
+            sqlite3_bind_text(m_stmt, first + int(i), t.data(), int(t.size()), SQLITE_STATIC);
+        }
+    }
+}
+
 int Statement::reset() {
     if (!m_stmt) return SQLITE_OK;
     // Bindings are kept: SQLite prepares a statement again whenever a value that its

@@ -28,6 +28,11 @@ public:
 
     void bind(int index, const Value& v);  // 1-based
     void bindAll(const std::vector<Value>& values, int first = 1);
+    // As bindAll, but the texts are not copied: `values` must stay as they are until the
+    // statement has stepped and clearBindings() was called. For a write of a whole record
+    // (the copies and their allocations were a tenth of adding a contact).
+    void bindAllBorrowed(const std::vector<Value>& values, int first = 1);
+    void clearBindings() { sqlite3_clear_bindings(m_stmt); }
     int step() { return sqlite3_step(m_stmt); }
     // Resets, keeping the bindings; returns the code of the last step if it failed.
     int reset();

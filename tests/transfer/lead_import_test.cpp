@@ -210,6 +210,42 @@ private slots:
         }
     }
 
+    // A lead as another tool may have stored it: what the map copies as it is must come
+    // out as the field's assignment gives it (cut to the width, trailing blanks dropped,
+    // a memo cut to its size).
+    void mapsStoredValuesAsAnAssignmentDoes_data() {
+        QTest::addColumn<QString>("leadField");
+        QTest::addColumn<QString>("stored");
+        const QString wide = QString(70, QChar('w'));
+        QTest::newRow("fits") << "LEA:CONTACT"
+                              << "Ann Smith";
+        QTest::newRow("trailing blanks") << "LEA:CONTACT"
+                                         << "Ann Smith   ";
+        QTest::newRow("only blanks") << "LEA:COMPANY"
+                                     << "   ";
+        QTest::newRow("too wide") << "LEA:COMPANY" << wide;
+        QTest::newRow("too wide in characters") << "LEA:CITY" << QString(40, QChar(0xe9));
+        QTest::newRow("wide but fits in characters") << "LEA:CITY" << QString(12, QChar(0xe9));
+        QTest::newRow("memo") << "LEA:REMARKS"
+                              << "two\nlines  ";
+        QTest::newRow("memo too large") << "LEA:REMARKS" << QString(6000, QChar('m'));
+    }
+    void mapsStoredValuesAsAnAssignmentDoes() {
+        QFETCH(QString, leadField);
+        QFETCH(QString, stored);
+        data::RecordBuffer lead(data::leadsDef());
+        const int l = lead.indexOf(leadField.toStdString());
+        QVERIFY(l >= 0);
+        lead.record().values[size_t(l)] = stored.toStdString();
+        data::RecordBuffer contact(data::contactsDef()), expected(data::contactsDef());
+        transfer::mapLeadToContact(lead, contact);
+        const std::string cf = "CON:" + leadField.toStdString().substr(4);
+        const int c = contact.indexOf(cf);
+        QVERIFY(c >= 0);
+        QVERIFY(data::assign(expected, c, lead, l));
+        QCOMPARE(contact.record().values[size_t(c)], expected.record().values[size_t(c)]);
+    }
+
     // Leads keep their numbers; one a contact has already is left out and told, and one
     // without a number gets the next.
     void importsEveryLeadUnderItsOwnNumber() {
