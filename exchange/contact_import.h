@@ -153,6 +153,13 @@ private:
     // ByEmail and ByCompanyAndName: physical order, the rule's fields only, for what
     // other stations added since (set by begin(), else none).
     std::unique_ptr<storage::View> m_since;
+    // While m_pairs is read from the keys: the key read (the company's, then the name's),
+    // answered from its index alone, and the last record of it read.
+    std::unique_ptr<storage::View> m_keyRead;
+    bool m_readingNames = false;
+    std::optional<storage::Record> m_keyReadFrom;
+    storage::Error readKeys(std::chrono::steady_clock::time_point until);
+    bool openKeyRead(storage::DataFile& file, int field);
     std::vector<storage::Position> m_candidates;
     storage::Record m_candidate;
     // This batch's numbering: the highest number read once, then each given one.
