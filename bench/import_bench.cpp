@@ -10,8 +10,10 @@
 // same contacts afterwards. "rss_growth_MB" is how far the process's resident memory
 // grew over the import: the page cache, which SQLite fills as pages are read up to
 // kExchangeCacheKb (or the file's size), and otherwise flat in the number of rows when
-// the file is read in chunks and nothing is kept per row; "begin_s" how long begin() took
-// (for this rule it reads every contact's company and name once).
+// the file is read in chunks and nothing is kept per row; "begin_s" how long begin() took;
+// "map_s" the batches that only read the company-and-name map (every contact's company
+// and name, read once from their keys), before the one that reads its end and goes on
+// with the rows.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -141,7 +143,8 @@ struct Figures {
     std::int64_t added = 0;
     int batches = 0;
     double rssGrowth = 0;
-    double beginSeconds = 0;  // begin(): the file's companies and names read once
+    double beginSeconds = 0;
+    double mapSeconds = 0;  // the batches that wrote no row: the map read
 };
 
 std::string importOurs(Station& station, std::int64_t rows, Figures& f) {
@@ -156,7 +159,13 @@ std::string importOurs(Station& station, std::int64_t rows, Figures& f) {
     f.beginSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // As the window's timer runs it, without the pause a waiting station gets.
-    for (f.batches = 1; import.step(exchange::kExchangeSlice); ++f.batches) {
+    for (f.batches = 1;; ++f.batches) {
+        const auto batch = std::chrono::steady_clock::now();
+        const bool more = import.step(exchange::kExchangeSlice);
+        if (import.added() + import.skipped() + import.refused() == 0)
+            f.mapSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - batch).count();
+        if (!more) break;
     }
     f.rssGrowth = residentMB() - before;
     f.added = import.added();
@@ -255,6 +264,7 @@ void importRows(benchmark::State& state, const GeneratedFile* master, std::int64
     state.counters["batches"] = double(f.batches);
     state.counters["rss_growth_MB"] = f.rssGrowth;
     state.counters["begin_s"] = f.beginSeconds;
+    state.counters["map_s"] = f.mapSeconds;
     removeWorkCopy(oursDir);
     removeWorkCopy(sqlDir);
     if (!why.empty()) state.SkipWithError(why.c_str());

@@ -1,13 +1,12 @@
 #include "exchange/company_name_index.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace vx::exchange {
 
 namespace {
 
-PairHash g_hash = pairHash;
+PairHash g_spread = spreadBits;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -37,37 +36,79 @@ bool sameWithoutBlanks(std::string_view a, std::string_view b) {
     }
 }
 
-std::uint64_t pairHash(std::string_view company, std::string_view contact) {
-    std::uint64_t h = mix(0xcbf29ce484222325ull, company);
-    // A byte no UTF-8 text holds between the two, so that "ab" + "c" and "a" + "bc" differ.
-    h = (h ^ 0xffu) * 0x100000001b3ull;
-    h = mix(h, contact);
+std::uint64_t firmPart(std::string_view company) {
+    // A byte no UTF-8 text holds after the company, so that "ab" + "c" and "a" + "bc" differ.
+    return (mix(0xcbf29ce484222325ull, company) ^ 0xffu) * 0x100000001b3ull;
+}
+
+std::uint64_t pairHash(std::uint64_t firm, std::string_view contact) { return mix(firm, contact); }
+
+std::uint64_t spreadBits(std::uint64_t h) {
     // FNV's low bits are its weakest: spread the high ones over them.
     h ^= h >> 29;
     h *= 0xbf58476d1ce4e5b9ull;
     return h ^ (h >> 32);
 }
 
-PairHash replacePairHash(PairHash hash) { return std::exchange(g_hash, hash); }
+std::uint64_t pairHash(std::string_view company, std::string_view contact) {
+    return spreadBits(pairHash(firmPart(company), contact));
+}
+
+PairHash replacePairHash(PairHash hash) { return std::exchange(g_spread, hash); }
 
 void CompanyNameIndex::start(storage::DataFile& file) {
     clear();
-    m_hash = g_hash;
+    m_spread = g_spread;
     if (const std::int64_t count = file.recordCount(); count > 0)
         m_loaded.reserve(size_t(count) + size_t(count) / 64);  // room for a few added meanwhile
     m_loading = true;
 }
 
+void CompanyNameIndex::startByKeys(storage::DataFile& file, storage::Position last) {
+    start(file);
+    m_firms.assign(size_t(last) + 1, 0);
+    m_hasFirm.assign(size_t(last) + 1, false);
+    m_highest = last;
+}
+
+void CompanyNameIndex::addFirm(std::string_view company, storage::Position position) {
+    if (position <= 0 || size_t(position) >= m_firms.size()) return;
+    m_firms[size_t(position)] = firmPart(company);
+    m_hasFirm[size_t(position)] = true;
+}
+
+void CompanyNameIndex::addName(std::string_view contact, storage::Position position) {
+    // A record removed between the two reads, or added past `last`, is left out.
+    if (position <= 0 || size_t(position) >= m_firms.size() || !m_hasFirm[size_t(position)]) return;
+    m_loaded.emplace_back(m_spread(pairHash(m_firms[size_t(position)], contact)), position);
+}
+
 void CompanyNameIndex::finish() {
     if (!m_loading) return;
-    std::sort(m_loaded.begin(), m_loaded.end());
+    m_firms = {};
+    m_hasFirm = {};
+    // Placed by the top bits of the hash, about one record a bucket, rather than sorted:
+    // a row's lookup then reads its bucket's start and an entry or two.
+    int bits = 1;
+    while (bits < 32 && (size_t(1) << bits) < m_loaded.size()) ++bits;
+    m_shift = 64 - bits;
+    m_starts.assign((size_t(1) << bits) + 1, 0);
+    for (const auto& entry : m_loaded) ++m_starts[size_t(entry.first >> m_shift)];
+    std::uint32_t end = 0;
+    for (std::uint32_t& s : m_starts) s = end += s;  // each bucket's end, the last one's n
+    std::vector<std::pair<std::uint64_t, storage::Position>> placed(m_loaded.size());
+    for (const auto& entry : m_loaded) placed[--m_starts[size_t(entry.first >> m_shift)]] = entry;
+    m_loaded = std::move(placed);
     m_loading = false;
 }
 
 void CompanyNameIndex::clear() {
     m_loaded.clear();
     m_loaded.shrink_to_fit();
+    m_starts = {};
     m_added.clear();
+    m_firms = {};
+    m_hasFirm = {};
     m_highest = 0;
     m_loading = false;
 }
@@ -75,19 +116,22 @@ void CompanyNameIndex::clear() {
 void CompanyNameIndex::add(std::string_view company, std::string_view contact,
                            storage::Position position) {
     if (m_loading)
-        m_loaded.emplace_back(m_hash(company, contact), position);
+        m_loaded.emplace_back(hash(company, contact), position);
     else
-        m_added.emplace(m_hash(company, contact), position);
+        m_added.emplace(hash(company, contact), position);
     m_highest = std::max(m_highest, position);
 }
 
 void CompanyNameIndex::candidates(std::string_view company, std::string_view contact,
                                   std::vector<storage::Position>& out) const {
     out.clear();
-    const std::uint64_t h = m_hash(company, contact);
-    auto at = std::lower_bound(m_loaded.begin(), m_loaded.end(),
-                               std::pair{h, std::numeric_limits<storage::Position>::min()});
-    for (; at != m_loaded.end() && at->first == h; ++at) out.push_back(at->second);
+    const std::uint64_t h = hash(company, contact);
+    if (!m_starts.empty()) {
+        const size_t bucket = size_t(h >> m_shift);
+        for (std::uint32_t i = m_starts[bucket]; i < m_starts[bucket + 1]; ++i)
+            if (m_loaded[i].first == h) out.push_back(m_loaded[i].second);
+        std::sort(out.begin(), out.end());
+    }
     const size_t loaded = out.size();
     const auto [from, to] = m_added.equal_range(h);
     for (auto it = from; it != to; ++it) out.push_back(it->second);

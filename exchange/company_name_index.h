@@ -5,9 +5,11 @@
 // to look: two pairs may share one, so a caller reads the record at each position it is
 // given and compares it again.
 //
-// Memory: 16 bytes a record read at the start (one sorted array, its size known before
-// it is read, so never grown), and a hash-map node (about 40 bytes) for each record added
-// since; at 1,000,000 records that is 16 MB, and 4 MB more for 100,000 rows added.
+// Memory: 16 bytes a record read at the start (one array, its size known before it is
+// read, so never grown) and 4 to 8 bytes a record of buckets over it, and a hash-map node
+// (about 40 bytes) for each record added since; at 1,000,000 records that is 20 MB, and
+// 4 MB more for 100,000 rows added. While it is read, 8 bytes a record more, and 16 while
+// it is put into its buckets.
 
 #include <cstdint>
 #include <string_view>
@@ -24,11 +26,17 @@ namespace vx::exchange {
 bool sameWithoutBlanks(std::string_view a, std::string_view b);
 
 // The hash of a company and a name as stored or typed: the same for two pairs whose
-// companies and names are sameWithoutBlanks.
-using PairHash = std::uint64_t (*)(std::string_view company, std::string_view contact);
+// companies and names are sameWithoutBlanks. It is made in two parts, so that a file's
+// companies and its names can be read apart: firmPart(company), continued by the name,
+// then spread by a last step (PairHash).
+std::uint64_t firmPart(std::string_view company);
+std::uint64_t pairHash(std::uint64_t firm, std::string_view contact);
 std::uint64_t pairHash(std::string_view company, std::string_view contact);
-// Makes indexes loaded from now on use `hash` (a test forces collisions with it);
-// returns the one used before.
+// The last step of the hash: spreads the bits of the two parts mixed.
+using PairHash = std::uint64_t (*)(std::uint64_t mixed);
+std::uint64_t spreadBits(std::uint64_t mixed);
+// Makes indexes loaded from now on use `hash` as the last step (a test forces
+// collisions with it); returns the one used before.
 PairHash replacePairHash(PairHash hash);
 
 class CompanyNameIndex {
@@ -37,6 +45,13 @@ public:
     // through add() (the caller reads only the two columns, in ascending position), and
     // finish() makes it ready to be asked.
     void start(storage::DataFile& file);
+    // Or read from the two keys, each of which holds its field and the position of every
+    // record (no record itself is read): every record up to `last` goes in through
+    // addFirm(), then through addName(), in any order; records past `last` are left
+    // to add() once finished.
+    void startByKeys(storage::DataFile& file, storage::Position last);
+    void addFirm(std::string_view company, storage::Position position);
+    void addName(std::string_view contact, storage::Position position);
     void finish();
     bool loading() const { return m_loading; }
     void clear();
@@ -51,8 +66,20 @@ public:
     storage::Position highest() const { return m_highest; }
 
 private:
-    PairHash m_hash = pairHash;
-    std::vector<std::pair<std::uint64_t, storage::Position>> m_loaded;  // sorted
+    std::uint64_t hash(std::string_view company, std::string_view contact) const {
+        return m_spread(pairHash(firmPart(company), contact));
+    }
+    PairHash m_spread = spreadBits;
+    // Read at the load, by bucket: those of bucket b (the hash's top bits) are
+    // [m_starts[b], m_starts[b + 1]).
+    std::vector<std::pair<std::uint64_t, storage::Position>> m_loaded;
+    std::vector<std::uint32_t> m_starts;
+    int m_shift = 63;
+    // While read from the keys: by position, each company's part of the hash, and
+    // whether the record was in the company's key (8 bytes and a bit a record, freed
+    // when finished).
+    std::vector<std::uint64_t> m_firms;
+    std::vector<bool> m_hasFirm;
     std::unordered_multimap<std::uint64_t, storage::Position> m_added;
     storage::Position m_highest = 0;
     bool m_loading = false;

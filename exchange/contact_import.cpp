@@ -175,11 +175,75 @@ bool ContactImport::openLookups(storage::DataFile& file) {
             if (!over(m_fields.company, m_byKey) || !over(m_fields.contact, m_byName)) return false;
             // Read by the batches, a slice at a time, so that a large file keeps the window
             // painted and Cancel answered while it is read.
-            m_pairs.start(file);
-            return openSince(file, {m_fields.company, m_fields.contact});
+            if (!openSince(file, {m_fields.company, m_fields.contact})) return false;
+            m_keyRead.reset();
+            m_keyReadFrom.reset();
+            m_readingNames = false;
+            // From the two keys when each holds every record: their indexes are a sixth of
+            // the records' pages, read without a record, and are pages the rows added go
+            // into, where the records' would only push other keys' pages out of the cache.
+            auto whole = [&](int f) {
+                const int k = keyOn(def, f);
+                return k >= 0 && !def.keys[size_t(k)].excludesEmpty;
+            };
+            if (!whole(m_fields.company) || !whole(m_fields.contact)) {
+                m_pairs.start(file);
+                return true;
+            }
+            storage::Error e = m_since->last(1, m_page);
+            if (!e.ok() && e.code != storage::RecordNotAvailable) {
+                data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
+                return false;
+            }
+            m_pairs.startByKeys(file, e.ok() && !m_page.empty() ? m_page.back().position : 0);
+            return openKeyRead(file, m_fields.company);
         }
     }
     return true;
+}
+
+bool ContactImport::openKeyRead(storage::DataFile& file, int field) {
+    storage::ViewSpec spec;
+    spec.key = keyOn(m_set.fm.def(), field);
+    spec.withMemos = false;
+    spec.withVersion = false;  // the key alone then answers
+    spec.columns = {field};
+    storage::Error e;
+    m_keyRead = file.view(spec, e);
+    m_keyReadFrom.reset();
+    if (!m_keyRead) data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
+    return bool(m_keyRead);
+}
+
+storage::Error ContactImport::readKeys(std::chrono::steady_clock::time_point until) {
+    storage::DataFile* file = m_set.fm.file();
+    while (m_keyRead) {
+        storage::Error e = m_keyReadFrom ? m_keyRead->after(*m_keyReadFrom, kLoadPage, m_page)
+                                         : m_keyRead->first(kLoadPage, m_page);
+        if (!e.ok() && e.code != storage::RecordNotAvailable) return e;
+        if (e.ok()) {
+            for (const storage::Record& r : m_page) {
+                if (m_readingNames)
+                    m_pairs.addName(r.text(m_fields.contact), r.position);
+                else
+                    m_pairs.addFirm(r.text(m_fields.company), r.position);
+            }
+        }
+        if (e.ok() && int(m_page.size()) == kLoadPage) {
+            m_keyReadFrom = m_page.back();
+            // More to read: the rest waits for the next batch when the time is up.
+            if (std::chrono::steady_clock::now() >= until) return {};
+        } else if (!m_readingNames) {
+            m_readingNames = true;
+            if (!file || !openKeyRead(*file, m_fields.contact))
+                return storage::Error{storage::DriverError, "the name's key cannot be read"};
+        } else {
+            m_keyRead.reset();
+            m_pairs.finish();
+            return {};
+        }
+    }
+    return {};
 }
 
 bool ContactImport::openSince(storage::DataFile& file, std::vector<int> columns) {
@@ -224,6 +288,11 @@ bool ContactImport::loadEmails(storage::DataFile& file) {
 
 storage::Error ContactImport::catchUp(std::chrono::steady_clock::time_point until) {
     if (!m_since) return {};
+    if (m_keyRead) {
+        // What other stations add meanwhile lies past the map's last position: read below
+        // once the keys are.
+        if (storage::Error e = readKeys(until); !e.ok() || m_pairs.loading()) return e;
+    }
     const bool byEmail = m_options.match == MatchRule::ByEmail;
     storage::Record from;
     from.position = byEmail ? m_emailsUpTo : m_pairs.highest();
@@ -307,10 +376,14 @@ storage::Error ContactImport::findMatch(storage::DataFile& file, storage::Positi
             // No record has the pair's hash: none can match.
             if (m_candidates.empty()) return {};
             for (const storage::Position at : m_candidates) {
-                storage::Error e = file.reget(at, m_candidate);
-                if (e.code == storage::RecordNotAvailable) continue;  // removed since
+                // Only the two fields, through the view in physical order: the record
+                // at `at`, or past it when it was removed since.
+                m_candidate.position = at - 1;
+                storage::Error e = m_since->after(m_candidate, 1, m_page);
+                if (e.code == storage::RecordNotAvailable) continue;
                 if (!e.ok()) return e;
-                if (same(m_candidate)) {
+                if (m_page.empty() || m_page[0].position != at) continue;  // removed since
+                if (same(m_page[0])) {
                     found = at;
                     return {};
                 }

@@ -89,8 +89,9 @@ public:
     // field no column is mapped to): then nothing is written. From here until the import
     // completes, stops or is cancelled the target file has a page cache of
     // kExchangeCacheKb. Matching by e-mail, or by company and name, first reads that of
-    // every record of the file once (a second or two at 1,000,000 records; for company
-    // and name 16 bytes a record are kept, see company_name_index.h).
+    // every record of the file once (for company and name, from their two keys by the
+    // first batches, half a second at 1,000,000 records; 20 bytes a record are kept, see
+    // company_name_index.h).
     bool begin();
     // Reads and writes rows, at least one and then until `budget` has passed, in one
     // transaction. True while rows are left.
@@ -147,12 +148,20 @@ private:
     // rule's field (the company's for ByCompanyAndName), and the name's key.
     std::unique_ptr<storage::View> m_byKey, m_byName;
     std::vector<storage::Record> m_page;  // a lookup's records, read into again
-    // ByCompanyAndName: every record's company and name, read once by begin() and kept
-    // up to date as rows are added; a candidate found there is read and compared again.
+    // ByCompanyAndName: every record's company and name, read once by the first batches
+    // and kept up to date as rows are added; a candidate found there is read (its two
+    // fields) and compared again.
     CompanyNameIndex m_pairs;
     // ByEmail and ByCompanyAndName: physical order, the rule's fields only, for what
     // other stations added since (set by begin(), else none).
     std::unique_ptr<storage::View> m_since;
+    // While m_pairs is read from the keys: the key read (the company's, then the name's),
+    // answered from its index alone, and the last record of it read.
+    std::unique_ptr<storage::View> m_keyRead;
+    bool m_readingNames = false;
+    std::optional<storage::Record> m_keyReadFrom;
+    storage::Error readKeys(std::chrono::steady_clock::time_point until);
+    bool openKeyRead(storage::DataFile& file, int field);
     std::vector<storage::Position> m_candidates;
     storage::Record m_candidate;
     // This batch's numbering: the highest number read once, then each given one.

@@ -80,10 +80,13 @@ void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos,
     out.memosRead = withMemos;
     const size_t n = m_def.columns.size();
     out.values.resize(n);
+    // With `read`, only the columns read are selected, in their order.
+    int col = 1;
     for (size_t i = 0; i < n; ++i) {
-        int col = int(i) + 2;
+        const bool taken = !read || (*read)[i];
+        col += taken;
         auto* s = std::get_if<std::string>(&out.values[i]);
-        if (read && !(*read)[i]) {
+        if (!taken) {
             if (m_def.columns[i].type == ColumnType::Integer)
                 out.values[i] = std::int64_t(0);
             else if (s)

@@ -55,8 +55,9 @@ public:
     Error lockForWriting();
     const TableSql& sql() const { return m_sql; }
     std::string qualifiedTable() const;  // "Contacts"."Contacts"
-    // `read` (when given) marks the columns to read; the others are set empty without
-    // asking SQLite (each value asked for takes the connection's mutex).
+    // `read` (when given) marks the columns to read, the only ones `st` selects after
+    // the position and version; the others are set empty without asking SQLite (each
+    // value asked for takes the connection's mutex).
     void readRow(sqlite3_stmt* st, Record& out, bool withMemos,
                  const std::vector<bool>* read = nullptr) const;
     // Steps `st` (bound, in use) for one record with its memos: RecordNotAvailable when

@@ -33,11 +33,10 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error)
             }
             read[size_t(c)] = true;
         }
-        // The same shape as the file's list, so that a row is read as every other is.
+        // Only the columns read: SQLite copies every constant of a list into each row.
         m_selectList = file.sql().selectHead;
         for (size_t i = 0; i < def.columns.size(); ++i)
-            m_selectList += !read[i] ? (def.columns[i].type == ColumnType::Integer ? ", 0" : ", ''")
-                                     : ", " + quoteIdentifier(def.columns[i].name);
+            if (read[i]) m_selectList += ", " + quoteIdentifier(def.columns[i].name);
         m_spec.withMemos = false;  // read as the list says, and marked as not read
         m_read = std::move(read);
     }

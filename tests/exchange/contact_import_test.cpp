@@ -302,8 +302,7 @@ TEST_P(PairHashTest, RowsMatchOnlyTheirOwnCompanyAndName) {
 
 INSTANTIATE_TEST_SUITE_P(Hashes, PairHashTest,
                          ::testing::Values(
-                             pairHash,
-                             +[](std::string_view, std::string_view) { return std::uint64_t(7); }));
+                             spreadBits, +[](std::uint64_t) { return std::uint64_t(7); }));
 
 // The e-mails, or the companies and names, are read at begin(): a contact another
 // station adds between two batches is matched all the same, as a lookup through the
@@ -335,6 +334,41 @@ TEST_P(AddedMeanwhileTest, AContactAddedBetweenBatchesIsMatched) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, AddedMeanwhileTest,
                          ::testing::Values(MatchRule::ByEmail, MatchRule::ByCompanyAndName));
+
+// The map only says where to look: a contact removed, or given another company, after
+// the map was read no longer matches the row that would have matched it.
+TEST_F(ImportTest, AContactRemovedOrChangedAfterTheMapIsReadIsNotMatched) {
+    for (const bool remove : {true, false}) {
+        SCOPED_TRACE(remove ? "removed" : "changed");
+        auto& c = m_files->contacts();
+        for (const storage::Record& r : contacts()) ASSERT_TRUE(c.fm.file()->remove(r).ok());
+        c.buffer.clear();
+        c.buffer.setNumber(con::PID, 1);
+        c.buffer.setText(con::COMPANY, "Acme");
+        c.buffer.setText(con::CONTACT, "Ann");
+        ASSERT_EQ(c.fm.insert(), data::Outcome::Ok);
+        CsvTable table = openCsv(writeCsv("stale.csv",
+                                          "Company,Contact\n"
+                                          "Other,Zed\n"
+                                          "ACME,ann\n"));
+        ContactImport import(*m_files, table, optionsFor(table));
+        ASSERT_TRUE(import.begin());
+        ASSERT_TRUE(import.step(std::chrono::milliseconds(0)));  // the map and the first row
+        ASSERT_EQ(import.added(), 1);
+        storage::Record ann = contacts().at(0);
+        ASSERT_EQ(text(ann, con::COMPANY), "Acme");
+        if (remove) {
+            ASSERT_TRUE(c.fm.file()->remove(ann).ok());
+        } else {
+            ann.values[con::COMPANY] = std::string("Beta");
+            ASSERT_TRUE(c.fm.file()->put(ann).ok());
+        }
+        ASSERT_TRUE(import.run());
+        EXPECT_EQ(import.added(), 2);
+        EXPECT_EQ(import.skipped(), 0);
+        EXPECT_EQ(contacts().size(), remove ? 2u : 3u);
+    }
+}
 
 TEST_F(ImportTest, ALargeFileIsReadIntoTheMapInBatchesBeforeAnyRowIsWritten) {
     // More contacts than one batch reads into the company-and-name map when it has no
