@@ -52,21 +52,20 @@ BrowseCells::Shaped::Shaped(const QString& text, const QFont& deviceFont)
     }
 }
 
-BrowseCells::Shaped::Shaped(const Table& table, std::vector<quint32> glyphs) {
+BrowseCells::Shaped::Shaped(const Table& table, const QList<quint32>& glyphs,
+                            std::vector<QPointF>& advances) {
     const int n = int(glyphs.size());
-    std::vector<QPointF> advances(glyphs.size());
-    table.raw.advancesForGlyphIndexes(glyphs.data(), advances.data(), n, QRawFont::KernedAdvances);
+    advances.resize(glyphs.size());
+    table.raw.advancesForGlyphIndexes(glyphs.constData(), advances.data(), n,
+                                      QRawFont::KernedAdvances);
     QList<QPointF> positions(n);
-    xs.resize(size_t(n) + 1);
     qreal x = 0;
     for (int i = 0; i < n; ++i) {
-        xs[size_t(i)] = x;
         positions[i] = QPointF(x, 0);
         x += advances[size_t(i)].x();
     }
-    xs[size_t(n)] = x;
     run.setRawFont(table.raw);
-    run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
+    run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
     ascent = table.ascent;
     height = table.height;
@@ -106,15 +105,14 @@ std::shared_ptr<BrowseCells::Shaped> BrowseCells::fromTable(const QString& text)
     if (!m_table.usable || text.isEmpty()) return nullptr;
     // Spaces at either end are left out of the natural width by the shaper's own rules.
     if (text.front() == QChar(' ') || text.back() == QChar(' ')) return nullptr;
-    std::vector<quint32> glyphs;
-    glyphs.reserve(size_t(text.size()));
+    QList<quint32> glyphs(text.size());
     int slot = -1;
-    for (QChar c : text) {
-        slot = slotOf(c);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        slot = slotOf(text[i]);
         if (slot < 0 || !tableHas(slot)) return nullptr;
-        glyphs.push_back(m_table.glyph[size_t(slot)]);
+        glyphs[i] = m_table.glyph[size_t(slot)];
     }
-    auto s = std::make_shared<Shaped>(m_table, std::move(glyphs));
+    auto s = std::make_shared<Shaped>(m_table, glyphs, m_advances);
     s->width = s->advance + m_table.overhang[size_t(slot)];
     return s;
 }
@@ -262,7 +260,10 @@ QString BrowseCells::cut(const Shaped& full, const QString& text,
         return option.fontMetrics.elidedText(text, Qt::ElideRight, width);
     // A text from the glyph table has one glyph, and one cursor position, a character.
     const QTextLine line = full.layout ? full.layout->lineAt(0) : QTextLine();
-    auto cursorX = [&](int i) { return full.layout ? line.cursorToX(i) : full.xs[size_t(i)]; };
+    const QList<QPointF> xs = full.layout ? QList<QPointF>() : full.run.positions();
+    auto cursorX = [&](int i) {
+        return full.layout ? line.cursorToX(i) : i < xs.size() ? xs[i].x() : full.advance;
+    };
     const qreal start = cursorX(0);
     // The metrics go by the advances alone, without the overhang the line counts: a
     // text may fit by them, and is then left whole (and clipped).

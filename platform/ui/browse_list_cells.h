@@ -50,14 +50,14 @@ public:
 private:
     struct Table;
     // A text made for the list's font on the device it is drawn on: shaped in full
-    // (`layout`), or placed from the glyph table (`run`, with the x of each cursor
-    // position in `xs`).
+    // (`layout`), or placed from the glyph table (`run`, a glyph a character: its
+    // positions are the cursor positions).
     struct Shaped {
         Shaped(const QString& text, const QFont& deviceFont);
-        Shaped(const Table& table, std::vector<quint32> glyphs);
+        // `advances`: room to work in.
+        Shaped(const Table& table, const QList<quint32>& glyphs, std::vector<QPointF>& advances);
         std::unique_ptr<QTextLayout> layout;
         QGlyphRun run;
-        std::vector<qreal> xs;
         qreal ascent = 0;     // of a glyph run
         qreal width = 0;      // natural width; 0 when nothing was laid out
         qreal height = 0;     // the line's, whole pixels
@@ -105,6 +105,7 @@ private:
 
     const bool m_glyphTable;
     mutable Table m_table;
+    mutable std::vector<QPointF> m_advances;
     std::vector<int> m_indents;
     mutable QHash<QString, std::shared_ptr<Shaped>> m_newer, m_older;
     // The font and resolution the kept texts were shaped for.
