@@ -119,10 +119,10 @@ void BrowseList::setControls(QPushButton* insert, QPushButton* change, QPushButt
 }
 
 std::unique_ptr<storage::View> BrowseList::setView(std::unique_ptr<storage::View> view,
-                                                   BrowseOrder order) {
+                                                   BrowseOrder order, BrowseOrder* previous) {
     Settling settling(*this);
     m_lastLocator = QChar();
-    auto old = m_model->setView(std::move(view), std::move(order));
+    auto old = m_model->setView(std::move(view), std::move(order), previous);
     fitPage();
     return old;
 }
@@ -192,10 +192,10 @@ void BrowseList::setCurrentRow(int row) {
     const QModelIndex index = m_model->index(row, 0);
     QItemSelectionModel* selection = m_list->selectionModel();
     // A page redrawn in place keeps its highlight; selecting it again would repaint it.
-    // The list selects single rows, so a selection holding this row is this row alone
-    // (and asking for it so costs no copy of the selection).
+    // The list selects whole single rows, so a selection holding this row's first cell
+    // is this row alone (and asking for one cell looks at no other column).
     if (selection->currentIndex() != index || !selection->hasSelection() ||
-        !selection->isRowSelected(row))
+        !selection->isSelected(index))
         selection->setCurrentIndex(index,
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     updateScrollBar();
