@@ -5,9 +5,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QWheelEvent>
 
@@ -31,11 +33,33 @@ const char* actionText(BrowseAction a) {
     }
     return "";
 }
+// The list's style: the view has every cell's row panel drawn before the cell, and the
+// style works out its outline colours for each call before finding that a row neither
+// highlighted, focused, hovered nor alternate has no panel. Such a row is passed over
+// here; everything else is the style's own.
+class ListStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelItemViewRow)
+            if (auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+                item && !(item->features & QStyleOptionViewItem::Alternate) &&
+                !(item->state & (State_Selected | State_HasFocus | State_MouseOver)))
+                return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
 }  // namespace
 
 BrowseList::BrowseList(Window& window, QTableView* list)
     : QObject(list), m_window(window), m_list(list), m_model(new BrowseModel(this)) {
     m_list->setModel(m_model);
+    if (!m_list->style()->inherits("QProxyStyle")) {
+        auto* style = new ListStyle;
+        style->setParent(m_list);
+        m_list->setStyle(style);
+    }
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Columns wider than the list together scroll sideways.
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

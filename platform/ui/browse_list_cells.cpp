@@ -314,9 +314,13 @@ void BrowseCells::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
         group = QPalette::Inactive;
     const bool selected = option.state & QStyle::State_Selected;
+    // The pen is set (and put back) only where it is not already of the text's colour.
+    const QColor colour =
+        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     const QPen pen = painter->pen();
-    painter->setPen(
-        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    const bool newPen = pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern ||
+                        pen.color() != colour;
+    if (newPen) painter->setPen(colour);
     Shaped* s = &shaped(text, option.font, painter->device());
     bool clip = false;
     if (!s->valid || s->width > r.width()) {
@@ -351,7 +355,7 @@ void BrowseCells::paint(QPainter* painter, const QStyleOptionViewItem& option,
             painter->drawGlyphRun(QPointF(x, y + s->ascent), s->run);
         if (clip) painter->restore();
     }
-    painter->setPen(pen);
+    if (newPen) painter->setPen(pen);
 }
 
 }  // namespace vx::ui
