@@ -83,7 +83,7 @@ int BrowseCells::slotOf(QChar c) {
 }
 
 bool BrowseCells::tableHas(int slot) const {
-    Table& t = m_table;
+    Table& t = *m_table;
     if (t.state[size_t(slot)] == Table::Unknown) {
         // The character alone, shaped: the same glyph of the same font, and the ink
         // that reaches past its advance.
@@ -102,7 +102,7 @@ bool BrowseCells::tableHas(int slot) const {
 }
 
 std::shared_ptr<BrowseCells::Shaped> BrowseCells::fromTable(const QString& text) const {
-    if (!m_table.usable || text.isEmpty()) return nullptr;
+    if (!m_table || !m_table->usable || text.isEmpty()) return nullptr;
     // Spaces at either end are left out of the natural width by the shaper's own rules.
     if (text.front() == QChar(' ') || text.back() == QChar(' ')) return nullptr;
     QList<quint32> glyphs(text.size());
@@ -110,24 +110,37 @@ std::shared_ptr<BrowseCells::Shaped> BrowseCells::fromTable(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         slot = slotOf(text[i]);
         if (slot < 0 || !tableHas(slot)) return nullptr;
-        glyphs[i] = m_table.glyph[size_t(slot)];
+        glyphs[i] = m_table->glyph[size_t(slot)];
     }
-    auto s = std::make_shared<Shaped>(m_table, glyphs, m_advances);
-    s->width = s->advance + m_table.overhang[size_t(slot)];
+    auto s = std::make_shared<Shaped>(*m_table, glyphs, m_advances);
+    s->width = s->advance + m_table->overhang[size_t(slot)];
     return s;
 }
 
 void BrowseCells::setUpTable() const {
-    m_table = Table{};
+    m_table.reset();
     if (!m_glyphTable) return;
     const QFont& f = m_deviceFont;
+    // Every list of a font shares its table, set up and checked once: each window's
+    // first paint would otherwise shape the probes and its letters again. Painting is
+    // done on the GUI thread alone.
+    static std::vector<std::shared_ptr<Table>> tables;
+    for (const auto& kept : tables)
+        if (kept->font == f && kept->dpiX == m_dpiX && kept->dpiY == m_dpiY) {
+            m_table = kept;
+            return;
+        }
+    if (tables.size() >= 8) tables.erase(tables.begin());
+    m_table = tables.emplace_back(std::make_shared<Table>());
+    Table& t = *m_table;
+    t.font = f;
+    t.dpiX = m_dpiX;
+    t.dpiY = m_dpiY;
     // A glyph run draws the glyphs alone: no lines through or under them, no spacing
     // or case of the font's own.
     if (f.underline() || f.overline() || f.strikeOut() || f.letterSpacing() != 0 ||
         f.wordSpacing() != 0 || f.capitalization() != QFont::MixedCase)
         return;
-    Table& t = m_table;
-    t.font = f;
     t.raw = QRawFont::fromFont(f);
     if (!t.raw.isValid()) return;
     QString chars;

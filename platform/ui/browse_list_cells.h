@@ -45,7 +45,7 @@ public:
     static constexpr int kKeptTexts = 1024;
 
     // Whether the glyph table placed the texts of the last font painted (for tests).
-    bool usesGlyphTable() const { return m_table.usable; }
+    bool usesGlyphTable() const { return m_table && m_table->usable; }
 
 private:
     struct Table;
@@ -92,7 +92,8 @@ private:
     struct Table {
         bool usable = false;
         QRawFont raw;
-        QFont font;
+        QFont font;  // for the device
+        int dpiX = 0, dpiY = 0;
         qreal ascent = 0, height = 0, rawHeight = 0;
         enum State : quint8 { Unknown, Plain, Shape };
         std::array<State, kTableChars + 1> state{};
@@ -104,7 +105,7 @@ private:
     bool tableHas(int slot) const;
 
     const bool m_glyphTable;
-    mutable Table m_table;
+    mutable std::shared_ptr<Table> m_table;  // null: every text shaped in full
     mutable std::vector<QPointF> m_advances;
     std::vector<int> m_indents;
     mutable QHash<QString, std::shared_ptr<Shaped>> m_newer, m_older;
