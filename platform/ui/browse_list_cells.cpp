@@ -1,5 +1,6 @@
 #include "browse_list_cells.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -124,14 +125,22 @@ void BrowseCells::setUpTable() const {
     // Every list of a font shares its table, set up and checked once: each window's
     // first paint would otherwise shape the probes and its letters again. Painting is
     // done on the GUI thread alone.
-    static std::vector<std::shared_ptr<Table>> tables;
-    for (const auto& kept : tables)
+    static std::vector<std::shared_ptr<Table>>* tables = nullptr;
+    if (!tables) {
+        tables = new std::vector<std::shared_ptr<Table>>;
+        // The raw fonts go with the application, before its font engines do.
+        qAddPostRoutine([] {
+            delete tables;
+            tables = nullptr;
+        });
+    }
+    for (const auto& kept : *tables)
         if (kept->font == f && kept->dpiX == m_dpiX && kept->dpiY == m_dpiY) {
             m_table = kept;
             return;
         }
-    if (tables.size() >= 8) tables.erase(tables.begin());
-    m_table = tables.emplace_back(std::make_shared<Table>());
+    if (tables->size() >= 8) tables->erase(tables->begin());
+    m_table = tables->emplace_back(std::make_shared<Table>());
     Table& t = *m_table;
     t.font = f;
     t.dpiX = m_dpiX;
