@@ -123,7 +123,12 @@ private:
     }
     void display() {
         static const runtime::Picture phone = runtime::Picture::literal("@p(###) ###-####pb");
-        if (auto* l = m_window->control<QLabel>("?CON:TP1")) {
+        // Found once: the highlight tells every change, and each asks for the label.
+        if (!m_phoneLooked) {
+            m_phone = m_window->control<QLabel>("?CON:TP1");
+            m_phoneLooked = true;
+        }
+        if (QLabel* l = m_phone) {
             const QString text = QString::fromStdString(phone.format(runtime::Value(m_curPhone)));
             if (l->text() != text) l->setText(text);
         }
@@ -248,8 +253,10 @@ private:
     QPointer<ui::Window> m_window;
     patterns::BrowsePattern* m_browse = nullptr;
     int m_rclDays = 0;
-    std::string m_curPhone;  // CURPHONE
-    std::string m_curSales;  // CURSALES
+    std::string m_curPhone;    // CURPHONE
+    std::string m_curSales;    // CURSALES
+    QPointer<QLabel> m_phone;  // ?CON:TP1
+    bool m_phoneLooked = false;
     std::unique_ptr<RecallPurge> m_purge;
     ui::BatchRun m_run;
 };

@@ -183,27 +183,34 @@ bool BrowsePattern::installView(int order) {
     Prepared& p = prepared(order);
     std::vector<storage::Value> range = currentRange(def);
 
-    ui::BrowseOrder bo = p.order;
-    for (size_t i = 0; i < range.size() && i < key.components.size(); ++i)
-        bo.blank.values[size_t(key.components[i].field)] = range[i];
-    const size_t lead = std::min(range.size(), key.components.size() - 1);
-    bo.estimateColumn = key.components[lead].field;
-
-    auto install = [&](std::unique_ptr<storage::View> v) {
-        std::unique_ptr<storage::View> old = m_list->setView(std::move(v), std::move(bo));
+    auto orderFor = [&] {
+        ui::BrowseOrder bo = p.order;
+        for (size_t i = 0; i < range.size() && i < key.components.size(); ++i)
+            bo.blank.values[size_t(key.components[i].field)] = range[i];
+        const size_t lead = std::min(range.size(), key.components.size() - 1);
+        bo.estimateColumn = key.components[lead].field;
+        return bo;
+    };
+    auto install = [&](std::unique_ptr<storage::View> v, ui::BrowseOrder bo) {
+        ui::BrowseOrder previous;
+        std::unique_ptr<storage::View> old =
+            m_list->setView(std::move(v), std::move(bo), &previous);
         if (old && m_viewOrder >= 0) {
-            m_prepared[size_t(m_viewOrder)].view = std::move(old);
-            m_prepared[size_t(m_viewOrder)].range = m_range;
+            Prepared& was = m_prepared[size_t(m_viewOrder)];
+            was.view = std::move(old);
+            was.range = m_range;
+            was.viewOrder = std::move(previous);
         }
         m_viewOrder = order;
         m_range = range;
     };
     if (m_file.fm.ensureOpen() != data::Outcome::Ok || !m_file.fm.file()) {
-        install(nullptr);
+        install(nullptr, orderFor());
         return false;
     }
     if (p.view && p.range == range) {
-        install(std::move(p.view));
+        std::optional<ui::BrowseOrder> kept = std::exchange(p.viewOrder, std::nullopt);
+        install(std::move(p.view), kept ? std::move(*kept) : orderFor());
         return true;
     }
     storage::Error e;
@@ -211,10 +218,10 @@ bool BrowsePattern::installView(int order) {
         m_file.fm.file()->view(listViewSpec(def, range, m_file.fm.def()), e);
     if (!e.ok() || !v) {
         data::show(m_errors, data::Msg::RecordRetrieval, m_file.fm.fields(e));
-        install(nullptr);
+        install(nullptr, orderFor());
         return false;
     }
-    install(std::move(v));
+    install(std::move(v), orderFor());
     return true;
 }
 

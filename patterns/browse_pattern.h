@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,12 +144,14 @@ private:
     std::function<void()> m_loaded;
     // What installView() keeps of each order: its key's blank record, locator and
     // estimate (made once), and the view it read last with the range values it was made
-    // with, so that coming back to a tab makes no new view.
+    // with and the list's order for it (the blank holding those values), so that coming
+    // back to a tab makes no new view and copies no record.
     struct Prepared {
         bool made = false;
         ui::BrowseOrder order;
         std::unique_ptr<storage::View> view;
         std::vector<storage::Value> range;
+        std::optional<ui::BrowseOrder> viewOrder;
     };
     Prepared& prepared(int order);
     std::vector<Prepared> m_prepared;

@@ -5,9 +5,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QWheelEvent>
 
@@ -31,11 +33,33 @@ const char* actionText(BrowseAction a) {
     }
     return "";
 }
+// The list's style: the view has every cell's row panel drawn before the cell, and the
+// style works out its outline colours for each call before finding that a row neither
+// highlighted, focused, hovered nor alternate has no panel. Such a row is passed over
+// here; everything else is the style's own.
+class ListStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelItemViewRow)
+            if (auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+                item && !(item->features & QStyleOptionViewItem::Alternate) &&
+                !(item->state & (State_Selected | State_HasFocus | State_MouseOver)))
+                return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
 }  // namespace
 
 BrowseList::BrowseList(Window& window, QTableView* list)
     : QObject(list), m_window(window), m_list(list), m_model(new BrowseModel(this)) {
     m_list->setModel(m_model);
+    if (!m_list->style()->inherits("QProxyStyle")) {
+        auto* style = new ListStyle;
+        style->setParent(m_list);
+        m_list->setStyle(style);
+    }
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Columns wider than the list together scroll sideways.
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -119,10 +143,10 @@ void BrowseList::setControls(QPushButton* insert, QPushButton* change, QPushButt
 }
 
 std::unique_ptr<storage::View> BrowseList::setView(std::unique_ptr<storage::View> view,
-                                                   BrowseOrder order) {
+                                                   BrowseOrder order, BrowseOrder* previous) {
     Settling settling(*this);
     m_lastLocator = QChar();
-    auto old = m_model->setView(std::move(view), std::move(order));
+    auto old = m_model->setView(std::move(view), std::move(order), previous);
     fitPage();
     return old;
 }
@@ -192,10 +216,10 @@ void BrowseList::setCurrentRow(int row) {
     const QModelIndex index = m_model->index(row, 0);
     QItemSelectionModel* selection = m_list->selectionModel();
     // A page redrawn in place keeps its highlight; selecting it again would repaint it.
-    // The list selects single rows, so a selection holding this row is this row alone
-    // (and asking for it so costs no copy of the selection).
+    // The list selects whole single rows, so a selection holding this row's first cell
+    // is this row alone (and asking for one cell looks at no other column).
     if (selection->currentIndex() != index || !selection->hasSelection() ||
-        !selection->isRowSelected(row))
+        !selection->isSelected(index))
         selection->setCurrentIndex(index,
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     updateScrollBar();

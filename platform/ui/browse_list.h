@@ -69,9 +69,10 @@ public:
         m_readError = std::move(handler);
     }
 
-    // A new view for the list (another order), handing back the one it had; the page is
-    // replaced by the next fill.
-    std::unique_ptr<storage::View> setView(std::unique_ptr<storage::View> view, BrowseOrder order);
+    // A new view for the list (another order), handing back the one it had (and its
+    // order into `previous` when given); the page is replaced by the next fill.
+    std::unique_ptr<storage::View> setView(std::unique_ptr<storage::View> view, BrowseOrder order,
+                                           BrowseOrder* previous = nullptr);
 
     // Fills the list from the first record and highlights the first row.
     storage::Error fillFirst();

@@ -29,13 +29,16 @@ void BrowseModel::setColumns(std::vector<BrowseColumn> columns) {
 }
 
 std::unique_ptr<storage::View> BrowseModel::setView(std::unique_ptr<storage::View> view,
-                                                    BrowseOrder order) {
+                                                    BrowseOrder order, BrowseOrder* previous) {
     // The rows stay until the first read of the new view replaces them (a read that
     // fails empties the list): a page of the same size is then redrawn in place rather
     // than reset twice. Without a view there is nothing to show.
     if (!view) replaceRows({});
     std::unique_ptr<storage::View> old = std::exchange(m_view, std::move(view));
-    m_order = std::move(order);
+    if (previous)
+        *previous = std::exchange(m_order, std::move(order));
+    else
+        m_order = std::move(order);
     m_firstKey.reset();
     m_lastKey.reset();
     return old;

@@ -66,9 +66,11 @@ public:
     const std::vector<BrowseColumn>& columns() const { return m_columns; }
 
     // The view to read and what the order is like; the model owns the view and hands the
-    // one it had back (a caller may keep it to read that order again). The page stays
-    // until the next read replaces it (call readFirst() to fill it).
-    std::unique_ptr<storage::View> setView(std::unique_ptr<storage::View> view, BrowseOrder order);
+    // one it had back (a caller may keep it to read that order again), and its order
+    // into `previous` when given. The page stays until the next read replaces it (call
+    // readFirst() to fill it).
+    std::unique_ptr<storage::View> setView(std::unique_ptr<storage::View> view, BrowseOrder order,
+                                           BrowseOrder* previous = nullptr);
     storage::View* view() const { return m_view.get(); }
     const BrowseOrder& order() const { return m_order; }
 

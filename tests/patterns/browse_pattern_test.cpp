@@ -172,6 +172,13 @@ private slots:
         QCOMPARE(pids(w), (std::vector<std::int64_t>{1, 5}));
         QTest::keyClicks(listOf(w), "7");  // recall date at or after day 7
         QCOMPARE(current(w), 1);
+        // Back on a tab (the same range): its view and its own order as they were kept.
+        sheet->setCurrentIndex(0);
+        sheet->setCurrentIndex(2);
+        QCOMPARE(pids(w), (std::vector<std::int64_t>{1, 5}));
+        sheet->setCurrentIndex(0);
+        QTest::keyClicks(listOf(w), "2");
+        QCOMPARE(current(w), 3);
         salesman = "Ann";
         sheet->setCurrentIndex(0);
         sheet->setCurrentIndex(2);  // the range is read again with the list

@@ -1,9 +1,11 @@
 // The cell painter keeps texts shaped between paints: whatever changed since the last
 // paint (a value, the font, a column's width, more texts than it keeps), the list must
-// look exactly as a list painted for the first time with the same content.
+// look exactly as a list painted for the first time with the same content. Texts it
+// places from its glyph table must look exactly as the same texts shaped in full.
 
 #include "platform/ui/browse_list_cells.h"
 
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QStandardItemModel>
@@ -23,10 +25,12 @@ namespace {
 struct List {
     QStandardItemModel model{4, 2};
     QTableView view;
-    explicit List(const QFont& font = QFont()) {
+    BrowseCells* cells;
+    explicit List(const QFont& font = QFont(), bool glyphTable = true) {
         view.setFont(font);
         view.setModel(&model);
-        view.setItemDelegate(new BrowseCells({0, 3}, &view));
+        cells = new BrowseCells({0, 3}, &view, glyphTable);
+        view.setItemDelegate(cells);
         view.setSelectionBehavior(QAbstractItemView::SelectRows);
         view.setShowGrid(false);
         view.setWordWrap(false);
@@ -47,6 +51,10 @@ struct List {
                           QStringLiteral("Contact %1 of a long company name").arg(from + r));
             model.setData(model.index(r, 1), QString::number(1000 * (from + r)));
         }
+    }
+    void show(const QStringList& texts) {
+        for (int i = 0; i < 8; ++i)
+            model.setData(model.index(i / 2, i % 2), i < texts.size() ? texts[i] : QString());
     }
     QImage picture() {
         QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
@@ -99,6 +107,48 @@ private slots:
             QCOMPARE(after, before);
         else
             QVERIFY(after != before);
+    }
+
+    // Each font's texts: plain Latin ones (kerning pairs, accents, ligature candidates,
+    // texts cut with an ellipsis in either column) and ones the table must leave to the
+    // shaper (another script, combining marks, spaces at an end).
+    void glyphTableLooksAsShaping_data() {
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<bool>("table");  // whether the font must be drawn from the table
+        auto font = [](const char* family, qreal points, bool bold = false) {
+            QFont f(QString::fromLatin1(family));
+            f.setPointSizeF(points);
+            f.setBold(bold);
+            return f;
+        };
+        // The browses' font: its table must be in use, or the list shapes every text.
+        QTest::newRow("Liberation Sans 8") << font("Liberation Sans", 8) << true;
+        QTest::newRow("Liberation Sans 9 bold") << font("Liberation Sans", 9, true) << false;
+        QTest::newRow("Liberation Sans 12") << font("Liberation Sans", 12) << false;
+        QTest::newRow("DejaVu Sans 9 (joins ffi)") << font("DejaVu Sans", 9) << false;
+        QFont underlined = font("Liberation Sans", 8);
+        underlined.setUnderline(true);
+        QTest::newRow("underlined") << underlined << false;
+    }
+    void glyphTableLooksAsShaping() {
+        QFETCH(QFont, font);
+        QFETCH(bool, table);
+        if (QFontInfo(font).family() != font.family()) QSKIP("the font is not installed");
+        const QStringList pages[] = {
+            {"AVAWAY Tea To Wa", "1,250.00", "Torres, Valdez & Sons", "(555) 123-4567",
+             "V\u00e9ronique \u00c5ngstr\u00f6m", "12/31/2026", "office ffi fl", "L'Tavy"},
+            {"Karl Tobias Wyatt of Fairway Lane", "123456789012345678901234", "P.O. Box 7",
+             "\u041c\u043e\u0441\u043a\u0432\u0430", "Cafe\u0301 ", " lead", "x\u2026",
+             "\u05e9\u05dc\u05d5\u05dd"},
+        };
+        List ours(font), shaped(font, false);
+        for (const QStringList& page : pages) {
+            ours.show(page);
+            shaped.show(page);
+            QCOMPARE(ours.picture(), shaped.picture());
+        }
+        QCOMPARE(shaped.cells->usesGlyphTable(), false);
+        if (table) QVERIFY(ours.cells->usesGlyphTable());
     }
 };
 
