@@ -143,7 +143,7 @@ void apply(const ContentLine& l, VCard& card) {
         card.emails.push_back(runtime::trimBlanks(unescape(l.value)));
     } else if (l.name == "ADR") {
         const auto parts = splitValue(l.value, ';');
-        // Part 0, the post office box, has no field of its own; it leads the street.
+        // The first component, the post office box, has no field of its own; it leads the street.
         VCard::Address a;
         a.extended = part(parts, 1);
         a.street = part(parts, 2);
