@@ -4,6 +4,7 @@
 // Every call returns an Error; failures never throw.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,14 @@ public:
     //      and keeps the version (but still reports another station's change).
     // remove: deletes the record at rec.position.
     virtual Error add(Record& rec) = 0;
+    // addGroup: several new records in one statement, so that the engine opens the file's
+    //      keys once for all of them (a bulk add such as the lead import). Each gets its
+    //      position and version as add() gives them. All or none: on any error (a
+    //      duplicate key, a value too wide, or a file whose positions cannot be told
+    //      beforehand) none is added, and the caller adds them one at a time to learn
+    //      which. Only inside a transaction (FunctionNotSupported outside one), where it
+    //      leaves the transaction as a failed add() would.
+    virtual Error addGroup(std::span<Record> recs) = 0;
     virtual Error put(Record& rec) = 0;
     virtual Error remove(const Record& rec) = 0;
     // Whether rec would duplicate another record (not itself) on a unique key.
