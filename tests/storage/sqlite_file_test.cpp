@@ -368,6 +368,66 @@ TEST_F(StorageTest, TheShellReadsTheFileWithoutHelp) {
     EXPECT_EQ(p.readAllStandardOutput().trimmed().toStdString(), "12345|Ann|738000|HOT");
 }
 
+// A group is added in one statement, whole or not at all: a duplicate or a value too wide
+// anywhere in it adds none of it and leaves the transaction going, so that the caller can
+// add its records one at a time. Those added get the positions and a version as add()
+// gives them, also after the last record was deleted (its position given again).
+TEST_F(StorageTest, AGroupIsAddedWholeOrNotAtAll) {
+    createAndOpen();
+    std::vector<Record> outside{person(1, "Out"), person(2, "Side")};
+    EXPECT_EQ(m_file->addGroup(outside).code, FunctionNotSupported);
+    EXPECT_EQ(m_file->recordCount(), 0);
+
+    Transaction tx(*m_db, {m_file});
+    ASSERT_TRUE(tx.active());
+    Record first = person(7, "Ann"), last = person(8, "Gone");
+    ASSERT_TRUE(m_file->add(first).ok());
+    ASSERT_TRUE(m_file->add(last).ok());
+    ASSERT_TRUE(m_file->remove(last).ok());
+
+    struct Case {
+        const char* what;
+        std::vector<Record> group;
+        int code;
+    };
+    std::vector<Case> refused{
+        {"a duplicate in the middle",
+         {person(20, "Bo"), person(7, "Dup"), person(21, "Cy")},
+         CreatesDuplicateKey},
+        {"two of the group on one unique key",
+         {person(22, "Di"), person(22, "Ed")},
+         CreatesDuplicateKey},
+        {"a text too wide", {person(23, "Fay"), person(24, "Elevenchars")}, FieldTooLong},
+    };
+    for (Case& c : refused) {
+        EXPECT_EQ(m_file->addGroup(c.group).code, c.code) << c.what;
+        EXPECT_EQ(m_file->recordCount(), 1) << c.what;
+        for (const Record& r : c.group) EXPECT_EQ(r.position, 0) << c.what;
+    }
+
+    // Two groups of one size (one prepared statement) and one of another.
+    std::vector<std::vector<Record>> groups{
+        {person(30, "Gus", "Oslo", 5, "", "a memo"), person(31, "Hal"), person(32, "Ida")},
+        {person(33, "Jo"), person(34, "Kim"), person(35, "Lu")},
+        {person(36, "Mo"), person(37, "Ned")}};
+    std::vector<Record> added;
+    for (auto& g : groups) {
+        ASSERT_TRUE(m_file->addGroup(g).ok());
+        added.insert(added.end(), g.begin(), g.end());
+    }
+    EXPECT_EQ(added.front().position, last.position);  // as add() would have given it
+    for (const Record& r : added) {
+        Record stored;
+        ASSERT_TRUE(m_file->reget(r.position, stored).ok()) << r.integer(0);
+        EXPECT_EQ(stored.values, r.values);
+        EXPECT_EQ(stored.version, r.version);
+        EXPECT_GE(r.version, first.version);  // from the clock, as add()'s
+    }
+    ASSERT_TRUE(tx.commit().ok());
+    EXPECT_EQ(pidsInOrder(m_file, -1),
+              (std::vector<std::int64_t>{7, 30, 31, 32, 33, 34, 35, 36, 37}));
+}
+
 }  // namespace
 }  // namespace vx::storage::testing
 
