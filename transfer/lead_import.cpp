@@ -235,21 +235,16 @@ void LeadImport::listNotAdded(size_t at, bool already, const std::string& reason
 
 bool LeadImport::addGroup(storage::DataFile& file, Batch& batch) {
     const size_t n = m_groupLeads.size();
-    std::span<storage::Record> group(m_group.data(), n);
-    const storage::Error e = file.addGroup(group);
+    size_t added = 0;
+    const storage::Error e = file.addGroup(std::span<storage::Record>(m_group.data(), n), added);
+    batch.added += std::int64_t(added);
+    if (added) batch.done = true;
     auto& c = m_files.contacts();
     // The buffer is left with the last contact of the group, as an add would leave it.
     auto keepLast = [&] { std::swap(c.buffer.record(), m_group[n - 1]); };
-    if (e.ok()) {
-        batch.done = true;
-        batch.added += std::int64_t(n);
-        keepLast();
-        m_groupLeads.clear();
-        return true;
-    }
-    // The engine has undone the group's statement and the transaction goes on: one at a
-    // time, to learn which lead holds a number a contact has already, or cannot be added.
-    for (size_t i = 0; i < n; ++i) {
+    // The rest one at a time after a refusal, to learn which lead holds a number a
+    // contact has already, or cannot be added, and why.
+    for (size_t i = e.ok() ? n : added; i < n; ++i) {
         storage::Record& rec = m_group[i];
         rec.position = 0;
         const storage::Error one = file.add(rec);

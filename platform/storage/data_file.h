@@ -67,13 +67,14 @@ public:
     // remove: deletes the record at rec.position.
     virtual Error add(Record& rec) = 0;
     // addGroup: several new records in one statement, so that the engine opens the file's
-    //      keys once for all of them (a bulk add such as the lead import). Each gets its
-    //      position and version as add() gives them. All or none: on any error (a
-    //      duplicate key, a value too wide, or a file whose positions cannot be told
-    //      beforehand) none is added, and the caller adds them one at a time to learn
-    //      which. Only inside a transaction (FunctionNotSupported outside one), where it
-    //      leaves the transaction as a failed add() would.
-    virtual Error addGroup(std::span<Record> recs) = 0;
+    //      keys once for all of them (a bulk add such as the lead import), in their order
+    //      until one cannot be added. `added` tells how many were, each with its position
+    //      and version as add() gives them; on an error the others are not added (the one
+    //      after them was refused, or none when a whole file's rule or the transaction
+    //      failed), and the caller adds them one at a time to learn why. Only inside a
+    //      transaction (FunctionNotSupported outside one), which a duplicate or a value too
+    //      wide leaves going.
+    virtual Error addGroup(std::span<Record> recs, size_t& added) = 0;
     virtual Error put(Record& rec) = 0;
     virtual Error remove(const Record& rec) = 0;
     // Whether rec would duplicate another record (not itself) on a unique key.

@@ -343,9 +343,9 @@ Error SqliteFile::add(Record& rec) {
     return {};
 }
 
-Error SqliteFile::addGroup(std::span<Record> recs) {
+Error SqliteFile::addGroup(std::span<Record> recs, size_t& added) {
+    added = 0;
     if (recs.empty()) return {};
-    if (recs.size() == 1) return add(recs[0]);
     if (!m_open) return Error{FileNotOpen, {}};
     if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
     // The positions are told from the highest one before the insert, which only a
@@ -375,10 +375,13 @@ Error SqliteFile::addGroup(std::span<Record> recs) {
     Statement& st = cached(
         m_insertGroup[recs.size()],
         [&] {
-            // INSERT INTO "schema"."table" (...) VALUES (?, ...), (?, ...), ...
+            // INSERT OR FAIL INTO "schema"."table" (...) VALUES (?, ...), (?, ...), ...
+            // OR FAIL keeps the rows before a refused one: to undo them, the engine would
+            // copy every page each statement changes into a statement journal (on disk past
+            // 64 KiB), which cost more than the group saved.
             const std::string& one = m_sql.insert;
             const size_t values = one.rfind(" VALUES ") + 8;
-            std::string sql = one.substr(0, 12) + m_schema + "." + one.substr(12, values - 12);
+            std::string sql = "INSERT OR FAIL INTO " + m_schema + "." + one.substr(12, values - 12);
             const std::string row = one.substr(values);
             for (size_t i = 0; i < recs.size(); ++i) sql += (i ? ", " : "") + row;
             return sql;
@@ -397,12 +400,17 @@ Error SqliteFile::addGroup(std::span<Record> recs) {
     }
     e = runWrite(st);
     st.clearBindings();
-    if (!e.ok()) return e;  // the engine has undone the statement's rows
-    for (size_t i = 0; i < recs.size(); ++i) {
+    // What the statement kept: all of it, or the rows before a refused one (none when a
+    // trigger's abort undid the statement or the engine ended the transaction).
+    added = e.ok() ? recs.size()
+            : sqlite3_get_autocommit(m_db.handle()) != 0
+                ? 0
+                : std::min(recs.size(), size_t(std::max(0, sqlite3_changes(m_db.handle()))));
+    for (size_t i = 0; i < added; ++i) {
         recs[i].position = highest + 1 + std::int64_t(i);
         recs[i].version = version;
     }
-    return {};
+    return e;
 }
 
 Error SqliteFile::put(Record& rec) {

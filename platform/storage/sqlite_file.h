@@ -41,7 +41,7 @@ public:
     Error lastInKey(int key, Record& out) override;
     Error reget(Position position, Record& out) override;
     Error add(Record& rec) override;
-    Error addGroup(std::span<Record> recs) override;
+    Error addGroup(std::span<Record> recs, size_t& added) override;
     Error put(Record& rec) override;
     Error remove(const Record& rec) override;
     Error wouldDuplicate(int key, const Record& rec, bool& duplicate) override;

@@ -368,14 +368,17 @@ TEST_F(StorageTest, TheShellReadsTheFileWithoutHelp) {
     EXPECT_EQ(p.readAllStandardOutput().trimmed().toStdString(), "12345|Ann|738000|HOT");
 }
 
-// A group is added in one statement, whole or not at all: a duplicate or a value too wide
-// anywhere in it adds none of it and leaves the transaction going, so that the caller can
-// add its records one at a time. Those added get the positions and a version as add()
-// gives them, also after the last record was deleted (its position given again).
-TEST_F(StorageTest, AGroupIsAddedWholeOrNotAtAll) {
+// A group is added in one statement, in its order until a record cannot be added: a
+// duplicate stops it at that record, those before it stay added, and the transaction goes
+// on, so that the caller can add the rest one at a time. A value too wide anywhere adds
+// none. Those added get the positions and a version as add() gives them, also after the
+// last record was deleted (its position given again).
+TEST_F(StorageTest, AGroupIsAddedUntilARecordCannotBe) {
     createAndOpen();
     std::vector<Record> outside{person(1, "Out"), person(2, "Side")};
-    EXPECT_EQ(m_file->addGroup(outside).code, FunctionNotSupported);
+    size_t added = 9;
+    EXPECT_EQ(m_file->addGroup(outside, added).code, FunctionNotSupported);
+    EXPECT_EQ(added, 0u);
     EXPECT_EQ(m_file->recordCount(), 0);
 
     Transaction tx(*m_db, {m_file});
@@ -389,34 +392,41 @@ TEST_F(StorageTest, AGroupIsAddedWholeOrNotAtAll) {
         const char* what;
         std::vector<Record> group;
         int code;
+        size_t added;
     };
     std::vector<Case> refused{
         {"a duplicate in the middle",
          {person(20, "Bo"), person(7, "Dup"), person(21, "Cy")},
-         CreatesDuplicateKey},
+         CreatesDuplicateKey,
+         1},
         {"two of the group on one unique key",
          {person(22, "Di"), person(22, "Ed")},
-         CreatesDuplicateKey},
-        {"a text too wide", {person(23, "Fay"), person(24, "Elevenchars")}, FieldTooLong},
+         CreatesDuplicateKey,
+         1},
+        {"a text too wide", {person(23, "Fay"), person(24, "Elevenchars")}, FieldTooLong, 0},
     };
+    std::vector<Record> kept{first};
     for (Case& c : refused) {
-        EXPECT_EQ(m_file->addGroup(c.group).code, c.code) << c.what;
-        EXPECT_EQ(m_file->recordCount(), 1) << c.what;
-        for (const Record& r : c.group) EXPECT_EQ(r.position, 0) << c.what;
+        EXPECT_EQ(m_file->addGroup(c.group, added).code, c.code) << c.what;
+        EXPECT_EQ(added, c.added) << c.what;
+        for (size_t i = 0; i < c.group.size(); ++i)
+            EXPECT_EQ(c.group[i].position != 0, i < c.added) << c.what << " " << i;
+        kept.insert(kept.end(), c.group.begin(), c.group.begin() + std::ptrdiff_t(c.added));
+        EXPECT_EQ(m_file->recordCount(), std::int64_t(kept.size())) << c.what;
     }
+    EXPECT_EQ(kept[1].position, last.position);  // as add() would have given it
 
     // Two groups of one size (one prepared statement) and one of another.
     std::vector<std::vector<Record>> groups{
         {person(30, "Gus", "Oslo", 5, "", "a memo"), person(31, "Hal"), person(32, "Ida")},
         {person(33, "Jo"), person(34, "Kim"), person(35, "Lu")},
         {person(36, "Mo"), person(37, "Ned")}};
-    std::vector<Record> added;
     for (auto& g : groups) {
-        ASSERT_TRUE(m_file->addGroup(g).ok());
-        added.insert(added.end(), g.begin(), g.end());
+        ASSERT_TRUE(m_file->addGroup(g, added).ok());
+        EXPECT_EQ(added, g.size());
+        kept.insert(kept.end(), g.begin(), g.end());
     }
-    EXPECT_EQ(added.front().position, last.position);  // as add() would have given it
-    for (const Record& r : added) {
+    for (const Record& r : kept) {
         Record stored;
         ASSERT_TRUE(m_file->reget(r.position, stored).ok()) << r.integer(0);
         EXPECT_EQ(stored.values, r.values);
@@ -425,7 +435,7 @@ TEST_F(StorageTest, AGroupIsAddedWholeOrNotAtAll) {
     }
     ASSERT_TRUE(tx.commit().ok());
     EXPECT_EQ(pidsInOrder(m_file, -1),
-              (std::vector<std::int64_t>{7, 30, 31, 32, 33, 34, 35, 36, 37}));
+              (std::vector<std::int64_t>{7, 20, 22, 30, 31, 32, 33, 34, 35, 36, 37}));
 }
 
 }  // namespace
