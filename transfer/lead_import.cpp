@@ -1,7 +1,6 @@
 #include "transfer/lead_import.h"
 
 #include <algorithm>
-#include <span>
 #include <thread>
 
 #include "data/data_messages.h"
@@ -46,12 +45,6 @@ constexpr int kIdentity[] = {
 
 // Contacts read at a time when looking for one with a lead's content.
 constexpr int kSamePage = 50;
-
-// Leads with their own number added in one statement: a statement a lead opened and
-// closed its cursors on the file's twenty b-trees each time. Small enough that a group
-// adds nothing measurable to a batch's 250 ms, and that a group done again one lead at a
-// time (one holds a number a contact has already) costs little.
-constexpr size_t kGroup = 16;
 }  // namespace
 
 void mapLeadToContact(const data::RecordBuffer& lead, data::RecordBuffer& contact) {
@@ -132,7 +125,6 @@ bool LeadImport::begin() {
     m_read = m_committed;
     m_ahead.clear();
     m_aheadAt = 0;
-    m_groupLeads.clear();
     m_total = m_files.leads().fm.file()->recordCount();
     m_state = State::Running;
     storage::DataFile* contacts = m_files.contacts().fm.file();
@@ -143,8 +135,8 @@ bool LeadImport::begin() {
 
 bool LeadImport::nextLead(storage::Record& out, storage::Error& error) {
     if (m_aheadAt >= m_ahead.size()) {
-        // The page is read after the last lead handed out, kept apart from the page
-        // read into (once a page, not once a lead).
+        // The page is read after the last lead handed out, kept apart from the page read
+        // into: a copy a page, not a lead (each carries up to 6,000 bytes of memos).
         if (m_aheadAt > 0) m_read = m_ahead[m_aheadAt - 1];
         m_ahead.clear();
         m_aheadAt = 0;
@@ -164,7 +156,6 @@ void LeadImport::stop() {
     m_read = m_committed;
     m_ahead.clear();
     m_aheadAt = 0;
-    m_groupLeads.clear();
 }
 
 storage::Error LeadImport::alreadyImported(storage::DataFile& file, bool& found) {
@@ -222,58 +213,6 @@ storage::Error LeadImport::addLead(storage::DataFile& file, bool& already) {
     return numbering.addNumbered(c.buffer);
 }
 
-void LeadImport::listNotAdded(size_t at, bool already, const std::string& reason) {
-    const storage::Record& lead = m_ahead[at];
-    auto text = [&](int field) {
-        std::string t = std::get<std::string>(lead.values[size_t(field)]);
-        while (!t.empty() && t.back() == ' ') t.pop_back();  // as the buffer gives it
-        return t;
-    };
-    m_notAdded.push_back({lead.integer(data::lea::PID), text(data::lea::CONTACT),
-                          text(data::lea::COMPANY), already, reason});
-}
-
-bool LeadImport::addGroup(storage::DataFile& file, Batch& batch) {
-    const size_t n = m_groupLeads.size();
-    size_t added = 0;
-    const storage::Error e = file.addGroup(std::span<storage::Record>(m_group.data(), n), added);
-    batch.added += std::int64_t(added);
-    if (added) batch.done = true;
-    auto& c = m_files.contacts();
-    // The buffer is left with the last contact of the group, as an add would leave it.
-    auto keepLast = [&] { std::swap(c.buffer.record(), m_group[n - 1]); };
-    // The rest one at a time after a refusal, to learn which lead holds a number a
-    // contact has already, or cannot be added, and why.
-    for (size_t i = e.ok() ? n : added; i < n; ++i) {
-        storage::Record& rec = m_group[i];
-        rec.position = 0;
-        const storage::Error one = file.add(rec);
-        if (one.ok()) {
-            batch.done = true;
-            ++batch.added;
-            continue;
-        }
-        const bool already = one.code == storage::CreatesDuplicateKey;
-        listNotAdded(m_groupLeads[i], already, already ? std::string() : one.describe());
-        if (already) {
-            batch.done = true;
-            ++batch.skipped;
-            continue;
-        }
-        // The batch ends at this lead, as at a single add refused: the leads after it
-        // in the group are still to come, read again after it.
-        batch.refused = true;
-        m_aheadAt = m_groupLeads[i] + 1;
-        m_files.leads().buffer.record() = m_ahead[m_aheadAt - 1];
-        std::swap(c.buffer.record(), rec);
-        m_groupLeads.clear();
-        return false;
-    }
-    keepLast();
-    m_groupLeads.clear();
-    return true;
-}
-
 bool LeadImport::step(std::chrono::milliseconds budget) {
     if (m_state != State::Running) return false;
     auto& c = m_files.contacts();
@@ -298,13 +237,12 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
     // made several times as many commits and the pass twice as slow.
     const Clock::time_point until = Clock::now() + budget;
     // Whether a lead was added or left out; the last of them, like a lead that could not
-    // be added, is the last one read.
-    Batch b;
+    // be added, is the last one read (lastRead()).
+    bool done = false, refused = false;
     const size_t listedBefore = m_notAdded.size();
+    std::int64_t added = 0, skipped = 0;
     bool failed = false, atEnd = false;
     do {
-        // A group is added before the next read could read m_ahead again.
-        if (!m_groupLeads.empty() && m_aheadAt >= m_ahead.size() && !addGroup(*file, b)) break;
         storage::Error e;
         if (!nextLead(l.buffer.record(), e)) {
             if (e.ok()) {
@@ -316,44 +254,25 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
             break;
         }
         mapLeadToContact(l.buffer, c.buffer);
-        const std::int64_t pid = l.buffer.number(data::lea::PID);
-        if (pid > 0 && c.buffer.setNumber(data::con::PID, pid)) {
-            // Into the group; the buffer takes a record the group had, which the next
-            // mapping clears.
-            if (m_group.size() <= m_groupLeads.size()) m_group.resize(m_groupLeads.size() + 1);
-            std::swap(c.buffer.record(), m_group[m_groupLeads.size()]);
-            m_groupLeads.push_back(m_aheadAt - 1);
-            if (m_groupLeads.size() >= kGroup && !addGroup(*file, b)) break;
-            continue;
-        }
-        // The leads before this one first, so that those left out are listed in file order.
-        if (!m_groupLeads.empty()) {
-            // Its mapping waits in the group's spare record meanwhile.
-            if (m_group.size() <= m_groupLeads.size()) m_group.resize(m_groupLeads.size() + 1);
-            storage::Record& spare = m_group[m_groupLeads.size()];
-            std::swap(c.buffer.record(), spare);
-            if (!addGroup(*file, b)) break;
-            std::swap(c.buffer.record(), spare);
-        }
         bool already = false;
         const storage::Error refusal = addLead(*file, already);
         if (!refusal.ok() || already) {
-            listNotAdded(m_aheadAt - 1, already, already ? std::string() : refusal.describe());
+            m_notAdded.push_back({l.buffer.number(data::lea::PID),
+                                  l.buffer.text(data::lea::CONTACT),
+                                  l.buffer.text(data::lea::COMPANY), already,
+                                  already ? std::string() : refusal.describe()});
             if (already) {
-                b.done = true;
-                ++b.skipped;
+                done = true;
+                ++skipped;
                 continue;
             }
             // The batch ends here: a failed statement may have ended the transaction.
-            b.refused = true;
+            refused = true;
             break;
         }
-        b.done = true;
-        ++b.added;
+        done = true;
+        ++added;
     } while (Clock::now() < until);
-    if (!m_groupLeads.empty() && !b.refused) addGroup(*file, b);
-    const bool done = b.done, refused = b.refused;
-    const std::int64_t added = b.added, skipped = b.skipped;
 
     const Clock::time_point committing = Clock::now();
     const storage::Error committed = tx.commit();

@@ -131,22 +131,6 @@ private:
     // without one, under the numbering service's next. `already` tells a lead that is
     // in Contacts already (nothing added, no error).
     storage::Error addLead(storage::DataFile& file, bool& already);
-    // What a batch has done so far.
-    struct Batch {
-        bool done = false;     // a lead was added or left out
-        bool refused = false;  // a lead could not be added: the batch ends at it
-        std::int64_t added = 0, skipped = 0;
-    };
-    // Lists the lead m_ahead[at] as not added (`reason` empty: it is there already).
-    void listNotAdded(size_t at, bool already, const std::string& reason);
-    // Adds the contacts gathered in m_group in one statement; when that fails, one at a
-    // time, so that each is added, left out as there already, or refused (and the leads
-    // after a refused one are still to come). False when one was refused.
-    bool addGroup(storage::DataFile& file, Batch& batch);
-    // The last lead handed out (none before the first).
-    const storage::Record* lastRead() const {
-        return m_aheadAt > 0 ? &m_ahead[m_aheadAt - 1] : m_read ? &*m_read : nullptr;
-    }
 
     data::DataFiles& m_files;
     State m_state = State::Idle;
@@ -156,11 +140,10 @@ private:
     std::optional<storage::Record> m_read;
     std::vector<storage::Record> m_ahead;  // read ahead, in file order
     std::size_t m_aheadAt = 0;             // the next of m_ahead to hand out
-    // Contacts of leads with their own number, gathered to be added in one statement (the
-    // engine then opens the file's twenty b-trees once for all of them), and the places
-    // of their leads in m_ahead: a group is added before m_ahead is read again.
-    std::vector<storage::Record> m_group;
-    std::vector<std::size_t> m_groupLeads;
+    // The last lead handed out (none before the first).
+    const storage::Record* lastRead() const {
+        return m_aheadAt > 0 ? &m_ahead[m_aheadAt - 1] : m_read ? &*m_read : nullptr;
+    }
     std::int64_t m_total = 0;
     std::int64_t m_added = 0;
     std::int64_t m_skipped = 0;

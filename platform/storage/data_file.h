@@ -4,7 +4,6 @@
 // Every call returns an Error; failures never throw.
 
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -66,15 +65,6 @@ public:
     //      and keeps the version (but still reports another station's change).
     // remove: deletes the record at rec.position.
     virtual Error add(Record& rec) = 0;
-    // addGroup: several new records in one statement, so that the engine opens the file's
-    //      keys once for all of them (a bulk add such as the lead import), in their order
-    //      until one cannot be added. `added` tells how many were, each with its position
-    //      and version as add() gives them; on an error the others are not added (the one
-    //      after them was refused, or none when a whole file's rule or the transaction
-    //      failed), and the caller adds them one at a time to learn why. Only inside a
-    //      transaction (FunctionNotSupported outside one), which a duplicate or a value too
-    //      wide leaves going.
-    virtual Error addGroup(std::span<Record> recs, size_t& added) = 0;
     virtual Error put(Record& rec) = 0;
     virtual Error remove(const Record& rec) = 0;
     // Whether rec would duplicate another record (not itself) on a unique key.

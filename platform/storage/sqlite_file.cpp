@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <stdexcept>
 
 #include "filter_expression.h"
@@ -63,10 +62,7 @@ Statement& SqliteFile::cached(std::unique_ptr<Statement>& slot,
 }
 
 void SqliteFile::dropStatements() {
-    for (auto* s :
-         {&m_insert, &m_delete, &m_reget, &m_count, &m_versionOf, &m_lock, &m_maxPosition})
-        s->reset();
-    m_insertGroup.clear();
+    for (auto* s : {&m_insert, &m_delete, &m_reget, &m_count, &m_versionOf, &m_lock}) s->reset();
     m_putByColumns.clear();
     m_sharedReads.clear();
     for (auto* v : {&m_get, &m_last, &m_dup})
@@ -341,76 +337,6 @@ Error SqliteFile::add(Record& rec) {
     rec.position = sqlite3_last_insert_rowid(m_db.handle());
     rec.version = version;
     return {};
-}
-
-Error SqliteFile::addGroup(std::span<Record> recs, size_t& added) {
-    added = 0;
-    if (recs.empty()) return {};
-    if (!m_open) return Error{FileNotOpen, {}};
-    if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
-    // The positions are told from the highest one before the insert, which only a
-    // transaction keeps from another station's add in between (its read lock holds off
-    // their commit, or its write lock their add).
-    if (!m_db.inTransaction())
-        return Error{FunctionNotSupported, "a group is added in a transaction"};
-    for (const Record& rec : recs)
-        if (Error e = checkWidths(m_def, rec); !e.ok()) return e;
-    Error e;
-    Statement& top = cached(
-        m_maxPosition, [&] { return "SELECT max(rowid) FROM " + qualifiedTable(); }, e);
-    if (!e.ok()) return e;
-    std::int64_t highest = 0;
-    {
-        StatementUse use(top);
-        m_db.arm();
-        const int rc = top.step();
-        if (rc != SQLITE_ROW) return m_db.fail(rc == SQLITE_DONE ? SQLITE_ERROR : rc);
-        highest = sqlite3_column_int64(top.get(), 0);
-    }
-    // The engine numbers the rows of one insert one past the highest, in the order given,
-    // until the largest position; past it, at random.
-    if (highest > std::numeric_limits<std::int64_t>::max() - std::int64_t(recs.size()))
-        return Error{FunctionNotSupported, "the file's positions are at their end"};
-    const size_t width = m_def.columns.size() + 1;  // the columns and _version
-    Statement& st = cached(
-        m_insertGroup[recs.size()],
-        [&] {
-            // INSERT OR FAIL INTO "schema"."table" (...) VALUES (?, ...), (?, ...), ...
-            // OR FAIL keeps the rows before a refused one: to undo them, the engine would
-            // copy every page each statement changes into a statement journal (on disk past
-            // 64 KiB), which cost more than the group saved.
-            const std::string& one = m_sql.insert;
-            const size_t values = one.rfind(" VALUES ") + 8;
-            std::string sql = "INSERT OR FAIL INTO " + m_schema + "." + one.substr(12, values - 12);
-            const std::string row = one.substr(values);
-            for (size_t i = 0; i < recs.size(); ++i) sql += (i ? ", " : "") + row;
-            return sql;
-        },
-        e);
-    if (!e.ok()) return e;
-    StatementUse use(st);
-    // One version for the group, from the clock as add() takes it.
-    const std::int64_t version = std::chrono::duration_cast<std::chrono::microseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count();
-    for (size_t i = 0; i < recs.size(); ++i) {
-        const int first = int(i * width) + 1;
-        st.bindAllBorrowed(recs[i].values, first);
-        sqlite3_bind_int64(st.get(), first + int(width) - 1, version);
-    }
-    e = runWrite(st);
-    st.clearBindings();
-    // What the statement kept: all of it, or the rows before a refused one (none when a
-    // trigger's abort undid the statement or the engine ended the transaction).
-    added = e.ok() ? recs.size()
-            : sqlite3_get_autocommit(m_db.handle()) != 0
-                ? 0
-                : std::min(recs.size(), size_t(std::max(0, sqlite3_changes(m_db.handle()))));
-    for (size_t i = 0; i < added; ++i) {
-        recs[i].position = highest + 1 + std::int64_t(i);
-        recs[i].version = version;
-    }
-    return e;
 }
 
 Error SqliteFile::put(Record& rec) {

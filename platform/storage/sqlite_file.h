@@ -41,7 +41,6 @@ public:
     Error lastInKey(int key, Record& out) override;
     Error reget(Position position, Record& out) override;
     Error add(Record& rec) override;
-    Error addGroup(std::span<Record> recs, size_t& added) override;
     Error put(Record& rec) override;
     Error remove(const Record& rec) override;
     Error wouldDuplicate(int key, const Record& rec, bool& duplicate) override;
@@ -103,8 +102,6 @@ private:
     std::optional<std::int64_t> m_cacheBefore;  // cache_size before a "CACHE=" driver string
 
     std::unique_ptr<Statement> m_insert, m_delete, m_reget, m_count, m_versionOf, m_lock;
-    std::unique_ptr<Statement> m_maxPosition;
-    std::map<size_t, std::unique_ptr<Statement>> m_insertGroup;  // by the number of records
     std::map<std::uint64_t, std::unique_ptr<Statement>>
         m_putByColumns;  // by the set of changed columns
     std::vector<std::unique_ptr<Statement>> m_get, m_last, m_dup;

@@ -46,9 +46,6 @@ public:
         return m_real->reget(p, out);
     }
     storage::Error add(storage::Record& r) override { return m_real->add(r); }
-    storage::Error addGroup(std::span<storage::Record> rs, size_t& added) override {
-        return m_real->addGroup(rs, added);
-    }
     storage::Error put(storage::Record& r) override {
         if (++puts == failPutAt) return {storage::DriverError, "disk I/O error (injected)"};
         return m_real->put(r);

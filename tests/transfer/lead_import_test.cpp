@@ -447,12 +447,10 @@ private slots:
         QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{1, 2, 3}));
     }
 
-    // Leads with their own number are added sixteen to a statement. A group holding a
-    // number a contact has already, or a lead the file refuses, is done again one lead at a
-    // time: the duplicate is listed and passed, the refused lead ends the batch, and the
-    // leads after it in the group come in the next batch. A lead without a number between
-    // them keeps its place in the list.
-    void aGroupWithADuplicateOrARefusalIsDoneOneLeadAtATime() {
+    // In one batch a lead whose number a contact has already is passed and listed, and a
+    // lead the file refuses ends the batch: the next batch reads on after it, a lead
+    // without a number keeps its place among the others, and the list is in file order.
+    void aDuplicateIsPassedAndARefusalEndsTheBatch() {
         f->add({existing(4, "Four Existing", "Four Co"), existing(17, "Seventeen", "17 Co")});
         std::vector<Lead> leads;
         std::vector<std::string> names;
@@ -470,7 +468,7 @@ private slots:
         {
             transfer::LeadImport import(*f->files);
             QVERIFY(import.begin());
-            // 1 to 13 go as one group (lead 14 has no number); 4 is there, 10 refused.
+            // 1 to 9 without 4, which is there; 10 is refused.
             QVERIFY(import.step(std::chrono::seconds(5)));
             QCOMPARE(import.added(), std::int64_t(8));
             QCOMPARE(import.skipped(), std::int64_t(1));
