@@ -135,6 +135,9 @@ bool LeadImport::begin() {
 
 bool LeadImport::nextLead(storage::Record& out, storage::Error& error) {
     if (m_aheadAt >= m_ahead.size()) {
+        // The page is read after the last lead handed out, kept apart from the page read
+        // into: a copy a page, not a lead (each carries up to 6,000 bytes of memos).
+        if (m_aheadAt > 0) m_read = m_ahead[m_aheadAt - 1];
         m_ahead.clear();
         m_aheadAt = 0;
         error = m_read ? m_leads->after(*m_read, kReadAhead, m_ahead)
@@ -143,7 +146,6 @@ bool LeadImport::nextLead(storage::Record& out, storage::Error& error) {
         if (!error.ok() || m_ahead.empty()) return false;
     }
     out = m_ahead[m_aheadAt++];
-    m_read = out;
     return true;
 }
 
@@ -235,7 +237,7 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
     // made several times as many commits and the pass twice as slow.
     const Clock::time_point until = Clock::now() + budget;
     // Whether a lead was added or left out; the last of them, like a lead that could not
-    // be added, is the last one read (m_read).
+    // be added, is the last one read (lastRead()).
     bool done = false, refused = false;
     const size_t listedBefore = m_notAdded.size();
     std::int64_t added = 0, skipped = 0;
@@ -284,7 +286,7 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
     }
     // A refused lead alone in its batch is passed whatever its commit answered: nothing
     // else was in it.
-    if (done || refused) m_committed = m_read;
+    if (done || refused) m_committed = *lastRead();
     m_added += added;
     m_skipped += skipped;
     if (failed) {

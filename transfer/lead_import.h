@@ -136,9 +136,14 @@ private:
     State m_state = State::Idle;
     std::unique_ptr<storage::View> m_leads;
     std::optional<storage::Record> m_committed;  // the last lead whose contact is committed
-    std::optional<storage::Record> m_read;       // the last lead handed out
-    std::vector<storage::Record> m_ahead;        // read ahead, in file order
-    std::size_t m_aheadAt = 0;
+    // The last lead handed out while nothing is read ahead (otherwise m_ahead holds it).
+    std::optional<storage::Record> m_read;
+    std::vector<storage::Record> m_ahead;  // read ahead, in file order
+    std::size_t m_aheadAt = 0;             // the next of m_ahead to hand out
+    // The last lead handed out (none before the first).
+    const storage::Record* lastRead() const {
+        return m_aheadAt > 0 ? &m_ahead[m_aheadAt - 1] : m_read ? &*m_read : nullptr;
+    }
     std::int64_t m_total = 0;
     std::int64_t m_added = 0;
     std::int64_t m_skipped = 0;

@@ -60,6 +60,19 @@ SqliteDatabase::SqliteDatabase(std::string directory)
     sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, 1 << 20);
 }
 
+namespace {
+// Every connection of the program is used by one thread only (the GUI thread runs every
+// window and batch), so neither the connection's mutex nor the library's memory
+// statistics, whose global mutex every allocation takes, buys anything; together they
+// were a tenth of a lead import's instructions. The statistics can be turned off only
+// before the library is first used; once it was (by another part of the process), the
+// call answers SQLITE_MISUSE and they stay on, which is harmless.
+const int kConnectionFlags = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+}();
+}  // namespace
+
 void SqliteDatabase::openMain() {
     // Every file the connection attaches goes through the driver's file layer (its
     // journals gathered into large writes, sqlite_journal_vfs.h). The station file is only
@@ -70,7 +83,7 @@ void SqliteDatabase::openMain() {
     const std::string station = (std::filesystem::path(m_dir) / kStationFileName).string();
     for (int flags : {SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, SQLITE_OPEN_READONLY}) {
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(station.c_str(), &db, flags | SQLITE_OPEN_URI, journalVfsName()) ==
+        if (sqlite3_open_v2(station.c_str(), &db, flags | kConnectionFlags, journalVfsName()) ==
                 SQLITE_OK &&
             sqlite3_exec(db, "PRAGMA main.schema_version", nullptr, nullptr, nullptr) ==
                 SQLITE_OK) {
@@ -80,8 +93,8 @@ void SqliteDatabase::openMain() {
         }
         sqlite3_close_v2(db);
     }
-    sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
-                    nullptr);
+    sqlite3_open_v2(":memory:", &m_db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kConnectionFlags, nullptr);
 }
 
 SqliteDatabase::~SqliteDatabase() {

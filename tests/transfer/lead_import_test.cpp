@@ -447,6 +447,52 @@ private slots:
         QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{1, 2, 3}));
     }
 
+    // In one batch a lead whose number a contact has already is passed and listed, and a
+    // lead the file refuses ends the batch: the next batch reads on after it, a lead
+    // without a number keeps its place among the others, and the list is in file order.
+    void aDuplicateIsPassedAndARefusalEndsTheBatch() {
+        f->add({existing(4, "Four Existing", "Four Co"), existing(17, "Seventeen", "17 Co")});
+        std::vector<Lead> leads;
+        std::vector<std::string> names;
+        for (std::int64_t pid = 1; pid <= 20; ++pid) names.push_back("Lead " + std::to_string(pid));
+        names[9] = "Refused";
+        for (std::int64_t pid = 1; pid <= 20; ++pid)
+            leads.push_back(makeLead(pid == 14 ? 0 : pid, names[size_t(pid - 1)].c_str(), "Co"));
+        addLeads(leads);
+        QVERIFY(
+            execOn(dataFile("CONTACTS.TPS"),
+                   "CREATE TRIGGER refuse BEFORE INSERT ON Contacts WHEN NEW.CONTACT = 'Refused' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused by the file'); END"));
+        f->files->contacts().rm.open();
+        f->files->leads().rm.open();
+        {
+            transfer::LeadImport import(*f->files);
+            QVERIFY(import.begin());
+            // 1 to 9 without 4, which is there; 10 is refused.
+            QVERIFY(import.step(std::chrono::seconds(5)));
+            QCOMPARE(import.added(), std::int64_t(8));
+            QCOMPARE(import.skipped(), std::int64_t(1));
+            QCOMPARE(f->files->leads().buffer.number(lea::PID), std::int64_t(10));
+            QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{4, 17, 1, 2, 3, 5, 6, 7, 8, 9}));
+            // Then 11 to 13, lead 14 numbered past every lead, and 15 to 20 without 17.
+            QVERIFY(!import.step(std::chrono::seconds(5)));
+            QCOMPARE(import.state(), transfer::LeadImport::State::Complete);
+            QCOMPARE(import.added(), std::int64_t(8 + 3 + 1 + 5));
+            QCOMPARE(import.skipped(), std::int64_t(2));
+            std::vector<std::pair<std::int64_t, bool>> listed;
+            for (const auto& n : import.notAdded()) listed.push_back({n.pid, n.alreadyThere});
+            QCOMPARE(listed, (std::vector<std::pair<std::int64_t, bool>>{
+                                 {4, true}, {10, false}, {17, true}}));
+            QCOMPARE(import.notAdded()[1].contact, std::string("Refused"));
+            QVERIFY(!import.notAdded()[1].reason.empty());
+        }
+        f->files->leads().rm.close();
+        f->files->contacts().rm.close();
+        QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{4, 17, 1, 2, 3, 5, 6, 7, 8, 9, 11,
+                                                               12, 13, 21, 15, 16, 18, 19, 20}));
+        for (const auto& r : f->stored()) QVERIFY(r.position > 0 && r.version > 0);
+    }
+
     // The pass works with a large page cache on Contacts and gives the file its own
     // back when it completes, and when it is dropped half-way (the window closed).
     void aPassGivesContactsItsPageCacheBack() {
