@@ -63,8 +63,8 @@ SqliteDatabase::SqliteDatabase(std::string directory)
 namespace {
 // Every connection of the program is used by one thread only (the GUI thread runs every
 // window and batch), so neither the connection's mutex nor the library's memory
-// statistics, whose global mutex every allocation takes, buys anything; together they
-// were a tenth of a lead import's instructions. The statistics can be turned off only
+// statistics, whose global mutex every allocation takes, buys anything; their locks
+// were 7% of a lead import's instructions. The statistics can be turned off only
 // before the library is first used; once it was (by another part of the process), the
 // call answers SQLITE_MISUSE and they stay on, which is harmless.
 const int kConnectionFlags = [] {
