@@ -106,7 +106,8 @@ void CompanyNameIndex::clear() {
     m_loaded.clear();
     m_loaded.shrink_to_fit();
     m_starts = {};
-    m_added.clear();
+    m_added = {};
+    m_addedCount = 0;
     m_firms = {};
     m_hasFirm = {};
     m_highest = 0;
@@ -118,7 +119,7 @@ void CompanyNameIndex::add(std::string_view company, std::string_view contact,
     if (m_loading)
         m_loaded.emplace_back(hash(company, contact), position);
     else
-        m_added.emplace(hash(company, contact), position);
+        putAdded(hash(company, contact), position);
     m_highest = std::max(m_highest, position);
 }
 
@@ -133,9 +134,29 @@ void CompanyNameIndex::candidates(std::string_view company, std::string_view con
         std::sort(out.begin(), out.end());
     }
     const size_t loaded = out.size();
-    const auto [from, to] = m_added.equal_range(h);
-    for (auto it = from; it != to; ++it) out.push_back(it->second);
+    if (!m_added.empty()) {
+        const size_t mask = m_added.size() - 1;
+        for (size_t i = size_t(h) & mask; m_added[i].second != 0; i = (i + 1) & mask)
+            if (m_added[i].first == h) out.push_back(m_added[i].second);
+    }
     std::sort(out.begin() + std::ptrdiff_t(loaded), out.end());
+}
+
+void CompanyNameIndex::putAdded(std::uint64_t h, storage::Position position) {
+    if (position <= 0) return;  // no record is there
+    if ((m_addedCount + 1) * 2 > m_added.size()) {
+        std::vector<std::pair<std::uint64_t, storage::Position>> old(
+            std::max<size_t>(1024, m_added.size() * 2));
+        old.swap(m_added);
+        m_addedCount = 0;
+        for (const auto& [oh, op] : old)
+            if (op != 0) putAdded(oh, op);
+    }
+    const size_t mask = m_added.size() - 1;
+    size_t i = size_t(h) & mask;
+    while (m_added[i].second != 0) i = (i + 1) & mask;
+    m_added[i] = {h, position};
+    ++m_addedCount;
 }
 
 }  // namespace vx::exchange

@@ -6,14 +6,13 @@
 // given and compares it again.
 //
 // Memory: 16 bytes a record read at the start (one array, its size known before it is
-// read, so never grown) and 4 to 8 bytes a record of buckets over it, and a hash-map node
-// (about 40 bytes) for each record added since; at 1,000,000 records that is 20 MB, and
-// 4 MB more for 100,000 rows added. While it is read, 8 bytes a record more, and 16 while
-// it is put into its buckets.
+// read, so never grown) and 4 to 8 bytes a record of buckets over it, and 32 to 64 bytes
+// for each record added since (a table of 16-byte slots, at most half of them used); at
+// 1,000,000 records that is 20 MB, and 2 to 4 MB more for 65,000 rows added. While it is read, 8
+// bytes a record more, and 16 while it is put into its buckets.
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,7 +60,7 @@ public:
     // one, those read at the load first, each part in ascending order.
     void candidates(std::string_view company, std::string_view contact,
                     std::vector<storage::Position>& out) const;
-    std::size_t size() const { return m_loaded.size() + m_added.size(); }
+    std::size_t size() const { return m_loaded.size() + m_addedCount; }
     // The highest position loaded or added (records are added at higher ones), or 0.
     storage::Position highest() const { return m_highest; }
 
@@ -80,7 +79,13 @@ private:
     // when finished).
     std::vector<std::uint64_t> m_firms;
     std::vector<bool> m_hasFirm;
-    std::unordered_multimap<std::uint64_t, storage::Position> m_added;
+    // Written since the load: (hash, position) in slots found from the hash's low bits
+    // and the ones after it (position 0 for a free slot), at most half of them used, so
+    // that a row looks in one or two slots side by side where a hash map's nodes lay
+    // anywhere in memory.
+    std::vector<std::pair<std::uint64_t, storage::Position>> m_added;
+    std::size_t m_addedCount = 0;
+    void putAdded(std::uint64_t h, storage::Position position);
     storage::Position m_highest = 0;
     bool m_loading = false;
 };

@@ -203,13 +203,13 @@ bool ContactImport::openLookups(storage::DataFile& file) {
 }
 
 bool ContactImport::openKeyRead(storage::DataFile& file, int field) {
-    storage::ViewSpec spec;
-    spec.key = keyOn(m_set.fm.def(), field);
-    spec.withMemos = false;
-    spec.withVersion = false;  // the key alone then answers
-    spec.columns = {field};
+    storage::ViewSpec viewSpec;
+    viewSpec.key = keyOn(m_set.fm.def(), field);
+    viewSpec.withMemos = false;
+    viewSpec.withVersion = false;  // the key alone then answers
+    viewSpec.columns = {field};
     storage::Error e;
-    m_keyRead = file.view(spec, e);
+    m_keyRead = file.view(viewSpec, e);
     m_keyReadFrom.reset();
     if (!m_keyRead) data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
     return bool(m_keyRead);

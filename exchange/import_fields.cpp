@@ -194,20 +194,28 @@ std::vector<int> guessMapping(const std::vector<std::string>& header, const data
 FieldResult setFieldFromText(data::RecordBuffer& buffer, int field, std::string_view input,
                              DateOrder order, TooLong tooLong) {
     const data::FieldDef& fd = buffer.def().field(field);
-    const std::string text =
-        fd.isMemo() ? std::string(input) : runtime::trimBlanks(std::string(input));
+    // A view of the cell, not a copy: most cells go into the record as they are.
+    std::string_view text = input;
+    if (!fd.isMemo()) {
+        const std::size_t begin = text.find_first_not_of(" \t");
+        text = begin == std::string_view::npos
+                   ? std::string_view()
+                   : text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+    }
     switch (fd.type) {
         case FieldType::Text:
         case FieldType::Memo: {
-            std::string value = text;
+            std::string_view value = text;
+            std::string digits;
             if (fd.type == FieldType::Text && isPhoneField(fd)) {
-                value.clear();
+                digits.reserve(text.size());
                 for (const char c : text) {
                     if (std::isdigit(static_cast<unsigned char>(c)))
-                        value += c;
+                        digits += c;
                     else if (!std::strchr(" ()+-./", c) || c == '\0')
-                        return refused("\"" + text + "\" is not a phone number");
+                        return refused("\"" + std::string(text) + "\" is not a phone number");
                 }
+                value = digits;
             }
             const bool tooBig = fd.type == FieldType::Text
                                     ? runtime::charCount(value) > size_t(fd.width)
@@ -243,14 +251,16 @@ FieldResult setFieldFromText(data::RecordBuffer& buffer, int field, std::string_
         case FieldType::Decimal: {
             const auto d = runtime::Decimal::parse(text.empty() ? "0" : text, fd.digits, fd.places);
             if (!d || !buffer.setDecimal(field, d->units()))
-                return refused("\"" + text + "\" is not a number that " + fd.name + " holds");
+                return refused("\"" + std::string(text) + "\" is not a number that " + fd.name +
+                               " holds");
             return {};
         }
         case FieldType::Long:
         case FieldType::Short: {
             const auto d = runtime::Decimal::parse(text.empty() ? "0" : text, 18, 0);
             if (!d || !buffer.setNumber(field, d->units()))
-                return refused("\"" + text + "\" is not a number that " + fd.name + " holds");
+                return refused("\"" + std::string(text) + "\" is not a number that " + fd.name +
+                               " holds");
             return {};
         }
     }

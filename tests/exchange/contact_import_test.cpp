@@ -111,6 +111,10 @@ TEST(ImportFields, ValuesAreCheckedAgainstTheirFieldsAndPictures) {
          std::string("5550101000")},
         {con::TP1, "+1 555.010.1000", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
          std::string("15550101000")},
+        {con::COMPANY, "\t Acme  Tools  ", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+         std::string("Acme  Tools")},
+        {con::COMPANY, " \t ", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+         std::string()},
         {con::TP1, "call me", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
         {con::TP1, "1234567890123456", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
         {con::RCDATE, "02/03/2025", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
@@ -303,6 +307,33 @@ TEST_P(PairHashTest, RowsMatchOnlyTheirOwnCompanyAndName) {
 INSTANTIATE_TEST_SUITE_P(Hashes, PairHashTest,
                          ::testing::Values(
                              spreadBits, +[](std::uint64_t) { return std::uint64_t(7); }));
+
+// The pairs written during an import go into a table that grows as rows are added: every
+// one stays found through the growths, a pair written twice gives both positions, and a
+// pair never written none.
+TEST(CompanyNameIndexTest, PairsAddedAfterTheLoadAreFoundThroughTheTablesGrowth) {
+    CompanyNameIndex index;
+    const int kPairs = 5000;
+    for (int i = 1; i <= kPairs; ++i)
+        index.add("Firm " + std::to_string(i % 97), "Name " + std::to_string(i), i);
+    index.add("firm 5", "NAME  5", kPairs + 1);  // the pair at 5 once more, as typed
+    EXPECT_EQ(index.size(), size_t(kPairs + 1));
+    EXPECT_EQ(index.highest(), kPairs + 1);
+    std::vector<storage::Position> found;
+    for (int i = 1; i <= kPairs; ++i) {
+        index.candidates("Firm " + std::to_string(i % 97), "Name " + std::to_string(i), found);
+        const std::vector<storage::Position> expected =
+            i == 5 ? std::vector<storage::Position>{5, kPairs + 1}
+                   : std::vector<storage::Position>{i};
+        ASSERT_EQ(found, expected) << i;
+    }
+    index.candidates("Firm 1", "Name 2", found);
+    EXPECT_TRUE(found.empty());
+    index.clear();
+    index.candidates("Firm 1", "Name 1", found);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(index.size(), 0u);
+}
 
 // The e-mails, or the companies and names, are read at begin(): a contact another
 // station adds between two batches is matched all the same, as a lookup through the
