@@ -24,8 +24,8 @@ bool setHotCategory(data::DataFiles& files, const std::string& phone, bool hot);
 // "Purge old RCL Dates": every contact whose recall date lies before the cut-off
 // (today minus `days`) loses its recall date. Runs in batches so that a window can
 // stay painted between them; each batch is one transaction.
-// One batch of the purge's run(): well inside the two seconds another station waits.
-inline constexpr std::chrono::milliseconds kPurgeBudget{250};
+// One batch of the purge's run(), before its commit.
+inline constexpr std::chrono::milliseconds kPurgeBudget = data::kBulkSlice;
 // The pause between two batches: the driver leaves the lock free for a few milliseconds
 // before a transaction that follows its last write back to back, when waiting stations
 // get their turn; this adds to it and lets the window paint (as the lead import does).

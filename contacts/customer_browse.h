@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "data/file_manager.h"
 #include "patterns/procedure_env.h"
 #include "platform/ui/logical_thread.h"
 
@@ -16,9 +17,9 @@ namespace vx::contacts {
 // yet is skipped. `env` must outlive every window it opens.
 ui::Procedure brwCust(patterns::ProcedureEnv& env);
 
-// Records the purge reads at a time, and how long one timer tick's batch may keep the
-// window from painting (it commits once per batch).
+// Records the purge reads at a time, and how long one timer tick's batch works before
+// its commit (once per batch).
 inline constexpr int kPurgeBatch = 500;
-inline constexpr std::chrono::milliseconds kPurgeSlice{250};
+inline constexpr std::chrono::milliseconds kPurgeSlice = data::kBulkSlice;
 
 }  // namespace vx::contacts

@@ -156,6 +156,15 @@ inline constexpr int kGiveBackAttempts = 3;
 // it gets its turn in the pause; a job that began its next batch at once would win every
 // race and starve it past its two seconds.
 inline constexpr std::chrono::milliseconds kBatchPause{40};
+// How long a batch of bulk writing (the purge, the lead and contact imports) adds or
+// changes records before it commits. Its commit comes on top: at 1,000,000 contacts it
+// takes about as long again, since it rewrites most pages of the keys the batch
+// touched, so that a batch with its commit stays within about 0.8 s. The window is then
+// painted and its Cancel answered at least once a second, and a station waiting for the
+// lock (two seconds) has its turn well in time. Each commit rewrites those pages however
+// few records the batch held, so a shorter batch means more commits: at 250 ms the lead
+// import made half as many batches again and took a fifth longer.
+inline constexpr std::chrono::milliseconds kBulkSlice{400};
 // How many batches in a row a long job tries again when one is undone (its transaction
 // cannot begin or its commit fails) before it stops and tells the user.
 inline constexpr int kBatchAttempts = 8;

@@ -65,8 +65,8 @@ struct ImportNote {
 bool prepareRow(const CsvRow& row, std::size_t columns, const ImportOptions& options,
                 data::RecordBuffer& buffer, std::string& refusal, std::vector<std::string>& cuts);
 
-// How long one batch may keep a window from painting (one transaction).
-inline constexpr std::chrono::milliseconds kExchangeSlice{250};
+// How long one batch may add and update before its commit (one transaction).
+inline constexpr std::chrono::milliseconds kExchangeSlice = data::kBulkSlice;
 // The target file's page cache while an import runs, in KiB (the connection's default
 // is 2 MB): every row added goes into each of the file's keys at its own place, spread
 // over the whole file, and without the pages in memory each batch reads them from disk

@@ -30,10 +30,10 @@ namespace vx::transfer {
 // outlive its window.
 ui::Procedure importLeads(patterns::ProcedureEnv& env);
 
-// How long one timer tick's batch of the window may keep it from painting; the batch
-// is one transaction (one flush to disk), well inside the two seconds another station
-// waits for the write lock.
-inline constexpr std::chrono::milliseconds kImportSlice{250};
+// How long one timer tick's batch adds leads before its commit; the batch is one
+// transaction (data::kBulkSlice says how long it and its commit keep the window and the
+// lock).
+inline constexpr std::chrono::milliseconds kImportSlice = data::kBulkSlice;
 // How long the pass leaves the files to others between two batches. The driver itself
 // leaves the lock free for a few milliseconds before a transaction that follows its last
 // write back to back, which is when a waiting station (looking every few milliseconds)
