@@ -67,6 +67,9 @@ bool prepareRow(const CsvRow& row, std::size_t columns, const ImportOptions& opt
 
 // How long one batch may add and update before its commit (one transaction).
 inline constexpr std::chrono::milliseconds kExchangeSlice = data::kBulkSlice;
+// The slice the import window uses: kExchangeSlice, shortened by tests that need to act
+// between two batches whatever the machine's speed.
+inline std::chrono::milliseconds importSlice = kExchangeSlice;
 // The target file's page cache while an import runs, in KiB (the connection's default
 // is 2 MB): every row added goes into each of the file's keys at its own place, spread
 // over the whole file, and without the pages in memory each batch reads them from disk

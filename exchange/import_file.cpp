@@ -334,7 +334,7 @@ private:
         m_run.start(
             data::kBatchPause,
             [this] {
-                const bool more = m_import->step(kExchangeSlice);
+                const bool more = m_import->step(importSlice);
                 showProgress();
                 if (!more) finish();
             },

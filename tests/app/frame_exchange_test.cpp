@@ -27,6 +27,7 @@
 
 #include "app/real_frame.h"
 #include "data/dictionary.h"
+#include "exchange/contact_import.h"
 #include "exchange/export_file.h"
 #include "exchange/file_choice.h"
 #include "exchange/import_fields.h"
@@ -151,6 +152,13 @@ void addMany(RealFrame& f, int n) {
     c.rm.close();
 }
 
+// Until the guard goes, the import window's batches last 5 ms rather than its slice.
+auto shortImportBatches() {
+    const auto slice = exchange::importSlice;
+    exchange::importSlice = std::chrono::milliseconds(5);
+    return qScopeGuard([slice] { exchange::importSlice = slice; });
+}
+
 // The progress window of an export, standing beside the frame.
 ui::Window* progressWindow() {
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -264,6 +272,9 @@ private slots:
     // from there and every row is in once.
     void aCancelledRunLeavesWholeBatchesAndGoesOnFromItsLine() {
         ExchangeFrame f;
+        // Batches of a few milliseconds, so that the run is stopped between two of them on
+        // any machine.
+        const auto restore = shortImportBatches();
         const QString path = manyRows(f);
         ui::Window* w = f.openImport();
         QVERIFY(w);
@@ -296,6 +307,9 @@ private slots:
     // Closing the window during a run ends it between two batches.
     void closingDuringARunLeavesWholeBatches() {
         ExchangeFrame f;
+        // Batches of a few milliseconds, so that the run is stopped between two of them on
+        // any machine.
+        const auto restore = shortImportBatches();
         const QString path = manyRows(f);
         QPointer<ui::Window> w = f.openImport();
         QVERIFY(w);
