@@ -42,6 +42,8 @@ class CustomerBrowse : public QObject {
 public:
     CustomerBrowse(patterns::ProcedureEnv& env, ui::Call& call, ui::Window* window)
         : QObject(window), m_env(env), m_window(window) {
+        // Found once: the highlight tells every change, and each shows the phone.
+        m_phone = window->control<QLabel>("?CON:TP1");
         patterns::BrowseSettings s;
         s.procedure = "BrwCust";
         s.form = env.named("UpdCustomer");
@@ -123,11 +125,6 @@ private:
     }
     void display() {
         static const runtime::Picture phone = runtime::Picture::literal("@p(###) ###-####pb");
-        // Found once: the highlight tells every change, and each asks for the label.
-        if (!m_phoneLooked) {
-            m_phone = m_window->control<QLabel>("?CON:TP1");
-            m_phoneLooked = true;
-        }
         if (QLabel* l = m_phone) {
             const QString text = QString::fromStdString(phone.format(runtime::Value(m_curPhone)));
             if (l->text() != text) l->setText(text);
@@ -256,7 +253,6 @@ private:
     std::string m_curPhone;    // CURPHONE
     std::string m_curSales;    // CURSALES
     QPointer<QLabel> m_phone;  // ?CON:TP1
-    bool m_phoneLooked = false;
     std::unique_ptr<RecallPurge> m_purge;
     ui::BatchRun m_run;
 };

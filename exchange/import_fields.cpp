@@ -195,13 +195,7 @@ FieldResult setFieldFromText(data::RecordBuffer& buffer, int field, std::string_
                              DateOrder order, TooLong tooLong) {
     const data::FieldDef& fd = buffer.def().field(field);
     // A view of the cell, not a copy: most cells go into the record as they are.
-    std::string_view text = input;
-    if (!fd.isMemo()) {
-        const std::size_t begin = text.find_first_not_of(" \t");
-        text = begin == std::string_view::npos
-                   ? std::string_view()
-                   : text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
-    }
+    const std::string_view text = fd.isMemo() ? input : runtime::blanksTrimmed(input);
     switch (fd.type) {
         case FieldType::Text:
         case FieldType::Memo: {

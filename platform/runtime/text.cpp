@@ -57,11 +57,13 @@ std::string trimRight(std::string_view s) {
     return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
 }
 
-std::string trimBlanks(std::string_view s) {
+std::string_view blanksTrimmed(std::string_view s) {
     const std::size_t begin = s.find_first_not_of(" \t");
     if (begin == std::string_view::npos) return {};
-    return std::string(s.substr(begin, s.find_last_not_of(" \t") - begin + 1));
+    return s.substr(begin, s.find_last_not_of(" \t") - begin + 1);
 }
+
+std::string trimBlanks(std::string_view s) { return std::string(blanksTrimmed(s)); }
 
 std::string upperAscii(std::string_view s) {
     std::string out(s);

@@ -28,6 +28,8 @@ std::string trimRight(std::string_view s);
 
 // s without leading and trailing blanks (spaces and tabs).
 std::string trimBlanks(std::string_view s);
+// The same, as a view into `s`.
+std::string_view blanksTrimmed(std::string_view s);
 
 // ASCII letters changed to upper / lower case; every other byte kept as it is.
 std::string upperAscii(std::string_view s);

@@ -29,29 +29,27 @@ Statement& Statement::operator=(Statement&& o) noexcept {
     return *this;
 }
 
-void Statement::bind(int index, const Value& v) {
+namespace {
+// SQLITE_TRANSIENT has the engine copy a text; SQLITE_STATIC borrows it.
+void bindValue(sqlite3_stmt* st, int index, const Value& v, sqlite3_destructor_type text) {
     if (const auto* i = std::get_if<std::int64_t>(&v)) {
-        sqlite3_bind_int64(m_stmt, index, *i);
+        sqlite3_bind_int64(st, index, *i);
     } else {
         const auto& s = std::get<std::string>(v);
-        sqlite3_bind_text(m_stmt, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, index, s.data(), int(s.size()), text);
     }
 }
+}  // namespace
+
+void Statement::bind(int index, const Value& v) { bindValue(m_stmt, index, v, SQLITE_TRANSIENT); }
 
 void Statement::bindAll(const std::vector<Value>& values, int first) {
     for (size_t i = 0; i < values.size(); ++i) bind(first + int(i), values[i]);
 }
 
 void Statement::bindAllBorrowed(const std::vector<Value>& values, int first) {
-    for (size_t i = 0; i < values.size(); ++i) {
-        const Value& v = values[i];
-        if (const auto* n = std::get_if<std::int64_t>(&v)) {
-            sqlite3_bind_int64(m_stmt, first + int(i), *n);
-        } else {
-            const auto& t = std::get<std::string>(v);
-            sqlite3_bind_text(m_stmt, first + int(i), t.data(), int(t.size()), SQLITE_STATIC);
-        }
-    }
+    for (size_t i = 0; i < values.size(); ++i)
+        bindValue(m_stmt, first + int(i), values[i], SQLITE_STATIC);
 }
 
 int Statement::reset() {
