@@ -4,6 +4,7 @@
 
 #include "data/record_buffer.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/runtime/text.h"
@@ -339,6 +340,26 @@ bool RecordBuffer::sameValues(const Snapshot& s) const {
 bool assign(RecordBuffer& dst, FieldArg dstField, const RecordBuffer& src, FieldArg srcField) {
     int d = dstField.resolve(*dst.m_def), s = srcField.resolve(*src.m_def);
     if (d < 0 || s < 0) return false;
+    // A text that reading and converting would keep as it is, between two fields of one
+    // kind, is copied without them: no wider in bytes than either field (so in
+    // characters) and no trailing blank to drop, or a memo within the memo's size. A bulk
+    // copy (the lead import's) assigns every field of every record.
+    const FieldDef& df = dst.m_def->field(d);
+    const FieldDef& sf = src.m_def->field(s);
+    const auto* text = size_t(s) < src.m_record.values.size()
+                           ? std::get_if<std::string>(&src.m_record.values[size_t(s)])
+                           : nullptr;
+    if (text && int(dst.m_record.values.size()) == dst.m_def->columnCount()) {
+        const bool asItIs = df.isMemo() && sf.isMemo()
+                                ? text->size() <= size_t(df.maxSize)
+                                : df.type == FieldType::Text && sf.type == FieldType::Text &&
+                                      text->size() <= size_t(std::min(df.width, sf.width)) &&
+                                      (text->empty() || text->back() != ' ');
+        if (asItIs) {
+            dst.m_record.values[size_t(d)] = *text;
+            return true;
+        }
+    }
     Scalar value = readField(*src.m_def, src.m_record, s);
     return writeField(*dst.m_def, dst.m_record, d, value);
 }

@@ -196,13 +196,17 @@ bool ContactImport::openLookups(storage::DataFile& file) {
                 return false;
             }
             m_pairs.startByKeys(file, e.ok() && !m_page.empty() ? m_page.back().position : 0);
-            return openKeyRead(file, m_fields.company);
+            if (storage::Error e = openKeyRead(file, m_fields.company); !e.ok()) {
+                data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
+                return false;
+            }
+            return true;
         }
     }
     return true;
 }
 
-bool ContactImport::openKeyRead(storage::DataFile& file, int field) {
+storage::Error ContactImport::openKeyRead(storage::DataFile& file, int field) {
     storage::ViewSpec viewSpec;
     viewSpec.key = keyOn(m_set.fm.def(), field);
     viewSpec.withMemos = false;
@@ -211,8 +215,7 @@ bool ContactImport::openKeyRead(storage::DataFile& file, int field) {
     storage::Error e;
     m_keyRead = file.view(viewSpec, e);
     m_keyReadFrom.reset();
-    if (!m_keyRead) data::show(m_files.errors(), data::Msg::RecordRetrieval, m_set.fm.fields(e));
-    return bool(m_keyRead);
+    return m_keyRead ? storage::Error{} : e;
 }
 
 storage::Error ContactImport::readKeys(std::chrono::steady_clock::time_point until) {
@@ -235,8 +238,9 @@ storage::Error ContactImport::readKeys(std::chrono::steady_clock::time_point unt
             if (std::chrono::steady_clock::now() >= until) return {};
         } else if (!m_readingNames) {
             m_readingNames = true;
-            if (!file || !openKeyRead(*file, m_fields.contact))
-                return storage::Error{storage::DriverError, "the name's key cannot be read"};
+            if (!file) return storage::Error{storage::FileNotOpen, {}};
+            // Told by the batch, once its transaction has ended.
+            if (storage::Error e = openKeyRead(*file, m_fields.contact); !e.ok()) return e;
         } else {
             m_keyRead.reset();
             m_pairs.finish();

@@ -164,7 +164,8 @@ private:
     bool m_readingNames = false;
     std::optional<storage::Record> m_keyReadFrom;
     storage::Error readKeys(std::chrono::steady_clock::time_point until);
-    bool openKeyRead(storage::DataFile& file, int field);
+    // The key read of `field` into m_keyRead; its error when the view cannot be made.
+    storage::Error openKeyRead(storage::DataFile& file, int field);
     std::vector<storage::Position> m_candidates;
     storage::Record m_candidate;
     // This batch's numbering: the highest number read once, then each given one.

@@ -50,25 +50,7 @@ constexpr int kSamePage = 50;
 void mapLeadToContact(const data::RecordBuffer& lead, data::RecordBuffer& contact) {
     contact.clear();
     // Equal types and widths on both sides: every assignment fits.
-    const auto& from = lead.record().values;
-    auto& to = contact.record().values;
-    for (const FieldPair& p : kMapped) {
-        const data::FieldDef& d = contact.def().field(p.contact);
-        const data::FieldDef& s = lead.def().field(p.lead);
-        const auto* text = std::get_if<std::string>(&from[size_t(p.lead)]);
-        // A text the assignment would keep as it is (no wider than the field in bytes,
-        // so in characters, and no trailing blank to drop) is copied as it is; anything
-        // else is converted as an assignment converts it.
-        const bool asItIs =
-            text && d.type == s.type && d.width == s.width && d.maxSize == s.maxSize &&
-            (d.isMemo() ? text->size() <= size_t(d.maxSize)
-                        : d.type == data::FieldType::Text && text->size() <= size_t(d.width) &&
-                              (text->empty() || text->back() != ' '));
-        if (asItIs)
-            to[size_t(p.contact)] = *text;
-        else
-            data::assign(contact, p.contact, lead, p.lead);
-    }
+    for (const FieldPair& p : kMapped) data::assign(contact, p.contact, lead, p.lead);
 }
 
 LeadImport::LeadImport(data::DataFiles& files) : m_files(files) {}

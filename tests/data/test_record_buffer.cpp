@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "data/dictionary.h"
 #include "data/record_buffer.h"
 
 using namespace vx::data;
@@ -279,5 +280,48 @@ TEST(RecordBuffer, SnapshotRestoreAndChangeTest) {
     ASSERT_TRUE(other.restore(con.snapshot()));
     EXPECT_TRUE(other.sameValues(con));
 }
+
+// A value as another tool may have stored it, assigned between fields of one kind: kept
+// as it is when it fits, otherwise cut to the width, its trailing blanks dropped, a memo
+// cut to its size.
+struct StoredCase {
+    const char* label;
+    const char* field;  // the same field of Leads and Contacts
+    std::string stored, want;
+};
+
+std::string times(int n, const std::string& s) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+class AssignStored : public ::testing::TestWithParam<StoredCase> {};
+
+TEST_P(AssignStored, GivesWhatTheConversionGives) {
+    const StoredCase& c = GetParam();
+    RecordBuffer lead(leadsDef()), con(contactsDef());
+    const int l = lead.indexOf(std::string("LEA:") + c.field);
+    const int k = con.indexOf(std::string("CON:") + c.field);
+    ASSERT_GE(l, 0);
+    ASSERT_GE(k, 0);
+    lead.record().values[size_t(l)] = c.stored;
+    ASSERT_TRUE(assign(con, k, lead, l));
+    EXPECT_EQ(std::get<std::string>(con.record().values[size_t(k)]), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, AssignStored,
+    ::testing::Values(
+        StoredCase{"Fits", "CONTACT", "Ann Smith", "Ann Smith"},
+        StoredCase{"TrailingBlanks", "CONTACT", "Ann Smith   ", "Ann Smith"},
+        StoredCase{"OnlyBlanks", "CONTACT", "   ", ""},
+        StoredCase{"TooWide", "CONTACT", std::string(40, 'w'), std::string(30, 'w')},
+        StoredCase{"TooWideInCharacters", "CONTACT", times(40, "\xC3\xA9"), times(30, "\xC3\xA9")},
+        StoredCase{"WiderInBytesThanCharacters", "CONTACT", times(20, "\xC3\xA9"),
+                   times(20, "\xC3\xA9")},
+        StoredCase{"Memo", "REMARKS", "two\nlines  ", "two\nlines  "},
+        StoredCase{"MemoTooLarge", "REMARKS", std::string(6000, 'm'), std::string(5000, 'm')}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
