@@ -33,29 +33,81 @@ int keyOn(const data::FileDef& def, int field) {
 
 }  // namespace
 
-bool prepareRow(const CsvRow& row, std::size_t columns, const ImportOptions& options,
-                data::RecordBuffer& buffer, std::string& refusal, std::vector<std::string>& cuts) {
+namespace {
+
+// The label a kept value goes under: its column's header, else the column's place.
+std::string columnLabel(const std::vector<std::string>& header, size_t column) {
+    std::string label =
+        column < header.size() ? runtime::trimBlanks(header[column]) : std::string();
+    for (char& c : label)
+        if (c == '\n' || c == '\r') c = ' ';
+    return label.empty() ? "Column " + std::to_string(column + 1) : label;
+}
+
+}  // namespace
+
+bool prepareRow(const CsvRow& row, const std::vector<std::string>& header,
+                const ImportOptions& options, data::RecordBuffer& buffer, RowNotes& notes) {
     buffer.clear();
-    if (row.fields.size() > columns) {
-        // Spreadsheets drop empty cells at a row's end, never add any.
-        for (size_t i = columns; i < row.fields.size(); ++i) {
-            if (!runtime::trimBlanks(row.fields[i]).empty()) {
-                refusal = "the row has " + std::to_string(row.fields.size()) +
-                          " fields, the header " + std::to_string(columns);
-                return false;
-            }
+    notes = {};
+    const data::FileDef& def = buffer.def();
+    auto field = [&](const char* column) { return def.indexOf(def.prefix + ":" + column); };
+    const int remarks = field("REMARKS");
+    const int contact = field("CONTACT"), company = field("COMPANY");
+    std::vector<std::pair<std::string, std::string>> keep;  // label, value
+    for (size_t c = 0; c < row.fields.size(); ++c) {
+        // Spreadsheets drop empty cells at a row's end; one past the header is kept.
+        const int f = c < header.size()
+                          ? (c < options.mapping.size() ? options.mapping[c] : kLeftOutColumn)
+                          : kRemarksColumn;
+        if (f == kLeftOutColumn) continue;
+        const std::string_view value = runtime::blanksTrimmed(row.fields[c]);
+        if (f == kRemarksColumn) {
+            if (!value.empty()) keep.emplace_back(columnLabel(header, c), std::string(value));
+            continue;
         }
-    }
-    for (size_t c = 0; c < options.mapping.size() && c < row.fields.size(); ++c) {
-        const int f = options.mapping[c];
-        if (f < 0) continue;
+        if (f < 0 || f >= def.columnCount()) continue;
         const FieldResult r =
             setFieldFromText(buffer, f, row.fields[c], options.dateOrder, options.tooLong);
-        if (!r.ok) {
-            refusal = "column " + std::to_string(c + 1) + ": " + r.reason;
-            return false;
+        if (r.ok) {
+            if (r.cut) notes.cuts.push_back("column " + std::to_string(c + 1) + ": " + r.reason);
+            continue;
         }
-        if (r.cut) cuts.push_back("column " + std::to_string(c + 1) + ": " + r.reason);
+        if (r.tooLong && def.field(f).isMemo()) {
+            // Nowhere else holds a memo: cut, and said so.
+            const FieldResult cut =
+                setFieldFromText(buffer, f, row.fields[c], options.dateOrder, TooLong::Cut);
+            notes.cuts.push_back("column " + std::to_string(c + 1) + ": " + cut.reason);
+            continue;
+        }
+        if (r.tooLong && (f == contact || f == company))
+            setFieldFromText(buffer, f, row.fields[c], options.dateOrder, TooLong::Cut);
+        keep.emplace_back(columnLabel(header, c), std::string(value));
+    }
+    if (!keep.empty() && remarks >= 0) {
+        std::string text = buffer.text(remarks);
+        const size_t room = size_t(def.field(remarks).maxSize);
+        for (const auto& [label, value] : keep) {
+            std::string line = label + ": " + value;
+            const size_t needed = text.size() + (text.empty() ? 0 : 1) + line.size();
+            if (needed > room) {
+                notes.cuts.push_back("Remarks is full: \"" + line + "\" is not kept");
+                continue;
+            }
+            if (!text.empty()) text += '\n';
+            text += line;
+            notes.kept.push_back(label);
+        }
+        buffer.setText(remarks, text);
+    }
+    static const char* const kNaming[] = {"CONTACT", "COMPANY", "TP1", "TP2", "FAX", "EMAIL"};
+    const bool named = std::any_of(std::begin(kNaming), std::end(kNaming), [&](const char* c) {
+        const int f = field(c);
+        return f >= 0 && !buffer.text(f).empty();
+    });
+    if (!named) {
+        notes.refusal = "nothing names a contact: no contact, company, phone or e-mail";
+        return false;
     }
     return true;
 }
@@ -127,6 +179,7 @@ bool ContactImport::begin() {
     if (!file) return false;  // the file manager has told why
     if (m_state != State::Stopped && m_state != State::Cancelled) {
         m_added = m_updated = m_skipped = m_refused = m_cut = 0;
+        m_kept.clear();
         m_notes.clear();
         m_resumeLine = 0;
         m_lastLine = 0;
@@ -454,15 +507,15 @@ storage::Error ContactImport::addRecord(storage::DataFile& file, bool& refused,
 
 ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const CsvRow& row,
                                                 storage::Error& error) {
+    RowNotes prepared;
     std::string refusal;
-    std::vector<std::string> cuts;
     auto refuse = [&](std::string reason) {
         m_notes.push_back({row.line, ImportNote::Kind::Refused, std::move(reason)});
         ++m_refused;
         return Outcome::Refused;
     };
-    if (!prepareRow(row, m_table.header().size(), m_options, m_row, refusal, cuts))
-        return refuse(std::move(refusal));
+    if (!prepareRow(row, m_table.header(), m_options, m_row, prepared))
+        return refuse(std::move(prepared.refusal));
     // A row its rule cannot find again would be added again by a second run.
     switch (m_options.match) {
         case MatchRule::ByNumber:
@@ -509,11 +562,13 @@ ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const C
                         m_set.buffer.record().position);
         outcome = Outcome::Added;
     }
-    if (outcome != Outcome::Skipped)
-        for (std::string& cut : cuts) {
+    if (outcome != Outcome::Skipped) {
+        for (std::string& cut : prepared.cuts) {
             m_notes.push_back({row.line, ImportNote::Kind::Cut, std::move(cut)});
             ++m_cut;
         }
+        for (const std::string& label : prepared.kept) ++m_kept[label];
+    }
     return outcome;
 }
 
@@ -554,6 +609,7 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
     }
     const size_t notesBefore = m_notes.size();
     const auto countsBefore = std::array{m_added, m_updated, m_skipped, m_refused, m_cut};
+    const auto keptBefore = m_kept;
     int firstLine = 0, lastLine = m_lastLine;
     bool atEnd = false;
     std::string readError;
@@ -613,6 +669,7 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
     m_notes.resize(notesBefore);
     std::tie(m_added, m_updated, m_skipped, m_refused, m_cut) = std::tuple{
         countsBefore[0], countsBefore[1], countsBefore[2], countsBefore[3], countsBefore[4]};
+    m_kept = keptBefore;
     // The maps may name undone records: begin() reads them again.
     if (m_options.match == MatchRule::ByEmail) m_emails.clear();
     if (m_options.match == MatchRule::ByCompanyAndName) m_pairs.clear();
@@ -652,10 +709,13 @@ void ContactImport::writeReport(std::ostream& out) const {
     writeCsvRow(out, {"Line", "Outcome", "Reason"});
     for (const ImportNote& n : m_notes)
         writeCsvRow(out, {std::to_string(n.line),
-                          n.kind == ImportNote::Kind::Refused ? "refused"
-                          : n.kind == ImportNote::Kind::Cut   ? "cut"
-                                                              : "stopped",
+                          n.kind == ImportNote::Kind::Refused      ? "refused"
+                          : n.kind == ImportNote::Kind::Cut        ? "cut"
+                          : n.kind == ImportNote::Kind::PassedOver ? "passed over"
+                                                                   : "stopped",
                           n.reason});
+    for (const auto& [label, count] : m_kept)
+        writeCsvRow(out, {"", "in Remarks", label + ": " + std::to_string(count)});
 }
 
 }  // namespace vx::exchange

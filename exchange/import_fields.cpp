@@ -82,7 +82,7 @@ std::vector<std::string_view> splitAny(std::string_view s, std::string_view sepa
     }
 }
 
-FieldResult refused(std::string reason) { return {false, false, std::move(reason)}; }
+FieldResult refused(std::string reason) { return {false, false, false, std::move(reason)}; }
 
 FieldResult parseDate(std::string_view text, DateOrder order, std::int64_t& day) {
     const auto parts = splitAny(text, "/-.");
@@ -163,7 +163,7 @@ std::string fieldCaption(const data::FileDef& def, int field) {
 }
 
 std::vector<int> guessMapping(const std::vector<std::string>& header, const data::FileDef& def) {
-    std::vector<int> mapping(header.size(), -1);
+    std::vector<int> mapping(header.size(), kRemarksColumn);
     std::vector<bool> taken(size_t(def.columnCount()), false);
     auto fieldFor = [&](const std::string& name) {
         const std::string n = normalize(name);
@@ -214,12 +214,15 @@ FieldResult setFieldFromText(data::RecordBuffer& buffer, int field, std::string_
             const bool tooBig = fd.type == FieldType::Text
                                     ? runtime::charCount(value) > size_t(fd.width)
                                     : value.size() > size_t(fd.maxSize);
-            if (tooBig && tooLong == TooLong::Refuse)
-                return refused(fd.type == FieldType::Text
-                                   ? "longer than the " + std::to_string(fd.width) +
-                                         " characters of " + fd.name
-                                   : "larger than the " + std::to_string(fd.maxSize) +
-                                         " bytes of " + fd.name);
+            if (tooBig && tooLong == TooLong::Keep) {
+                FieldResult r = refused(fd.type == FieldType::Text
+                                            ? "longer than the " + std::to_string(fd.width) +
+                                                  " characters of " + fd.name
+                                            : "larger than the " + std::to_string(fd.maxSize) +
+                                                  " bytes of " + fd.name);
+                r.tooLong = true;
+                return r;
+            }
             buffer.setText(field, value);  // cuts to the field, never inside a character
             FieldResult r;
             if (tooBig) {

@@ -10,7 +10,8 @@
 // 1950..2049 as in a date entry; a date that does not exist is refused. Times are read
 // as h:mm, h:mmAM/PM, h:mm:ss or h:mm:ss.hh. Numbers take an optional sign, digits and a point,
 // within the field's digits. A text longer than its field, or a memo larger than its
-// size, is refused or cut as chosen, and a cut says so: nothing is cut silently.
+// size, is refused or cut as chosen, and a cut says so: nothing is cut silently. (The
+// import keeps a refused value in the contact's Remarks: see prepareRow.)
 
 #include <string>
 #include <string_view>
@@ -21,13 +22,20 @@
 namespace vx::exchange {
 
 enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
-enum class TooLong { Refuse, Cut };
+// Keep: a text too long is refused by its field and kept whole in Remarks by the import.
+enum class TooLong { Keep, Cut };
+
+// What a column goes to besides a field: nowhere, or a line of Remarks ("Header: value").
+inline constexpr int kLeftOutColumn = -1;
+inline constexpr int kRemarksColumn = -2;
 
 // The field index (in `def`) for each column of `header`, -1 for a column left out.
 // A header matches a field by its name ("COMPANY", "CON:COMPANY"), by the caption the
 // windows show it with ("Company", "Ph1", "Email") or by the words other programs use
 // ("Phone", "E-mail", "Zip", "Postal Code", "Full Name"...), ignoring case, blanks and
-// punctuation. Each field is taken by the first column that names it.
+// punctuation. Each field is taken by the first column that names it; any other column
+// goes to Remarks (kRemarksColumn), so that nothing of the file is lost unless the user
+// leaves it out.
 std::vector<int> guessMapping(const std::vector<std::string>& header, const data::FileDef& def);
 
 // What a column can be mapped to in the mapping step: every field and memo of `def` but
@@ -42,8 +50,9 @@ std::string fieldCaption(const data::FileDef& def, int field);
 bool isPhoneField(const data::FieldDef& field);
 
 struct FieldResult {
-    bool ok = true;    // false: the value was refused and the buffer is unchanged
-    bool cut = false;  // the value was cut to fit
+    bool ok = true;        // false: the value was refused and the buffer is unchanged
+    bool cut = false;      // the value was cut to fit
+    bool tooLong = false;  // refused for its length alone
     std::string reason;
 };
 

@@ -208,7 +208,7 @@ private:
         const std::vector<std::string>& header = m_table ? m_table->header() : none;
         const data::FileDef& def = targetDef();
         const std::vector<int> fields = importableFields(def);
-        m_options.mapping.resize(header.size(), -1);
+        m_options.mapping.resize(header.size(), kRemarksColumn);
         for (size_t c = 0; c < header.size(); ++c) {
             auto* name = new QStandardItem(q(header[c]));
             name->setEditable(false);
@@ -216,10 +216,11 @@ private:
             if (!view) continue;
             auto* box = new QComboBox;
             box->setObjectName(QString("?FIELD:%1").arg(c + 1));
-            box->addItem(kLeftOut, -1);
+            box->addItem(kLeftOut, kLeftOutColumn);
+            box->addItem(kToRemarks, kRemarksColumn);
             for (int f : fields) box->addItem(q(fieldCaption(def, f)), f);
             const int at = box->findData(m_options.mapping[c]);
-            if (at < 0) m_options.mapping[c] = -1;
+            if (at < 0) m_options.mapping[c] = kLeftOutColumn;
             box->setCurrentIndex(std::max(at, 0));
             connect(box, &QComboBox::currentIndexChanged, this, [this, c, box](int i) {
                 if (i < 0 || c >= m_options.mapping.size()) return;
@@ -257,6 +258,8 @@ private:
         for (const PreviewRow& r : previewRows(*m_table, m_options, kPreviewRows)) {
             std::string note = r.refusal;
             for (const std::string& cut : r.cuts) note += (note.empty() ? "" : "; ") + cut;
+            for (const std::string& kept : r.kept)
+                note += (note.empty() ? "" : "; ") + kept + " in Remarks";
             QList<QStandardItem*> row{new QStandardItem(QString::number(r.line)),
                                       new QStandardItem(q(note))};
             // A refused row has no values stored.
@@ -395,6 +398,10 @@ private:
                                .arg(i.skipped())
                                .arg(i.refused())
                                .arg(i.cut()));
+        QStringList kept;
+        for (const auto& [label, count] : i.keptInRemarks())
+            kept << QString("%1: %2").arg(q(label)).arg(count);
+        setText("?KEPT", kept.isEmpty() ? QString() : "Kept in Remarks: " + kept.join(", "));
         QString stopped;
         if (i.stoppedAtLine() > 0)
             stopped = QString("Stopped at line %1: press Start to go on from there.")

@@ -10,6 +10,8 @@ namespace {
 
 constexpr const char* kMapping = "Mapping";
 constexpr const char* kOptions = "Options";
+// The field a column kept in Remarks is saved under; "" is a column left out.
+constexpr const char* kSavedRemarks = "(Remarks)";
 
 // A header as one INI line holds it: line breaks as blanks, no surrounding blanks.
 std::string oneLine(std::string text) {
@@ -38,13 +40,17 @@ std::vector<PreviewRow> previewRows(ImportTable& table, const ImportOptions& opt
     while (int(out.size()) < rows && table.next(row) == ImportTable::Status::Row) {
         PreviewRow p;
         p.line = row.line;
-        if (prepareRow(row, table.header().size(), options, buffer, p.refusal, p.cuts)) {
+        RowNotes notes;
+        if (prepareRow(row, table.header(), options, buffer, notes)) {
             for (size_t c = 0; c < table.header().size(); ++c) {
-                const int f = c < options.mapping.size() ? options.mapping[c] : -1;
+                const int f = c < options.mapping.size() ? options.mapping[c] : kLeftOutColumn;
                 p.values.push_back(f < 0 ? std::string()
                                          : exportText(buffer.def(), buffer.record(), f));
             }
         }
+        p.refusal = std::move(notes.refusal);
+        p.cuts = std::move(notes.cuts);
+        p.kept = std::move(notes.kept);
         out.push_back(std::move(p));
     }
     table.rewind();
@@ -60,7 +66,10 @@ bool saveImportSetup(const std::string& path, const std::vector<std::string>& he
         const int f = c < options.mapping.size() ? options.mapping[c] : -1;
         const std::string n = std::to_string(c + 1);
         ini.setValue(kMapping, "Header" + n, oneLine(header[c]));
-        ini.setValue(kMapping, "Field" + n, f < 0 ? std::string() : def.field(f).name);
+        ini.setValue(kMapping, "Field" + n,
+                     f == kRemarksColumn ? std::string(kSavedRemarks)
+                     : f < 0             ? std::string()
+                                         : def.field(f).name);
     }
     ini.setValue(kOptions, "Target", def.label);
     ini.setValue(kOptions, "Match", std::to_string(int(options.match)));
@@ -86,17 +95,23 @@ bool loadImportSetup(const std::string& path, const std::vector<std::string>& he
     options.onMatch = OnMatch(readChoice(ini, "OnMatch", 2, int(options.onMatch)));
     options.tooLong = TooLong(readChoice(ini, "TooLong", 2, int(options.tooLong)));
     options.dateOrder = DateOrder(readChoice(ini, "DateOrder", 3, int(options.dateOrder)));
-    options.mapping.assign(header.size(), -1);
+    options.mapping.assign(header.size(), kRemarksColumn);
+    std::vector<bool> set(header.size(), false);
     for (int n = 1;; ++n) {
         const auto saved = ini.value(kMapping, "Header" + std::to_string(n));
         if (!saved) break;
         const std::string field = ini.value(kMapping, "Field" + std::to_string(n), "");
-        const int f = field.empty() ? -1 : def.indexOf(field);
-        if (f < 0 || !runtime::equalsIgnoringCase(field.substr(0, def.prefix.size()), def.prefix))
-            continue;
+        int f = field.empty() ? kLeftOutColumn : field == kSavedRemarks ? kRemarksColumn : -3;
+        if (f == -3) {
+            f = def.indexOf(field);
+            if (f < 0 ||
+                !runtime::equalsIgnoringCase(field.substr(0, def.prefix.size()), def.prefix))
+                continue;
+        }
         for (size_t c = 0; c < header.size(); ++c)
-            if (options.mapping[c] < 0 && runtime::equalsIgnoringCase(oneLine(header[c]), *saved)) {
+            if (!set[c] && runtime::equalsIgnoringCase(oneLine(header[c]), *saved)) {
                 options.mapping[c] = f;
+                set[c] = true;
                 break;
             }
     }

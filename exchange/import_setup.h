@@ -19,6 +19,7 @@ struct PreviewRow {
     std::vector<std::string> values;
     std::string refusal;  // empty when the row would be taken
     std::vector<std::string> cuts;
+    std::vector<std::string> kept;  // the labels of the values kept in Remarks
 };
 
 // The first `rows` rows of `table` through `options` (the table is rewound first and
@@ -32,8 +33,9 @@ bool saveImportSetup(const std::string& path, const std::vector<std::string>& he
                      const ImportOptions& options, std::string& error);
 
 // The options saved in `path` applied to a file with `header`: a column takes the field
-// saved for the column of the same header (without case), else none; a field saved for
-// another file than the target is dropped. False when the file cannot be read.
+// saved for the column of the same header (without case), else Remarks; a column saved
+// as Remarks or left out stays so; a field saved for another file than the target is
+// dropped. False when the file cannot be read.
 bool loadImportSetup(const std::string& path, const std::vector<std::string>& header,
                      ImportOptions& options);
 

@@ -87,9 +87,19 @@ TEST(ImportMapping, HeadersAreGuessedByNameCaptionAndCommonWords) {
     const std::vector<std::string> header = {"Company",   "Phone",   "E-mail", "Zip",
                                              "Full Name", "con:tp2", "AD1",    "Postal Code",
                                              "Nonsense",  "",        "Ph1"};
-    const std::vector<int> expected = {con::COMPANY, con::TP1, con::EMAIL, con::ZIP,
-                                       con::CONTACT, con::TP2, con::AD1,   -1,  // Zip is taken
-                                       -1,           -1,       -1};             // TP1 is taken
+    // A column no field is guessed for, or whose field is taken, goes to Remarks.
+    constexpr int R = kRemarksColumn;
+    const std::vector<int> expected = {con::COMPANY,
+                                       con::TP1,
+                                       con::EMAIL,
+                                       con::ZIP,
+                                       con::CONTACT,
+                                       con::TP2,
+                                       con::AD1,
+                                       R,  // Zip is taken
+                                       R,
+                                       R,
+                                       R};  // TP1 is taken
     EXPECT_EQ(guessMapping(header, def), expected);
     EXPECT_EQ(guessMapping({"Phone", "Notes"}, data::leadsDef()),
               (std::vector<int>{lea::TP1, lea::REMARKS}));
@@ -107,43 +117,36 @@ TEST(ImportFields, ValuesAreCheckedAgainstTheirFieldsAndPictures) {
     using runtime::dayFromDate;
     const std::string longName(35, 'n');
     const Case cases[] = {
-        {con::TP1, " (555) 010-1000 ", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+        {con::TP1, " (555) 010-1000 ", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::string("5550101000")},
-        {con::TP1, "+1 555.010.1000", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+        {con::TP1, "+1 555.010.1000", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::string("15550101000")},
-        {con::COMPANY, "\t Acme  Tools  ", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+        {con::COMPANY, "\t Acme  Tools  ", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::string("Acme  Tools")},
-        {con::COMPANY, " \t ", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
-         std::string()},
-        {con::TP1, "call me", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::TP1, "1234567890123456", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::RCDATE, "02/03/2025", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+        {con::COMPANY, " \t ", DateOrder::MonthDayYear, TooLong::Keep, true, false, std::string()},
+        {con::TP1, "call me", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::TP1, "1234567890123456", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::RCDATE, "02/03/2025", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::int64_t(dayFromDate(2025, 2, 3))},
-        {con::RCDATE, "02/03/2025", DateOrder::DayMonthYear, TooLong::Refuse, true, false,
+        {con::RCDATE, "02/03/2025", DateOrder::DayMonthYear, TooLong::Keep, true, false,
          std::int64_t(dayFromDate(2025, 3, 2))},
-        {con::RCDATE, "2024-02-29", DateOrder::DayMonthYear, TooLong::Refuse, true, false,
+        {con::RCDATE, "2024-02-29", DateOrder::DayMonthYear, TooLong::Keep, true, false,
          std::int64_t(dayFromDate(2024, 2, 29))},
-        {con::RCDATE, "2/14/49", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+        {con::RCDATE, "2/14/49", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::int64_t(dayFromDate(2049, 2, 14))},
-        {con::RCDATE, "02/30/2025", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::RCDATE, "13/01/2025", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::RCDATE, "soon", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::RCDATE, "", DateOrder::MonthDayYear, TooLong::Refuse, true, false, std::int64_t(0)},
-        {con::RCLTIME, "2:30PM", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+        {con::RCDATE, "02/30/2025", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::RCDATE, "13/01/2025", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::RCDATE, "soon", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::RCDATE, "", DateOrder::MonthDayYear, TooLong::Keep, true, false, std::int64_t(0)},
+        {con::RCLTIME, "2:30PM", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::int64_t(runtime::timeFromHms(14, 30))},
-        {con::RCLTIME, "14:30", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+        {con::RCLTIME, "14:30", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::int64_t(runtime::timeFromHms(14, 30))},
-        {con::RCLTIME, "25:00", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::PID, "42", DateOrder::MonthDayYear, TooLong::Refuse, true, false, std::int64_t(42)},
-        {con::PID, "12345678", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::PID, "4x", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::CONTACT,
-         longName.c_str(),
-         DateOrder::MonthDayYear,
-         TooLong::Refuse,
-         false,
-         false,
-         {}},
+        {con::RCLTIME, "25:00", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::PID, "42", DateOrder::MonthDayYear, TooLong::Keep, true, false, std::int64_t(42)},
+        {con::PID, "12345678", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::PID, "4x", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::CONTACT, longName.c_str(), DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
         {con::CONTACT, longName.c_str(), DateOrder::MonthDayYear, TooLong::Cut, true, true,
          std::string(30, 'n')},
         // Thirty characters of two bytes each fit.
@@ -151,7 +154,7 @@ TEST(ImportFields, ValuesAreCheckedAgainstTheirFieldsAndPictures) {
          "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
          "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
          "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc",
-         DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+         DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::string("\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
                      "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
                      "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc")},
@@ -173,7 +176,7 @@ TEST(ImportFields, ValuesAreCheckedAgainstTheirFieldsAndPictures) {
     }
 }
 
-TEST_F(ImportTest, RowsThatDoNotFitAreRefusedWithTheirLinesAndASecondRunAddsNothing) {
+TEST_F(ImportTest, ValuesThatDoNotFitAreKeptInRemarksAndASecondRunAddsNothing) {
     CsvTable table = openCsv(fixture("contacts.csv"));
     ImportOptions options = optionsFor(table);
     ASSERT_EQ(options.mapping, (std::vector<int>{con::COMPANY, con::CONTACT, con::TP1, con::EMAIL,
@@ -182,25 +185,17 @@ TEST_F(ImportTest, RowsThatDoNotFitAreRefusedWithTheirLinesAndASecondRunAddsNoth
     {
         ContactImport first(*m_files, table, options);
         ASSERT_TRUE(first.run(std::chrono::milliseconds(0)));  // a batch per row
-        EXPECT_EQ(first.added(), 2);
+        EXPECT_EQ(first.added(), 5);
         EXPECT_EQ(first.skipped(), 1);  // line 7 is line 4 in other case and blanks
-        EXPECT_EQ(first.refused(), 3);
-        std::vector<int> lines;
-        for (const ImportNote& n : first.notes()) lines.push_back(n.line);
-        EXPECT_EQ(lines, (std::vector<int>{5, 6, 8}));
+        EXPECT_EQ(first.refused(), 0);
+        EXPECT_EQ(first.keptInRemarks(), (std::map<std::string, std::int64_t>{
+                                             {"Company", 1}, {"Phone", 1}, {"RCL Date", 1}}));
         std::ostringstream report;
         first.writeReport(report);
-        EXPECT_NE(report.str().find("6,refused,\"column 6: \"\"02/30/2025\"\" is a date that "
-                                    "does not exist\""),
-                  std::string::npos)
-            << report.str();
-        EXPECT_NE(report.str().find("5,refused,column 1: longer than the 30 characters of "
-                                    "CON:COMPANY"),
-                  std::string::npos)
-            << report.str();
+        EXPECT_NE(report.str().find(",in Remarks,RCL Date: 1"), std::string::npos) << report.str();
     }
     const auto stored = contacts();
-    ASSERT_EQ(stored.size(), 3u);
+    ASSERT_EQ(stored.size(), 6u);
     // Numbered by the numbering service, after the highest contact.
     EXPECT_EQ(number(stored[1], con::PID), 8);
     EXPECT_EQ(number(stored[2], con::PID), 9);
@@ -210,13 +205,47 @@ TEST_F(ImportTest, RowsThatDoNotFitAreRefusedWithTheirLinesAndASecondRunAddsNoth
     EXPECT_EQ(number(stored[1], con::RCDATE), runtime::dayFromDate(2025, 2, 14));
     EXPECT_EQ(text(stored[1], con::REMARKS), "likes\nmornings");
     EXPECT_EQ(text(stored[2], con::CONTACT), "Bob  Jones");  // stored as it came
+    // A company too long is cut into its field, for the lists, and kept whole.
+    EXPECT_EQ(text(stored[3], con::COMPANY), "An extremely long company name");
+    EXPECT_EQ(text(stored[3], con::REMARKS),
+              "Company: An extremely long company name that does not fit");
+    EXPECT_EQ(number(stored[4], con::RCDATE), 0);
+    EXPECT_EQ(text(stored[4], con::REMARKS), "RCL Date: 02/30/2025");
+    EXPECT_EQ(text(stored[5], con::TP1), "");
+    EXPECT_EQ(text(stored[5], con::REMARKS), "Phone: call me");
 
     ContactImport second(*m_files, table, options);
     ASSERT_TRUE(second.run(std::chrono::milliseconds(0)));
     EXPECT_EQ(second.added(), 0);
-    EXPECT_EQ(second.skipped(), 3);
-    EXPECT_EQ(second.refused(), 3);
-    EXPECT_EQ(contacts().size(), 3u);
+    EXPECT_EQ(second.skipped(), 6);
+    EXPECT_EQ(contacts().size(), 6u);
+}
+
+TEST_F(ImportTest, UnmappedColumnsGoToRemarksUnlessLeftOutAndOnlyNamelessRowsAreRefused) {
+    const std::string csv = path("more.csv");
+    std::ofstream(csv, std::ios::binary)
+        << "Name,Notes,Country,Title,Web\r\n"
+        << "Ann,met at fair,Germany,Buyer,ann.example\r\n"
+        << ",,Germany,Buyer,\r\n"                               // nothing names a contact
+        << "Bob,,,,,extra cell\r\n"                             // a field past the header
+        << "Cy," << std::string(4990, 'x') << ",France,,\r\n";  // Remarks has no room
+    CsvTable table = openCsv(csv);
+    ImportOptions options = optionsFor(table);
+    options.mapping[4] = kLeftOutColumn;
+    ContactImport import(*m_files, table, options);
+    ASSERT_TRUE(import.run());
+    EXPECT_EQ(import.added(), 3);
+    EXPECT_EQ(import.refused(), 1);
+    EXPECT_EQ(import.cut(), 1);
+    ASSERT_EQ(import.notes().size(), 2u);
+    EXPECT_EQ(import.notes()[0].line, 3);
+    EXPECT_EQ(import.notes()[1].line, 5);
+    EXPECT_NE(import.notes()[1].reason.find("Country: France"), std::string::npos);
+    const auto stored = contacts();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(text(stored[0], con::REMARKS), "met at fair\nCountry: Germany\nTitle: Buyer");
+    EXPECT_EQ(text(stored[1], con::REMARKS), "Column 6: extra cell");
+    EXPECT_EQ(text(stored[2], con::REMARKS), std::string(4990, 'x'));
 }
 
 TEST_F(ImportTest, CutRowsAreWrittenAndListed) {
@@ -225,8 +254,9 @@ TEST_F(ImportTest, CutRowsAreWrittenAndListed) {
     options.tooLong = TooLong::Cut;
     ContactImport import(*m_files, table, options);
     ASSERT_TRUE(import.run());
-    EXPECT_EQ(import.added(), 3);
+    EXPECT_EQ(import.added(), 5);  // the date and the phone that do not fit go to Remarks
     EXPECT_EQ(import.cut(), 1);
+    EXPECT_EQ(import.keptInRemarks().count("Company"), 0u);
     ASSERT_FALSE(import.notes().empty());
     EXPECT_EQ(import.notes().front().line, 5);
     EXPECT_EQ(import.notes().front().kind, ImportNote::Kind::Cut);

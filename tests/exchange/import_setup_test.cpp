@@ -38,12 +38,13 @@ TEST(ImportSetup, PreviewShowsRowsAsTheyWouldBeStoredAndWritesNothing) {
     EXPECT_EQ(rows[0].values[2], "5550101000");  // the phone as its digits
     EXPECT_EQ(rows[0].values[5], "2025-02-14");  // the date as it was understood
     EXPECT_EQ(rows[2].line, 5);
-    EXPECT_NE(rows[2].refusal.find("30 characters"), std::string::npos);
-    EXPECT_NE(rows[3].refusal.find("does not exist"), std::string::npos);
+    EXPECT_TRUE(rows[2].refusal.empty());
+    EXPECT_EQ(rows[2].kept, (std::vector<std::string>{"Company"}));
+    EXPECT_EQ(rows[3].kept, (std::vector<std::string>{"RCL Date"}));
 
     // Day first: 02/14/2025 has no fourteenth month.
     options.dateOrder = DateOrder::DayMonthYear;
-    EXPECT_FALSE(previewRows(table, options, 1).front().refusal.empty());
+    EXPECT_EQ(previewRows(table, options, 1).front().kept, (std::vector<std::string>{"RCL Date"}));
     // The table is back at its first row.
     CsvRow row;
     ASSERT_EQ(table.next(row), ImportTable::Status::Row);
@@ -61,7 +62,7 @@ TEST(ImportSetup, ASavedMappingIsReusedByHeaderWhateverTheColumnOrder) {
     saved.dateOrder = DateOrder::YearMonthDay;
     // "Mobile number" is no name the guess knows; the user mapped it to Ph2.
     const std::vector<std::string> header = {"Firm", "Mobile number", "Line\nbreak", "Ignored"};
-    saved.mapping = {data::lea::COMPANY, data::lea::TP2, data::lea::USER3, -1};
+    saved.mapping = {data::lea::COMPANY, data::lea::TP2, data::lea::USER3, kLeftOutColumn};
     std::string error;
     ASSERT_TRUE(saveImportSetup(path, header, saved, error)) << error;
 
@@ -73,6 +74,6 @@ TEST(ImportSetup, ASavedMappingIsReusedByHeaderWhateverTheColumnOrder) {
     EXPECT_EQ(loaded.onMatch, OnMatch::Update);
     EXPECT_EQ(loaded.tooLong, TooLong::Cut);
     EXPECT_EQ(loaded.dateOrder, DateOrder::YearMonthDay);
-    EXPECT_EQ(loaded.mapping,
-              (std::vector<int>{-1, data::lea::USER3, data::lea::TP2, -1, data::lea::COMPANY}));
+    EXPECT_EQ(loaded.mapping, (std::vector<int>{kLeftOutColumn, data::lea::USER3, data::lea::TP2,
+                                                kRemarksColumn, data::lea::COMPANY}));
 }
