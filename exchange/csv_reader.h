@@ -15,6 +15,7 @@
 
 #include <array>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ inline constexpr std::array<char, 3> kCsvDelimiters = {',', ';', '\t'};
 // How a file is written, as found from its bytes.
 struct CsvFormat {
     Encoding encoding = Encoding::Utf8;
+    std::string charset;  // the converter's name of an Other encoding
     char delimiter = ',';
     bool binary = false;  // its beginning holds a NUL byte: no text file at all
 };
@@ -73,9 +75,9 @@ private:
     std::istream& m_in;
     CsvFormat m_format;
     std::array<char, 65536> m_raw;
+    std::unique_ptr<Utf8Decoder> m_decoder;
     std::string m_chunk;  // decoded to UTF-8
     size_t m_at = 0;
-    bool m_first = true;
     bool m_eof = false;
     bool m_failed = false;
     int m_line = 1;

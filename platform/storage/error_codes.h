@@ -27,6 +27,7 @@ enum ErrorCode : int {
     NewerVersion = 93,   // the file was written by a newer version of the program
     DiskFull = 94,
     TransactionRunning = 95,  // begin while this station's transaction has not ended
+    TextNotUtf8 = 96,         // a text value is not valid UTF-8
     DriverError = 99,         // anything else the database engine reported
 };
 
