@@ -181,6 +181,8 @@ bool ContactImport::begin() {
         m_added = m_updated = m_skipped = m_refused = m_cut = 0;
         m_kept.clear();
         m_notes.clear();
+        for (const auto& [line, why] : m_table.passedOver())
+            m_notes.push_back({line, ImportNote::Kind::PassedOver, why});
         m_resumeLine = 0;
         m_lastLine = 0;
         m_hasPending = false;

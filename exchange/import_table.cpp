@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/runtime/text.h"
+
 namespace vx::exchange {
 
 CsvTable::CsvTable(const std::string& path, CsvFormat format) : m_path(path), m_format(format) {
@@ -56,69 +58,154 @@ const std::string& CsvTable::error() const {
     return m_reader ? m_reader->error() : none;
 }
 
-const std::vector<std::string>& vCardColumns() {
-    static const std::vector<std::string> columns = {
-        "Name",      "Company", "Phone", "Phone 2", "Fax",     "Email", "Address",
-        "Address 2", "City",    "State", "Zip",     "Country", "Note"};
+namespace {
+
+struct SortedPhones {
+    std::vector<const VCard::Phone*> voice, faxes;
+};
+
+SortedPhones sortPhones(const VCard& card) {
+    SortedPhones s;
+    for (const VCard::Phone& p : card.phones) (p.hasType("fax") ? s.faxes : s.voice).push_back(&p);
+    auto lead = [&](size_t at, auto fits) {
+        const auto it = std::find_if(s.voice.begin() + std::ptrdiff_t(at), s.voice.end(), fits);
+        if (it != s.voice.end()) std::rotate(s.voice.begin() + std::ptrdiff_t(at), it, it + 1);
+    };
+    auto mobile = [](const VCard::Phone* p) { return p->hasType("cell") || p->hasType("mobile"); };
+    // The work phone first, else the first that is not a mobile; a mobile second.
+    lead(0, [&](const VCard::Phone* p) { return p->hasType("work") && !mobile(p); });
+    if (s.voice.empty() || mobile(s.voice.front())) lead(0, [&](auto* p) { return !mobile(p); });
+    if (s.voice.size() > 1) lead(1, mobile);
+    return s;
+}
+
+std::string withTypes(std::string text, const std::vector<std::string>& types) {
+    std::string shown;
+    for (const std::string& t : types)
+        if (t != "pref" && t != "voice" && t != "internet" && t != "x400")
+            shown += (shown.empty() ? "" : ", ") + t;
+    return shown.empty() ? text : text + " (" + shown + ")";
+}
+
+std::string phoneText(const VCard::Phone& p) {
+    return withTypes(p.extension.empty() ? p.number : p.number + " ext. " + p.extension, p.types);
+}
+
+std::string addressText(const VCard::Address& a) {
+    std::string text;
+    const std::string cityLine =
+        runtime::trimBlanks(a.locality + (a.region.empty() ? "" : " " + a.region) +
+                            (a.postalCode.empty() ? "" : " " + a.postalCode));
+    for (const std::string* p : {&a.street, &a.extended, &cityLine, &a.country})
+        if (!p->empty()) text += (text.empty() ? "" : ", ") + *p;
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return withTypes(text, a.types);
+}
+
+void numbered(std::vector<std::string>& out, const std::string& name, size_t from, size_t to) {
+    for (size_t i = from; i <= to; ++i) out.push_back(name + " " + std::to_string(i));
+}
+
+}  // namespace
+
+VCardLayout VCardLayout::of(const std::vector<VCard>& cards) {
+    VCardLayout l;
+    for (const VCard& c : cards) {
+        const SortedPhones s = sortPhones(c);
+        l.phones = std::max(l.phones, s.voice.size());
+        l.faxes = std::max(l.faxes, s.faxes.size());
+        l.emails = std::max(l.emails, c.emails.size());
+        l.addresses = std::max(l.addresses, c.addresses.size());
+        l.urls = std::max(l.urls, c.urls.size());
+    }
+    return l;
+}
+
+std::vector<std::string> vCardColumns(const VCardLayout& layout) {
+    std::vector<std::string> columns = {"Name",     "Company", "Phone",      "Ext",     "Phone 2",
+                                        "Ext 2",    "Fax",     "Email",      "Address", "Address 2",
+                                        "City",     "State",   "Zip",        "Country", "Note",
+                                        "Birthday", "Title",   "Department", "Web page"};
+    numbered(columns, "Phone", 3, layout.phones);
+    numbered(columns, "Fax", 2, layout.faxes);
+    numbered(columns, "Email", 2, layout.emails);
+    if (layout.addresses > 1) columns.push_back("Other address");
+    numbered(columns, "Other address", 2, layout.addresses - 1);
+    numbered(columns, "Web page", 2, layout.urls);
     return columns;
 }
 
-std::vector<std::string> vCardRow(const VCard& card) {
-    std::vector<const VCard::Phone*> phones;
-    const VCard::Phone* fax = nullptr;
-    for (const VCard::Phone& p : card.phones) {
-        if (p.hasType("fax")) {
-            if (!fax) fax = &p;
-        } else {
-            phones.push_back(&p);
-        }
-    }
-    std::stable_partition(phones.begin(), phones.end(),
-                          [](const VCard::Phone* p) { return p->hasType("work"); });
+std::vector<std::string> vCardRow(const VCard& card, const VCardLayout& layout) {
+    const SortedPhones s = sortPhones(card);
+    std::vector<const VCard::Address*> addresses;
+    for (const VCard::Address& a : card.addresses) addresses.push_back(&a);
+    std::stable_partition(addresses.begin(), addresses.end(), [](const VCard::Address* a) {
+        return std::find(a->types.begin(), a->types.end(), "work") != a->types.end();
+    });
     const VCard::Address none;
-    const VCard::Address& a = card.addresses.empty() ? none : card.addresses.front();
-    return {card.displayName(),
-            card.organization,
-            phones.size() > 0 ? phones[0]->number : "",
-            phones.size() > 1 ? phones[1]->number : "",
-            fax ? fax->number : "",
-            card.emails.empty() ? "" : card.emails.front(),
-            a.street,
-            a.extended,
-            a.locality,
-            a.region,
-            a.postalCode,
-            a.country,
-            card.note};
+    const VCard::Address& a = addresses.empty() ? none : *addresses.front();
+    auto phone = [&](size_t i) { return i < s.voice.size() ? s.voice[i]->number : ""; };
+    auto ext = [&](size_t i) { return i < s.voice.size() ? s.voice[i]->extension : ""; };
+    auto at = [](const std::vector<std::string>& v, size_t i) {
+        return i < v.size() ? v[i] : std::string();
+    };
+    std::vector<std::string> row = {card.displayName(),
+                                    card.organization,
+                                    phone(0),
+                                    ext(0),
+                                    phone(1),
+                                    ext(1),
+                                    s.faxes.empty() ? "" : s.faxes.front()->number,
+                                    at(card.emails, 0),
+                                    a.street,
+                                    a.extended,
+                                    a.locality,
+                                    a.region,
+                                    a.postalCode,
+                                    a.country,
+                                    card.note,
+                                    card.birthday,
+                                    card.title,
+                                    card.department,
+                                    at(card.urls, 0)};
+    for (size_t i = 2; i < layout.phones; ++i)
+        row.push_back(i < s.voice.size() ? phoneText(*s.voice[i]) : "");
+    for (size_t i = 1; i < layout.faxes; ++i)
+        row.push_back(i < s.faxes.size() ? phoneText(*s.faxes[i]) : "");
+    for (size_t i = 1; i < layout.emails; ++i) row.push_back(at(card.emails, i));
+    for (size_t i = 1; i < layout.addresses; ++i)
+        row.push_back(i < addresses.size() ? addressText(*addresses[i]) : "");
+    for (size_t i = 1; i < layout.urls; ++i) row.push_back(at(card.urls, i));
+    return row;
 }
 
-VCardTable::VCardTable(VCardFile file) : m_file(std::move(file)) {
-    if (m_file.error) m_error = *m_file.error;
+VCardTable::VCardTable(VCardFile file)
+    : m_file(std::move(file)), m_layout(VCardLayout::of(m_file.cards)) {
+    if (m_file.error)
+        m_error = *m_file.error;
+    else
+        m_header = vCardColumns(m_layout);
 }
 
-VCardTable VCardTable::fromFile(const std::string& path) {
+VCardTable VCardTable::fromFile(const std::string& path, const std::string& charset) {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) {
         VCardFile f;
         f.error = "The file " + path + " cannot be opened.";
         return VCardTable(std::move(f));
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return VCardTable(readVCards(text.str()));
+    return VCardTable(readVCards(in, charset));
 }
 
-const std::vector<std::string>& VCardTable::header() const {
-    static const std::vector<std::string> empty;
-    return m_file.error ? empty : vCardColumns();
-}
+const std::vector<std::string>& VCardTable::header() const { return m_header; }
 
 ImportTable::Status VCardTable::next(CsvRow& row) {
     if (m_file.error) return Status::Error;
     if (m_at >= m_file.cards.size()) return Status::End;
     const VCard& card = m_file.cards[m_at++];
     row.line = card.line;
-    row.fields = vCardRow(card);
+    row.fields = vCardRow(card, m_layout);
     return Status::Row;
 }
 
