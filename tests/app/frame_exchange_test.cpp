@@ -268,6 +268,34 @@ private slots:
         QVERIFY(f.sink.messages().empty());
     }
 
+    // A file that is not UTF-8 is read as Windows-1252 and said so; the encoding chosen
+    // reads it again, and the preview shows what it reads.
+    void theEncodingIsProposedAndAnotherOneChosenReadsTheFileAgain() {
+        ExchangeFrame f;
+        ui::Window* w = f.openImport();
+        QVERIFY(w);
+        const QString path = f.dir.filePath("sjis.csv");
+        std::ofstream(path.toStdString(), std::ios::binary)
+            << "Full Name,Company\r\n\x8E\x52\x93\x63,\x83\x5E\x83\x8D\x83\x45\r\n";
+        readFile(w, path);
+        auto* encoding = w->control<QComboBox>("?ENCODING");
+        QVERIFY(encoding);
+        QCOMPARE(encoding->currentText(), QString("WINDOWS-1252"));
+        QVERIFY(shown(w, "?PROGRESS").contains("not UTF-8"));
+        const int name = previewColumn(w, caption(data::con::CONTACT));
+        QVERIFY(name > 0);
+        QVERIFY(previewOf(w)->item(0, name)->text() != QString::fromUtf8("\u5c71\u7530"));
+
+        emit encoding->textActivated("SHIFT_JIS");
+        QCOMPARE(previewOf(w)->item(0, name)->text(), QString::fromUtf8("\u5c71\u7530"));
+        QCOMPARE(shown(w, "?PROGRESS"), QString());
+        // A name the converter does not know is refused and the file stays as read.
+        emit encoding->textActivated("NO-SUCH-ENCODING");
+        QCOMPARE(f.sink.messages().size(), size_t(1));
+        QCOMPARE(encoding->currentText(), QString("SHIFT_JIS"));
+        f.sink.clear();
+    }
+
     // Cancel between two batches leaves whole batches and says the line; Start goes on
     // from there and every row is in once.
     void aCancelledRunLeavesWholeBatchesAndGoesOnFromItsLine() {
