@@ -44,6 +44,13 @@ std::string columnLabel(const std::vector<std::string>& header, size_t column) {
     return label.empty() ? "Column " + std::to_string(column + 1) : label;
 }
 
+// The extension field beside a phone field (TP1E for TP1), or -1.
+int extensionOf(const data::FileDef& def, int field) {
+    const std::string& column = def.field(field).column;
+    if (column != "TP1" && column != "TP2" && column != "FAX") return -1;
+    return def.indexOf(def.prefix + ":" + column + "E");
+}
+
 }  // namespace
 
 bool prepareRow(const CsvRow& row, const std::vector<std::string>& header,
@@ -67,8 +74,15 @@ bool prepareRow(const CsvRow& row, const std::vector<std::string>& header,
             continue;
         }
         if (f < 0 || f >= def.columnCount()) continue;
-        const FieldResult r =
-            setFieldFromText(buffer, f, row.fields[c], options.dateOrder, options.tooLong);
+        std::string_view text = row.fields[c];
+        std::string number, extension;
+        // A phone's extension goes to the extension field beside it, unless that has one.
+        const int extField = extensionOf(def, f);
+        if (extField >= 0 && splitExtension(text, number, extension) &&
+            buffer.text(extField).empty() &&
+            setFieldFromText(buffer, extField, extension, options.dateOrder, TooLong::Keep).ok)
+            text = number;
+        const FieldResult r = setFieldFromText(buffer, f, text, options.dateOrder, options.tooLong);
         if (r.ok) {
             if (r.cut) notes.cuts.push_back("column " + std::to_string(c + 1) + ": " + r.reason);
             continue;

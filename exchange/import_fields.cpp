@@ -82,6 +82,18 @@ std::vector<std::string_view> splitAny(std::string_view s, std::string_view sepa
     }
 }
 
+// Whether a phone's text is international and not North American: "+49 ...", "0049 ...".
+bool isForeignNumber(std::string_view text) {
+    if (text.starts_with("+"))
+        text.remove_prefix(1);
+    else if (text.starts_with("00"))
+        text.remove_prefix(2);
+    else
+        return false;
+    const size_t first = text.find_first_not_of(" ()-./");
+    return first != std::string_view::npos && text[first] != '1';
+}
+
 FieldResult refused(std::string reason) { return {false, false, false, std::move(reason)}; }
 
 FieldResult parseDate(std::string_view text, DateOrder order, std::int64_t& day) {
@@ -141,6 +153,31 @@ FieldResult parseTime(std::string_view text, std::int64_t& time) {
 }
 
 }  // namespace
+
+bool splitExtension(std::string_view text, std::string& number, std::string& extension) {
+    text = runtime::blanksTrimmed(text);
+    size_t end = text.size();
+    while (end > 0 && std::isdigit(static_cast<unsigned char>(text[end - 1]))) --end;
+    if (end == text.size()) return false;
+    const std::string digits(text.substr(end));
+    size_t at = end;
+    while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t')) --at;
+    const std::string before = runtime::lowerAscii(text.substr(0, at));
+    for (const char* mark : {";ext=", "extension", "ext.", "ext", "x", "#"}) {
+        if (!before.ends_with(mark)) continue;
+        const size_t start = before.size() - std::strlen(mark);
+        // "x" alone only after a blank or a digit ("555-0123 x204", "555-0123x204").
+        if (start > 0 && std::isalpha(static_cast<unsigned char>(before[start - 1]))) continue;
+        const std::string rest = runtime::trimBlanks(text.substr(0, start));
+        if (std::none_of(rest.begin(), rest.end(),
+                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            return false;
+        number = rest;
+        extension = digits;
+        return true;
+    }
+    return false;
+}
 
 bool isPhoneField(const data::FieldDef& field) {
     static const char* const kPhones[] = {"TP1",         "TP2",         "FAX",       "WRKPH",
@@ -210,6 +247,24 @@ FieldResult setFieldFromText(data::RecordBuffer& buffer, int field, std::string_
                         return refused("\"" + std::string(text) + "\" is not a phone number");
                 }
                 value = digits;
+                if (isForeignNumber(text)) {
+                    // Dialled from here only with its "+" and country code, and without the
+                    // trunk "(0)" it is written with: kept as written, else as "+" and digits.
+                    std::string written(text);
+                    if (written.starts_with("00")) written.replace(0, 2, "+");
+                    for (size_t at; (at = written.find("(0)")) != std::string::npos;)
+                        written.erase(at, 3);
+                    std::string tidy;
+                    for (const char c : written)
+                        if (c != ' ' || (!tidy.empty() && tidy.back() != ' ')) tidy += c;
+                    digits = runtime::trimBlanks(tidy);
+                    if (digits.size() > size_t(fd.width)) {
+                        digits = "+";
+                        for (const char c : written)
+                            if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+                    }
+                    value = digits;
+                }
             }
             const bool tooBig = fd.type == FieldType::Text
                                     ? runtime::charCount(value) > size_t(fd.width)

@@ -4,14 +4,16 @@
 // against the field before anything is written.
 //
 // Texts lose their surrounding blanks. Phones (the fields the forms show through the
-// phone picture) keep their digits only; anything but digits, blanks and ()+-./ in one
-// is refused. Dates are read in the chosen order of day, month and year, or as ISO
-// 8601 (yyyy-mm-dd, what the export writes) whatever the order; two-digit years fall in
-// 1950..2049 as in a date entry; a date that does not exist is refused. Times are read
-// as h:mm, h:mmAM/PM, h:mm:ss or h:mm:ss.hh. Numbers take an optional sign, digits and a point,
-// within the field's digits. A text longer than its field, or a memo larger than its
-// size, is refused or cut as chosen, and a cut says so: nothing is cut silently. (The
-// import keeps a refused value in the contact's Remarks: see prepareRow.)
+// phone picture) keep their digits only, except a number from outside North America
+// ("+49 (0)30 1234-567", "0049 ..."), which keeps its "+" and country code as written,
+// without the trunk "(0)" (as "+" and its digits when that is too long); anything but
+// digits, blanks and ()+-./ in a phone is refused. Dates are read in the chosen order of day, month
+// and year, or as ISO 8601 (yyyy-mm-dd, what the export writes) whatever the order; two-digit years
+// fall in 1950..2049 as in a date entry; a date that does not exist is refused. Times are read as
+// h:mm, h:mmAM/PM, h:mm:ss or h:mm:ss.hh. Numbers take an optional sign, digits and a point, within
+// the field's digits. A text longer than its field, or a memo larger than its size, is refused or
+// cut as chosen, and a cut says so: nothing is cut silently. (The import keeps a refused value in
+// the contact's Remarks: see prepareRow.)
 
 #include <string>
 #include <string_view>
@@ -45,6 +47,11 @@ std::vector<int> importableFields(const data::FileDef& def);
 // The caption of a field as the windows show it ("Company", "Ph1"); its column name
 // for a field no window names.
 std::string fieldCaption(const data::FileDef& def, int field);
+
+// A phone's extension as other programs write it ("555-0123 x204", "ext. 12", a tel:
+// URI's ";ext=102") split off into `extension`, the rest into `number`; false when
+// there is none.
+bool splitExtension(std::string_view text, std::string& number, std::string& extension);
 
 // Whether the forms show `field` as a phone.
 bool isPhoneField(const data::FieldDef& field);

@@ -121,6 +121,13 @@ TEST(ImportFields, ValuesAreCheckedAgainstTheirFieldsAndPictures) {
          std::string("5550101000")},
         {con::TP1, "+1 555.010.1000", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::string("15550101000")},
+        // A number from elsewhere keeps its "+" and country code, not its trunk "(0)".
+        {con::TP1, "+49 (0)30 1234-567", DateOrder::MonthDayYear, TooLong::Keep, true, false,
+         std::string("+49 30 1234-567")},
+        {con::TP2, "0049 30  1234567", DateOrder::MonthDayYear, TooLong::Keep, true, false,
+         std::string("+49 30 1234567")},
+        {con::FAX, "+44 (0)20 7946 0321 55", DateOrder::MonthDayYear, TooLong::Keep, true, false,
+         std::string("+44207946032155")},  // too long as written
         {con::COMPANY, "\t Acme  Tools  ", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::string("Acme  Tools")},
         {con::COMPANY, " \t ", DateOrder::MonthDayYear, TooLong::Keep, true, false, std::string()},
@@ -174,6 +181,46 @@ TEST(ImportFields, ValuesAreCheckedAgainstTheirFieldsAndPictures) {
             EXPECT_EQ(buffer.record().values, before.values);  // nothing half-set
         }
     }
+}
+
+TEST(ImportFields, PhoneExtensionsAreSplitOffAsOtherProgramsWriteThem) {
+    struct Case {
+        const char* text;
+        bool split;
+        const char* number;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"(425) 555-0123 x204", true, "(425) 555-0123", "204"},
+        {"555-0123x204", true, "555-0123", "204"},
+        {"555-0100 ext. 12", true, "555-0100", "12"},
+        {"555-0100 Ext 12", true, "555-0100", "12"},
+        {"555-0100 extension 9", true, "555-0100", "9"},
+        {"+1-418-656-9254;ext=102", true, "+1-418-656-9254", "102"},
+        {"555 0100 #7", true, "555 0100", "7"},
+        {"555-0123", false, "", ""},
+        {"PO Box 12", false, "", ""},  // a word ending in x
+        {"ext. 12", false, "", ""},    // no number before it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string number, extension;
+        EXPECT_EQ(splitExtension(c.text, number, extension), c.split);
+        if (!c.split) continue;
+        EXPECT_EQ(number, c.number);
+        EXPECT_EQ(extension, c.extension);
+    }
+    // The row: the extension goes beside its phone.
+    ImportOptions options;
+    options.mapping = {con::CONTACT, con::TP1, con::TP2};
+    data::RecordBuffer buffer(data::contactsDef());
+    RowNotes notes;
+    ASSERT_TRUE(prepareRow({2, {"Ann", "(425) 555-0123 x204", "+49 (0)30 1234-567"}},
+                           {"Name", "Work Phone", "Mobile"}, options, buffer, notes));
+    EXPECT_EQ(buffer.text(con::TP1), "4255550123");
+    EXPECT_EQ(buffer.text(con::TP1E), "204");
+    EXPECT_EQ(buffer.text(con::TP2), "+49 30 1234-567");
+    EXPECT_TRUE(notes.kept.empty());
 }
 
 TEST_F(ImportTest, ValuesThatDoNotFitAreKeptInRemarksAndASecondRunAddsNothing) {
