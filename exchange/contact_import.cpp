@@ -62,6 +62,7 @@ bool prepareRow(const CsvRow& row, const std::vector<std::string>& header,
     const int remarks = field("REMARKS");
     const int contact = field("CONTACT"), company = field("COMPANY");
     std::vector<std::pair<std::string, std::string>> keep;  // label, value
+    std::string nameParts[3];                               // first, middle, last
     for (size_t c = 0; c < row.fields.size(); ++c) {
         // Spreadsheets drop empty cells at a row's end; one past the header is kept.
         const int f = c < header.size()
@@ -71,6 +72,11 @@ bool prepareRow(const CsvRow& row, const std::vector<std::string>& header,
         const std::string_view value = runtime::blanksTrimmed(row.fields[c]);
         if (f == kRemarksColumn) {
             if (!value.empty()) keep.emplace_back(columnLabel(header, c), std::string(value));
+            continue;
+        }
+        if (f <= kFirstNameColumn && f >= kLastNameColumn) {
+            std::string& part = nameParts[size_t(kFirstNameColumn - f)];
+            if (!value.empty()) part += (part.empty() ? "" : " ") + std::string(value);
             continue;
         }
         if (f < 0 || f >= def.columnCount()) continue;
@@ -97,6 +103,19 @@ bool prepareRow(const CsvRow& row, const std::vector<std::string>& header,
         if (r.tooLong && (f == contact || f == company))
             setFieldFromText(buffer, f, row.fields[c], options.dateOrder, TooLong::Cut);
         keep.emplace_back(columnLabel(header, c), std::string(value));
+    }
+    // The name from its parts, when no column gives it whole.
+    std::string joined;
+    for (const std::string& part : nameParts)
+        if (!part.empty()) joined += (joined.empty() ? "" : " ") + part;
+    if (!joined.empty() && contact >= 0 && buffer.text(contact).empty()) {
+        const FieldResult r =
+            setFieldFromText(buffer, contact, joined, options.dateOrder, options.tooLong);
+        if (r.cut) notes.cuts.push_back(r.reason);
+        if (!r.ok) {
+            setFieldFromText(buffer, contact, joined, options.dateOrder, TooLong::Cut);
+            keep.emplace_back("Name", joined);
+        }
     }
     if (!keep.empty() && remarks >= 0) {
         std::string text = buffer.text(remarks);
@@ -163,8 +182,9 @@ bool ContactImport::begin() {
                            : std::string()) +
                       " Nothing was imported.");
     if (m_table.header().empty()) return refuse("The file is empty. Nothing was imported.");
+    auto namePart = [](int f) { return f <= kFirstNameColumn && f >= kLastNameColumn; };
     const bool anyMapped = std::any_of(m_options.mapping.begin(), m_options.mapping.end(),
-                                       [](int f) { return f >= 0; });
+                                       [&](int f) { return f >= 0 || namePart(f); });
     if (!anyMapped) return refuse("No column is mapped to a field. Nothing was imported.");
     auto mapped = [&](int f) {
         return std::find(m_options.mapping.begin(), m_options.mapping.end(), f) !=
@@ -182,7 +202,8 @@ bool ContactImport::begin() {
             if (!mapped(m_fields.email)) needs = "Email";
             break;
         case MatchRule::ByCompanyAndName:
-            if (!mapped(m_fields.company) && !mapped(m_fields.contact))
+            if (!mapped(m_fields.company) && !mapped(m_fields.contact) &&
+                std::none_of(m_options.mapping.begin(), m_options.mapping.end(), namePart))
                 needs = "the company or the contact";
             break;
     }

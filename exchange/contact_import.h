@@ -72,8 +72,9 @@ struct RowNotes {
 // past the header's are kept whole in the record's Remarks, a line each ("State: New
 // York", labelled by the column's header), after the text of a column mapped to Remarks;
 // a contact or company too long for its field is also cut into it, so that the lists
-// show it. A line Remarks has no room for is not written and is listed with the cuts.
-// False, with the reason in `notes.refusal`, only for a row that names no contact: no
+// show it. Columns of the name's parts are joined, first, middle, last, into the contact
+// when no column gives it whole. A line Remarks has no room for is not written and is listed with
+// the cuts. False, with the reason in `notes.refusal`, only for a row that names no contact: no
 // contact, company, phone or e-mail.
 bool prepareRow(const CsvRow& row, const std::vector<std::string>& header,
                 const ImportOptions& options, data::RecordBuffer& buffer, RowNotes& notes);

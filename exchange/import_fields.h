@@ -15,6 +15,7 @@
 // cut as chosen, and a cut says so: nothing is cut silently. (The import keeps a refused value in
 // the contact's Remarks: see prepareRow.)
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,21 +25,36 @@
 namespace vx::exchange {
 
 enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
+
+// The order `dates` are written in when they say: a first part over 12 means day
+// first, a second part over 12 month first (the first date that tells); none otherwise.
+std::optional<DateOrder> proposeDateOrder(const std::vector<std::string_view>& dates);
 // Keep: a text too long is refused by its field and kept whole in Remarks by the import.
 enum class TooLong { Keep, Cut };
 
-// What a column goes to besides a field: nowhere, or a line of Remarks ("Header: value").
+// What a column goes to besides a field: nowhere, a line of Remarks ("Header: value"),
+// or a part of the contact's name (the parts are joined, first, middle, last, into the
+// contact when no column gives the whole name).
 inline constexpr int kLeftOutColumn = -1;
 inline constexpr int kRemarksColumn = -2;
+inline constexpr int kFirstNameColumn = -3;
+inline constexpr int kMiddleNameColumn = -4;
+inline constexpr int kLastNameColumn = -5;
 
-// The field index (in `def`) for each column of `header`, -1 for a column left out.
-// A header matches a field by its name ("COMPANY", "CON:COMPANY"), by the caption the
-// windows show it with ("Company", "Ph1", "Email") or by the words other programs use
-// ("Phone", "E-mail", "Zip", "Postal Code", "Full Name"...), ignoring case, blanks and
-// punctuation. Each field is taken by the first column that names it; any other column
-// goes to Remarks (kRemarksColumn), so that nothing of the file is lost unless the user
-// leaves it out.
-std::vector<int> guessMapping(const std::vector<std::string>& header, const data::FileDef& def);
+// The field index (in `def`) for each column of `header`, or one of the k...Column
+// values above. A header matches a field by its name ("COMPANY", "CON:COMPANY"), by the
+// caption the windows show it with ("Company", "Ph1", "Email") or by the words other
+// programs use: the English, German and French contact exports of the common mail and
+// office suites ("Business Street", "Telefon geschäftlich", "Rue (bureau)"), the common
+// webmail's ("Given Name", "E-mail 1 - Value", "Organization 1 - Name"), a mail client's
+// address book ("Primary Email", "Mobile Number"), a CRM's ("Account Name", "Mailing
+// City"), ignoring case, blanks and punctuation. Each field is taken by the column that
+// names it most surely (a mobile before a home phone for Ph2), the first of equals; a
+// number field is never given a column whose `sample` values are not numbers. Any other
+// column goes to Remarks, so that nothing of the file is lost unless the user leaves it
+// out.
+std::vector<int> guessMapping(const std::vector<std::string>& header, const data::FileDef& def,
+                              const std::vector<std::vector<std::string>>& sample = {});
 
 // What a column can be mapped to in the mapping step: every field and memo of `def` but
 // the hidden ones, in record order.

@@ -204,8 +204,11 @@ private:
         }
     }
     void guess() {
-        m_options.mapping =
-            m_table ? guessMapping(m_table->header(), targetDef()) : std::vector<int>{};
+        if (m_table)
+            guessOptions(*m_table, m_options);
+        else
+            m_options.mapping.clear();
+        showOptions();  // the date order the file proposes
     }
 
     // The options changed: a stopped import starts over, and the preview shows them.
@@ -263,6 +266,9 @@ private:
             box->setObjectName(QString("?FIELD:%1").arg(c + 1));
             box->addItem(kLeftOut, kLeftOutColumn);
             box->addItem(kToRemarks, kRemarksColumn);
+            box->addItem(kFirstName, kFirstNameColumn);
+            box->addItem(kMiddleName, kMiddleNameColumn);
+            box->addItem(kLastName, kLastNameColumn);
             for (int f : fields) box->addItem(q(fieldCaption(def, f)), f);
             const int at = box->findData(m_options.mapping[c]);
             if (at < 0) m_options.mapping[c] = kLeftOutColumn;

@@ -35,6 +35,10 @@ inline constexpr const char* kTooLongChoices[] = {"Keep it whole in Remarks", "C
 // The field chooser's choices for a column left out and for one kept in Remarks.
 inline constexpr const char* kLeftOut = "(left out)";
 inline constexpr const char* kToRemarks = "(in Remarks)";
+// The choices for the parts of the contact's name, joined into it.
+inline constexpr const char* kFirstName = "(Contact: first name)";
+inline constexpr const char* kMiddleName = "(Contact: middle name)";
+inline constexpr const char* kLastName = "(Contact: last name)";
 
 // Whether the file at `path` begins as a vCard file does (after blanks and a
 // byte-order mark), rather than as CSV.

@@ -12,6 +12,23 @@ constexpr const char* kMapping = "Mapping";
 constexpr const char* kOptions = "Options";
 // The field a column kept in Remarks is saved under; "" is a column left out.
 constexpr const char* kSavedRemarks = "(Remarks)";
+// The names of the parts of the contact's name, first, middle, last.
+constexpr const char* kSavedParts[] = {"(First name)", "(Middle name)", "(Last name)"};
+
+std::string savedName(const data::FileDef& def, int f) {
+    if (f == kRemarksColumn) return kSavedRemarks;
+    if (f <= kFirstNameColumn && f >= kLastNameColumn) return kSavedParts[kFirstNameColumn - f];
+    return f < 0 ? std::string() : def.field(f).name;
+}
+
+// The column value saved as `name`; -3... for a field, which the caller looks up.
+int savedColumn(const std::string& name) {
+    if (name.empty()) return kLeftOutColumn;
+    if (name == kSavedRemarks) return kRemarksColumn;
+    for (int i = 0; i < 3; ++i)
+        if (name == kSavedParts[i]) return kFirstNameColumn - i;
+    return -100;
+}
 
 // A header as one INI line holds it: line breaks as blanks, no surrounding blanks.
 std::string oneLine(std::string text) {
@@ -31,6 +48,27 @@ int readChoice(const runtime::IniFile& ini, const char* key, int count, int fall
 }
 
 }  // namespace
+
+void guessOptions(ImportTable& table, ImportOptions& options) {
+    constexpr int kSampleRows = 100;
+    const data::FileDef& def = data::fileDef(options.target);
+    std::vector<std::vector<std::string>> sample;
+    if (table.rewind()) {
+        CsvRow row;
+        while (int(sample.size()) < kSampleRows && table.next(row) == ImportTable::Status::Row)
+            sample.push_back(std::move(row.fields));
+    }
+    table.rewind();
+    options.mapping = guessMapping(table.header(), def, sample);
+    std::vector<std::string_view> dates;
+    for (size_t c = 0; c < options.mapping.size(); ++c) {
+        const int f = options.mapping[c];
+        if (f < 0 || def.field(f).type != data::FieldType::Date) continue;
+        for (const auto& r : sample)
+            if (c < r.size()) dates.push_back(r[c]);
+    }
+    if (const auto order = proposeDateOrder(dates)) options.dateOrder = *order;
+}
 
 std::vector<PreviewRow> previewRows(ImportTable& table, const ImportOptions& options, int rows) {
     std::vector<PreviewRow> out;
@@ -66,10 +104,7 @@ bool saveImportSetup(const std::string& path, const std::vector<std::string>& he
         const int f = c < options.mapping.size() ? options.mapping[c] : -1;
         const std::string n = std::to_string(c + 1);
         ini.setValue(kMapping, "Header" + n, oneLine(header[c]));
-        ini.setValue(kMapping, "Field" + n,
-                     f == kRemarksColumn ? std::string(kSavedRemarks)
-                     : f < 0             ? std::string()
-                                         : def.field(f).name);
+        ini.setValue(kMapping, "Field" + n, savedName(def, f));
     }
     ini.setValue(kOptions, "Target", def.label);
     ini.setValue(kOptions, "Match", std::to_string(int(options.match)));
@@ -101,8 +136,8 @@ bool loadImportSetup(const std::string& path, const std::vector<std::string>& he
         const auto saved = ini.value(kMapping, "Header" + std::to_string(n));
         if (!saved) break;
         const std::string field = ini.value(kMapping, "Field" + std::to_string(n), "");
-        int f = field.empty() ? kLeftOutColumn : field == kSavedRemarks ? kRemarksColumn : -3;
-        if (f == -3) {
+        int f = savedColumn(field);
+        if (f == -100) {
             f = def.indexOf(field);
             if (f < 0 ||
                 !runtime::equalsIgnoringCase(field.substr(0, def.prefix.size()), def.prefix))

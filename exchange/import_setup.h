@@ -22,6 +22,11 @@ struct PreviewRow {
     std::vector<std::string> kept;  // the labels of the values kept in Remarks
 };
 
+// The mapping guessed for `table`'s header and first rows (guessMapping), and the date
+// order its first rows propose for the date fields mapped, when they tell one
+// (proposeDateOrder). The table is rewound first and after.
+void guessOptions(ImportTable& table, ImportOptions& options);
+
 // The first `rows` rows of `table` through `options` (the table is rewound first and
 // after). Nothing is written.
 std::vector<PreviewRow> previewRows(ImportTable& table, const ImportOptions& options, int rows);

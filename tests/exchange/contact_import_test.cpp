@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "data/data_fixture.h"
+#include "exchange/region_codes.h"
 #include "platform/runtime/day_number.h"
 #include "platform/runtime/time_number.h"
 #include "platform/storage/sqlite_database.h"
@@ -87,22 +88,162 @@ TEST(ImportMapping, HeadersAreGuessedByNameCaptionAndCommonWords) {
     const std::vector<std::string> header = {"Company",   "Phone",   "E-mail", "Zip",
                                              "Full Name", "con:tp2", "AD1",    "Postal Code",
                                              "Nonsense",  "",        "Ph1"};
-    // A column no field is guessed for, or whose field is taken, goes to Remarks.
+    // A column no field is guessed for, or whose field a surer column takes, goes to
+    // Remarks: the caption Ph1 is surer than "Phone", Zip than "Postal Code".
     constexpr int R = kRemarksColumn;
-    const std::vector<int> expected = {con::COMPANY,
-                                       con::TP1,
-                                       con::EMAIL,
-                                       con::ZIP,
-                                       con::CONTACT,
-                                       con::TP2,
-                                       con::AD1,
-                                       R,  // Zip is taken
-                                       R,
-                                       R,
-                                       R};  // TP1 is taken
+    const std::vector<int> expected = {
+        con::COMPANY, R, con::EMAIL, con::ZIP, con::CONTACT, con::TP2, con::AD1, R, R, R, con::TP1};
     EXPECT_EQ(guessMapping(header, def), expected);
     EXPECT_EQ(guessMapping({"Phone", "Notes"}, data::leadsDef()),
               (std::vector<int>{lea::TP1, lea::REMARKS}));
+}
+
+// The header rows of the common address books' exports, as they write them.
+TEST(ImportMapping, TheCommonAddressBooksHeadersAreGuessed) {
+    constexpr int R = kRemarksColumn, F = kFirstNameColumn, M = kMiddleNameColumn,
+                  L = kLastNameColumn;
+    struct Case {
+        const char* what;
+        std::vector<std::string> header;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"office suite, English",
+         {"Title",
+          "First Name",
+          "Middle Name",
+          "Last Name",
+          "Suffix",
+          "Company",
+          "Department",
+          "Job Title",
+          "Business Street",
+          "Business Street 2",
+          "Business City",
+          "Business State",
+          "Business Postal Code",
+          "Business Country/Region",
+          "Home Street",
+          "Business Fax",
+          "Business Phone",
+          "Business Phone 2",
+          "Home Phone",
+          "Mobile Phone",
+          "E-mail Address",
+          "E-mail 2 Address",
+          "Notes",
+          "Birthday",
+          "Web Page"},
+         {R,
+          F,
+          M,
+          L,
+          R,
+          con::COMPANY,
+          R,
+          R,
+          con::AD1,
+          con::AD2,
+          con::CITY,
+          con::STATE,
+          con::ZIP,
+          R,
+          R,
+          con::FAX,
+          con::TP1,
+          R,
+          R,
+          con::TP2,
+          con::EMAIL,
+          R,
+          con::REMARKS,
+          con::DOB,
+          R}},
+        {"office suite, German",
+         {"Anrede", "Vorname", "Weitere Vornamen", "Nachname", "Firma", "Abteilung",
+          "Stra\u00dfe gesch\u00e4ftlich", "Ort gesch\u00e4ftlich", "Region gesch\u00e4ftlich",
+          "Postleitzahl gesch\u00e4ftlich", "Fax gesch\u00e4ftlich", "Telefon gesch\u00e4ftlich",
+          "Telefon privat", "Mobiltelefon", "E-Mail-Adresse", "Notizen", "Geburtstag"},
+         {R, F, M, L, con::COMPANY, R, con::AD1, con::CITY, con::STATE, con::ZIP, con::FAX,
+          con::TP1, R, con::TP2, con::EMAIL, con::REMARKS, con::DOB}},
+        {"office suite, French",
+         {"Pr\u00e9nom", "Deuxi\u00e8me pr\u00e9nom", "Nom", "Soci\u00e9t\u00e9", "Rue (bureau)",
+          "Ville (bureau)", "\u00c9tat/Prov (bureau)", "Code postal (bureau)",
+          "T\u00e9l\u00e9phone (bureau)", "T\u00e9l. mobile", "T\u00e9l\u00e9copie (bureau)",
+          "Adresse de messagerie", "Notes", "Anniversaire"},
+         {F, M, L, con::COMPANY, con::AD1, con::CITY, con::STATE, con::ZIP, con::TP1, con::TP2,
+          con::FAX, con::EMAIL, con::REMARKS, con::DOB}},
+        {"webmail",
+         {"Name",
+          "Given Name",
+          "Additional Name",
+          "Family Name",
+          "Birthday",
+          "Notes",
+          "E-mail 1 - Type",
+          "E-mail 1 - Value",
+          "E-mail 2 - Value",
+          "Phone 1 - Type",
+          "Phone 1 - Value",
+          "Phone 2 - Type",
+          "Phone 2 - Value",
+          "Address 1 - Street",
+          "Address 1 - City",
+          "Address 1 - Region",
+          "Address 1 - Postal Code",
+          "Address 1 - Country",
+          "Organization 1 - Name",
+          "Organization 1 - Title"},
+         {con::CONTACT,
+          F,
+          M,
+          L,
+          con::DOB,
+          con::REMARKS,
+          R,
+          con::EMAIL,
+          R,
+          R,
+          con::TP1,
+          R,
+          con::TP2,
+          con::AD1,
+          con::CITY,
+          con::STATE,
+          con::ZIP,
+          R,
+          con::COMPANY,
+          R}},
+        {"mail client's address book",
+         {"First Name", "Last Name", "Display Name", "Nickname", "Primary Email", "Secondary Email",
+          "Work Phone", "Home Phone", "Fax Number", "Mobile Number", "Work Address",
+          "Work Address 2", "Work City", "Work State", "Work ZipCode", "Job Title", "Organization",
+          "Notes"},
+         {F, L, con::CONTACT, R, con::EMAIL, R, con::TP1, R, con::FAX, con::TP2, con::AD1, con::AD2,
+          con::CITY, con::STATE, con::ZIP, R, con::COMPANY, con::REMARKS}},
+        {"CRM",
+         {"Contact ID", "Account Name", "First Name", "Last Name", "Title", "Email", "Phone",
+          "Mobile", "Mailing Street", "Mailing City", "Mailing State", "Mailing Zip", "Description",
+          "Lead Source", "Birthdate"},
+         {R, con::COMPANY, F, L, R, con::EMAIL, con::TP1, con::TP2, con::AD1, con::CITY, con::STATE,
+          con::ZIP, con::REMARKS, con::USER2, con::DOB}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(guessMapping(c.header, data::contactsDef()), c.expected);
+    }
+    // "ID" is the number only while its values are numbers.
+    EXPECT_EQ(guessMapping({"ID", "Name"}, data::contactsDef(), {{"17", "Ann"}, {"", "Bob"}}),
+              (std::vector<int>{con::PID, con::CONTACT}));
+    EXPECT_EQ(guessMapping({"ID", "Name"}, data::contactsDef(), {{"17", "Ann"}, {"003Ab7", "Bob"}}),
+              (std::vector<int>{R, con::CONTACT}));
+}
+
+TEST(ImportMapping, TheDateOrderIsProposedFromTheDates) {
+    EXPECT_EQ(proposeDateOrder({"", "2024-02-29", "03/04/1970", "25/12/1980"}),
+              DateOrder::DayMonthYear);
+    EXPECT_EQ(proposeDateOrder({"12/25/1980", "25.12.1980"}), DateOrder::MonthDayYear);
+    EXPECT_EQ(proposeDateOrder({"03/04/1970", "0/0/00"}), std::nullopt);
 }
 
 TEST(ImportFields, ValuesAreCheckedAgainstTheirFieldsAndPictures) {
@@ -145,6 +286,14 @@ TEST(ImportFields, ValuesAreCheckedAgainstTheirFieldsAndPictures) {
         {con::RCDATE, "13/01/2025", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
         {con::RCDATE, "soon", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
         {con::RCDATE, "", DateOrder::MonthDayYear, TooLong::Keep, true, false, std::int64_t(0)},
+        // Other programs' empty dates, and ISO dates with a time, whatever the order.
+        {con::DOB, "0/0/00", DateOrder::MonthDayYear, TooLong::Keep, true, false, std::int64_t(0)},
+        {con::DOB, "00.00.0000", DateOrder::DayMonthYear, TooLong::Keep, true, false,
+         std::int64_t(0)},
+        {con::DOB, "0000-00-00", DateOrder::MonthDayYear, TooLong::Keep, true, false,
+         std::int64_t(0)},
+        {con::DOB, "1970-03-15T00:00:00Z", DateOrder::DayMonthYear, TooLong::Keep, true, false,
+         std::int64_t(dayFromDate(1970, 3, 15))},
         {con::RCLTIME, "2:30PM", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::int64_t(runtime::timeFromHms(14, 30))},
         {con::RCLTIME, "14:30", DateOrder::MonthDayYear, TooLong::Keep, true, false,
@@ -181,6 +330,35 @@ TEST(ImportFields, ValuesAreCheckedAgainstTheirFieldsAndPictures) {
             EXPECT_EQ(buffer.record().values, before.values);  // nothing half-set
         }
     }
+}
+
+TEST(ImportFields, StatesAndProvincesBecomeTheirCodesAndOtherRegionsGoToRemarks) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"New York", "NY"},
+        {"new york", "NY"},
+        {"N.Y.", "NY"},
+        {"Calif.", "CA"},
+        {"ny", "NY"},
+        {"District of Columbia", "DC"},
+        {"Ontario", "ON"},
+        {"Ont.", "ON"},
+        {"Qu\u00e9bec", "QC"},
+        {"QU\u00c9BEC", "QC"},
+        {"British  Columbia", "BC"},
+        {"Puerto Rico", "PR"},
+    };
+    for (const auto& [name, code] : cases) EXPECT_EQ(regionCode(name), code) << name;
+    EXPECT_EQ(regionCode("Sachsen"), std::nullopt);
+    EXPECT_EQ(regionCode("Yorkshire"), std::nullopt);
+    ImportOptions options;
+    options.mapping = {con::CONTACT, con::STATE, con::STATE};
+    data::RecordBuffer buffer(data::contactsDef());
+    RowNotes notes;
+    ASSERT_TRUE(prepareRow({2, {"Ann", "Sachsen"}}, {"Name", "State"}, options, buffer, notes));
+    EXPECT_EQ(buffer.text(con::STATE), "");
+    EXPECT_EQ(buffer.text(con::REMARKS), "State: Sachsen");
+    ASSERT_TRUE(prepareRow({2, {"Ann", "Texas"}}, {"Name", "State"}, options, buffer, notes));
+    EXPECT_EQ(buffer.text(con::STATE), "TX");
 }
 
 TEST(ImportFields, PhoneExtensionsAreSplitOffAsOtherProgramsWriteThem) {
