@@ -14,6 +14,9 @@
 #include <sstream>
 
 #include "data/data_fixture.h"
+#include "exchange/contact_export.h"
+#include "exchange/import_file.h"
+#include "exchange/import_setup.h"
 #include "exchange/region_codes.h"
 #include "platform/runtime/day_number.h"
 #include "platform/runtime/time_number.h"
@@ -883,4 +886,146 @@ TEST_F(ImportTest, AProcessKilledBetweenBatchesLeavesWholeBatchesAndASecondRunFi
     }
     EXPECT_EQ(companies.size(), 200u);
     EXPECT_EQ(numbers.size(), 200u);
+}
+
+namespace {
+
+// A text field of a stored contact, or a date as yyyy-mm-dd.
+struct Expect {
+    size_t row;
+    int field;
+    std::string value;
+};
+
+}  // namespace
+
+// Files in the shapes other address books write, each imported with what the window
+// guesses: every contact comes in, and what has no field is in its Remarks.
+TEST_F(ImportTest, FilesOfOtherAddressBooksComeInWhole) {
+    struct Case {
+        const char* file;
+        std::int64_t added;
+        std::vector<Expect> expect;
+        std::vector<std::pair<size_t, std::string>> inRemarks;
+    };
+    const Case cases[] = {
+        {"office_en.csv",
+         3,
+         {{0, con::CONTACT, "Dale R. Whitcombe"},
+          {0, con::STATE, "NY"},
+          {0, con::TP1, "4255550123"},
+          {0, con::TP1E, "204"},
+          {0, con::TP2, "9175550166"},  // the mobile, not the home phone
+          {0, con::DOB, ""},            // 0/0/00
+          {0, con::EMAIL, ""},          // longer than the field's 30
+          {0, con::REMARKS,
+           "Prefers e-mail.\nCall after 10.\nTitle: Mr.\nDepartment: Sales\nJob Title: Account "
+           "Manager\nBusiness Country/Region: United States of America\nHome Street: 9 Elm "
+           "Row\nHome City: Queens\nHome Phone: (718) 555-0144\nE-mail Address: "
+           "dale.whitcombe@harborlight.example\nE-mail Type: SMTP\nE-mail 2 Address: "
+           "dale@home.example\nWeb Page: harborlight.example"},
+          {1, con::CONTACT, "Ren\u00e9e C\u00f4t\u00e9-Beaulieu"},  // Windows-1252
+          {1, con::STATE, "QC"},
+          {1, con::DOB, "1975-04-22"},
+          {2, con::COMPANY, "Stonegate Holdings Internation"}},
+         {{2, "Company: Stonegate Holdings International Partnership LLC"}}},
+        {"office_de.csv",
+         2,
+         {{0, con::CONTACT, "J\u00fcrgen Wei\u00df"},
+          {0, con::AD1, "Friedrichstra\u00dfe 112"},
+          {0, con::TP1, "+49 30 1234-567"},
+          {0, con::TP2, "+491715550123"},
+          {0, con::DOB, "1970-03-15"},  // day first, proposed by the file
+          {1, con::STATE, ""},
+          {1, con::DOB, ""}},
+         {{0, "Region gesch\u00e4ftlich: Berlin"}, {1, "Region gesch\u00e4ftlich: Sachsen"}}},
+        {"webmail.csv",
+         2,
+         {{0, con::CONTACT, "Priya Raman"},
+          {0, con::EMAIL, "priya.raman@tessellate.example"},
+          {0, con::TP1, "15125550148"},
+          {0, con::TP2, "5125550101"},
+          {0, con::COMPANY, "Tessellate Analytics"},
+          {0, con::STATE, "TX"},
+          {0, con::DOB, "1988-11-02"},
+          {1, con::CONTACT, "Tomasz Iksi\u0144ski"},
+          {1, con::TP1, "+48585550120"}},
+         {{0, "E-mail 2 - Value: priya.r@mail.example"},
+          {0, "Phone 3 - Value: 512-555-0111"},
+          {1, "Met at Pozna\u0144 fair"}}},
+        {"mailclient_utf16.csv",
+         2,
+         {{0, con::CONTACT, "Mei Tanaka"},
+          {0, con::COMPANY, "Kaizen Tools"},
+          {0, con::TP2, "2065550175"},
+          {1, con::CONTACT, "Oak & Iron Workshop"},
+          {1, con::STATE, "OR"}},
+         {{0, "Job Title: Buyer"}}},
+        {"crm.csv",
+         2,
+         {{0, con::PID, "1"},  // the text ids are no numbers
+          {0, con::CONTACT, "Marcus Oyelaran"},
+          {0, con::TP1E, "31"},
+          {0, con::USER2, "Trade Show"},
+          {0, con::DOB, "1979-06-30"},
+          {1, con::STATE, "IL"},
+          {1, con::EMAIL, ""}},
+         {{0, "Contact ID: 0035g00000KqZ1aAAF"},
+          {1, "Email: ines.albuquerque-vasconcelos@copperline-logistics.example"}}},
+        {"phone21.vcf",
+         2,
+         {{0, con::CONTACT, "Jan Iksi\u00f1ski"},
+          {0, con::TP1, "+48585550120"},
+          {0, con::TP2, "+48 601 555 017"},
+          {0, con::FAX, "+48585550121"},
+          {0, con::AD1, "ul. D\u0142uga 5"},
+          {0, con::DOB, "1970-03-15"},
+          {1, con::TP1, "5550107000"}},
+         {{0, "Country: Poland"}, {0, "Phone 3: +48 58 555 99 88 (home)"}}},
+        {"mail40.vcf",
+         2,
+         {{0, con::CONTACT, "\u00c5sa \u00d8vrebø-Lindqvist, Nordic S"},  // cut, and kept
+          {0, con::TP1, "14186569254"},
+          {0, con::TP1E, "102"},
+          {0, con::AD1, "Kungsgatan 12"},  // the work address
+          {0, con::EMAIL, "asa.lindqvist@mail.example"},
+          {1, con::COMPANY, "Kestrel Freight"}},
+         {{0, "Name: \u00c5sa \u00d8vrebø-Lindqvist, Nordic Sourcing"},
+          {0, "Email 3: orders@nordic-sourcing.example"},
+          {0, "Other address: Bj\u00f6rkv\u00e4gen 3, Uppsala 753 20, Sweden (home)"},
+          {0, "Birthday: --0315"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        runtime::ScriptedSink sink;
+        runtime::ErrorManager errors(&sink);
+        data::DataFiles files(storage::openSqliteDatabase(dir.path().toStdString()), errors);
+        files.contacts().fm.open();
+        const std::string path = fixture(c.file);
+        std::unique_ptr<ImportTable> table;
+        if (looksLikeVCard(path)) {
+            table = std::make_unique<VCardTable>(VCardTable::fromFile(path));
+        } else {
+            table = std::make_unique<CsvTable>(openCsv(path));
+        }
+        ImportOptions options;
+        guessOptions(*table, options);
+        ContactImport import(files, *table, options);
+        ASSERT_TRUE(import.run());
+        EXPECT_EQ(import.added(), c.added);
+        EXPECT_EQ(import.refused(), 0);
+        storage::Error error;
+        std::vector<storage::Record> stored;
+        auto view = files.contacts().fm.file()->view(storage::ViewSpec{con::KeyPID}, error);
+        ASSERT_TRUE(view && view->first(100, stored).ok());
+        ASSERT_EQ(stored.size(), size_t(c.added));
+        for (const Expect& e : c.expect) {
+            SCOPED_TRACE(data::contactsDef().field(e.field).name);
+            EXPECT_EQ(exportText(data::contactsDef(), stored[e.row], e.field), e.value) << e.row;
+        }
+        for (const auto& [row, line] : c.inRemarks)
+            EXPECT_NE(text(stored[row], con::REMARKS).find(line), std::string::npos)
+                << text(stored[row], con::REMARKS);
+    }
 }
