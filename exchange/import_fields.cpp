@@ -54,6 +54,21 @@ const std::vector<Names>& knownNames() {
         {"DOB", "DOB", {"birthday", "dateofbirth", "birthdate"}},
         {"REMARKS", "Remarks", {"notes", "note", "comment", "comments"}},
         {"MEMO", "Memo", {}},
+        // Captions for every other field, so that the export's header names them all alike.
+        {"PRISSN", "Pri SSN", {}},
+        {"COBORDOB", "Co Bor DOB", {}},
+        {"COBORNAME", "Co Bor Name", {}},
+        {"COBORSSN", "Co Bor SSN", {}},
+        {"EMP", "Emp", {"employer"}},
+        {"WRKPH", "Work Ph", {}},
+        {"COBORHOMEPH", "Co Bor Home Ph", {}},
+        {"COBORWRKPH", "Co Bor Work Ph", {}},
+        {"SPOUSEWRKPH", "Spouse Work Ph", {}},
+        {"USER3", "User 3", {}},
+        {"USER4", "User 4", {}},
+        {"USER5", "User 5", {}},
+        {"USER6", "User 6", {}},
+        {"STATUSMEMO", "Status Memo", {}},
     };
     return names;
 }

@@ -82,6 +82,10 @@ TEST_F(ExportTest, ATabsOrderAndFilterGiveTheRowsAndTheHeaderIsTheCaptions) {
     EXPECT_EQ(reader.next(none), CsvReader::Status::End);
     EXPECT_EQ(header.fields[con::COMPANY], "Company");
     EXPECT_EQ(header.fields[con::TP1], "Ph1");
+    // One naming throughout: captions, also for the fields no list shows.
+    EXPECT_EQ(header.fields[con::PRISSN], "Pri SSN");
+    EXPECT_EQ(header.fields[con::USER3], "User 3");
+    EXPECT_EQ(header.fields[con::STATUSMEMO], "Status Memo");
     EXPECT_EQ(header.fields.size(), size_t(data::contactsDef().columnCount()));
     EXPECT_EQ(first.fields[con::COMPANY], "Beta");
     EXPECT_EQ(second.fields[con::COMPANY], "Zeta");

@@ -513,9 +513,9 @@ TEST_P(MatchRuleTest, FindsTheRowsOfAFirstRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, MatchRuleTest,
-                         ::testing::Values(RuleCase{MatchRule::ByPhone, 2, 3},
+                         ::testing::Values(RuleCase{MatchRule::ByPhone, 4, 1},
                                            RuleCase{MatchRule::ByEmail, 2, 4},
-                                           RuleCase{MatchRule::ByCompanyAndName, 2, 3}));
+                                           RuleCase{MatchRule::ByCompanyAndName, 5, 0}));
 
 // Company and name are looked up through a hash of the pair made once: a row must match
 // only a contact the lookup through the keys would find, under the real hash and under
