@@ -1,5 +1,6 @@
 #include "exchange/contact_import.h"
 
+#include <map>
 #include <thread>
 
 #include "data/data_messages.h"
@@ -44,11 +45,27 @@ std::string columnLabel(const std::vector<std::string>& header, size_t column) {
     return label.empty() ? "Column " + std::to_string(column + 1) : label;
 }
 
-// The extension field beside a phone field (TP1E for TP1), or -1.
-int extensionOf(const data::FileDef& def, int field) {
-    const std::string& column = def.field(field).column;
-    if (column != "TP1" && column != "TP2" && column != "FAX") return -1;
-    return def.indexOf(def.prefix + ":" + column + "E");
+// The fields a row is prepared with, found by name once a layout rather than every row.
+struct RowFields {
+    int remarks, contact, company;
+    std::vector<int> naming;     // the fields that name a contact
+    std::vector<int> extension;  // per field: the extension field beside a phone, or -1
+};
+
+const RowFields& rowFields(const data::FileDef& def) {
+    static std::map<const data::FileDef*, RowFields> known;
+    const auto it = known.find(&def);
+    if (it != known.end()) return it->second;
+    auto field = [&](const std::string& column) { return def.indexOf(def.prefix + ":" + column); };
+    RowFields r{field("REMARKS"), field("CONTACT"), field("COMPANY"), {}, {}};
+    for (const char* c : {"CONTACT", "COMPANY", "TP1", "TP2", "FAX", "EMAIL"})
+        if (const int f = field(c); f >= 0) r.naming.push_back(f);
+    for (int f = 0; f < def.columnCount(); ++f) {
+        const std::string& column = def.field(f).column;
+        r.extension.push_back(
+            column == "TP1" || column == "TP2" || column == "FAX" ? field(column + "E") : -1);
+    }
+    return known.emplace(&def, std::move(r)).first->second;
 }
 
 }  // namespace
@@ -58,9 +75,8 @@ bool prepareRow(const CsvRow& row, const std::vector<std::string>& header,
     buffer.clear();
     notes = {};
     const data::FileDef& def = buffer.def();
-    auto field = [&](const char* column) { return def.indexOf(def.prefix + ":" + column); };
-    const int remarks = field("REMARKS");
-    const int contact = field("CONTACT"), company = field("COMPANY");
+    const RowFields& fields = rowFields(def);
+    const int remarks = fields.remarks, contact = fields.contact, company = fields.company;
     std::vector<std::pair<std::string, std::string>> keep;  // label, value
     std::string nameParts[3];                               // first, middle, last
     for (size_t c = 0; c < row.fields.size(); ++c) {
@@ -83,7 +99,7 @@ bool prepareRow(const CsvRow& row, const std::vector<std::string>& header,
         std::string_view text = row.fields[c];
         std::string number, extension;
         // A phone's extension goes to the extension field beside it, unless that has one.
-        const int extField = extensionOf(def, f);
+        const int extField = fields.extension[size_t(f)];
         if (extField >= 0 && splitExtension(text, number, extension) &&
             buffer.text(extField).empty() &&
             setFieldFromText(buffer, extField, extension, options.dateOrder, TooLong::Keep).ok)
@@ -133,11 +149,8 @@ bool prepareRow(const CsvRow& row, const std::vector<std::string>& header,
         }
         buffer.setText(remarks, text);
     }
-    static const char* const kNaming[] = {"CONTACT", "COMPANY", "TP1", "TP2", "FAX", "EMAIL"};
-    const bool named = std::any_of(std::begin(kNaming), std::end(kNaming), [&](const char* c) {
-        const int f = field(c);
-        return f >= 0 && !buffer.text(f).empty();
-    });
+    const bool named = std::any_of(fields.naming.begin(), fields.naming.end(),
+                                   [&](int f) { return !buffer.text(f).empty(); });
     if (!named) {
         notes.refusal = "nothing names a contact: no contact, company, phone or e-mail";
         return false;

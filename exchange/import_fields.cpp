@@ -193,6 +193,8 @@ std::optional<DateOrder> proposeDateOrder(const std::vector<std::string_view>& d
 }
 
 bool splitExtension(std::string_view text, std::string& number, std::string& extension) {
+    // Every mark below holds an x or a #: most phones have neither.
+    if (text.find_first_of("xX#") == std::string_view::npos) return false;
     text = runtime::blanksTrimmed(text);
     size_t end = text.size();
     while (end > 0 && std::isdigit(static_cast<unsigned char>(text[end - 1]))) --end;

@@ -46,8 +46,17 @@ int sequenceLength(std::string_view s) {
 // `bytes` as valid UTF-8, an invalid byte as U+FFFD; the start of a sequence cut by the
 // end of `bytes` is left in `left` unless `last`.
 void appendValid(std::string& out, std::string_view bytes, std::string& left, bool last) {
+    out.reserve(out.size() + bytes.size());
     size_t at = 0;
     while (at < bytes.size()) {
+        // Runs of ASCII, most of any file, go in whole.
+        size_t run = at;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+        if (run > at) {
+            out.append(bytes.substr(at, run - at));
+            at = run;
+            continue;
+        }
         const int n = sequenceLength(bytes.substr(at));
         if (n > 0) {
             out.append(bytes.substr(at, size_t(n)));
