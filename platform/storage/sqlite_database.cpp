@@ -172,7 +172,7 @@ int SqliteDatabase::authorizer(void* p, int action, const char*, const char*, co
     // common table expressions, which only read.
     if (!within || (action != SQLITE_INSERT && action != SQLITE_UPDATE && action != SQLITE_DELETE))
         return SQLITE_OK;
-    static_cast<SqliteDatabase*>(p)->m_denied = within;
+    static_cast<SqliteDatabase*>(p)->m_denied = std::string("trigger ") + within;
     return SQLITE_DENY;
 }
 

@@ -54,7 +54,9 @@ int xClose(sqlite3_file* p) {
 
 int xRead(sqlite3_file* p, void* buf, int amt, sqlite3_int64 off) {
     File* f = self(p);
-    if (flush(f) != SQLITE_OK) return SQLITE_IOERR_READ;
+    // A failed journal answers its write's failure (a full disk, say): the engine tells
+    // that as the cause of the rollback that could not read it.
+    if (int rc = flush(f); rc != SQLITE_OK) return rc;
     return f->real->pMethods->xRead(f->real, buf, amt, off);
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/storage/sqlite_database.h"
 #include "storage_fixture.h"
+#include "support/small_disk.h"
 
 namespace vx::storage::testing {
 namespace {
@@ -216,7 +217,7 @@ TEST_F(OutsideFiles, ATriggerAddedWhileTheFileIsOpenDoesNotRun) {
     Record r = person(4, "N4");
     Error e = m_file->add(r);
     EXPECT_EQ(e.code, ObjectsNotOurs);
-    EXPECT_EQ(e.detail, "wipe");
+    EXPECT_EQ(e.detail, "trigger wipe");
     EXPECT_EQ(m_file->recordCount(), 3);
 
     sqlite3* h = static_cast<sqlite::SqliteDatabase&>(*m_db).handle();
@@ -298,6 +299,46 @@ TEST_F(OutsideFiles, AJournalLinkPutInPlaceWhileTheFileIsOpenIsRefused) {
     EXPECT_EQ(there, "theirs");
     std::filesystem::remove(m_file->path() + "-journal");
     EXPECT_EQ(m_file->recordCount(), 1);
+}
+
+// A disk that fills up inside a transaction: the engine ends the transaction itself, and
+// its commit tells the full disk (not an engine error). What was committed before is
+// read as it is, then and once there is room again.
+TEST_F(OutsideFiles, ATransactionEndedByAFullDiskTellsTheFullDisk) {
+    vx::testing::SmallDisk disk;
+    VX_NEED_SMALL_DISK(disk);
+    auto db = openSqliteDatabase(disk.path());
+    DataFile* file = db->file(m_def);
+    ASSERT_TRUE(file->create().ok());
+    ASSERT_TRUE(file->open(OpenMode::ReadWriteShared).ok());
+    for (int i = 1; i <= 50; ++i) {
+        Record r = person(i, "N", "", 0, "", std::string(90, 'x'));
+        ASSERT_TRUE(file->add(r).ok());
+    }
+    disk.fill();
+    // A small cache, so that the transaction's pages go to the file before its commit,
+    // and its journal must be written to make room.
+    ASSERT_TRUE(file->driverString("CACHE=16").ok());
+    {
+        Transaction tx(*db, {file});
+        ASSERT_TRUE(tx.active());
+        Error e;
+        for (int i = 51; i <= 5000 && e.ok(); ++i) {
+            Record r = person(i, "N", "", 0, "", std::string(90, 'x'));
+            e = file->add(r);
+        }
+        EXPECT_EQ(e.code, DiskFull) << e.describe();
+        Error c = tx.commit();
+        EXPECT_EQ(c.code, DiskFull) << c.describe();
+    }
+    EXPECT_EQ(file->recordCount(), 50);
+    disk.free();
+    Record r = person(51, "N");
+    EXPECT_TRUE(file->add(r).ok());
+    Record out;
+    EXPECT_TRUE(file->get(0, person(50, ""), out).ok());
+    EXPECT_EQ(file->recordCount(), 51);
+    file->close();
 }
 
 }  // namespace
