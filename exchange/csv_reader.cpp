@@ -1,6 +1,8 @@
 #include "exchange/csv_reader.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace vx::exchange {
 
@@ -133,13 +135,32 @@ CsvReader::Status CsvReader::next(CsvRow& row) {
 
     const char delimiter = m_format.delimiter;
     std::string field;
+    size_t recordBytes = 0;  // of the fields before `field`
     bool quoted = false;     // inside quotes
     bool wasQuoted = false;  // the field's closing quote has been read
     bool atStart = true;     // nothing of the field read yet
     int quoteLine = 0;
+    // Checked as each byte or field is added, before the next is read: nothing past a
+    // bound is held, and the record is refused whole.
+    auto overBound = [&]() -> std::optional<std::pair<int, std::string>> {
+        if (field.size() > kCsvMaxFieldBytes)
+            return quoted ? std::pair(quoteLine,
+                                      "A quoted field runs past 1 MiB: its closing "
+                                      "quote is likely missing.")
+                          : std::pair(m_line, "A field is longer than 1 MiB.");
+        if (recordBytes + field.size() > kCsvMaxRecordBytes)
+            return std::pair(row.line, "A record is longer than 4 MiB.");
+        if (row.fields.size() >= kCsvMaxFields)
+            return std::pair(row.line, "A record holds more than 16384 fields.");
+        return std::nullopt;
+    };
     for (;;) {
         const int c = get();
         if (c == 0) return fail(m_line, kBinaryFile);
+        if (auto refusal = overBound()) {
+            row.fields.clear();
+            return fail(refusal->first, std::move(refusal->second));
+        }
         if (quoted) {
             if (c == kEnd)
                 return fail(quoteLine, "A quoted field is not closed by the end of the file.");
@@ -167,6 +188,7 @@ CsvReader::Status CsvReader::next(CsvRow& row) {
             return Status::Row;
         }
         if (c == delimiter) {
+            recordBytes += field.size();
             row.fields.push_back(std::move(field));
             field.clear();
             wasQuoted = false;
