@@ -252,10 +252,21 @@ void fold(std::string& out, std::string_view line) {
     out += "\r\n";
 }
 
+// A type read from another tool's file may hold what a quoted parameter value cannot
+// (a line break, a quote) or what would split it: such a type is left out rather than
+// break the line or add one.
+bool writableType(std::string_view type) {
+    return !type.empty() && std::none_of(type.begin(), type.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F || c == '"' || c == ',' || c == '\\';
+    });
+}
+
 std::string typeParam(const std::vector<std::string>& types) {
-    if (types.empty()) return {};
     std::string joined;
-    for (const std::string& t : types) joined += (joined.empty() ? "" : ",") + t;
+    for (const std::string& t : types)
+        if (writableType(t)) joined += (joined.empty() ? "" : ",") + t;
+    if (joined.empty()) return {};
     return ";TYPE=\"" + joined + "\"";
 }
 

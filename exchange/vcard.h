@@ -65,7 +65,8 @@ VCardFile readVCards(std::streambuf& in);
 
 // One card as version 4.0 writes it: CRLF line ends, lines folded at 75 bytes (never
 // inside a UTF-8 character), FN always (empty when the card has no name), N when a name
-// part is known, TEL as text with its types.
+// part is known, TEL as text with its types (a type a parameter cannot hold, such as
+// one with a quote or a line break, is left out).
 std::string writeVCard(const VCard& card);
 
 }  // namespace vx::exchange

@@ -159,6 +159,26 @@ TEST(VCardWriter, AnyBytesFoldWithinTheLineLengthAndReadBack) {
     }
 }
 
+TEST(VCardWriter, ATypeAParameterCannotHoldIsLeftOut) {
+    // Types as another tool's file may give them; none may end the line or add one.
+    for (const std::string bad : {"home\nEMAIL:x@evil.example", "a\"b:c", "a,b", "x\\y", ""}) {
+        SCOPED_TRACE(bad);
+        VCard card;
+        card.formattedName = "Ann";
+        card.phones = {{"555-0101", {"work", bad}}};
+        card.addresses = {{"12 Main St", "", "Springfield", "", "", "", {bad}}};
+        const VCardFile f = readVCards(writeVCard(card));
+        ASSERT_FALSE(f.error) << *f.error;
+        ASSERT_EQ(f.cards.size(), 1u);
+        EXPECT_TRUE(f.cards[0].emails.empty());
+        ASSERT_EQ(f.cards[0].phones.size(), 1u);
+        EXPECT_EQ(f.cards[0].phones[0].types, std::vector<std::string>{"work"});
+        ASSERT_EQ(f.cards[0].addresses.size(), 1u);
+        EXPECT_TRUE(f.cards[0].addresses[0].types.empty());
+        EXPECT_EQ(f.cards[0].addresses[0].locality, "Springfield");
+    }
+}
+
 namespace {
 
 // A card with a PHOTO of `photoBytes` between its name and its phone, made as it is
