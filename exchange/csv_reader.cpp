@@ -1,8 +1,6 @@
 #include "exchange/csv_reader.h"
 
 #include <algorithm>
-#include <optional>
-#include <utility>
 
 namespace vx::exchange {
 
@@ -140,27 +138,23 @@ CsvReader::Status CsvReader::next(CsvRow& row) {
     bool wasQuoted = false;  // the field's closing quote has been read
     bool atStart = true;     // nothing of the field read yet
     int quoteLine = 0;
-    // Checked as each byte or field is added, before the next is read: nothing past a
-    // bound is held, and the record is refused whole.
-    auto overBound = [&]() -> std::optional<std::pair<int, std::string>> {
+    // Checked before each byte is taken: nothing past a bound is held, and the record is
+    // refused whole. `room` is what the field may still grow to, one comparison a byte.
+    size_t room = kCsvMaxFieldBytes;
+    auto refuse = [&]() {
+        row.fields.clear();
         if (field.size() > kCsvMaxFieldBytes)
-            return quoted ? std::pair(quoteLine,
-                                      "A quoted field runs past 1 MiB: its closing "
-                                      "quote is likely missing.")
-                          : std::pair(m_line, "A field is longer than 1 MiB.");
-        if (recordBytes + field.size() > kCsvMaxRecordBytes)
-            return std::pair(row.line, "A record is longer than 4 MiB.");
-        if (row.fields.size() >= kCsvMaxFields)
-            return std::pair(row.line, "A record holds more than 16384 fields.");
-        return std::nullopt;
+            return quoted ? fail(quoteLine,
+                                 "A quoted field runs past 1 MiB: its closing quote is likely "
+                                 "missing.")
+                          : fail(m_line, "A field is longer than 1 MiB.");
+        return fail(row.line, "A record is longer than 4 MiB.");
     };
     for (;;) {
         const int c = get();
         if (c == 0) return fail(m_line, kBinaryFile);
-        if (auto refusal = overBound()) {
-            row.fields.clear();
-            return fail(refusal->first, std::move(refusal->second));
-        }
+        if (field.size() > room) [[unlikely]]
+            return refuse();
         if (quoted) {
             if (c == kEnd)
                 return fail(quoteLine, "A quoted field is not closed by the end of the file.");
@@ -188,7 +182,12 @@ CsvReader::Status CsvReader::next(CsvRow& row) {
             return Status::Row;
         }
         if (c == delimiter) {
+            if (row.fields.size() + 1 >= kCsvMaxFields) {
+                row.fields.clear();
+                return fail(row.line, "A record holds more than 16384 fields.");
+            }
             recordBytes += field.size();
+            room = std::min(kCsvMaxFieldBytes, kCsvMaxRecordBytes - recordBytes);
             row.fields.push_back(std::move(field));
             field.clear();
             wasQuoted = false;
