@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/print/progress_window.h"
@@ -86,8 +87,9 @@ bool FileExport::step(std::chrono::milliseconds budget) {
     if (!m_run->error().ok()) return fail(m_run->error().describe() + ".");
     m_written = m_run->written();
     m_run.reset();
+    errno = 0;
     m_out.close();
-    if (!m_out) return fail("the disk refused the file.");
+    if (!m_out) return fail(exportWriteError(errno).describe() + ".");
     std::error_code e;
     std::filesystem::rename(m_part, m_path, e);
     if (e) return fail("the file cannot be replaced.");
