@@ -162,15 +162,15 @@ bool WholeFile::commit() {
         discard();
         return false;
     }
-    const int closed = ::close(m_fd);
-    const int error = errno;
+    // Closed only now, so the lock holds until the name is gone; after fsync() the close
+    // has nothing left to report, and the file is in place whatever it says.
+    ::close(m_fd);
     m_fd = -1;
     m_temporary.clear();
     m_device.reset();
     m_stream.reset();
     m_buffer.reset();
     syncFolder(folderOf(m_path));
-    if (closed != 0 && error != EINTR) return fail("cannot write " + m_path, error);
     return true;
 }
 
