@@ -36,8 +36,8 @@ int runApplication(const Services& services, const std::function<void(AppContext
     if (const auto& shared = ctx.ini->sharedReminderCommand())
         qWarning(
             "vendrix: %s names a reminder command line (%s=%s) that is not run: the "
-            "shared folder names no program to run; this station runs %s, its own "
-            "setting (Options, or %s)",
+            "shared folder names no program to run; this station's reminder is %s, its "
+            "own setting (Options, kept in %s)",
             ctx.ini->fileName().c_str(), kSharedReminderCommandKey, shared->c_str(),
             ctx.station->reminderCommand().c_str(), ctx.station->path().c_str());
 
