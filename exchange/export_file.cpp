@@ -79,13 +79,14 @@ bool FileExport::begin() {
 bool FileExport::step(std::chrono::milliseconds budget) {
     if (m_state != State::Running) return false;
     if (m_run->step(budget)) return true;
+    // A write the file refused is told by its own error number, whatever came after it.
     if (!m_run->error().ok())
-        return fail(m_out->errorText().empty()
-                        ? m_run->error().describe() + "."
-                        : "the disk refused the file (" + m_out->errorText() + ").");
+        return fail((m_out->errorNumber() ? exportWriteError(m_out->errorNumber()) : m_run->error())
+                        .describe() +
+                    ".");
     m_written = m_run->written();
     m_run.reset();
-    if (!m_out->commit()) return fail("the disk refused the file (" + m_out->errorText() + ").");
+    if (!m_out->commit()) return fail(exportWriteError(m_out->errorNumber()).describe() + ".");
     m_out.reset();
     m_state = State::Complete;
     m_set.fm.errors().show(kTitle,

@@ -88,7 +88,10 @@ WholeFile::WholeFile(std::string path) : m_path(std::move(path)) {}
 WholeFile::~WholeFile() { discard(); }
 
 bool WholeFile::fail(const std::string& what, int error) {
-    if (!m_failed) m_error = what + ": " + std::strerror(error);
+    if (!m_failed) {
+        m_error = what + ": " + std::strerror(error);
+        m_errorNumber = error;
+    }
     m_failed = true;
     return false;
 }
@@ -96,6 +99,7 @@ bool WholeFile::fail(const std::string& what, int error) {
 bool WholeFile::open() {
     discard();
     m_error.clear();
+    m_errorNumber = 0;
     m_failed = false;
     const std::string folder = folderOf(m_path);
     for (int attempt = 0; attempt < 8; ++attempt) {

@@ -50,6 +50,8 @@ public:
     const std::string& path() const { return m_path; }
     const std::string& temporaryPath() const { return m_temporary; }
     const std::string& errorText() const { return m_error; }
+    // The system's error number of the first failure (ENOSPC for a full disk), 0 if none.
+    int errorNumber() const { return m_errorNumber; }
 
     // The whole of `content` into `path`, as above; false with `error`.
     static bool write(const std::string& path, std::string_view content, std::string& error);
@@ -67,6 +69,7 @@ private:
     std::string m_path, m_temporary, m_error;
     int m_fd = -1;
     bool m_failed = false;
+    int m_errorNumber = 0;
     std::string m_pending;
     std::unique_ptr<Buffer> m_buffer;
     std::unique_ptr<std::ostream> m_stream;

@@ -33,8 +33,8 @@
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window.h"
 #include "real_frame.h"
-#include "support/full_disk.h"
 #include "support/qt_test_registry.h"
+#include "support/small_disk.h"
 
 using namespace vx;
 using namespace vx::app;
@@ -291,8 +291,8 @@ private slots:
     // korvan.INI on a full disk: OK says why, and neither the shared file nor the
     // station's own changes.
     void aFullDiskKeepsBothFilesAndSaysSo() {
-        vx::testing::FullDisk disk;
-        if (!disk.ready()) QSKIP(disk.reason().c_str());
+        vx::testing::SmallDisk disk;
+        if (!disk.mounted()) QSKIP(disk.whyNot().c_str());
         const std::string text = "[__Dont_Touch_Me__]\nSectors=0\n[Options]\nReminder=1\n";
         QVERIFY(disk.put("korvan.INI", text));
         OptionsFrame f;
@@ -300,7 +300,7 @@ private slots:
         QVERIFY(f.ctx.ini->load());
         f.ctx.options.set(f.ctx.ini->options());
         QVERIFY(f.ctx.station->saveReminderCommand("office-reminder"));
-        QVERIFY(disk.fill());
+        disk.fill();
 
         ui::Window* d = f.openOptions();
         QVERIFY(d);

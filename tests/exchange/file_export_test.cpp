@@ -13,7 +13,7 @@
 #include "data/data_fixture.h"
 #include "exchange/export_file.h"
 #include "platform/storage/database.h"
-#include "support/full_disk.h"
+#include "support/small_disk.h"
 
 using namespace vx;
 using namespace vx::exchange;
@@ -129,15 +129,14 @@ TEST_F(FileExportTest, ALinkPlantedBesideTheChosenFileIsNeverWrittenThrough) {
 }
 
 TEST_F(FileExportTest, AFullDiskFailsTheExportAndKeepsTheOldFile) {
-    vx::testing::FullDisk disk;
-    if (!disk.ready()) GTEST_SKIP() << disk.reason();
+    vx::testing::SmallDisk disk;
+    VX_NEED_SMALL_DISK(disk);
     ASSERT_TRUE(disk.put("contacts.csv", "kept\n"));
-    ASSERT_TRUE(disk.fill());
+    disk.fill();
     EXPECT_FALSE(exportTo(disk.path("contacts.csv")));
     EXPECT_EQ(readAll(disk.path("contacts.csv")), "kept\n");
     EXPECT_EQ(temporariesIn(disk.path()), 0);
     ASSERT_FALSE(m_sink.messages().empty());
     const std::string told = lastMessage().text;
-    EXPECT_NE(told.find("failed"), std::string::npos) << told;
-    EXPECT_NE(told.find("No space"), std::string::npos) << told;
+    EXPECT_NE(told.find("failed: Disk Full"), std::string::npos) << told;
 }

@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "data/data_fixture.h"
-#include "support/full_disk.h"
+#include "support/small_disk.h"
 
 using namespace vx;
 using namespace vx::exchange;
@@ -110,17 +110,17 @@ TEST_F(ImportFilesOnAFullDisk, TheMappingAndTheReportKeepTheOldFileAndSayWhy) {
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
-        vx::testing::FullDisk disk;
-        if (!disk.ready()) GTEST_SKIP() << disk.reason();
+        vx::testing::SmallDisk disk;
+        VX_NEED_SMALL_DISK(disk);
         ASSERT_TRUE(disk.put(f.name, "kept\n"));
-        ASSERT_TRUE(disk.fill());
+        disk.fill();
         std::string error;
         EXPECT_FALSE(f.save(disk.path(f.name), error));
         EXPECT_NE(error.find("No space"), std::string::npos) << error;
         std::ifstream in(disk.path(f.name), std::ios::binary);
         std::string kept((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(kept, "kept\n");
-        ASSERT_EQ(std::remove(disk.path("filler").c_str()), 0);
+        disk.free();
         EXPECT_TRUE(f.save(disk.path(f.name), error)) << error;
         EXPECT_EQ(QDir(QString::fromStdString(disk.path())).entryList(QDir::Files | QDir::Hidden),
                   QStringList({f.name}));

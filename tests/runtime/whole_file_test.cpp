@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "platform/runtime/ini_file.h"
-#include "support/full_disk.h"
+#include "support/small_disk.h"
 
 namespace vx::runtime {
 namespace {
@@ -82,17 +82,17 @@ TEST(WholeFileTest, AFullDiskKeepsTheOldFileAndTheWriteSaysItFailed) {
     for (const std::size_t size : {std::size_t(100), std::size_t(20'000), std::size_t(200'000)})
         for (const Writer& w : kWriters) {
             SCOPED_TRACE(std::string(w.name) + ", " + std::to_string(size) + " bytes");
-            testing::FullDisk disk("256k");
-            if (!disk.ready()) GTEST_SKIP() << disk.reason();
+            testing::SmallDisk disk;
+            VX_NEED_SMALL_DISK(disk);
             ASSERT_TRUE(disk.put("korvan.INI", kOld));
-            ASSERT_TRUE(disk.fill());
+            disk.fill();
             std::string error;
             EXPECT_FALSE(w.write(disk.path("korvan.INI"), std::string(size, 'r'), error));
             EXPECT_NE(error.find("No space"), std::string::npos) << error;
             EXPECT_EQ(readAll(disk.path("korvan.INI")), kOld);
             EXPECT_EQ(namesIn(disk.path()), QStringList({"filler", "korvan.INI"}));
             // With room again the same write goes through.
-            ASSERT_EQ(::unlink(disk.path("filler").c_str()), 0);
+            disk.free();
             EXPECT_TRUE(w.write(disk.path("korvan.INI"), std::string(size, 'r'), error)) << error;
             EXPECT_NE(readAll(disk.path("korvan.INI")), kOld);
         }
