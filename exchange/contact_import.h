@@ -135,6 +135,9 @@ public:
     // The notes as CSV: "Line", "Outcome" ("refused", "cut", "stopped", "passed over"),
     // "Reason"; then a row for each label of keptInRemarks(): "", "in Remarks", "Label: n".
     void writeReport(std::ostream& out) const;
+    // The same written whole into `path` (runtime::WholeFile): the file there stays as it
+    // was unless the whole report reached the disk. False with the reason in `error`.
+    bool saveReport(const std::string& path, std::string& error) const;
 
 private:
     enum class Outcome { Added, Updated, Skipped, Refused };

@@ -1,7 +1,6 @@
 #include "exchange/import_table.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "platform/runtime/text.h"
 

@@ -81,7 +81,8 @@ std::vector<std::string> vCardRow(const VCard& card, const VCardLayout& layout =
 class VCardTable : public ImportTable {
 public:
     explicit VCardTable(VCardFile file);
-    // Reads a file's cards (their pictures passed over); `charset` as readVCards takes it.
+    // Reads a file's cards one line at a time (the cards are held: address books are
+    // small; their pictures are passed over); `charset` as readVCards takes it.
     static VCardTable fromFile(const std::string& path, const std::string& charset = {});
 
     const std::vector<std::string>& header() const override;

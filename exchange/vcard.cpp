@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <sstream>
+#include <iterator>
 
 #include "exchange/text_encoding.h"
 #include "platform/runtime/text.h"
@@ -46,71 +46,101 @@ bool isQuotedPrintable(std::string_view line) {
     return runtime::upperAscii(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
-// A file's physical lines, read a chunk at a time.
+// A file's physical lines, read a chunk at a time; a line is never held past
+// kVCardMaxLineBytes (its rest is passed over unread, whatever its size).
 class PhysicalLines {
 public:
-    explicit PhysicalLines(std::istream& in) : m_in(in) {
-        const std::istream::pos_type at = m_in.tellg();
-        std::array<char, 2> head{};
-        m_in.read(head.data(), 2);
-        const std::string_view start(head.data(), size_t(m_in.gcount()));
-        m_in.clear();
-        m_in.seekg(at);
-        if (start == "\xFF\xFE" || start == "\xFE\xFF") {
-            m_decoder.emplace(start[0] == '\xFF' ? Encoding::Utf16Le : Encoding::Utf16Be);
-            m_raw = false;
-        }
-    }
-    // The next line without its end into `line`; false at the file's end.
-    bool next(std::string& line) {
+    enum class Got { Line, TooLong, End };
+
+    explicit PhysicalLines(std::streambuf& in) : m_in(in) {}
+    // The next line without its end into `line`; for TooLong, its first bytes only.
+    Got next(std::string& line) {
         for (;;) {
             if (m_mode == 0 && !m_buffer.empty() && (m_eof || m_buffer.size() >= 65536))
                 m_mode = m_buffer.find('\n') != std::string::npos ? 1 : 2;
             if (m_mode != 0) {
-                const size_t end = m_buffer.find(m_mode == 1 ? '\n' : '\r', m_at);
-                if (end != std::string::npos || (m_eof && m_at < m_buffer.size())) {
+                const char ending = m_mode == 1 ? '\n' : '\r';
+                const size_t end = m_buffer.find(ending, m_at);
+                if (m_skipping) {
+                    // The rest of a line too long: dropped up to its end.
+                    if (end == std::string::npos) {
+                        m_buffer.clear();
+                        m_at = 0;
+                    } else {
+                        m_at = end + 1;
+                        m_skipping = false;
+                        continue;
+                    }
+                } else if (end != std::string::npos || (m_eof && m_at < m_buffer.size())) {
                     const size_t stop = end == std::string::npos ? m_buffer.size() : end;
+                    size_t length = stop - m_at;  // without the CRs before its LF
+                    while (length > 0 && m_buffer[m_at + length - 1] == '\r') --length;
+                    if (length > kVCardMaxLineBytes) {
+                        line.assign(m_buffer, m_at, 256);
+                        m_at = stop == m_buffer.size() ? stop : stop + 1;
+                        return Got::TooLong;
+                    }
                     line.assign(m_buffer, m_at, stop - m_at);
                     m_at = stop == m_buffer.size() ? stop : stop + 1;
                     // CRLF, and the CR CR LF a phone writes, both end the line.
                     while (!line.empty() && line.back() == '\r') line.pop_back();
-                    if (m_at > 65536) {
-                        m_buffer.erase(0, m_at);
-                        m_at = 0;
-                    }
-                    return true;
+                    compact();
+                    return Got::Line;
+                } else if (m_buffer.size() - m_at > kVCardMaxLineBytes + 2) {
+                    line.assign(m_buffer, m_at, 256);
+                    m_buffer.clear();
+                    m_at = 0;
+                    m_skipping = true;
+                    return Got::TooLong;
                 }
             }
-            if (m_eof) return false;
+            if (m_eof) return Got::End;
             fill();
         }
     }
 
 private:
+    void compact() {
+        if (m_at > 65536) {
+            m_buffer.erase(0, m_at);
+            m_at = 0;
+        }
+    }
     void fill() {
         std::array<char, 65536> chunk;
-        m_in.read(chunk.data(), std::streamsize(chunk.size()));
-        const std::streamsize got = m_in.gcount();
-        const std::string_view bytes(chunk.data(), size_t(std::max<std::streamsize>(got, 0)));
+        const std::streamsize got = m_in.sgetn(chunk.data(), std::streamsize(chunk.size()));
+        std::string_view bytes(chunk.data(), size_t(std::max<std::streamsize>(got, 0)));
         if (got <= 0) m_eof = true;
-        if (m_raw) {
-            std::string_view b = bytes;
-            if (m_first && b.starts_with(kUtf8Bom)) b.remove_prefix(kUtf8Bom.size());
-            m_buffer.append(b);
-        } else {
-            m_buffer += m_decoder->decode(bytes, m_eof);
+        if (m_first && !bytes.empty()) {
+            m_first = false;
+            if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+                m_decoder.emplace(bytes[0] == '\xFF' ? Encoding::Utf16Le : Encoding::Utf16Be);
+            else if (bytes.starts_with(kUtf8Bom))
+                bytes.remove_prefix(kUtf8Bom.size());
         }
-        m_first = false;
+        // UTF-16 is made UTF-8 here; other bytes are decoded value by value.
+        if (m_decoder)
+            m_buffer += m_decoder->decode(bytes, m_eof);
+        else
+            m_buffer.append(bytes);
     }
 
-    std::istream& m_in;
+    std::streambuf& m_in;
     std::optional<Utf8Decoder> m_decoder;
-    bool m_raw = true;  // bytes as they are (decoded value by value), not UTF-16
     bool m_first = true;
     bool m_eof = false;
-    int m_mode = 0;  // 1: lines end at LF; 2: at CR (a file without LF)
+    bool m_skipping = false;  // inside a line too long
+    int m_mode = 0;           // 1: lines end at LF; 2: at CR (a file without LF)
     std::string m_buffer;
     size_t m_at = 0;
+};
+
+// A text seen as a stream, without a copy.
+struct ViewBuf : std::streambuf {
+    explicit ViewBuf(std::string_view text) {
+        char* at = const_cast<char*>(text.data());  // only read
+        setg(at, at, at + text.size());
+    }
 };
 
 bool parseLine(int number, std::string_view text, ContentLine& out) {
@@ -182,34 +212,42 @@ std::string quotedPrintable(std::string_view value) {
     return out;
 }
 
-// The value as UTF-8 (see the header), not yet unescaped; its line breaks as "\n".
-std::string decodedValue(const ContentLine& l, const std::string& fallback) {
+// How a property's value becomes text: its quoted-printable decoded first; then each
+// part, once split and unescaped, made UTF-8 (see the header), its CRs line breaks.
+struct ValueText {
     bool qp = false;
-    std::string charset;
-    for (const auto& [name, value] : l.params) {
-        if ((name == "ENCODING" || name == "TYPE") && equalsIgnoringCase(value, "QUOTED-PRINTABLE"))
-            qp = true;
-        if (name == "CHARSET") charset = runtime::trimBlanks(value);
-    }
-    std::string bytes = qp ? quotedPrintable(l.value) : l.value;
-    const bool utf8 = runtime::isValidUtf8(bytes);
-    if (!charset.empty() && !equalsIgnoringCase(charset, "UTF-8") && (qp || !utf8) &&
-        converterKnows(runtime::upperAscii(charset)))
-        bytes = toUtf8(bytes, charset);
-    else if (!utf8)
-        bytes = toUtf8(bytes, fallback.empty() ? std::string("WINDOWS-1252") : fallback);
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            out += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        } else {
-            out += bytes[i];
+    std::string charset, fallback;
+
+    ValueText(const ContentLine& l, const std::string& fileCharset) : fallback(fileCharset) {
+        for (const auto& [name, value] : l.params) {
+            if ((name == "ENCODING" || name == "TYPE") &&
+                equalsIgnoringCase(value, "QUOTED-PRINTABLE"))
+                qp = true;
+            if (name == "CHARSET") charset = runtime::upperAscii(runtime::trimBlanks(value));
         }
+        if (charset == "UTF-8" || (!charset.empty() && !converterKnows(charset))) charset.clear();
+        if (fallback.empty()) fallback = "WINDOWS-1252";
     }
-    return out;
-}
+    std::string raw(const std::string& value) const { return qp ? quotedPrintable(value) : value; }
+    std::string operator()(std::string bytes) const {
+        const bool utf8 = runtime::isValidUtf8(bytes);
+        if (!charset.empty() && (qp || !utf8))
+            bytes = toUtf8(bytes, charset);
+        else if (!utf8)
+            bytes = toUtf8(bytes, fallback);
+        if (bytes.find('\r') == std::string::npos) return bytes;
+        std::string out;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] != '\r') {
+                out += bytes[i];
+            } else {
+                out += '\n';
+                if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+            }
+        }
+        return out;
+    }
+};
 
 // The value's parts split at unescaped `separator`, each unescaped.
 std::vector<std::string> splitValue(std::string_view value, char separator) {
@@ -228,7 +266,18 @@ std::vector<std::string> splitValue(std::string_view value, char separator) {
     return parts;
 }
 
-std::string unescape(std::string_view value) { return splitValue(value, '\0').front(); }
+std::string unescape(std::string_view value) {
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            const char n = value[++i];
+            out += (n == 'n' || n == 'N') ? '\n' : n;
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
 
 std::vector<std::string> types(const ContentLine& l) {
     std::vector<std::string> out;
@@ -251,7 +300,7 @@ bool hasType(const std::vector<std::string>& types, std::string_view type) {
 }
 
 std::string part(const std::vector<std::string>& parts, size_t i) {
-    return i < parts.size() ? runtime::trimBlanks(parts[i]) : std::string();
+    return i < parts.size() ? parts[i] : std::string();
 }
 
 // 19700315, 1970-03-15 and 1970-03-15T10:00:00Z as 1970-03-15; a date without a year
@@ -266,74 +315,82 @@ std::string birthday(std::string value) {
     return value;
 }
 
+// Whether `name` is a property apply() reads; every other one's value is passed over.
+bool isRead(std::string_view name) {
+    static constexpr std::string_view kRead[] = {"VERSION", "FN",  "N",    "ORG", "TITLE", "TEL",
+                                                 "EMAIL",   "ADR", "BDAY", "URL", "NOTE"};
+    return std::any_of(std::begin(kRead), std::end(kRead),
+                       [&](std::string_view r) { return name == r; });
+}
+
 void apply(const ContentLine& l, VCard& card, const std::string& charset) {
     if (l.name == "VERSION") {
         card.version = runtime::trimBlanks(l.value);
         return;
     }
-    static const char* const kKept[] = {"FN",    "N",   "ORG",  "TITLE", "TEL",
-                                        "EMAIL", "ADR", "BDAY", "URL",   "NOTE"};
-    if (std::none_of(std::begin(kKept), std::end(kKept),
-                     [&](const char* k) { return l.name == k; }))
-        return;
-    const std::string value = decodedValue(l, charset);
+    if (!isRead(l.name)) return;
+    const ValueText text(l, charset);
+    const std::string value = text.raw(l.value);
+    auto whole = [&] { return text(unescape(value)); };
+    auto parts = [&] {
+        std::vector<std::string> out = splitValue(value, ';');
+        for (std::string& p : out) p = text(std::move(p));
+        return out;
+    };
     if (l.name == "FN") {
-        card.formattedName = runtime::trimBlanks(unescape(value));
+        card.formattedName = whole();
     } else if (l.name == "N") {
-        const auto parts = splitValue(value, ';');
-        card.familyName = part(parts, 0);
-        card.givenName = part(parts, 1);
-        card.middleName = part(parts, 2);
+        const auto p = parts();
+        card.familyName = part(p, 0);
+        card.givenName = part(p, 1);
+        card.middleName = part(p, 2);
     } else if (l.name == "ORG") {
-        const auto parts = splitValue(value, ';');
-        card.organization = part(parts, 0);
-        card.department = part(parts, 1);
+        const auto p = parts();
+        card.organization = part(p, 0);
+        card.department = part(p, 1);
     } else if (l.name == "TITLE") {
-        card.title = runtime::trimBlanks(unescape(value));
+        card.title = runtime::trimBlanks(whole());
     } else if (l.name == "TEL") {
-        std::string number = runtime::trimBlanks(unescape(value));
+        std::string number = whole();
         std::string extension;
-        // 4.0 writes a number as a tel: URI, its parameters after semicolons.
-        if (number.size() > 4 && equalsIgnoringCase(number.substr(0, 4), "tel:")) {
+        // A number is often a tel: URI, its parameters after semicolons; one marked as text
+        // is taken as written, so that a number our export wrote reads back as stored.
+        const bool asText = std::any_of(l.params.begin(), l.params.end(), [](const auto& p) {
+            return p.first == "VALUE" && equalsIgnoringCase(runtime::trimBlanks(p.second), "text");
+        });
+        if (!asText && number.size() > 4 && equalsIgnoringCase(number.substr(0, 4), "tel:")) {
             const auto uri = splitAny(number.substr(4), ';');
             number = uri.front();
             for (size_t i = 1; i < uri.size(); ++i)
                 if (equalsIgnoringCase(uri[i].substr(0, 4), "ext=")) extension = uri[i].substr(4);
         }
-        if (number.empty()) return;
         card.phones.push_back({runtime::trimBlanks(number), extension, types(l)});
     } else if (l.name == "EMAIL") {
-        std::string email = runtime::trimBlanks(unescape(value));
-        if (email.size() > 7 && equalsIgnoringCase(email.substr(0, 7), "mailto:"))
-            email.erase(0, 7);
-        if (email.empty()) return;
+        std::string email = runtime::trimBlanks(whole());
         // The preferred address leads, whatever its place in the card.
         const bool first = hasType(types(l), "pref") && !card.emails.empty();
         card.emails.insert(first ? card.emails.begin() : card.emails.end(), std::move(email));
     } else if (l.name == "ADR") {
-        const auto parts = splitValue(value, ';');
+        const auto p = parts();
         // The first component, the post office box, has no field of its own; it leads the street.
         VCard::Address a;
-        a.extended = part(parts, 1);
-        a.street = part(parts, 2);
-        if (const std::string box = part(parts, 0); !box.empty())
+        a.extended = part(p, 1);
+        a.street = part(p, 2);
+        if (const std::string box = part(p, 0); !box.empty())
             a.street = a.street.empty() ? box : box + ", " + a.street;
-        a.locality = part(parts, 3);
-        a.region = part(parts, 4);
-        a.postalCode = part(parts, 5);
-        a.country = part(parts, 6);
+        a.locality = part(p, 3);
+        a.region = part(p, 4);
+        a.postalCode = part(p, 5);
+        a.country = part(p, 6);
         a.types = types(l);
-        if (a.street.empty() && a.extended.empty() && a.locality.empty() && a.region.empty() &&
-            a.postalCode.empty() && a.country.empty())
-            return;
         card.addresses.push_back(std::move(a));
     } else if (l.name == "BDAY") {
-        card.birthday = birthday(unescape(value));
+        card.birthday = birthday(whole());
     } else if (l.name == "URL") {
-        if (std::string url = runtime::trimBlanks(unescape(value)); !url.empty())
+        if (std::string url = runtime::trimBlanks(whole()); !url.empty())
             card.urls.push_back(std::move(url));
     } else if (l.name == "NOTE") {
-        const std::string note = unescape(value);
+        const std::string note = whole();
         card.note = card.note.empty() ? note : card.note + "\n" + note;
     }
 }
@@ -357,8 +414,14 @@ std::string escape(std::string_view text, bool compound) {
 void fold(std::string& out, std::string_view line) {
     size_t limit = 75;
     while (line.size() > limit) {
+        // Back over a character's continuation bytes, at most three: bytes that are no
+        // UTF-8 are cut where they fall, or the line would never shorten.
+        auto continues = [&](size_t at) {
+            return (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80;
+        };
         size_t cut = limit;
-        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        while (cut > limit - 3 && continues(cut)) --cut;
+        if (continues(cut)) cut = limit;
         out.append(line.substr(0, cut));
         out += "\r\n ";
         line.remove_prefix(cut);
@@ -368,10 +431,21 @@ void fold(std::string& out, std::string_view line) {
     out += "\r\n";
 }
 
+// A type read from another tool's file may hold what a quoted parameter value cannot
+// (a line break, a quote) or what would split it: such a type is left out rather than
+// break the line or add one.
+bool writableType(std::string_view type) {
+    return !type.empty() && std::none_of(type.begin(), type.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F || c == '"' || c == ',' || c == '\\';
+    });
+}
+
 std::string typeParam(const std::vector<std::string>& types) {
-    if (types.empty()) return {};
     std::string joined;
-    for (const std::string& t : types) joined += (joined.empty() ? "" : ",") + t;
+    for (const std::string& t : types)
+        if (writableType(t)) joined += (joined.empty() ? "" : ",") + t;
+    if (joined.empty()) return {};
     return ";TYPE=\"" + joined + "\"";
 }
 
@@ -390,10 +464,12 @@ std::string VCard::displayName() const {
     return name;
 }
 
-VCardFile readVCards(std::istream& in, const std::string& charset) {
+VCardFile readVCards(std::streambuf& in, const std::string& charset) {
     VCardFile file;
     PhysicalLines lines(in);
     std::optional<VCard> open;
+    size_t cardBytes = 0, cardLines = 0;
+    bool cardFull = false;
     auto passOver = [&](int line, std::string why) {
         file.passedOver.emplace_back(line, std::move(why));
     };
@@ -414,12 +490,23 @@ VCardFile readVCards(std::istream& in, const std::string& charset) {
             if (open) close(number);
             open.emplace();
             open->line = number;
+            cardBytes = cardLines = 0;
+            cardFull = false;
         } else if (!open) {
             passOver(number, "outside a card (BEGIN:VCARD ... END:VCARD)");
         } else if (l.name == "END") {
             file.cards.push_back(std::move(*open));
             open.reset();
-        } else {
+        } else if (isRead(l.name) && !cardFull) {
+            // No card of an address book comes near this: what is past it is not held.
+            cardBytes += text.size();
+            if (cardBytes > kVCardMaxCardBytes || ++cardLines > kVCardMaxCardLines) {
+                cardFull = true;
+                passOver(number,
+                         "the card holds more than 4 MiB or 4096 properties: the rest "
+                         "of it is passed over");
+                return;
+            }
             apply(l, *open, charset);
         }
     };
@@ -427,35 +514,60 @@ VCardFile readVCards(std::istream& in, const std::string& charset) {
     int number = 0, logicalLine = 0;
     bool skipping = false;   // inside a picture, sound or key
     bool softBreak = false;  // the logical line is quoted-printable and ends in "="
-    while (lines.next(raw)) {
+    bool tooLong = false;    // the logical line went past kVCardMaxLineBytes
+    auto flush = [&] {
+        if (logicalLine > 0 && tooLong)
+            passOver(logicalLine, "a line longer than 1 MiB");
+        else if (logicalLine > 0)
+            take(logicalLine, logical);
+        logical.clear();
+        logicalLine = 0;
+        tooLong = softBreak = false;
+    };
+    auto append = [&](std::string_view more) {
+        if (tooLong) return;
+        if (logical.size() + more.size() > kVCardMaxLineBytes) {
+            tooLong = true;
+            logical.clear();
+        } else {
+            logical.append(more);
+        }
+    };
+    for (PhysicalLines::Got got; (got = lines.next(raw)) != PhysicalLines::Got::End;) {
         ++number;
+        const bool cut = got == PhysicalLines::Got::TooLong;
         const bool folded = !raw.empty() && (raw.front() == ' ' || raw.front() == '\t');
         if (softBreak) {
-            logical.pop_back();
-            logical += folded ? std::string_view(raw).substr(1) : std::string_view(raw);
-            softBreak = !logical.empty() && logical.back() == '=';
+            if (!tooLong) logical.pop_back();
+            if (cut) tooLong = true;
+            append(folded ? std::string_view(raw).substr(1) : std::string_view(raw));
+            softBreak = !cut && !tooLong && !logical.empty() && logical.back() == '=';
             continue;
         }
         if (folded && (skipping || logicalLine > 0)) {
-            if (!skipping) logical.append(raw, 1);
+            if (skipping) continue;
+            if (cut) tooLong = true;
+            append(std::string_view(raw).substr(1));
             continue;
         }
         // 2.1 writes a picture's base64 lines without a blank before them, up to an empty line.
         if (skipping && !raw.empty() && raw.find(':') == std::string::npos) continue;
-        if (logicalLine > 0) take(logicalLine, logical);
-        logical.clear();
-        logicalLine = 0;
+        flush();
         skipping = false;
         if (raw.empty()) continue;
         if (isBinaryProperty(raw)) {
             skipping = true;
             continue;
         }
-        logical = raw;
         logicalLine = number;
+        if (cut) {
+            tooLong = true;
+            continue;
+        }
+        logical = raw;
         softBreak = logical.back() == '=' && isQuotedPrintable(logical);
     }
-    if (logicalLine > 0) take(logicalLine, logical);
+    flush();
     if (open) close(number);
     if (file.cards.empty()) {
         file.error = "The file holds no vCard.";
@@ -465,9 +577,19 @@ VCardFile readVCards(std::istream& in, const std::string& charset) {
     return file;
 }
 
+VCardFile readVCards(std::istream& in, const std::string& charset) {
+    std::streambuf* buf = in.rdbuf();
+    if (!buf) {
+        VCardFile f;
+        f.error = "The file cannot be read.";
+        return f;
+    }
+    return readVCards(*buf, charset);
+}
+
 VCardFile readVCards(std::string_view text, const std::string& charset) {
-    std::istringstream in{std::string(text)};
-    return readVCards(in, charset);
+    ViewBuf buf(text);
+    return readVCards(buf, charset);
 }
 
 std::string writeVCard(const VCard& card) {

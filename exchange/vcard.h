@@ -64,8 +64,18 @@ struct VCardFile {
     std::vector<std::pair<int, std::string>> passedOver;
 };
 
-// Reads `in` to its end; `charset` is the encoding of a value that is not UTF-8 and
-// names no CHARSET (as the converter names it; Windows-1252 when empty).
+// No card of an address book comes near these: a line (folded lines joined) past the
+// first, or a card's properties past the others, are passed over and listed, never held.
+// The values of properties not read (PHOTO, SOUND, KEY) are passed over unheld,
+// whatever their size.
+inline constexpr size_t kVCardMaxLineBytes = size_t(1) << 20;
+inline constexpr size_t kVCardMaxCardBytes = size_t(4) << 20;
+inline constexpr size_t kVCardMaxCardLines = 4096;
+
+// Reads `in` from its position to its end, holding one line at a time; `charset` is the
+// encoding of a value that is not UTF-8 and names no CHARSET (as the converter names it;
+// Windows-1252 when empty).
+VCardFile readVCards(std::streambuf& in, const std::string& charset = {});
 VCardFile readVCards(std::istream& in, const std::string& charset = {});
 // The same over a whole text.
 VCardFile readVCards(std::string_view text, const std::string& charset = {});
@@ -73,7 +83,8 @@ VCardFile readVCards(std::string_view text, const std::string& charset = {});
 // One card as version 4.0 writes it: CRLF line ends, lines folded at 75 bytes (never
 // inside a UTF-8 character), FN always (the company for a card without a name), N (from
 // the parts known, else from the name as a whole), BDAY when known, TEL as text with
-// its types.
+// its types (a type a parameter cannot hold, such as one with a quote or a line break,
+// is left out).
 std::string writeVCard(const VCard& card);
 
 }  // namespace vx::exchange
