@@ -143,6 +143,11 @@ private:
         }
     }
 
+    bool headerless() const {
+        const auto* csv = dynamic_cast<const CsvTable*>(m_table.get());
+        return csv && csv->headerless();
+    }
+
     // The file read again in the encoding the user chose.
     void chooseEncoding(const std::string& name) {
         if (m_path.empty() || name == m_encoding) return;
@@ -294,7 +299,9 @@ private:
                            ? "The file cannot be imported: " + q(m_table->error())
                        : proposed ? QString("The file is not UTF-8: it is read as Windows-1252. "
                                             "If the preview shows it wrong, choose its encoding.")
-                                  : QString());
+                       : headerless() ? QString("The file has no header row: its columns are "
+                                                "guessed from what they hold. Check them.")
+                                      : QString());
     }
 
     void showPreview() {

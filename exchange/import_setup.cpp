@@ -1,5 +1,7 @@
 #include "exchange/import_setup.h"
 
+#include <map>
+
 #include "exchange/contact_export.h"
 #include "platform/runtime/ini_file.h"
 #include "platform/runtime/text.h"
@@ -49,6 +51,39 @@ int readChoice(const runtime::IniFile& ini, const char* key, int count, int fall
 
 }  // namespace
 
+std::vector<int> guessFromValues(size_t columns, const data::FileDef& def,
+                                 const std::vector<std::vector<std::string>>& sample) {
+    std::vector<int> mapping(columns, kRemarksColumn);
+    auto field = [&](const char* column) { return def.indexOf(def.prefix + ":" + column); };
+    // Each kind's fields, taken in turn by the columns that hold it.
+    std::map<ValueKind, std::vector<int>> free = {
+        {ValueKind::Email, {field("EMAIL")}},
+        {ValueKind::Phone, {field("TP1"), field("TP2"), field("FAX")}},
+        {ValueKind::Date, {field("DOB")}},
+        {ValueKind::Zip, {field("ZIP")}},
+        {ValueKind::State, {field("STATE")}},
+        {ValueKind::Name, {field("CONTACT")}},
+    };
+    for (size_t c = 0; c < columns; ++c) {
+        std::map<ValueKind, int> counts;
+        int filled = 0;
+        for (const auto& row : sample) {
+            const ValueKind k = c < row.size() ? valueKind(row[c]) : ValueKind::Empty;
+            if (k == ValueKind::Empty) continue;
+            ++filled;
+            ++counts[k];
+        }
+        for (auto& [kind, fields] : free) {
+            // Most of what the column holds, and a field of that kind still free.
+            if (filled == 0 || counts[kind] * 2 <= filled || fields.empty()) continue;
+            if (fields.front() >= 0) mapping[c] = fields.front();
+            fields.erase(fields.begin());
+            break;
+        }
+    }
+    return mapping;
+}
+
 void guessOptions(ImportTable& table, ImportOptions& options) {
     constexpr int kSampleRows = 100;
     const data::FileDef& def = data::fileDef(options.target);
@@ -60,6 +95,8 @@ void guessOptions(ImportTable& table, ImportOptions& options) {
     }
     table.rewind();
     options.mapping = guessMapping(table.header(), def, sample);
+    if (const auto* csv = dynamic_cast<const CsvTable*>(&table); csv && csv->headerless())
+        options.mapping = guessFromValues(table.header().size(), def, sample);
     std::vector<std::string_view> dates;
     for (size_t c = 0; c < options.mapping.size(); ++c) {
         const int f = options.mapping[c];

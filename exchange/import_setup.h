@@ -22,10 +22,18 @@ struct PreviewRow {
     std::vector<std::string> kept;  // the labels of the values kept in Remarks
 };
 
-// The mapping guessed for `table`'s header and first rows (guessMapping), and the date
-// order its first rows propose for the date fields mapped, when they tell one
-// (proposeDateOrder). The table is rewound first and after.
+// The mapping guessed for `table`'s header and first rows (guessMapping; for a CSV file
+// without a header, from what its columns hold: guessFromValues), and the date order its
+// first rows propose for the date fields mapped, when they tell one (proposeDateOrder).
+// The table is rewound first and after.
 void guessOptions(ImportTable& table, ImportOptions& options);
+
+// For a file without a header: a column that holds mostly e-mail addresses is the
+// e-mail, phone numbers Ph1, Ph2 and the fax in turn, dates the date of birth, zip codes
+// the zip, state codes or names the state, people's names the contact; any other goes
+// to Remarks.
+std::vector<int> guessFromValues(size_t columns, const data::FileDef& def,
+                                 const std::vector<std::vector<std::string>>& sample);
 
 // The first `rows` rows of `table` through `options` (the table is rewound first and
 // after). Nothing is written.

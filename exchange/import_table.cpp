@@ -1,12 +1,25 @@
 #include "exchange/import_table.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
+#include "exchange/region_codes.h"
 #include "platform/runtime/text.h"
 
 namespace vx::exchange {
 
 CsvTable::CsvTable(const std::string& path, CsvFormat format) : m_path(path), m_format(format) {
+    rewind();
+    const bool data = std::any_of(m_header.begin(), m_header.end(), [](const std::string& v) {
+        const ValueKind k = valueKind(v);
+        return k == ValueKind::Email || k == ValueKind::Phone || k == ValueKind::Date;
+    });
+    if (data) setHeaderless(true);
+}
+
+void CsvTable::setHeaderless(bool on) {
+    m_headerless = on;
     rewind();
 }
 
@@ -29,12 +42,24 @@ bool CsvTable::rewind() {
         return false;
     }
     m_openError.reset();
-    if (s == CsvReader::Status::Row) m_header = std::move(head.fields);
+    m_first.reset();
+    if (s == CsvReader::Status::Row && m_headerless) {
+        for (size_t c = 0; c < head.fields.size(); ++c)
+            m_header.push_back("Column " + std::to_string(c + 1));
+        m_first = std::move(head);
+    } else if (s == CsvReader::Status::Row) {
+        m_header = std::move(head.fields);
+    }
     return true;
 }
 
 ImportTable::Status CsvTable::next(CsvRow& row) {
     if (!m_reader || m_openError) return Status::Error;
+    if (m_first) {
+        row = std::move(*m_first);
+        m_first.reset();
+        return Status::Row;
+    }
     switch (m_reader->next(row)) {
         case CsvReader::Status::Row:
             return Status::Row;
@@ -55,6 +80,53 @@ const std::string& CsvTable::error() const {
     if (m_openError) return *m_openError;
     static const std::string none;
     return m_reader ? m_reader->error() : none;
+}
+
+ValueKind valueKind(std::string_view value) {
+    const std::string_view v = runtime::blanksTrimmed(value);
+    if (v.empty()) return ValueKind::Empty;
+    auto only = [&](const char* allowed) {
+        return std::all_of(v.begin(), v.end(), [&](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) || std::strchr(allowed, c);
+        });
+    };
+    const size_t digits = size_t(std::count_if(
+        v.begin(), v.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }));
+    if (const size_t at = v.find('@'); at != std::string_view::npos && at > 0 &&
+                                       v.find('.', at) != std::string_view::npos &&
+                                       v.find(' ') == std::string_view::npos)
+        return ValueKind::Email;
+    // 12/31/1999, 31.12.99, 1999-12-31: three runs of digits.
+    if (only("/.-") && digits >= 4 && digits <= 8 && v.find_first_of("/.-") != 0) {
+        const size_t seps = size_t(std::count_if(
+            v.begin(), v.end(), [](char c) { return c == '/' || c == '.' || c == '-'; }));
+        if (seps == 2 && v.find_first_of("/.") != std::string_view::npos) return ValueKind::Date;
+        if (seps == 2 && v.size() == 10 && v[4] == '-' && v[7] == '-') return ValueKind::Date;
+    }
+    if ((digits == 5 && v.size() == 5) || (digits == 9 && v.size() == 10 && v[5] == '-'))
+        return ValueKind::Zip;
+    if (only(" ()+-./") && digits >= 7) return ValueKind::Phone;
+    if (regionCode(v)) return ValueKind::State;
+    // Two to four words of letters, each beginning in upper case: a person's name.
+    size_t words = 0;
+    bool name = true, start = true;
+    for (const char c : v) {
+        if (c == ' ') {
+            start = true;
+            continue;
+        }
+        if (start) {
+            ++words;
+            if (std::islower(static_cast<unsigned char>(c)) ||
+                std::isdigit(static_cast<unsigned char>(c)))
+                name = false;
+            start = false;
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            name = false;
+        }
+    }
+    if (name && words >= 2 && words <= 4) return ValueKind::Name;
+    return ValueKind::Other;
 }
 
 namespace {

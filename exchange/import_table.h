@@ -39,8 +39,13 @@ public:
 class CsvTable : public ImportTable {
 public:
     // Opens `path`; when it cannot be opened or its header cannot be read, error() says
-    // why (and header() is empty).
+    // why (and header() is empty). A first record that looks like data (an e-mail
+    // address, a phone number or a date in it: no header names one) is taken as a row,
+    // under the header "Column 1", "Column 2", ...
     CsvTable(const std::string& path, CsvFormat format);
+    // Whether the file has no header row; set to take the first record as a header or not.
+    bool headerless() const { return m_headerless; }
+    void setHeaderless(bool on);
 
     const std::vector<std::string>& header() const override { return m_header; }
     Status next(CsvRow& row) override;
@@ -58,7 +63,13 @@ private:
     std::vector<std::string> m_header;
     std::optional<std::string> m_openError;
     int m_openErrorLine = 0;
+    bool m_headerless = false;
+    std::optional<CsvRow> m_first;  // a headerless file's first row, not yet given
 };
+
+// What a value looks like, for a file without a header: its column is guessed from it.
+enum class ValueKind { Empty, Email, Phone, Date, Zip, State, Name, Other };
+ValueKind valueKind(std::string_view value);
 
 // How many of each kind the cards of a file hold at most: each has its columns.
 struct VCardLayout {

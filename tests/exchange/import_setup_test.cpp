@@ -128,3 +128,31 @@ TEST_F(ImportFilesOnAFullDisk, TheMappingAndTheReportKeepTheOldFileAndSayWhy) {
                   QStringList({f.name}));
     }
 }
+
+TEST(ImportSetup, AFileWithoutAHeaderIsReadWholeAndItsColumnsGuessedFromWhatTheyHold) {
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/noheader.csv";
+    std::ofstream(path, std::ios::binary)
+        << "Ann Smith,Acme Tools,ann@acme.example,(555) 010-1000,555-010-1001,IL,62701,"
+           "03/15/1970,likes mornings\r\n"
+        << "Bob Jones,Beta Ltd,bob@beta.example,555-010-2000,,NY,10001-2345,,\r\n";
+    CsvTable table = openCsv(path);
+    EXPECT_TRUE(table.headerless());
+    ASSERT_EQ(table.header().size(), 9u);
+    EXPECT_EQ(table.header()[0], "Column 1");
+    ImportOptions options;
+    guessOptions(table, options);
+    namespace con = data::con;
+    constexpr int R = kRemarksColumn;
+    EXPECT_EQ(options.mapping, (std::vector<int>{con::CONTACT, R, con::EMAIL, con::TP1, con::TP2,
+                                                 con::STATE, con::ZIP, con::DOB, R}));
+    // The first line is a row, not a header.
+    const auto rows = previewRows(table, options, 5);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].line, 1);
+    EXPECT_EQ(rows[0].values[2], "ann@acme.example");
+    // A header row is still a header.
+    CsvTable headed = openCsv(fixture("contacts.csv"));
+    EXPECT_FALSE(headed.headerless());
+    EXPECT_EQ(headed.header()[0], "Company");
+}
