@@ -96,7 +96,9 @@ bool prepareRow(const CsvRow& row, const std::vector<std::string>& header,
             if (!value.empty()) part += (part.empty() ? "" : " ") + std::string(value);
             continue;
         }
-        if (f < 0 || f >= def.columnCount()) continue;
+        // An empty cell leaves the field as it is: empty, or what another column gave it
+        // (a phone's extension split off before its own column).
+        if (f < 0 || f >= def.columnCount() || value.empty()) continue;
         std::string_view text = row.fields[c];
         std::string number, extension;
         // A phone's extension goes to the extension field beside it, unless that has one.
@@ -105,7 +107,9 @@ bool prepareRow(const CsvRow& row, const std::vector<std::string>& header,
             buffer.text(extField).empty() &&
             setFieldFromText(buffer, extField, extension, options.dateOrder, TooLong::Keep).ok)
             text = number;
-        const FieldResult r = setFieldFromText(buffer, f, text, options.dateOrder, options.tooLong);
+        const bool quoted = c < row.quoted.size() && row.quoted[c];
+        const FieldResult r =
+            setFieldFromText(buffer, f, text, options.dateOrder, options.tooLong, quoted);
         if (r.ok) {
             if (r.cut) notes.cuts.push_back("column " + std::to_string(c + 1) + ": " + r.reason);
             continue;

@@ -121,6 +121,7 @@ CsvReader::Status CsvReader::fail(int line, std::string reason) {
 CsvReader::Status CsvReader::next(CsvRow& row) {
     if (m_failed) return Status::Error;
     row.fields.clear();
+    row.quoted.clear();
     // Lines holding nothing are no records.
     for (int c = peek(); c == '\n' || c == '\r'; c = peek()) {
         get();
@@ -178,6 +179,7 @@ CsvReader::Status CsvReader::next(CsvRow& row) {
             if (c == '\r' && peek() == '\n') get();
             if (c != kEnd) ++m_line;
             row.fields.push_back(std::move(field));
+            row.quoted.push_back(wasQuoted);
             return Status::Row;
         }
         if (c == delimiter) {
@@ -188,6 +190,7 @@ CsvReader::Status CsvReader::next(CsvRow& row) {
             recordBytes += field.size();
             room = std::min(kCsvMaxFieldBytes, kCsvMaxRecordBytes - recordBytes);
             row.fields.push_back(std::move(field));
+            row.quoted.push_back(wasQuoted);
             field.clear();
             wasQuoted = false;
             atStart = true;

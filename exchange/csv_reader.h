@@ -28,6 +28,8 @@ namespace vx::exchange {
 struct CsvRow {
     int line = 0;
     std::vector<std::string> fields;
+    // Per field, whether it was in quotes: its blanks are then meant (CSV only).
+    std::vector<bool> quoted;
 };
 
 // No address book writes a field of a megabyte (a note runs to a few KiB) or a record

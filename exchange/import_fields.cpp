@@ -406,10 +406,14 @@ std::vector<int> guessMapping(const std::vector<std::string>& header, const data
 }
 
 FieldResult setFieldFromText(data::RecordBuffer& buffer, int field, std::string_view input,
-                             DateOrder order, TooLong tooLong) {
+                             DateOrder order, TooLong tooLong, bool quoted) {
     const data::FieldDef& fd = buffer.def().field(field);
     // A view of the cell, not a copy: most cells go into the record as they are.
-    const std::string_view text = fd.isMemo() ? input : runtime::blanksTrimmed(input);
+    std::string_view text = fd.isMemo() ? input : runtime::blanksTrimmed(input);
+    if (quoted && fd.type == FieldType::Text && !isPhoneField(fd) && !text.empty()) {
+        // Leading blanks in quotes are meant; trailing ones a text never stores.
+        text = input.substr(0, size_t(text.data() - input.data()) + text.size());
+    }
     switch (fd.type) {
         case FieldType::Text:
         case FieldType::Memo: {

@@ -79,8 +79,10 @@ struct FieldResult {
     std::string reason;
 };
 
-// Sets `field` of `buffer` from `text` as described above.
+// Sets `field` of `buffer` from `text` as described above; `quoted` (a CSV field in
+// quotes, whose blanks are meant, as the export writes a text with leading blanks) keeps
+// a text's leading blanks.
 FieldResult setFieldFromText(data::RecordBuffer& buffer, int field, std::string_view text,
-                             DateOrder order, TooLong tooLong);
+                             DateOrder order, TooLong tooLong, bool quoted = false);
 
 }  // namespace vx::exchange

@@ -277,6 +277,8 @@ ImportTable::Status VCardTable::next(CsvRow& row) {
     const VCard& card = m_file.cards[m_at++];
     row.line = card.line;
     row.fields = vCardRow(card, m_layout);
+    // A card's values are as its writer meant them, leading blanks too.
+    row.quoted.assign(row.fields.size(), true);
     return Status::Row;
 }
 
