@@ -4,9 +4,10 @@
 // take whole. The window (the mapping step, progress, the end counts) binds to this.
 //
 // Every row is first made into a record away from the file: each mapped column's text
-// set into its field (import_fields.h). A row with a value that does not fit is refused
-// (or, as chosen, a text too long is cut) and listed with its line and reason; nothing
-// of a refused row is written. The row is then matched with the records already there
+// set into its field (import_fields.h), and what has no field or does not fit kept in
+// the record's Remarks (prepareRow; or, as chosen, a text too long is cut). Only a row
+// that names no contact is refused, listed with its line and reason; nothing of a
+// refused row is written. The row is then matched with the records already there
 // by the chosen rule: by number; by phone (Ph1's digits); by e-mail (case and
 // surrounding blanks ignored); or by company and name (looked up through the company's
 // key, or the name's for a row without a company, without case and surrounding blanks;
