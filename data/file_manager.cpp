@@ -117,6 +117,20 @@ Outcome FileManager::reserveNumber() {
     // time a try that lost it is not yet a failed add.
     const auto counting =
         std::chrono::steady_clock::now() + std::chrono::seconds(kLockRecoverySeconds);
+    std::vector<storage::DataFile*> children;
+    std::vector<FileManager*> opened;
+    struct Closer {
+        std::vector<FileManager*>& fms;
+        ~Closer() {
+            for (auto* fm : fms) fm->close();
+        }
+    } closer{opened};
+    // The child told why it cannot be opened; without it the numbers it carries are unknown.
+    if (Error ce = childFiles(children, opened); !ce.ok()) {
+        m_lastError = ce;
+        return Outcome::Failed;
+    }
+    const int numbered = m_def.keys[size_t(key)].autoNumberField();
     for (int failedAdds = 0;;) {
         auto copy = m_buffer.snapshot();
         Error e;
@@ -129,12 +143,25 @@ Outcome FileManager::reserveNumber() {
             e = tx.beginError();
             if (e.ok()) {
                 m_buffer.restore(copy);
-                e = Numbering(m_def, *m_file).addNumbered(m_buffer, &readFailed);
+                Numbering numbering(m_def, *m_file);
+                for (size_t i = 0; i < m_reservationChildren.size(); ++i) {
+                    const ReservationChild& c = m_reservationChildren[i];
+                    const FileDef& cd = c.fm->def();
+                    if (c.links.size() != 1 || c.links[0].first != numbered ||
+                        cd.keys[size_t(c.key)].components.size() != 1)
+                        continue;
+                    const int field = c.links[0].second;
+                    numbering.alsoAvoid(
+                        {children[i], &cd, field, c.key, cd.field(field).isTextual()});
+                }
+                e = numbering.addNumbered(m_buffer, &readFailed);
                 if (e.ok()) e = tx.commit();
             }
         }
         if (e.ok()) {
             m_reservations.push_back({m_buffer.record(), {m_buffer.record().version}});
+            watchChildren(1);
+            noteAdded(m_buffer.record());
             return Outcome::Ok;
         }
         m_buffer.restore(copy);
@@ -160,6 +187,45 @@ bool FileManager::reserved(storage::Position position) const {
 void FileManager::rewritten(const storage::Record& rec) {
     for (Reservation& r : m_reservations)
         if (r.record.position == rec.position) r.versions.push_back(rec.version);
+    noteRewritten(rec);
+}
+
+void FileManager::watchChildren(int delta) {
+    for (const ReservationChild& c : m_reservationChildren) {
+        c.fm->m_watchers += delta;
+        if (c.fm->m_watchers <= 0) {
+            c.fm->m_watchers = 0;
+            c.fm->m_added.clear();
+        }
+    }
+}
+
+void FileManager::eraseReservation(std::vector<Reservation>::iterator it) {
+    m_reservations.erase(it);
+    watchChildren(-1);
+}
+
+void FileManager::noteAdded(const storage::Record& rec) {
+    if (m_watchers > 0) m_added.push_back({rec.position, {rec.version}});
+}
+
+void FileManager::noteRewritten(const storage::Record& rec) {
+    for (Added& a : m_added)
+        if (a.position == rec.position) a.versions.push_back(rec.version);
+}
+
+Error FileManager::childFiles(std::vector<storage::DataFile*>& files,
+                              std::vector<FileManager*>& opened) {
+    for (const ReservationChild& c : m_reservationChildren) {
+        if (c.fm->users() == 0) {
+            c.fm->open();
+            opened.push_back(c.fm);
+        }
+        storage::DataFile* f = c.fm->file();
+        if (!f) return c.fm->lastError().ok() ? Error{storage::FileNotOpen, {}} : c.fm->lastError();
+        files.push_back(f);
+    }
+    return {};
 }
 
 void FileManager::addReservationChild(FileManager& child, int childKey,
@@ -180,15 +246,7 @@ Error FileManager::giveBack(const Reservation& r) {
             for (auto* fm : fms) fm->close();
         }
     } closer{opened};
-    for (const ReservationChild& c : m_reservationChildren) {
-        if (c.fm->users() == 0) {
-            c.fm->open();
-            opened.push_back(c.fm);
-        }
-        storage::DataFile* f = c.fm->file();
-        if (!f) return c.fm->lastError().ok() ? Error{storage::FileNotOpen, {}} : c.fm->lastError();
-        files.push_back(f);
-    }
+    if (Error ce = childFiles(files, opened); !ce.ok()) return ce;
 
     storage::Transaction tx(m_db, files);
     if (!tx.beginError().ok()) return tx.beginError();
@@ -205,13 +263,21 @@ Error FileManager::giveBack(const Reservation& r) {
     for (const ReservationChild& c : m_reservationChildren) {
         storage::DataFile* f = c.fm->m_file;
         RecordBuffer at(c.fm->def());
-        at.clear();
         for (auto [parentField, childField] : c.links) assign(at, childField, parent, parentField);
-        for (;;) {
+        // Only what this station added while the number was pending, and only while it is
+        // still that record (the version) and still under the number (the link).
+        for (const Added& a : c.fm->m_added) {
             storage::Record found;
-            e = f->get(c.key, at.record(), found);
-            if (e.code == storage::RecordNotAvailable) break;
+            e = f->reget(a.position, found);
+            if (e.code == storage::RecordNotAvailable) continue;
             if (!e.ok()) return e;
+            if (std::find(a.versions.begin(), a.versions.end(), found.version) == a.versions.end())
+                continue;
+            bool under = true;
+            for (auto [parentField, childField] : c.links)
+                under = under &&
+                        found.values[size_t(childField)] == at.record().values[size_t(childField)];
+            if (!under) continue;
             if (e = f->remove(found); !e.ok()) return e;
         }
     }
@@ -233,7 +299,7 @@ Outcome FileManager::cancelReservation(const storage::Record& held) {
     for (int attempt = 0; attempt < kGiveBackAttempts; ++attempt) {
         e = giveBack(*it);
         if (e.ok()) {
-            m_reservations.erase(it);
+            eraseReservation(it);
             return Outcome::Ok;
         }
     }
@@ -262,10 +328,15 @@ Outcome FileManager::insert() {
         e = m_file->add(rec);
     }
     if (e.ok()) {
-        if (overReservation)
-            std::erase_if(m_reservations, [&rec](const Reservation& r) {
-                return r.record.position == rec.position;
-            });
+        if (overReservation) {
+            noteRewritten(rec);
+            auto it = std::find_if(
+                m_reservations.begin(), m_reservations.end(),
+                [&rec](const Reservation& r) { return r.record.position == rec.position; });
+            if (it != m_reservations.end()) eraseReservation(it);
+        } else {
+            noteAdded(rec);
+        }
         return Outcome::Ok;
     }
     if (e.code == storage::CreatesDuplicateKey) {

@@ -71,8 +71,15 @@ public:
     Outcome reserveNumber();
     bool reservationPending() const { return !m_reservations.empty(); }
     bool reserved(storage::Position position) const;
+    // The numbers are also past every number the children (addReservationChild) carry
+    // for their link, or passed over one by one where the child's key orders them as
+    // text: a new record never takes on the children of one that was deleted or that
+    // another tool numbered.
+    //
     // Gives back the reservation at `held`'s position: in one transaction, deletes the
-    // records that children of this file (addReservationChild) added under its number,
+    // records that children of this file (addReservationChild) added at this station
+    // under its number while it was pending (each by its position and a version this
+    // station gave it: one another station or tool wrote under the number stays),
     // and the reserved record itself, but only while it still is the record that was
     // reserved (same position, and the version it was added with, this file manager
     // wrote, or `held` carries, as a form's button writing it directly leaves it: another
@@ -143,6 +150,25 @@ private:
     std::vector<ReservationChild> m_reservationChildren;
     // One attempt at giving back `r`: Ok when done (or nothing of it is left to delete).
     storage::Error giveBack(const Reservation& r);
+    // The children's files, open on disk (one nobody has open is opened and listed in
+    // `opened`, for the caller to close); an error when one cannot be opened.
+    storage::Error childFiles(std::vector<storage::DataFile*>& files,
+                              std::vector<FileManager*>& opened);
+    // A reservation begins or ends: the children note what they add meanwhile.
+    void watchChildren(int delta);
+    void eraseReservation(std::vector<Reservation>::iterator it);
+
+    // As a child: the records this station added while a parent's reservation was
+    // pending, with every version it gave them, so that giving the parent's number back
+    // takes these and nothing else.
+    struct Added {
+        storage::Position position;
+        std::vector<std::int64_t> versions;
+    };
+    std::vector<Added> m_added;
+    int m_watchers = 0;
+    void noteAdded(const storage::Record& rec);
+    void noteRewritten(const storage::Record& rec);
     storage::Error m_lastError;
 };
 
