@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "data/numbering.h"
-
 namespace vx::data {
 
 using storage::Error;
@@ -32,6 +30,11 @@ void FileManager::close() {
     if (--m_users == 0 && m_file) {
         if (!m_reservations.empty()) cancelReservation();
         m_file->close();
+    }
+    if (m_users == 0) {
+        std::vector<FileManager*> held;
+        held.swap(m_heldChildren);
+        for (FileManager* fm : held) fm->close();
     }
 }
 
@@ -117,20 +120,15 @@ Outcome FileManager::reserveNumber() {
     // time a try that lost it is not yet a failed add.
     const auto counting =
         std::chrono::steady_clock::now() + std::chrono::seconds(kLockRecoverySeconds);
+    // A child nobody had open stays open until this file's last close: opening a file
+    // for every reservation would cost more than the reservation.
     std::vector<storage::DataFile*> children;
-    std::vector<FileManager*> opened;
-    struct Closer {
-        std::vector<FileManager*>& fms;
-        ~Closer() {
-            for (auto* fm : fms) fm->close();
-        }
-    } closer{opened};
+    Error ce = childFiles(children, m_heldChildren);
     // The child told why it cannot be opened; without it the numbers it carries are unknown.
-    if (Error ce = childFiles(children, opened); !ce.ok()) {
+    if (!ce.ok()) {
         m_lastError = ce;
         return Outcome::Failed;
     }
-    const int numbered = m_def.keys[size_t(key)].autoNumberField();
     for (int failedAdds = 0;;) {
         auto copy = m_buffer.snapshot();
         Error e;
@@ -144,16 +142,7 @@ Outcome FileManager::reserveNumber() {
             if (e.ok()) {
                 m_buffer.restore(copy);
                 Numbering numbering(m_def, *m_file);
-                for (size_t i = 0; i < m_reservationChildren.size(); ++i) {
-                    const ReservationChild& c = m_reservationChildren[i];
-                    const FileDef& cd = c.fm->def();
-                    if (c.links.size() != 1 || c.links[0].first != numbered ||
-                        cd.keys[size_t(c.key)].components.size() != 1)
-                        continue;
-                    const int field = c.links[0].second;
-                    numbering.alsoAvoid(
-                        {children[i], &cd, field, c.key, cd.field(field).isTextual()});
-                }
+                avoidChildNumbers(numbering);
                 e = numbering.addNumbered(m_buffer, &readFailed);
                 if (e.ok()) e = tx.commit();
             }
@@ -188,6 +177,23 @@ void FileManager::rewritten(const storage::Record& rec) {
     for (Reservation& r : m_reservations)
         if (r.record.position == rec.position) r.versions.push_back(rec.version);
     noteRewritten(rec);
+}
+
+bool FileManager::avoidChildNumbers(Numbering& numbering) {
+    const int key = m_def.autoNumberKey();
+    if (key < 0) return true;
+    const int numbered = m_def.keys[size_t(key)].autoNumberField();
+    for (const ReservationChild& c : m_reservationChildren) {
+        const FileDef& cd = c.fm->def();
+        if (c.links.size() != 1 || c.links[0].first != numbered ||
+            cd.keys[size_t(c.key)].components.size() != 1)
+            continue;
+        storage::DataFile* f = c.fm->file();
+        if (!f) return false;
+        const int field = c.links[0].second;
+        numbering.alsoAvoid({f, &cd, field, c.key, cd.field(field).isTextual()});
+    }
+    return true;
 }
 
 void FileManager::watchChildren(int delta) {

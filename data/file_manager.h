@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/data_messages.h"
+#include "data/numbering.h"
 #include "data/record_buffer.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/storage/database.h"
@@ -73,8 +74,8 @@ public:
     bool reserved(storage::Position position) const;
     // The numbers are also past every number the children (addReservationChild) carry
     // for their link, or passed over one by one where the child's key orders them as
-    // text: a new record never takes on the children of one that was deleted or that
-    // another tool numbered.
+    // text (avoidChildNumbers): a new record never takes on the children of one that was
+    // deleted or that another tool numbered.
     //
     // Gives back the reservation at `held`'s position: in one transaction, deletes the
     // records that children of this file (addReservationChild) added at this station
@@ -152,8 +153,12 @@ private:
     storage::Error giveBack(const Reservation& r);
     // The children's files, open on disk (one nobody has open is opened and listed in
     // `opened`, for the caller to close); an error when one cannot be opened.
+    // m_heldChildren: those a reservation opened, closed at this file's last close.
     storage::Error childFiles(std::vector<storage::DataFile*>& files,
                               std::vector<FileManager*>& opened);
+    // Has `numbering` (of this file) pass over the numbers the children carry for their
+    // link. The children must be open on disk (childFiles); false when one is not.
+    bool avoidChildNumbers(Numbering& numbering);
     // A reservation begins or ends: the children note what they add meanwhile.
     void watchChildren(int delta);
     void eraseReservation(std::vector<Reservation>::iterator it);
@@ -167,6 +172,7 @@ private:
     };
     std::vector<Added> m_added;
     int m_watchers = 0;
+    std::vector<FileManager*> m_heldChildren;
     void noteAdded(const storage::Record& rec);
     void noteRewritten(const storage::Record& rec);
     storage::Error m_lastError;
