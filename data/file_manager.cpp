@@ -120,15 +120,8 @@ Outcome FileManager::reserveNumber() {
     // time a try that lost it is not yet a failed add.
     const auto counting =
         std::chrono::steady_clock::now() + std::chrono::seconds(kLockRecoverySeconds);
-    // A child nobody had open stays open until this file's last close: opening a file
-    // for every reservation would cost more than the reservation.
-    std::vector<storage::DataFile*> children;
-    Error ce = childFiles(children, m_heldChildren);
     // The child told why it cannot be opened; without it the numbers it carries are unknown.
-    if (!ce.ok()) {
-        m_lastError = ce;
-        return Outcome::Failed;
-    }
+    if (!openChildren()) return Outcome::Failed;
     for (int failedAdds = 0;;) {
         auto copy = m_buffer.snapshot();
         Error e;
@@ -142,8 +135,9 @@ Outcome FileManager::reserveNumber() {
             if (e.ok()) {
                 m_buffer.restore(copy);
                 Numbering numbering(m_def, *m_file);
-                avoidChildNumbers(numbering);
-                e = numbering.addNumbered(m_buffer, &readFailed);
+                e = avoidChildNumbers(numbering)
+                        ? numbering.addNumbered(m_buffer, &readFailed)
+                        : Error{storage::FileNotOpen, "a child file is not open"};
                 if (e.ok()) e = tx.commit();
             }
         }
@@ -179,6 +173,15 @@ void FileManager::rewritten(const storage::Record& rec) {
     noteRewritten(rec);
 }
 
+bool FileManager::openChildren() {
+    // A child nobody had open stays open until this file's last close: opening a file
+    // for every reservation would cost more than the reservation.
+    std::vector<storage::DataFile*> children;
+    Error e = childFiles(children, m_heldChildren);
+    if (!e.ok()) m_lastError = e;
+    return e.ok();
+}
+
 bool FileManager::avoidChildNumbers(Numbering& numbering) {
     const int key = m_def.autoNumberKey();
     if (key < 0) return true;
@@ -188,8 +191,8 @@ bool FileManager::avoidChildNumbers(Numbering& numbering) {
         if (c.links.size() != 1 || c.links[0].first != numbered ||
             cd.keys[size_t(c.key)].components.size() != 1)
             continue;
-        storage::DataFile* f = c.fm->file();
-        if (!f) return false;
+        storage::DataFile* f = c.fm->m_file;
+        if (!f || !f->isOpen()) return false;
         const int field = c.links[0].second;
         numbering.alsoAvoid({f, &cd, field, c.key, cd.field(field).isTextual()});
     }

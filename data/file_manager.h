@@ -100,6 +100,14 @@ public:
     // a reserved record's values go with it when its number is given back.
     void addReservationChild(FileManager& child, int childKey,
                              std::vector<std::pair<int, int>> links);
+    // For the other ways of numbering a record of this file (the imports, the transfer),
+    // the children's numbers as a reservation reads them: openChildren() before the
+    // write transaction (a file cannot join the connection inside one) opens each child
+    // on disk, one nobody has open until this file's last close; false after the
+    // message of one that cannot be opened. avoidChildNumbers() then has `numbering` (of
+    // this file) pass over the numbers they carry; false when one is not open.
+    bool openChildren();
+    bool avoidChildNumbers(Numbering& numbering);
     // Writes the buffer: over the reserved record if the buffer holds a pending
     // reservation's position, else as a new record. A duplicate names the first key, in
     // registration order, it breaks.
@@ -156,9 +164,6 @@ private:
     // m_heldChildren: those a reservation opened, closed at this file's last close.
     storage::Error childFiles(std::vector<storage::DataFile*>& files,
                               std::vector<FileManager*>& opened);
-    // Has `numbering` (of this file) pass over the numbers the children carry for their
-    // link. The children must be open on disk (childFiles); false when one is not.
-    bool avoidChildNumbers(Numbering& numbering);
     // A reservation begins or ends: the children note what they add meanwhile.
     void watchChildren(int delta);
     void eraseReservation(std::vector<Reservation>::iterator it);
