@@ -68,15 +68,13 @@ public:
     // Numbers the record in the buffer with the next free value of the auto-number key
     // (through the numbering service) and adds it at once; the reservation is then
     // pending, under the record's position, which the buffer now holds. Several may be
-    // pending at once, one for each insert form open.
+    // pending at once, one for each insert form open. The number is also past every
+    // number the children (addReservationChild) carry for their link, or passed over one
+    // by one where the child's key orders them as text (avoidChildNumbers): a new record
+    // never takes on the children of one that was deleted or that another tool numbered.
     Outcome reserveNumber();
     bool reservationPending() const { return !m_reservations.empty(); }
     bool reserved(storage::Position position) const;
-    // The numbers are also past every number the children (addReservationChild) carry
-    // for their link, or passed over one by one where the child's key orders them as
-    // text (avoidChildNumbers): a new record never takes on the children of one that was
-    // deleted or that another tool numbered.
-    //
     // Gives back the reservation at `held`'s position: in one transaction, deletes the
     // records that children of this file (addReservationChild) added at this station
     // under its number while it was pending (each by its position and a version this
