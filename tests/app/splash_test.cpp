@@ -95,6 +95,19 @@ private slots:
         QCOMPARE(r.programs.commandLines().size(), size_t(1));
     }
 
+    // The middle button is none of its alert keys: the splash stays until a left click.
+    void aMiddleClickLeavesItUpAndALeftClickClosesIt() {
+        Run r(60000);
+        QWidget* s = r.splash();
+        QVERIFY(s);
+        QTest::mouseClick(s, Qt::MiddleButton);
+        QTest::qWait(100);
+        QVERIFY(!r.browse);
+        QVERIFY(r.programs.commandLines().empty());
+        QTest::mouseClick(s, Qt::LeftButton);
+        QTRY_VERIFY(r.browse);
+    }
+
     void doubleClickClosesItToo() {
         Run r(60000);
         QTest::mouseDClick(r.splash(), Qt::LeftButton);
