@@ -1,6 +1,7 @@
 // The splash and the opening sequence.
 #include "app/splash.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -44,6 +45,15 @@ class ZelkTest : public QObject {
             env.milliseconds = ms;
             env.reminderCommand = std::move(command);
             thread = threads.start(app::zelk(env));
+        }
+        ~Run() {
+            // What a test leaves open (the splash, the browse) goes with its run.
+            for (int id : threads.threadIds())
+                if (ui::LogicalThread* t = threads.thread(id)) {
+                    auto windows = t->windows();
+                    for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete *it;
+                }
+            QApplication::processEvents();
         }
         QWidget* splash() const {
             auto* t = threads.thread(thread);

@@ -193,6 +193,11 @@ TEST_F(Stations, ARenumberingKilledAtAnyJournalDeletionLeavesNoPart) {
         SCOPED_TRACE("killed at file deletion " + std::to_string(deletion));
         const std::int64_t next = number + 1;
         QProcess p;
+        // The leak checker cannot run in a traced process (a sanitized build's station
+        // would fail at its exit); the station's leaks are checked where it runs untraced.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        p.setProcessEnvironment(env);
         p.start(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=unlink", "-e",
                          QString("inject=unlink:signal=SIGKILL:when=%1").arg(deletion),
                          VX_STATION_TOOL, "renumber", QString::fromStdString(dir()),
