@@ -230,6 +230,8 @@ bool ContactImport::begin() {
                       ", but no column is mapped to it. Nothing was imported.");
     storage::DataFile* file = m_set.fm.file();
     if (!file) return false;  // the file manager has told why
+    // The numbers the children carry are read in the batches' transactions.
+    if (!m_set.fm.openChildren()) return false;
     if (m_state != State::Stopped && m_state != State::Cancelled) {
         m_added = m_updated = m_skipped = m_refused = m_cut = 0;
         m_kept.clear();
@@ -541,6 +543,12 @@ storage::Error ContactImport::addRecord(storage::DataFile& file, bool& refused,
         // Once a batch, under its write transaction: each row after gets the number past
         // the one before (addRecord above moves it past a number a row brought).
         m_numbering.emplace(m_set.fm.def(), file);
+        // Nor one a contact's issues or work records carry: a new contact would take
+        // over the history of a contact that is gone.
+        if (!m_set.fm.avoidChildNumbers(*m_numbering)) {
+            m_numbering.reset();
+            return {storage::FileNotOpen, "a file of the contacts' issues or work is not open"};
+        }
         // Past the other file's numbers: a lead keeps its number when it becomes a contact.
         data::DataFiles::Set& other =
             m_files.of(m_options.target == data::FileId::Contacts ? data::FileId::Leads

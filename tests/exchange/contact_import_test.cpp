@@ -852,6 +852,34 @@ TEST_F(ImportTest, AnImportGivesTheFileItsPageCacheBack) {
     }
 }
 
+// Nor on a number that the issues or work records of a contact that is gone carry: the
+// new contact would take over their history. Past the work records' highest, and the
+// issues' passed over one by one.
+TEST_F(ImportTest, RowsAreNumberedOnNoNumberAGoneContactsChildrenCarry) {
+    addContact(7, "Existing");
+    auto& w = m_files->work();
+    auto& i = m_files->issue();
+    w.fm.open();
+    i.fm.open();
+    w.buffer.clear();
+    w.buffer.setNumber(data::wrk::NUM, 1);
+    w.buffer.setNumber(data::wrk::PID, 8);
+    ASSERT_EQ(w.fm.insert(), data::Outcome::Ok);
+    i.buffer.clear();
+    i.buffer.setNumber(data::iss::NUM, 1);
+    i.buffer.setText(data::iss::CONPID, "10");
+    ASSERT_EQ(i.fm.insert(), data::Outcome::Ok);
+    i.fm.close();
+    w.fm.close();
+    CsvTable table = openCsv(writeCsv("new.csv", "No,Company\n,Acme\n,Beta\n,Gamma\n"));
+    ContactImport import(*m_files, table, optionsFor(table));
+    ASSERT_TRUE(import.run());
+    std::vector<std::int64_t> pids;
+    for (const storage::Record& r : contacts()) pids.push_back(number(r, con::PID));
+    EXPECT_EQ(pids, (std::vector<std::int64_t>{7, 9, 11, 12}));
+    EXPECT_TRUE(m_sink.messages().empty());
+}
+
 TEST_F(ImportTest, LeadsAreNumberedPastEveryContact) {
     addContact(41, "Existing");
     const std::string path = dir() + "/leads.csv";

@@ -315,6 +315,32 @@ private slots:
         QVERIFY(!QImage(QStringLiteral(VX_GALLERY_DIR "/ImportLeads.png")).isNull());
     }
 
+    // A lead without a number becomes a contact on no number that the issues or work
+    // records of a contact that is gone carry: it would take over their history.
+    void aLeadWithoutANumberTakesNoNumberAGoneContactsChildrenCarry() {
+        f->add({existing(2, "Ann Existing", "Existing Co")});
+        addLeads({makeLead(5, "Dana Whitfield", "Whitfield Roofing", "Warm", 0, ""),
+                  makeLead(0, "Priya Raman", "Raman Dental", "Referral", 0, "no number")});
+        auto& c = f->files->contacts();
+        auto& w = f->files->work();
+        auto& i = f->files->issue();
+        c.rm.open();  // as the window opens them
+        f->files->leads().rm.open();
+        w.buffer.clear();
+        w.buffer.setNumber(data::wrk::NUM, 1);
+        w.buffer.setNumber(data::wrk::PID, 6);
+        QCOMPARE(w.fm.insert(), data::Outcome::Ok);
+        i.buffer.clear();
+        i.buffer.setNumber(data::iss::NUM, 1);
+        i.buffer.setText(data::iss::CONPID, "7");
+        QCOMPARE(i.fm.insert(), data::Outcome::Ok);
+        transfer::LeadImport import(*f->files);
+        QVERIFY(import.run());
+        f->files->leads().rm.close();
+        c.rm.close();
+        QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{2, 5, 8}));
+    }
+
     void anEmptyLeadFileCompletesAtOnce() {
         addLeads({});
         ui::Window* w = open();
