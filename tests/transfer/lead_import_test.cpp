@@ -447,6 +447,23 @@ private slots:
         QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{1, 11, 13, 14, 12, 15}));
     }
 
+    // A lead another tool wrote in Windows-1252 is not stored as it is: the storage
+    // refuses a text that is not UTF-8, so the lead is left out and told, and the others
+    // come in.
+    void aLeadWhoseTextIsNotUtf8IsLeftOutAndTold() {
+        addLeads({makeLead(11, "Ann Lee", "Lee Co"), makeLead(12, "Mueller", "M Co"),
+                  makeLead(13, "Cy Dow", "Dow Bros")});
+        QVERIFY(execOn(dataFile("LEADS.TPS"),
+                       "UPDATE Leads SET CONTACT = CAST(X'4DFC6C6C6572' AS TEXT) WHERE PID = 12"));
+        ui::Window* w = open();
+        QVERIFY(w);
+        QVERIFY(pressStart(w));
+        QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{11, 13}));
+        QCOMPARE(f->sink.messages().size(), size_t(1));
+        const QString text = QString::fromStdString(f->sink.messages()[0].text);
+        QVERIFY2(text.contains("Text Is Not Valid UTF-8"), qPrintable(text));
+    }
+
     // Batches of one lead (no time budget): each is in the file when the step returns,
     // and the next step reads on after it.
     void eachBatchIsCommittedAndTheNextReadsOn() {
