@@ -109,6 +109,8 @@ std::vector<MenuEntry> makeFrameMenus() {
             start("Customer", "?BROWSECONTACTS", "BrwCust", kBrowseStack).tip("Browse contacts"),
             start("Call List", "?BROWSECALLLIST", "CallList", kOtherStack)
                 .tip("Step through the contacts due for a call"),
+            start("At a &Glance", "?BROWSEATAGLANCE", "AtAGlance", kOtherStack)
+                .tip("The office's week in charts"),
             separator(),
             start("Lead Catagory", "?BROWSELEADCATAGORY", "BrwCat", kOtherStack),
             separator(),

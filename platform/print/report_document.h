@@ -37,6 +37,7 @@ struct PageItem {
     bool transparent = true;
     QColor fill;
     int thickness = 10;
+    QImage image;  // Image
 };
 
 struct Page {

@@ -291,6 +291,56 @@ Error SqliteView::setRange(const std::vector<Value>& rangeEqual) {
     return {};
 }
 
+std::string SqliteView::countSql(int column, bool withAfter, int sumColumn) const {
+    const auto& def = m_file.def();
+    const std::string col = quoteIdentifier(def.columns[size_t(column)].name);
+    std::string where = m_base;
+    if (withAfter) where += (where.empty() ? "" : " AND ") + col + " > ?";
+    // TOTAL, not SUM: a sum past 64 bits is an error in SUM; per group it stays exact
+    // for any sum a day's or a week's records can reach.
+    std::string sql = "SELECT " + col + ", COUNT(*)";
+    sql += sumColumn >= 0 ? ", TOTAL(" + quoteIdentifier(def.columns[size_t(sumColumn)].name) + ")"
+                          : std::string(", 0");
+    sql += " FROM " + m_file.qualifiedTable();
+    if (!where.empty()) sql += " WHERE " + where;
+    return sql + " GROUP BY " + col + " ORDER BY " + col + " LIMIT ?";
+}
+
+Error SqliteView::countBy(int column, const std::optional<Value>& after, int groups, int sumColumn,
+                          std::vector<GroupCount>& out) {
+    out.clear();
+    if (!m_file.isOpen()) return Error{FileNotOpen, {}};
+    const int columns = int(m_file.def().columns.size());
+    if (column < 0 || column >= columns || sumColumn >= columns)
+        return Error{FunctionNotSupported, "no column to count by"};
+    Error e;
+    Statement st = m_file.prepare(countSql(column, after.has_value(), sumColumn), e);
+    if (!st.valid()) return e;
+    StatementUse use(st);
+    int b = 1;
+    for (const auto& v : m_baseBinds) st.bind(b++, v);
+    if (after) st.bind(b++, *after);
+    st.bind(b, Value{std::int64_t(groups > 0 ? groups : -1)});
+    m_file.database().arm();
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        GroupCount g;
+        sqlite3_stmt* s = st.get();
+        if (sqlite3_column_type(s, 0) == SQLITE_INTEGER)
+            g.value = std::int64_t(sqlite3_column_int64(s, 0));
+        else if (const auto* t = sqlite3_column_text(s, 0))
+            g.value =
+                std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(s, 0)));
+        else
+            g.value = std::string();
+        g.count = sqlite3_column_int64(s, 1);
+        g.sum = std::int64_t(sqlite3_column_double(s, 2));
+        out.push_back(std::move(g));
+    }
+    if (rc != SQLITE_DONE) return m_file.database().fail(rc);
+    return {};
+}
+
 std::vector<std::string> SqliteView::statementsForPlanCheck() const {
     std::vector<std::string> out;
     for (Slot s : {First, Last, AfterEq, AfterGt, BeforeEq, BeforeLt}) out.push_back(sqlFor(s, 0));

@@ -29,6 +29,10 @@ public:
     Error seek(const Record& at, int components, int n, std::vector<Record>& out) override;
     bool contains(Position position) override;
     Error setRange(const std::vector<Value>& rangeEqual) override;
+    Error countBy(int column, const std::optional<Value>& after, int groups, int sumColumn,
+                  std::vector<GroupCount>& out) override;
+    // The SQL of a count, for the query-plan guard.
+    std::string countSql(int column, bool withAfter, int sumColumn) const;
 
     int keyComponents() const { return int(m_columns.size()); }
     void dropStatements();

@@ -1,0 +1,235 @@
+#include "glance/glance_counts.h"
+
+#include <QString>
+#include <algorithm>
+#include <cstdio>
+
+#include "data/field_ids.h"
+
+namespace vx::glance {
+
+namespace {
+
+constexpr const char* kNotHidden = "(Con:LeadCat<>'Hide')";
+// Groups one statement counts at most: a slice ends there and the next goes on after
+// the last group's value, so that a file of many salesmen or types is counted in steps.
+constexpr int kGroupsPerStep = 200;
+
+std::string dayLabel(runtime::DayNumber day) {
+    const runtime::CivilDate d = runtime::dateFromDay(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d", d.month, d.day);
+    return text;
+}
+
+std::string textOf(const storage::Value& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) return s->empty() ? "(none)" : *s;
+    return std::to_string(std::get<std::int64_t>(v));
+}
+
+std::int64_t dayOf(const storage::Value& v) {
+    const auto* i = std::get_if<std::int64_t>(&v);
+    return i ? *i : 0;
+}
+
+storage::ViewSpec specOf(int key, std::string filter, std::vector<storage::Value> range = {}) {
+    storage::ViewSpec s;
+    s.key = key;
+    s.filter = std::move(filter);
+    s.rangeEqual = std::move(range);
+    s.withMemos = false;
+    return s;
+}
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+
+}  // namespace
+
+// One count: a view's records grouped by a column, folded into a chart's bars.
+struct GlanceCounts::Step {
+    data::FileId file;
+    storage::ViewSpec spec;
+    int column = 0;
+    int sumColumn = -1;
+    std::function<void(Chart&, const storage::GroupCount&)> fold;
+    size_t chart = 0;
+    std::optional<storage::Value> after;
+};
+
+GlanceCounts::GlanceCounts(data::DataFiles& files, runtime::DayNumber today, bool billing)
+    : m_files(files), m_today(today), m_billing(billing) {
+    m_files.contacts().rm.open();
+    m_files.issue().rm.open();
+    if (m_billing) m_files.work().rm.open();
+    plan();
+}
+
+GlanceCounts::~GlanceCounts() {
+    m_files.contacts().rm.close();
+    m_files.issue().rm.close();
+    if (m_billing) m_files.work().rm.close();
+}
+
+const Chart* GlanceCounts::chart(ChartId id) const {
+    for (const Chart& c : m_charts)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+void GlanceCounts::plan() {
+    using namespace data;
+    m_charts.clear();
+    m_steps.clear();
+    const runtime::DayNumber t = m_today;
+
+    // Recalls due: what the call list will hold on each of the next days, and what it
+    // holds already from before today.
+    {
+        Chart c{ChartId::RecallsDue, "Recalls due", {}, false};
+        Bar overdue{"Overdue",
+                    0,
+                    0,
+                    0,
+                    FileId::Contacts,
+                    specOf(con::KeyRCDate, "((con:rcdate>0)and" + std::string(kNotHidden) +
+                                               "and(con:rcdate<" + num(t) + "))")};
+        c.bars.push_back(overdue);
+        for (int i = 0; i < kDaysAhead; ++i)
+            c.bars.push_back(
+                {dayLabel(t + i), 0, 0, 0, FileId::Contacts,
+                 specOf(con::KeyRCDate, "((con:rcdate=" + num(t + i) + ")and" + kNotHidden + ")")});
+        m_charts.push_back(c);
+        m_steps.push_back(
+            {FileId::Contacts,
+             specOf(con::KeyRCDate, "((con:rcdate>0)and" + std::string(kNotHidden) +
+                                        "and(con:rcdate<=" + num(t + kDaysAhead - 1) + "))"),
+             con::RCDATE, -1,
+             [t](Chart& c, const storage::GroupCount& g) {
+                 const std::int64_t d = dayOf(g.value);
+                 c.bars[size_t(d < t ? 0 : 1 + (d - t))].count += g.count;
+             },
+             m_charts.size() - 1});
+    }
+    // Last calls: Contacts has no key on the last-call date, so this one count reads
+    // the file in physical order.
+    {
+        Chart c{ChartId::LastCalls, "Last calls logged", {}, false};
+        const runtime::DayNumber from = t - (kDaysBack - 1);
+        for (int i = 0; i < kDaysBack; ++i)
+            c.bars.push_back(
+                {dayLabel(from + i), 0, 0, 0, FileId::Contacts,
+                 specOf(-1, "((con:lcl=" + num(from + i) + ")and" + kNotHidden + ")")});
+        m_charts.push_back(c);
+        m_steps.push_back({FileId::Contacts,
+                           specOf(-1, "((con:lcl>=" + num(from) + ")and(con:lcl<=" + num(t) +
+                                          ")and" + kNotHidden + ")"),
+                           con::LCL, -1,
+                           [from](Chart& c, const storage::GroupCount& g) {
+                               c.bars[size_t(dayOf(g.value) - from)].count += g.count;
+                           },
+                           m_charts.size() - 1});
+    }
+    // Lead categories as the key groups them (without case, as it orders); HOT first.
+    {
+        m_charts.push_back({ChartId::LeadCategories, "Contacts by lead category", {}, false});
+        m_steps.push_back({FileId::Contacts, specOf(con::KeyLeadCat, ""), con::LEADCAT, -1,
+                           [](Chart& c, const storage::GroupCount& g) {
+                               Bar b{textOf(g.value),
+                                     g.count,
+                                     0,
+                                     0,
+                                     FileId::Contacts,
+                                     specOf(con::KeyLeadCat, "", {g.value})};
+                               const bool hot =
+                                   QString::fromStdString(b.label).compare(
+                                       QStringLiteral("HOT"), Qt::CaseInsensitive) == 0;
+                               c.bars.insert(hot ? c.bars.begin() : c.bars.end(), std::move(b));
+                           },
+                           m_charts.size() - 1});
+    }
+    {
+        m_charts.push_back({ChartId::Salesmen, "Contacts by salesman", {}, false});
+        m_steps.push_back({FileId::Contacts, specOf(con::KeyUSER1, kNotHidden), con::USER1, -1,
+                           [](Chart& c, const storage::GroupCount& g) {
+                               c.bars.push_back({textOf(g.value), g.count, 0, 0, FileId::Contacts,
+                                                 specOf(con::KeyUSER1, kNotHidden, {g.value})});
+                           },
+                           m_charts.size() - 1});
+    }
+    {
+        constexpr const char* kOpen = "(iss:dateres=0)";
+        m_charts.push_back({ChartId::OpenIssues, "Open issues by type", {}, false});
+        m_steps.push_back({FileId::Issue, specOf(iss::KeyType, kOpen), iss::TYPE, -1,
+                           [kOpen](Chart& c, const storage::GroupCount& g) {
+                               c.bars.push_back({textOf(g.value), g.count, 0, 0, FileId::Issue,
+                                                 specOf(iss::KeyType, kOpen, {g.value})});
+                           },
+                           m_charts.size() - 1});
+    }
+    if (m_billing) {
+        Chart c{ChartId::HoursBilled, "Hours and amounts billed per week", {}, true};
+        const runtime::DayNumber first = weekStart(t) - 7 * (kWeeksBack - 1);
+        for (int w = 0; w < kWeeksBack; ++w) {
+            const runtime::DayNumber a = first + 7 * w;
+            c.bars.push_back({dayLabel(a), 0, 0, 0, FileId::Work,
+                              specOf(wrk::KeyDateIn, "((wrk:datein>=" + num(a) +
+                                                         ")and(wrk:datein<=" + num(a + 6) + "))")});
+        }
+        m_charts.push_back(c);
+        const auto spec = specOf(wrk::KeyDateIn,
+                                 "((wrk:datein>=" + num(first) +
+                                     ")and(wrk:datein<=" + num(first + 7 * kWeeksBack - 1) + "))");
+        auto week = [first](const storage::GroupCount& g) {
+            return size_t((dayOf(g.value) - first) / 7);
+        };
+        m_steps.push_back({FileId::Work, spec, wrk::DATEIN, wrk::ET,
+                           [week](Chart& c, const storage::GroupCount& g) {
+                               c.bars[week(g)].count += g.count;
+                               c.bars[week(g)].hours += g.sum;
+                           },
+                           m_charts.size() - 1});
+        m_steps.push_back(
+            {FileId::Work, spec, wrk::DATEIN, wrk::AMT,
+             [week](Chart& c, const storage::GroupCount& g) { c.bars[week(g)].amount += g.sum; },
+             m_charts.size() - 1});
+    }
+}
+
+bool GlanceCounts::done() const { return m_next >= m_steps.size(); }
+
+void GlanceCounts::restart() {
+    m_error.clear();
+    m_next = 0;
+    plan();
+}
+
+bool GlanceCounts::step() {
+    if (done()) return false;
+    Step& s = m_steps[m_next];
+    auto& set = m_files.of(s.file);
+    storage::Error e;
+    std::vector<storage::GroupCount> groups;
+    if (set.fm.ensureOpen() != data::Outcome::Ok || !set.fm.file()) {
+        e = storage::Error{storage::FileNotOpen, set.fm.def().label};
+    } else if (auto view = set.fm.file()->view(s.spec, e); view) {
+        e = view->countBy(s.column, s.after, kGroupsPerStep, s.sumColumn, groups);
+    }
+    if (!e.ok()) {
+        if (m_error.empty()) m_error = set.fm.def().label + ": " + e.detail;
+        m_next = m_steps.size();
+        return false;
+    }
+    for (const auto& g : groups) s.fold(m_charts[s.chart], g);
+    if (int(groups.size()) < kGroupsPerStep)
+        ++m_next;
+    else
+        s.after = groups.back().value;
+    return !done();
+}
+
+void GlanceCounts::runAll() {
+    while (step()) {
+    }
+}
+
+}  // namespace vx::glance
