@@ -195,6 +195,12 @@ void GlanceCounts::plan() {
     }
 }
 
+std::vector<GlanceCounts::Planned> GlanceCounts::planned() const {
+    std::vector<Planned> out;
+    for (const Step& s : m_steps) out.push_back({s.file, s.spec, s.column, s.sumColumn});
+    return out;
+}
+
 bool GlanceCounts::done() const { return m_next >= m_steps.size(); }
 
 void GlanceCounts::restart() {

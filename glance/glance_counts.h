@@ -67,6 +67,15 @@ public:
     void runAll();
 
     const std::vector<Chart>& charts() const { return m_charts; }
+    // The statements a count runs, each a view and the column it counts by: for the
+    // query-plan guard and the benchmark.
+    struct Planned {
+        data::FileId file;
+        storage::ViewSpec spec;
+        int column;
+        int sumColumn;
+    };
+    std::vector<Planned> planned() const;
     const Chart* chart(ChartId id) const;
     runtime::DayNumber today() const { return m_today; }
 

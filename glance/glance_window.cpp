@@ -272,6 +272,10 @@ private:
         y->setLabelFormat(c.summed ? QStringLiteral("%.1f") : QStringLiteral("%d"));
         chart->addAxis(y, Qt::AlignLeft);
         series->attachAxis(y);
+        // From zero, and at least to one: a chart of no records has an axis all the same.
+        double top = 1;
+        for (int b = 0; b < set->count(); ++b) top = std::max(top, set->at(b));
+        y->setRange(0, top);
         y->applyNiceNumbers();
         if (c.summed) {
             // The amounts on an axis of their own, as a line in a second colour.
@@ -286,6 +290,10 @@ private:
             right->setLabelFormat(QStringLiteral("%.0f"));
             chart->addAxis(right, Qt::AlignRight);
             line->attachAxis(right);
+            double most = 1;
+            for (const Bar& b : c.bars) most = std::max(most, double(b.amount) / 100.0);
+            right->setRange(0, most);
+            right->applyNiceNumbers();
         }
     }
 
