@@ -110,7 +110,7 @@ std::vector<MenuEntry> makeFrameMenus() {
             start("Call List", "?BROWSECALLLIST", "CallList", kOtherStack)
                 .tip("Step through the contacts due for a call"),
             start("At a &Glance", "?BROWSEATAGLANCE", "AtAGlance", kOtherStack)
-                .tip("The office's week in charts"),
+                .tip("The week in charts: recalls, calls, leads, issues, hours"),
             separator(),
             start("Lead Catagory", "?BROWSELEADCATAGORY", "BrwCat", kOtherStack),
             separator(),
