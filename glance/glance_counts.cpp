@@ -43,6 +43,15 @@ storage::ViewSpec specOf(int key, std::string filter, std::vector<storage::Value
 
 std::string num(std::int64_t v) { return std::to_string(v); }
 
+std::string asciiLower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// Records a pass reads a step.
+constexpr int kPassPage = 1000;
+
 }  // namespace
 
 // One count: a view's records grouped by a column, folded into a chart's bars.
@@ -54,6 +63,10 @@ struct GlanceCounts::Step {
     std::function<void(Chart&, const storage::GroupCount&)> fold;
     size_t chart = 0;
     std::optional<storage::Value> after;
+    // A pass instead of a count: the view is read a page a step, each record handed to
+    // `each` (`fold` unused), going on after the last record of the page before.
+    std::function<void(const storage::Record&)> each;
+    std::optional<storage::Record> last;
 };
 
 GlanceCounts::GlanceCounts(data::DataFiles& files, runtime::DayNumber today, bool billing)
@@ -99,16 +112,17 @@ void GlanceCounts::plan() {
                 {dayLabel(t + i), 0, 0, 0, FileId::Contacts,
                  specOf(con::KeyRCDate, "((con:rcdate=" + num(t + i) + ")and" + kNotHidden + ")")});
         m_charts.push_back(c);
-        m_steps.push_back(
-            {FileId::Contacts,
-             specOf(con::KeyRCDate, "((con:rcdate>0)and" + std::string(kNotHidden) +
-                                        "and(con:rcdate<=" + num(t + kDaysAhead - 1) + "))"),
-             con::RCDATE, -1,
-             [t](Chart& c, const storage::GroupCount& g) {
-                 const std::int64_t d = dayOf(g.value);
-                 c.bars[size_t(d < t ? 0 : 1 + (d - t))].count += g.count;
-             },
-             m_charts.size() - 1});
+        // Every contact with a recall date, hidden or not: the key holds all it needs,
+        // so the count never looks into the records; the hidden pass takes those off.
+        m_steps.push_back({FileId::Contacts,
+                           specOf(con::KeyRCDate, "((con:rcdate>0)and(con:rcdate<=" +
+                                                      num(t + kDaysAhead - 1) + "))"),
+                           con::RCDATE, -1,
+                           [t](Chart& c, const storage::GroupCount& g) {
+                               const std::int64_t d = dayOf(g.value);
+                               c.bars[size_t(d < t ? 0 : 1 + (d - t))].count += g.count;
+                           },
+                           m_charts.size() - 1});
     }
     // Last calls: Contacts has no key on the last-call date, so this one count reads
     // the file in physical order.
@@ -149,12 +163,35 @@ void GlanceCounts::plan() {
     }
     {
         m_charts.push_back({ChartId::Salesmen, "Contacts by salesman", {}, false});
-        m_steps.push_back({FileId::Contacts, specOf(con::KeyUSER1, kNotHidden), con::USER1, -1,
+        m_steps.push_back({FileId::Contacts, specOf(con::KeyUSER1, ""), con::USER1, -1,
                            [](Chart& c, const storage::GroupCount& g) {
                                c.bars.push_back({textOf(g.value), g.count, 0, 0, FileId::Contacts,
                                                  specOf(con::KeyUSER1, kNotHidden, {g.value})});
                            },
                            m_charts.size() - 1});
+    }
+    // The hidden contacts, few beside the others, read once a page at a time through
+    // their category's key: what they added to the recalls and the salesmen above is
+    // taken off when the count ends. Looking into every record for its category instead
+    // would cost a seek a contact.
+    {
+        m_hiddenRecalls.assign(size_t(1 + kDaysAhead), 0);
+        m_hiddenSalesmen.clear();
+        storage::ViewSpec hidden =
+            specOf(con::KeyLeadCat, "(Con:LeadCat='Hide')", {std::string("Hide")});
+        hidden.columns = {con::LEADCAT, con::RCDATE, con::USER1};
+        hidden.withVersion = false;
+        Step pass{FileId::Contacts, hidden, con::LEADCAT, -1, {}, 0, {}, {}, {}};
+        const runtime::DayNumber last = t + kDaysAhead - 1;
+        pass.each = [this, t, last](const storage::Record& r) {
+            const std::int64_t rc = r.integer(con::RCDATE);
+            if (rc > 0 && rc <= last) ++m_hiddenRecalls[size_t(rc < t ? 0 : 1 + (rc - t))];
+            // The salesman key holds a contact with either field set; it groups
+            // salesmen without case, as NOCASE does (ASCII letters only).
+            const std::string& user = r.text(con::USER1);
+            if (!user.empty() || rc != 0) ++m_hiddenSalesmen[asciiLower(user)];
+        };
+        m_steps.push_back(std::move(pass));
     }
     {
         constexpr const char* kOpen = "(iss:dateres=0)";
@@ -217,7 +254,19 @@ bool GlanceCounts::step() {
     std::vector<storage::GroupCount> groups;
     if (set.fm.ensureOpen() != data::Outcome::Ok || !set.fm.file()) {
         e = storage::Error{storage::FileNotOpen, set.fm.def().label};
-    } else if (auto view = set.fm.file()->view(s.spec, e); view) {
+    } else if (auto view = set.fm.file()->view(s.spec, e); view && s.each) {
+        std::vector<storage::Record> page;
+        e = s.last ? view->after(*s.last, kPassPage, page) : view->first(kPassPage, page);
+        if (e.ok()) {
+            for (const auto& r : page) s.each(r);
+            if (int(page.size()) < kPassPage)
+                ++m_next;
+            else
+                s.last = page.back();
+            if (done()) takeOffHidden();
+            return !done();
+        }
+    } else if (view) {
         e = view->countBy(s.column, s.after, kGroupsPerStep, s.sumColumn, groups);
     }
     if (!e.ok()) {
@@ -230,7 +279,26 @@ bool GlanceCounts::step() {
         ++m_next;
     else
         s.after = groups.back().value;
+    if (done()) takeOffHidden();
     return !done();
+}
+
+void GlanceCounts::takeOffHidden() {
+    for (Chart& c : m_charts) {
+        if (c.id == ChartId::RecallsDue)
+            for (size_t i = 0; i < c.bars.size() && i < m_hiddenRecalls.size(); ++i)
+                c.bars[i].count -= m_hiddenRecalls[i];
+        if (c.id == ChartId::Salesmen) {
+            for (Bar& b : c.bars) {
+                const auto* v = std::get_if<std::string>(&b.spec.rangeEqual.at(0));
+                if (auto it = m_hiddenSalesmen.find(asciiLower(v ? *v : std::string()));
+                    it != m_hiddenSalesmen.end())
+                    b.count -= it->second;
+            }
+            // A salesman of hidden contacts only has none to show.
+            std::erase_if(c.bars, [](const Bar& b) { return b.count <= 0; });
+        }
+    }
 }
 
 void GlanceCounts::runAll() {

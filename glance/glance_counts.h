@@ -9,6 +9,7 @@
 // from a timer) so that no count holds the event loop for long. Nothing here is a widget.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,7 +83,7 @@ public:
 private:
     struct Step;
     void plan();
-    void addDayChart(ChartId id, std::string title);
+    void takeOffHidden();
 
     data::DataFiles& m_files;
     runtime::DayNumber m_today;
@@ -91,6 +92,10 @@ private:
     std::vector<Step> m_steps;
     size_t m_next = 0;
     std::string m_error;
+    // The hidden contacts among those counted: by recall bar, and by salesman (folded
+    // to lower case as the key compares).
+    std::vector<std::int64_t> m_hiddenRecalls;
+    std::map<std::string, std::int64_t> m_hiddenSalesmen;
 };
 
 // The Monday that starts the week of `day` (day 1 was a Monday).

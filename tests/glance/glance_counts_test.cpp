@@ -127,6 +127,9 @@ TEST_F(GlanceCountsTest, EveryContactChartBarIsTheCountDoneByHand) {
         {8, "", "", 0, t - 3},              // in no key but the physical order
         {9, "Cold", "cy", t + 2, 0},
         {10, "Warm", "ANN", t + 2, t - 1},
+        {11, "Hide", "ZED", t + 2, 0},  // a salesman of hidden contacts only: no bar
+        {12, "Hide", "", 0, 0},         // in neither the recall nor the salesman key
+        {13, "hide", "ann", t + 2, 0},  // shown; "ann" is ANN as the key compares
     });
     GlanceCounts counts(*m_files, t, false);
     counts.runAll();
@@ -149,7 +152,7 @@ TEST_F(GlanceCountsTest, EveryContactChartBarIsTheCountDoneByHand) {
                   bySql("CONTACTS.TPS",
                         "SELECT COUNT(*) FROM Contacts WHERE RCDATE = ?" + notHidden, {t + i}))
             << "day " << i;
-    EXPECT_EQ(recalls.bars[3].count, 3);  // 7, 9 and 10 on t + 2
+    EXPECT_EQ(recalls.bars[3].count, 4);  // 7, 9, 10 and 13 on t + 2
 
     const Chart& calls = *counts.chart(ChartId::LastCalls);
     ASSERT_EQ(calls.bars.size(), size_t(kDaysBack));
@@ -183,7 +186,7 @@ TEST_F(GlanceCountsTest, EveryContactChartBarIsTheCountDoneByHand) {
     for (const Bar& b : sales.bars) bySalesman[b.label] = b.count;
     // The salesman key holds a contact with a recall date and no salesman too.
     EXPECT_EQ(bySalesman, (std::map<std::string, std::int64_t>{
-                              {"(none)", 1}, {"ANN", 3}, {"BOB", 2}, {"CY", 2}}));
+                              {"(none)", 1}, {"ANN", 4}, {"BOB", 2}, {"CY", 2}}));
     for (const Bar& b : sales.bars)
         if (b.label != "(none)")
             EXPECT_EQ(b.count,
