@@ -2,7 +2,8 @@
 // against the window's goals:
 //   plans          EXPLAIN QUERY PLAN of every count the charts run: each count on a key
 //                  must search that key's index and never sort in a temporary tree (the
-//                  last-call date has no key: that count scans, and is shown as such)
+//                  last-call date has no key: its count runs in slices of the file's
+//                  positions, each a seek on the rowid)
 //   counts/sql     every count through GlanceCounts (views, countBy, slices) against the
 //                  same counts written directly in SQL, in turns in the same run
 //   longest step   the longest single statement of a count: what one slice can hold
@@ -163,17 +164,22 @@ int main(int argc, char** argv) {
             auto* sv = dynamic_cast<storage::sqlite::SqliteView*>(view.get());
             if (!sv) continue;
             for (bool after : {false, true}) {
-                const std::string sql = sv->countSql(p.column, after, p.sumColumn);
+                const std::string sql = sv->countSql(p.column, after && p.spec.key >= 0,
+                                                     p.sumColumn, p.spec.key < 0 && after);
                 const std::string got = plan(set.fm.file()->path(), set.fm.def().label, sql);
                 bool ok = true;
-                if (p.spec.key >= 0) {
+                if (p.spec.key < 0 && after) {
+                    ok = got.find("INTEGER PRIMARY KEY") != std::string::npos;
+                    plansOk = plansOk && ok;
+                } else if (p.spec.key >= 0) {
                     const std::string& key = set.fm.def().keys[size_t(p.spec.key)].name;
                     ok = got.find("INDEX " + key.substr(key.find(':') + 1)) != std::string::npos &&
                          got.find("TEMP B-TREE") == std::string::npos;
                     plansOk = plansOk && ok;
                 }
-                std::printf("plan %s: %s%s\n", p.spec.key >= 0 ? (ok ? "ok" : "WRONG") : "no key",
-                            got.c_str(), after ? " (a later slice)" : "");
+                std::printf("plan %s: %s%s\n",
+                            p.spec.key >= 0 || after ? (ok ? "ok" : "WRONG") : "no key, whole",
+                            got.c_str(), after ? " (a slice)" : "");
             }
         }
     }
@@ -181,16 +187,25 @@ int main(int argc, char** argv) {
     // The counts through our layers against the same counts by hand, in turns.
     std::vector<double> ours, direct, ratios;
     double longestStep = 0;
+    int longestRound = 0, longestAt = 0;
+    std::vector<double> perCount;  // the last round's time of each planned count
     for (int round = 0; round < 5; ++round) {
         std::int64_t total = 0;
         direct.push_back(directCounts(made.path, today, total));
         glance::GlanceCounts counts(*station.files, today, false);
         QElapsedTimer t, step;
         t.start();
-        for (;;) {
+        perCount.assign(counts.planned().size(), 0);
+        for (int at = 0;; ++at) {
             step.start();
+            const size_t which = counts.current();
             const bool more = counts.step();
-            longestStep = std::max(longestStep, double(step.nsecsElapsed()) / 1e6);
+            if (which < perCount.size()) perCount[which] += double(step.nsecsElapsed()) / 1e6;
+            if (const double ms = double(step.nsecsElapsed()) / 1e6; ms > longestStep) {
+                longestStep = ms;
+                longestRound = round;
+                longestAt = at;
+            }
             if (!more) break;
         }
         ours.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -201,8 +216,12 @@ int main(int argc, char** argv) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::printf("counts_ms=%.1f sql_ms=%.1f ratio=%.2f longest_step_ms=%.1f\n", median(ours),
-                median(direct), median(ratios), longestStep);
+    std::printf(
+        "counts_ms=%.1f sql_ms=%.1f ratio=%.2f longest_step_ms=%.1f (step %d of round %d)\n",
+        median(ours), median(direct), median(ratios), longestStep, longestAt, longestRound);
+
+    for (size_t i = 0; i < perCount.size(); ++i)
+        std::printf("count %zu: %.1f ms\n", i, perCount[i]);
 
     // The window: opened, then refreshed twice.
     StallWatch stalls;

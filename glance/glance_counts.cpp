@@ -12,8 +12,10 @@ namespace {
 
 constexpr const char* kNotHidden = "(Con:LeadCat<>'Hide')";
 // Groups one statement counts at most: a slice ends there and the next goes on after
-// the last group's value, so that a file of many salesmen or types is counted in steps.
-constexpr int kGroupsPerStep = 200;
+// the last group's value, so that a salesman of 100,000 contacts is a step of its own.
+constexpr int kGroupsPerStep = 8;
+// Positions a count in physical order takes a step (a column without a key).
+constexpr storage::Position kPositionsPerStep = 100000;
 
 std::string dayLabel(runtime::DayNumber day) {
     const runtime::CivilDate d = runtime::dateFromDay(day);
@@ -43,6 +45,15 @@ storage::ViewSpec specOf(int key, std::string filter, std::vector<storage::Value
 
 std::string num(std::int64_t v) { return std::to_string(v); }
 
+// The bar a group falls in; nullptr for a value outside the chart (a text another tool
+// stored in a date column sorts after every number).
+Bar* barAt(Chart& c, std::int64_t index) {
+    return index >= 0 && index < std::int64_t(c.bars.size()) ? &c.bars[size_t(index)] : nullptr;
+}
+void addTo(Chart& c, std::int64_t index, std::int64_t count) {
+    if (Bar* b = barAt(c, index)) b->count += count;
+}
+
 std::string asciiLower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -62,11 +73,16 @@ struct GlanceCounts::Step {
     int sumColumn = -1;
     std::function<void(Chart&, const storage::GroupCount&)> fold;
     size_t chart = 0;
+    // The count starts after this value, and goes on after each slice's last group.
+    // The lower bound of a count is given here, not in its filter: with two lower bounds
+    // on the key SQLite may seek by the filter's, and each slice would read from there.
     std::optional<storage::Value> after;
     // A pass instead of a count: the view is read a page a step, each record handed to
     // `each` (`fold` unused), going on after the last record of the page before.
     std::function<void(const storage::Record&)> each;
     std::optional<storage::Record> last;
+    // A count in physical order: the positions counted so far, and the file's last.
+    storage::Position done = 0, end = -1;
 };
 
 GlanceCounts::GlanceCounts(data::DataFiles& files, runtime::DayNumber today, bool billing)
@@ -115,14 +131,13 @@ void GlanceCounts::plan() {
         // Every contact with a recall date, hidden or not: the key holds all it needs,
         // so the count never looks into the records; the hidden pass takes those off.
         m_steps.push_back({FileId::Contacts,
-                           specOf(con::KeyRCDate, "((con:rcdate>0)and(con:rcdate<=" +
-                                                      num(t + kDaysAhead - 1) + "))"),
+                           specOf(con::KeyRCDate, "(con:rcdate<=" + num(t + kDaysAhead - 1) + ")"),
                            con::RCDATE, -1,
                            [t](Chart& c, const storage::GroupCount& g) {
                                const std::int64_t d = dayOf(g.value);
-                               c.bars[size_t(d < t ? 0 : 1 + (d - t))].count += g.count;
+                               if (d > 0) addTo(c, d < t ? 0 : 1 + (d - t), g.count);
                            },
-                           m_charts.size() - 1});
+                           m_charts.size() - 1, storage::Value(std::int64_t(0))});
     }
     // Last calls: Contacts has no key on the last-call date, so this one count reads
     // the file in physical order.
@@ -139,7 +154,7 @@ void GlanceCounts::plan() {
                                           ")and" + kNotHidden + ")"),
                            con::LCL, -1,
                            [from](Chart& c, const storage::GroupCount& g) {
-                               c.bars[size_t(dayOf(g.value) - from)].count += g.count;
+                               addTo(c, dayOf(g.value) - from, g.count);
                            },
                            m_charts.size() - 1});
     }
@@ -213,22 +228,24 @@ void GlanceCounts::plan() {
                                                          ")and(wrk:datein<=" + num(a + 6) + "))")});
         }
         m_charts.push_back(c);
-        const auto spec = specOf(wrk::KeyDateIn,
-                                 "((wrk:datein>=" + num(first) +
-                                     ")and(wrk:datein<=" + num(first + 7 * kWeeksBack - 1) + "))");
+        const auto spec =
+            specOf(wrk::KeyDateIn, "(wrk:datein<=" + num(first + 7 * kWeeksBack - 1) + ")");
         auto week = [first](const storage::GroupCount& g) {
-            return size_t((dayOf(g.value) - first) / 7);
+            const std::int64_t d = dayOf(g.value);
+            return d >= first ? (d - first) / 7 : -1;
         };
+        const storage::Value before(std::int64_t(first - 1));
         m_steps.push_back({FileId::Work, spec, wrk::DATEIN, wrk::ET,
                            [week](Chart& c, const storage::GroupCount& g) {
-                               c.bars[week(g)].count += g.count;
-                               c.bars[week(g)].hours += g.sum;
+                               addTo(c, week(g), g.count);
+                               if (Bar* b = barAt(c, week(g))) b->hours += g.sum;
                            },
-                           m_charts.size() - 1});
-        m_steps.push_back(
-            {FileId::Work, spec, wrk::DATEIN, wrk::AMT,
-             [week](Chart& c, const storage::GroupCount& g) { c.bars[week(g)].amount += g.sum; },
-             m_charts.size() - 1});
+                           m_charts.size() - 1, before});
+        m_steps.push_back({FileId::Work, spec, wrk::DATEIN, wrk::AMT,
+                           [week](Chart& c, const storage::GroupCount& g) {
+                               if (Bar* b = barAt(c, week(g))) b->amount += g.sum;
+                           },
+                           m_charts.size() - 1, before});
     }
 }
 
@@ -263,6 +280,28 @@ bool GlanceCounts::step() {
                 ++m_next;
             else
                 s.last = page.back();
+            if (done()) takeOffHidden();
+            return !done();
+        }
+    } else if (view && s.spec.key < 0) {
+        if (s.end < 0) {
+            // Where the file ends now: what another station adds meanwhile is for the
+            // next count.
+            storage::ViewSpec all;
+            all.columns = {s.column};
+            all.withVersion = false;
+            std::vector<storage::Record> lastOne;
+            auto tail = set.fm.file()->view(all, e);
+            if (tail) e = tail->last(1, lastOne);
+            s.end = lastOne.empty() ? 0 : lastOne.back().position;
+        }
+        const storage::Position upTo = std::min(s.end, s.done + kPositionsPerStep);
+        if (e.ok() && s.done < s.end)
+            e = view->countByPositions(s.column, s.done, upTo, s.sumColumn, groups);
+        if (e.ok()) {
+            for (const auto& g : groups) s.fold(m_charts[s.chart], g);
+            s.done = upTo;
+            if (s.done >= s.end) ++m_next;
             if (done()) takeOffHidden();
             return !done();
         }

@@ -77,6 +77,8 @@ public:
         int sumColumn;
     };
     std::vector<Planned> planned() const;
+    // The index into planned() of the count the next step goes on with.
+    size_t current() const { return m_next; }
     const Chart* chart(ChartId id) const;
     runtime::DayNumber today() const { return m_today; }
 

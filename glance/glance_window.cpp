@@ -204,9 +204,15 @@ private:
     }
 
     void tick() {
+        // Another step only while it can be expected to end within the slice, judged by
+        // the one before: a statement is never cut.
         QElapsedTimer slice;
         slice.start();
-        while (m_counts.step() && slice.elapsed() < kSliceMs) {
+        qint64 last = 0;
+        while (slice.elapsed() + last < kSliceMs) {
+            const qint64 before = slice.elapsed();
+            if (!m_counts.step()) break;
+            last = slice.elapsed() - before;
         }
         if (!m_counts.done()) return;
         m_timer.stop();

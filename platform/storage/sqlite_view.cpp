@@ -291,11 +291,13 @@ Error SqliteView::setRange(const std::vector<Value>& rangeEqual) {
     return {};
 }
 
-std::string SqliteView::countSql(int column, bool withAfter, int sumColumn) const {
+std::string SqliteView::countSql(int column, bool withAfter, int sumColumn, bool positions) const {
     const auto& def = m_file.def();
     const std::string col = quoteIdentifier(def.columns[size_t(column)].name);
     std::string where = m_base;
     if (withAfter) where += (where.empty() ? "" : " AND ") + col + " > ?";
+    if (positions)
+        where += (where.empty() ? "" : " AND ") + std::string("rowid > ? AND rowid <= ?");
     // TOTAL, not SUM: a sum past 64 bits is an error in SUM; per group it stays exact
     // for any sum a day's or a week's records can reach.
     std::string sql = "SELECT " + col + ", COUNT(*)";
@@ -313,14 +315,38 @@ Error SqliteView::countBy(int column, const std::optional<Value>& after, int gro
     const int columns = int(m_file.def().columns.size());
     if (column < 0 || column >= columns || sumColumn >= columns)
         return Error{FunctionNotSupported, "no column to count by"};
+    std::vector<Value> extra;
+    if (after) extra.push_back(*after);
+    extra.push_back(Value{std::int64_t(groups > 0 ? groups : -1)});
+    return runCount(countSql(column, after.has_value(), sumColumn), extra, out);
+}
+
+Error SqliteView::countByPositions(int column, Position after, Position upTo, int sumColumn,
+                                   std::vector<GroupCount>& out) {
+    out.clear();
+    if (!m_file.isOpen()) return Error{FileNotOpen, {}};
+    const int columns = int(m_file.def().columns.size());
+    if (column < 0 || column >= columns || sumColumn >= columns)
+        return Error{FunctionNotSupported, "no column to count by"};
+    if (!m_columns.empty()) return Error{FunctionNotSupported, "positions in a key order"};
+    return runCount(
+        countSql(column, false, sumColumn, true),
+        {Value{std::int64_t(after)}, Value{std::int64_t(upTo)}, Value{std::int64_t(-1)}}, out);
+}
+
+Error SqliteView::runCount(const std::string& sql, const std::vector<Value>& extra,
+                           std::vector<GroupCount>& out) {
+    // Prepared once for the file, as the page reads are: a count in slices runs the
+    // same statement many times, and preparing costs more than a slice of a key.
     Error e;
-    Statement st = m_file.prepare(countSql(column, after.has_value(), sumColumn), e);
-    if (!st.valid()) return e;
+    SqliteFile::SharedRead* shared = m_file.sharedRead(sql, e);
+    if (!shared) return e;
+    shared->baseBound = false;  // every value is bound here, the view's too
+    Statement& st = shared->statement;
     StatementUse use(st);
     int b = 1;
     for (const auto& v : m_baseBinds) st.bind(b++, v);
-    if (after) st.bind(b++, *after);
-    st.bind(b, Value{std::int64_t(groups > 0 ? groups : -1)});
+    for (const auto& v : extra) st.bind(b++, v);
     m_file.database().arm();
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {

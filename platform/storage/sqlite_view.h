@@ -31,8 +31,10 @@ public:
     Error setRange(const std::vector<Value>& rangeEqual) override;
     Error countBy(int column, const std::optional<Value>& after, int groups, int sumColumn,
                   std::vector<GroupCount>& out) override;
-    // The SQL of a count, for the query-plan guard.
-    std::string countSql(int column, bool withAfter, int sumColumn) const;
+    Error countByPositions(int column, Position after, Position upTo, int sumColumn,
+                           std::vector<GroupCount>& out) override;
+    // The SQL of a count, for the query-plan guard; `positions` bounds the rowid instead.
+    std::string countSql(int column, bool withAfter, int sumColumn, bool positions = false) const;
 
     int keyComponents() const { return int(m_columns.size()); }
     void dropStatements();
@@ -42,6 +44,8 @@ public:
 private:
     enum Slot { First, Last, AfterEq, AfterGt, BeforeEq, BeforeLt, SeekSlot, Contains, SlotCount };
     std::string sqlFor(Slot slot, int components) const;
+    Error runCount(const std::string& sql, const std::vector<Value>& extra,
+                   std::vector<GroupCount>& out);
     std::string compare(const char* ascOp, const char* descOp, int components,
                         bool inclusive) const;
     // Reads up to n records into out[used], out[used + 1], ...; advances `used`. The

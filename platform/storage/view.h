@@ -73,6 +73,13 @@ public:
         (void)column, (void)after, (void)groups, (void)sumColumn, (void)out;
         return Error{FunctionNotSupported, "countBy"};
     }
+    // The same count over the records at positions in (after, upTo] only, for a view in
+    // physical order: a column no key holds is counted in slices of the file.
+    virtual Error countByPositions(int column, Position after, Position upTo, int sumColumn,
+                                   std::vector<GroupCount>& out) {
+        (void)column, (void)after, (void)upTo, (void)sumColumn, (void)out;
+        return Error{FunctionNotSupported, "countByPositions"};
+    }
 };
 
 }  // namespace vx::storage

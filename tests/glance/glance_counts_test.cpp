@@ -316,7 +316,16 @@ TEST_F(GlanceCountsTest, CountsSeekTheKeysIndex) {
         const std::vector<std::string> sql = {sv->countSql(p.column, false, p.sumColumn),
                                               sv->countSql(p.column, true, p.sumColumn)};
         const auto plans = test::queryPlans(set.fm.file()->path(), set.fm.def().label, sql);
-        if (p.spec.key < 0) continue;  // the last-call date has no key: a scan it is
+        if (p.spec.key < 0) {
+            // The last-call date has no key: counted in slices of the file's positions,
+            // each a seek on the rowid, never a scan of the whole file.
+            const std::string sliced = sv->countSql(p.column, false, p.sumColumn, true);
+            const auto plan = test::queryPlans(set.fm.file()->path(), set.fm.def().label, {sliced});
+            EXPECT_NE(plan.at(0).find("INTEGER PRIMARY KEY (rowid>? AND rowid<?)"),
+                      std::string::npos)
+                << plan.at(0);
+            continue;
+        }
         for (size_t i = 0; i < plans.size(); ++i) {
             EXPECT_EQ(plans[i].find("TEMP B-TREE"), std::string::npos) << sql[i] << "\n"
                                                                        << plans[i];
