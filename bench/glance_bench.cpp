@@ -240,11 +240,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the window did not finish counting\n");
             return 1;
         }
-        // Painted: every chart view has been through the event loop's paint.
+        // The stall is the window's own, before the paint forced here for the timing.
+        const double stall = stalls.longestMs();
+        // Painted: every chart view has been through a paint.
         for (QChartView* v : w->findChildren<QChartView*>()) v->repaint();
         QCoreApplication::processEvents();
-        worstDrawn = std::max(worstDrawn, double(t.nsecsElapsed()) / 1e6);
-        worstStall = std::max(worstStall, stalls.longestMs());
+        const double drawn = double(t.nsecsElapsed()) / 1e6;
+        std::printf("round %d: drawn %.0f ms, stall %.1f ms\n", round, drawn, stall);
+        worstDrawn = std::max(worstDrawn, drawn);
+        worstStall = std::max(worstStall, stall);
     }
     if (w) station.close(w);
     std::printf("drawn_ms=%.0f stall_ms=%.1f\n", worstDrawn, worstStall);

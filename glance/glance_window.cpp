@@ -83,6 +83,7 @@ public:
     // Counts again from the start; the charts are drawn once the count is whole.
     void refresh() {
         m_counts.restart();
+        m_drawn = 0;
         setStatus(QStringLiteral("Counting ..."));
         m_timer.start();
     }
@@ -215,16 +216,20 @@ private:
             last = slice.elapsed() - before;
         }
         if (!m_counts.done()) return;
+        // Then one chart a tick: building and laying out a chart is a slice of its own.
+        if (m_drawn < m_panels.size()) {
+            drawPanel(m_drawn++);
+            if (m_drawn < m_panels.size()) return;
+        }
         m_timer.stop();
-        draw();
         setStatus(m_counts.error().empty()
                       ? QStringLiteral("Counted %1").arg(QTime::currentTime().toString("HH:mm:ss"))
                       : QString::fromStdString("Not counted: " + m_counts.error()));
     }
 
-    void draw() {
+    void drawPanel(size_t i) {
         const auto& charts = m_counts.charts();
-        for (size_t i = 0; i < m_panels.size() && i < charts.size(); ++i) {
+        if (i < charts.size()) {
             const Chart& c = charts[i];
             Panel& p = m_panels[i];
             p.box->setTitle(QString::fromStdString(c.title));
@@ -334,6 +339,7 @@ private:
     QPointer<ui::Window> m_window;
     GlanceCounts m_counts;
     std::vector<Panel> m_panels;
+    size_t m_drawn = 0;  // charts drawn since the count ended
     QTimer m_timer;
 };
 
