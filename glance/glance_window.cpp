@@ -345,6 +345,15 @@ private:
 
 }  // namespace
 
+bool refreshGlance(QWidget* window) {
+    auto* glance = window ? window->findChild<GlanceWindow*>(QStringLiteral("GlanceWindow"),
+                                                             Qt::FindDirectChildrenOnly)
+                          : nullptr;
+    if (!glance) return false;
+    glance->refresh();
+    return true;
+}
+
 ui::Procedure atAGlance(patterns::ProcedureEnv& env, print::PrinterSource printer) {
     return [&env, printer](ui::Call& call) {
         ui::takeRequest(call.thread());

@@ -26,6 +26,10 @@ inline constexpr std::array<QRgb, 8> kPalette = {0xFF0072B2, 0xFFE69F00, 0xFF009
 
 ui::Procedure atAGlance(patterns::ProcedureEnv& env, print::PrinterSource printer);
 
+// Counts the open glance `window` again, as its Refresh button does: the hook for a
+// watch that follows other stations' writes to the files. False for another window.
+bool refreshGlance(QWidget* window);
+
 // The list a bar opens: the bar's records in its view's order, on the caller's thread.
 ui::Procedure glanceList(patterns::ProcedureEnv& env, Bar bar);
 

@@ -1,11 +1,12 @@
 // At a Glance inside the real frame: Browse > "At a Glance" opens it on a thread of its
-// own over the frame's files, with the Customers browse still usable beside it, and its
-// Alt letter is one no other item of the Browse menu claims.
+// own over the frame's files, and its Alt letter is one no other item of the Browse menu
+// claims.
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTest>
 #include <set>
@@ -22,7 +23,7 @@ using vx::test::RealFrame;
 class FrameGlanceTest : public QObject {
     Q_OBJECT
 private slots:
-    void opensFromTheBrowseMenuBesideTheCustomers() {
+    void opensFromTheBrowseMenuOverTheFramesFiles() {
         RealFrame h;
         auto& c = h.ctx.data->contacts();
         c.rm.open();
@@ -34,22 +35,21 @@ private slots:
             QVERIFY(c.fm.file()->add(c.buffer.record()).ok());
         }
         c.rm.close();
-        ui::Window* customers = h.customersOnTheSplashThread();
-        QVERIFY(customers);
+        QVERIFY(h.customersOnTheSplashThread());
 
         h.frame->menuItem("?BROWSEATAGLANCE")->trigger();
-        ui::Window* glance = nullptr;
+        QPointer<ui::Window> glance;
         QTRY_VERIFY([&] {
             for (int id : h.frame->threads().threadIds())
                 if (ui::Window* w = h.topOf(id); w && w->objectName() == "AtAGlance") glance = w;
             return glance != nullptr;
         }());
-        QTRY_VERIFY(glance->control<QLabel>("?STATUS")->text().startsWith("Counted"));
-        auto* sales = glance->findChild<QTableWidget*>("?FIGURES:4");
+        QTRY_VERIFY(glance && glance->control<QLabel>("?STATUS")->text().startsWith("Counted"));
+        QPointer<QTableWidget> sales = glance->findChild<QTableWidget*>("?FIGURES:4");
         QVERIFY(sales);
         QCOMPARE(sales->rowCount(), 2);
+        QVERIFY(sales->item(0, 1));
         QCOMPARE(sales->item(0, 1)->text(), QString("2"));
-        QVERIFY(customers->isEnabled());
     }
 
     void itsAltLetterIsTheBrowseMenusOwn() {

@@ -216,6 +216,16 @@ private slots:
         QTest::mouseClick(w->control<QPushButton>("?REFRESH"), Qt::LeftButton);
         QVERIFY(counted(w));
         QCOMPARE(figures(w, 4)->item(0, 1)->text(), QString("2"));
+
+        // The same from the hook a watch of the files calls; no other window has it.
+        f.addContact(3, "", "ANN", 0);
+        w->control<QLabel>("?STATUS")->clear();
+        QVERIFY(glance::refreshGlance(w));
+        QVERIFY(counted(w));
+        QCOMPARE(figures(w, 4)->item(0, 1)->text(), QString("3"));
+        QVERIFY(!glance::refreshGlance(nullptr));
+        QWidget other;
+        QVERIFY(!glance::refreshGlance(&other));
     }
 
     void printsAndSavesTheWholeWindow() {
