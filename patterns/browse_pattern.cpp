@@ -55,12 +55,17 @@ BrowsePattern::~BrowsePattern() {
 void BrowsePattern::end() {
     if (m_ended) return;
     m_ended = true;
+    m_watch.reset();
     m_file.rm.close();
     m_errors.setProcedure({});
 }
 
 bool BrowsePattern::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Close && !m_inForm) end();
+    if (watched == m_window && m_stale && !m_ended &&
+        (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange) &&
+        m_window->isVisible() && !m_window->isMinimized())
+        followNow();
     // In select mode a double click picks the row instead of pressing Change.
     if (m_selecting && m_list->list() && watched == m_list->list()->viewport() &&
         event->type() == QEvent::MouseButtonDblClick) {
@@ -126,8 +131,36 @@ void BrowsePattern::open() {
                 [this, orderForTab](int tab) { selectOrder(orderForTab(tab)); });
 
     m_call.open(m_window);
+    // Before the first read, so that what another station writes after it is told.
+    m_watch = m_file.watch.watch([this] { followElsewhere(); });
     selectOrder(sheet ? orderForTab(sheet->currentIndex()) : 0);
     m_list->list()->setFocus();
+}
+
+void BrowsePattern::followElsewhere() {
+    if (m_ended || !m_window) return;
+    if (!m_window->isVisible() || m_window->isMinimized()) {
+        m_stale = true;  // costs nothing until it is shown
+        return;
+    }
+    followNow();
+}
+
+void BrowsePattern::followNow() {
+    m_stale = false;
+    std::optional<storage::Record> anchor;
+    if (const storage::Record* current = m_list->currentRecord()) {
+        anchor = *current;
+        // Read by its position: another station may have moved it in the order. The read
+        // goes into a record of its own, as a form may be working in the buffer.
+        storage::Record now;
+        storage::DataFile* file = m_file.fm.isOpenOnDisk() ? m_file.fm.file() : nullptr;
+        storage::View* view = m_list->model().view();
+        if (file && view && file->reget(current->position, now).ok() &&
+            view->contains(now.position))
+            anchor = std::move(now);
+    }
+    reread(anchor ? &*anchor : nullptr);
 }
 
 void BrowsePattern::selectOrder(int order) {

@@ -94,8 +94,8 @@ public:
     // ask a few times a second: it reads no records and never waits for a lock (a file
     // another station is committing to answers false, and true at a later call). False
     // for a file that is not open and inside this station's transaction; the first call
-    // after opening only notes where the file stands. One caller per file should ask
-    // (the data layer's watch), as each call consumes what it tells.
+    // after opening tells of what was committed since the file was opened. One caller per file
+    // should ask (the data layer's watch), as each call consumes what it tells.
     virtual bool changedElsewhere() = 0;
 };
 

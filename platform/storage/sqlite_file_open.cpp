@@ -329,6 +329,7 @@ Error SqliteFile::open(OpenMode mode) {
         m_db.exec("PRAGMA " + m_schema + ".journal_mode=DELETE");
         m_db.exec("PRAGMA " + m_schema + ".synchronous=FULL");
     }
+    changedElsewhere();  // where the file stands as opened, for the first look to compare
     // The file stays open when its keys must be rebuilt, so that rebuildKeys can run.
     return e;
 }

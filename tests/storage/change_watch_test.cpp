@@ -11,7 +11,7 @@ namespace {
 TEST_F(StorageTest, AnotherStationsCommitIsToldOnceAndOwnWritesNever) {
     EXPECT_FALSE(m_file->changedElsewhere());  // not open
     createAndOpen();
-    EXPECT_FALSE(m_file->changedElsewhere());  // the first look only notes where it stands
+    EXPECT_FALSE(m_file->changedElsewhere());
     Record mine = person(1, "Ann");
     ASSERT_TRUE(m_file->add(mine).ok());
     mine.values[1] = std::string("Anne");
@@ -32,12 +32,14 @@ TEST_F(StorageTest, AnotherStationsCommitIsToldOnceAndOwnWritesNever) {
     EXPECT_TRUE(m_file->changedElsewhere());
     EXPECT_FALSE(m_file->changedElsewhere());
 
-    // Closed and opened again: a new start, nothing told of what came before.
+    // Closed and opened again: nothing told of what came before the opening, and the
+    // first look tells of what came after it.
     m_file->close();
-    ASSERT_TRUE(m_file->open(OpenMode::ReadWriteShared).ok());
-    EXPECT_FALSE(m_file->changedElsewhere());
     ASSERT_TRUE(theirs->add(r).ok());
+    ASSERT_TRUE(m_file->open(OpenMode::ReadWriteShared).ok());
+    ASSERT_TRUE(theirs->remove(r).ok());
     EXPECT_TRUE(m_file->changedElsewhere());
+    EXPECT_FALSE(m_file->changedElsewhere());
 }
 
 TEST_F(StorageTest, TheLookNeverWaitsForACommitUnderWay) {
