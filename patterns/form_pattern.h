@@ -21,6 +21,9 @@
 // entry into its field (a refused one stops the button with "Entry Refused"), then act
 // on the record in the buffer, then the window is redrawn.
 //
+// A change or view form says at once when another station changes or deletes its record
+// (form_watch.h).
+//
 // Lifecycle: runForm() registers the procedure, takes the request and opens the file;
 // the window's close (or, for a delete, the end of runForm) closes the file and clears
 // the procedure name. The FormPattern is owned by its window.
@@ -43,6 +46,7 @@
 namespace vx::patterns {
 
 class FormPattern;
+class FormWatch;
 
 // A button of the form: `action` runs with every entry copied into its field and the
 // form's record in the buffer; the window is redrawn after it.
@@ -158,6 +162,8 @@ private:
     ui::Response m_answer = ui::RespCancelled;
     bool m_closing = false;  // decided: the next close goes through
     bool m_ended = false;
+    // Tells of another station's change to the record shown (form_watch.h); a child.
+    FormWatch* m_watch = nullptr;
 };
 
 }  // namespace vx::patterns

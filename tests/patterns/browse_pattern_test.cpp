@@ -5,6 +5,7 @@
 #include "patterns/browse_pattern.h"
 
 #include <QAbstractItemModelTester>
+#include <QLabel>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -50,7 +51,10 @@ ui::WindowDefinition contactList() {
 
 ui::WindowDefinition contactForm() {
     return window("UpdTest").size(200, 60).controls({
-        entry("?CON:COMPANY", "@s30", "CON:COMPANY").at(10, 10, 150, 10),
+        prompt("?PROMPT:COMPANY", "&Company:").at(4, 10, 30, 10),
+        entry("?CON:COMPANY", "@s30", "CON:COMPANY").at(40, 10, 120, 10),
+        prompt("?PROMPT:USER1", "&Salesman:").at(4, 20, 30, 10),
+        entry("?CON:USER1", "@s30", "CON:USER1").at(40, 20, 120, 10),
         button("?OK", "OK").at(10, 30, 45, 14).defaultButton(),
         button("?CANCEL", "Cancel").at(60, 30, 45, 14),
     });
@@ -288,6 +292,42 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitFor([&] { return company(w, 1) == "While Hidden"; }, 3000));
         QVERIFY(f->sink.messages().empty());
+    }
+
+    void formSaysAtOnceWhatAnotherStationChangedKeepingTheTyping() {
+        realForm = true;
+        addContacts({{1, "banana", "", "Bob", 0}, {2, "Mango", "", "Bob", 0}});
+        const int t = f->threads.start(browse());
+        auto* w = qobject_cast<ui::Window*>(f->threads.thread(t)->activeWindow());
+        QTest::mouseClick(button(w, "?CHANGE:2"), Qt::LeftButton);
+        auto* form = qobject_cast<ui::Window*>(f->threads.thread(t)->activeWindow());
+        QVERIFY(form && form != w);
+        const QString title = form->windowTitle();
+        auto* company = form->control<QLineEdit>("?CON:COMPANY");
+        company->selectAll();
+        QTest::keyClicks(company, "Typed Here");
+        auto notice = [&]() -> QString {
+            auto* line = form->findChild<QLabel*>("?CHANGEDELSEWHERE");
+            return line && line->isVisible() ? line->text() : QString();
+        };
+        QVERIFY(notice().isEmpty());
+
+        // Another station changes the salesman: named, the company left as typed.
+        QVERIFY(station({"set", "1", "CON:USER1", "Zed"}));
+        QVERIFY(QTest::qWaitFor([&] { return !notice().isEmpty(); }, 3000));
+        QVERIFY2(notice().contains("Salesman") && !notice().contains("Company"),
+                 qPrintable(notice()));
+        QVERIFY(form->windowTitle().startsWith(title) && form->windowTitle() != title);
+        QCOMPARE(company->text(), QString("Typed Here"));
+        QCOMPARE(form->control<QLineEdit>("?CON:USER1")->text(), QString("Bob"));
+
+        // Then deletes it.
+        QVERIFY(station({"delete", "1"}));
+        QVERIFY(QTest::qWaitFor([&] { return notice().contains("deleted"); }, 3000));
+        QCOMPARE(company->text(), QString("Typed Here"));
+        f->sink.script({runtime::Answer::No});
+        form->close();
+        QVERIFY(QTest::qWaitFor([&] { return f->threads.thread(t)->depth() == 1; }, 2000));
     }
 
     void cancelledInsertGivesItsNumberBack() {
