@@ -1,5 +1,6 @@
 #include "data/file_watch.h"
 
+#include <QCoreApplication>
 #include <vector>
 
 #include "data/file_manager.h"
@@ -49,6 +50,7 @@ void FileWatch::updateTimer() {
         if (m_timer) m_timer->stop();
         return;
     }
+    if (!QCoreApplication::instance()) return;  // no event loop: only poll() looks
     if (!m_timer) {
         m_timer = std::make_unique<QTimer>();
         m_timer->setInterval(m_interval);
