@@ -241,8 +241,9 @@ int main(int argc, char** argv) {
     row("seen", seen, seenSaves.size());
     std::printf(
         "commit to paint over %zu saves shown (%d never shown): median %.0f ms, "
-        "90%% %.0f ms, worst %.0f ms (the watch looks every %lld ms)\n",
-        latencies.size(), never, at(0.5), at(0.9), latencies.empty() ? 0 : latencies.back(),
+        "90%% %.0f ms, 99%% %.0f ms, worst %.0f ms (the watch looks every %lld ms)\n",
+        latencies.size(), never, at(0.5), at(0.9), at(0.99),
+        latencies.empty() ? 0 : latencies.back(),
         static_cast<long long>(data::kWatchInterval.count()));
     const bool cpuOk = unseen.share() < 0.02;
     const bool latencyOk = !latencies.empty() && at(0.5) < 500 && latencies.back() < 1000 &&
