@@ -11,7 +11,8 @@
 // share of one core, and against the idle phase. For "seen": the time from each save's
 // commit (its end, the system's monotonic clock read by the writer) to the paint of the
 // list showing it (the clock read here when the list's viewport is painted with the new
-// text in its rows), median and worst; a save never shown is counted.
+// text in its rows), median and worst; a save never shown is counted. For the slowest, how
+// long after its commit the list was told, and the longest the event loop did not turn.
 // Goals: under 2% of one core while nothing visible changes; median under 500 ms, worst
 // under 1 s.
 //
@@ -136,7 +137,8 @@ struct Phase {
 // Runs the event loop for `seconds` while the writers (one per pid) save; their output
 // lines into `saves`.
 Phase phase(const QString& self, const std::string& dir, const std::vector<std::int64_t>& pids,
-            const char* tag, int seconds, std::vector<std::string>* saves) {
+            const char* tag, int seconds, std::vector<std::string>* saves,
+            QTimer* turns = nullptr) {
     std::vector<std::unique_ptr<QProcess>> writers;
     for (size_t i = 0; i < pids.size(); ++i) {
         auto p = std::make_unique<QProcess>();
@@ -146,14 +148,27 @@ Phase phase(const QString& self, const std::string& dir, const std::vector<std::
         writers.push_back(std::move(p));
     }
     for (auto& p : writers) p->waitForStarted();
+    if (turns) turns->start(10);
     const double cpu0 = cpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     runFor(seconds);
     Phase out;
     out.cpu = cpuSeconds() - cpu0;
     out.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // The writers began at moments spread over a second and save until their time is up:
+    // the list goes on showing their last saves meanwhile, the event loop turning.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto running = [&] {
+        return std::any_of(writers.begin(), writers.end(),
+                           [](const auto& p) { return p->state() != QProcess::NotRunning; });
+    };
+    while (running() && std::chrono::steady_clock::now() < until) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (turns) turns->stop();
     for (auto& p : writers) {
-        // Reading them is the only work here that is not the station's: after the phase.
         p->waitForFinished(10000);
         if (saves)
             for (const QByteArray& line : p->readAllStandardOutput().split('\n'))
@@ -205,6 +220,21 @@ int main(int argc, char** argv) {
     inView.resize(kWriters);
     for (int i = 0; i < kWriters; ++i) farAway.push_back(n - 100 - i * 1000);
     PaintWatch paints(list, browse->model());
+    // When the list was told (after its re-read, as it is told first), and the longest
+    // the event loop went without turning in the "seen" phase (a timer of its own there),
+    // to tell where a slow paint lost its time.
+    std::vector<std::int64_t> told;
+    auto telling = station->files->contacts().watch.watch([&] { told.push_back(monotonicNs()); });
+    std::int64_t lastTurn = monotonicNs(), longestStall = 0;
+    QTimer turns;
+    turns.setTimerType(Qt::PreciseTimer);
+    bool turning = false;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const std::int64_t now = monotonicNs();
+        if (turning) longestStall = std::max(longestStall, now - lastTurn);
+        turning = true;
+        lastTurn = now;
+    });
 
     const QString self = QCoreApplication::applicationFilePath();
     std::printf("%lld contacts, %d writers saving one contact a second each, %d s a phase\n",
@@ -212,7 +242,7 @@ int main(int argc, char** argv) {
     const Phase idle = phase(self, dir, {}, "i", seconds, nullptr);
     std::vector<std::string> unseenSaves, seenSaves;
     const Phase unseen = phase(self, dir, farAway, "u", seconds, &unseenSaves);
-    const Phase seen = phase(self, dir, inView, "s", seconds, &seenSaves);
+    const Phase seen = phase(self, dir, inView, "s", seconds, &seenSaves, &turns);
 
     std::vector<double> latencies;
     int never = 0;
@@ -245,6 +275,26 @@ int main(int argc, char** argv) {
         latencies.size(), never, at(0.5), at(0.9), at(0.99),
         latencies.empty() ? 0 : latencies.back(),
         static_cast<long long>(data::kWatchInterval.count()));
+    // The slowest save: when the list was next told after its commit.
+    std::int64_t worstCommit = 0;
+    double worst = -1;
+    for (const std::string& line : seenSaves) {
+        const auto space = line.find(' ');
+        const auto it = paints.painted.find(line.substr(0, space));
+        const std::int64_t committed = std::atoll(line.c_str() + space + 1);
+        if (it != paints.painted.end() && double(it->second - committed) > worst) {
+            worst = double(it->second - committed);
+            worstCommit = committed;
+        }
+    }
+    if (worst >= 0) {
+        const auto next = std::upper_bound(told.begin(), told.end(), worstCommit);
+        std::printf(
+            "the slowest: told %.0f ms after its commit; the event loop's longest stall "
+            "%.0f ms\n",
+            next == told.end() ? -1.0 : double(*next - worstCommit) / 1e6,
+            double(longestStall) / 1e6);
+    }
     const bool cpuOk = unseen.share() < 0.02;
     const bool latencyOk = !latencies.empty() && at(0.5) < 500 && latencies.back() < 1000 &&
                            never == 0 && unseenSaves.size() > 0;
