@@ -19,6 +19,7 @@
 //   vx_live_bench                         the three phases
 //   VX_LIVE_SECONDS  length of each phase (default 20)
 //   VX_BENCH_DIR, VX_BENCH_N as for the other benchmarks
+//   VX_LIVE_DIR      a data directory holding VX_BENCH_N contacts, used as it is
 #include <sys/resource.h>
 #include <time.h>
 
@@ -188,17 +189,23 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int seconds = envInt("VX_LIVE_SECONDS", 20);
     const std::int64_t n = bench::benchRows();
-    bench::GeneratedFile made;
-    const std::string master = bench::benchRoot() + "/contacts-" + std::to_string(n);
-    if (auto e = bench::ensureContacts(master, n, made); !e.ok()) {
-        std::fprintf(stderr, "no contacts: %s\n", e.describe().c_str());
-        return 1;
-    }
-    const std::string dir = bench::benchRoot() + "/live-" + std::to_string(n);
-    std::string why;
-    if (!bench::copyContacts(made.path, dir, false, why)) {
-        std::fprintf(stderr, "no copy: %s\n", why.c_str());
-        return 1;
+    // A directory of one's own (VX_LIVE_DIR) is used as it is: another benchmark may be
+    // making the generated file again meanwhile.
+    const char* own = std::getenv("VX_LIVE_DIR");
+    std::string dir = own && *own ? own : "";
+    if (dir.empty()) {
+        bench::GeneratedFile made;
+        const std::string master = bench::benchRoot() + "/contacts-" + std::to_string(n);
+        if (auto e = bench::ensureContacts(master, n, made); !e.ok()) {
+            std::fprintf(stderr, "no contacts: %s\n", e.describe().c_str());
+            return 1;
+        }
+        dir = bench::benchRoot() + "/live-" + std::to_string(n);
+        std::string why;
+        if (!bench::copyContacts(made.path, dir, false, why)) {
+            std::fprintf(stderr, "no copy: %s\n", why.c_str());
+            return 1;
+        }
     }
     auto station =
         std::make_unique<bench::BrowseStation>(dir, bench::ContactGenerator::referenceDay());
