@@ -11,6 +11,7 @@
 #include "filter_expression.h"
 #include "platform/runtime/text.h"
 #include "sqlite_database.h"
+#include "sqlite_stored_key.h"
 #include "sqlite_view.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +28,10 @@ SqliteFile::SqliteFile(SqliteDatabase& db, const TableDef& def)
     m_get.resize(def.keys.size());
     m_last.resize(def.keys.size());
     m_dup.resize(def.keys.size());
+    m_keyColumn.assign(def.columns.size(), false);
+    m_nullable.assign(def.columns.size(), false);
+    for (const auto& k : def.keys)
+        for (const auto& p : k.parts) m_keyColumn[size_t(p.column)] = true;
 }
 
 SqliteFile::~SqliteFile() { close(); }
@@ -78,8 +83,15 @@ void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos,
     out.position = sqlite3_column_int64(st, 0);
     out.version = sqlite3_column_int64(st, 1);
     out.memosRead = withMemos;
+    out.stored.reset();
     const size_t n = m_def.columns.size();
     out.values.resize(n);
+    std::shared_ptr<StoredKey> note;
+    // Called before the value is read as its column's type, which may convert it.
+    auto keep = [&](size_t i, sqlite3_value* v) {
+        if (!note) note = std::make_shared<StoredKey>();
+        note->cells.push_back({int(i), Value{}, exactOf(v)});
+    };
     // With `read`, only the columns read are selected, in their order.
     int col = 1;
     for (size_t i = 0; i < n; ++i) {
@@ -94,7 +106,13 @@ void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos,
             else
                 out.values[i] = std::string();
         } else if (m_def.columns[i].type == ColumnType::Integer) {
-            out.values[i] = std::int64_t(sqlite3_column_int64(st, col));
+            if (!m_keyColumn[i]) {
+                out.values[i] = std::int64_t(sqlite3_column_int64(st, col));
+                continue;
+            }
+            sqlite3_value* v = sqlite3_column_value(st, col);
+            if (sqlite3_value_type(v) != SQLITE_INTEGER) keep(i, v);
+            out.values[i] = std::int64_t(sqlite3_value_int64(v));
         } else if (!withMemos && m_def.columns[i].memo) {
             // Selected as '' without asking the engine.
             if (s)
@@ -105,6 +123,7 @@ void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos,
             // One call into the connection for the value, not two (each takes its mutex);
             // the value is read at once, on this thread, before the statement steps on.
             sqlite3_value* v = sqlite3_column_value(st, col);
+            if (m_keyColumn[i] && sqlite3_value_type(v) != SQLITE_TEXT) keep(i, v);
             const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const size_t len = size_t(sqlite3_value_bytes(v));
             if (!s) s = &out.values[i].emplace<std::string>();
@@ -113,6 +132,30 @@ void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos,
             if (len) std::memcpy(s->data(), t, len);
         }
     }
+    if (note) {
+        for (auto& c : note->cells) c.read = out.values[size_t(c.column)];
+        out.stored = std::move(note);
+    }
+}
+
+// A file another tool made may let a key column hold NULL, which no comparison with a
+// value passes: its views then page in the NULL-safe way.
+Error SqliteFile::readNullable() {
+    m_nullable.assign(m_def.columns.size(), false);
+    Error err;
+    Statement st = prepare("SELECT name, \"notnull\" FROM pragma_table_info(?1, ?2)", err);
+    if (!err.ok()) return err;
+    st.bind(1, m_def.label);
+    st.bind(2, m_def.label);
+    m_db.arm();
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+        const int c = m_def.columnIndex(t ? t : "");
+        if (c >= 0) m_nullable[size_t(c)] = sqlite3_column_int(st.get(), 1) == 0;
+    }
+    st.reset();
+    return rc == SQLITE_DONE ? Error{} : m_db.fail(rc);
 }
 
 Error SqliteFile::setOrder(int key) {
@@ -194,6 +237,7 @@ Error SqliteFile::step(int dir, Record& out) {
     if (!m_anchor) m_anchor.emplace().values.resize(m_def.columns.size());
     m_anchor->position = r.position;
     for (int c : m_cursorColumns) m_anchor->values[size_t(c)] = r.values[size_t(c)];
+    m_anchor->stored = r.stored;
     if (m_db.inTransaction()) {
         // A pass that reads on and writes back does so in a transaction: the record
         // stays here as the stored one its rewrite is compared with, saving a read.

@@ -73,6 +73,8 @@ public:
         bool baseBound = false;
     };
     SharedRead* sharedRead(const std::string& sql, Error& error);
+    // Whether the file lets a column hold NULL (only a file another tool made does).
+    bool nullable(int column) const { return m_nullable[size_t(column)]; }
     void attachView(SqliteView* v) { m_views.insert(v); }
     void detachView(SqliteView* v) { m_views.erase(v); }
 
@@ -83,6 +85,7 @@ private:
     Error upgrade();
     Error readColumns(std::map<std::string, std::string>& columns);  // lower-case name: type
     Error readVersion(int& version);
+    Error readNullable();
     Error buildEmpty(const std::string& path) const;
     Statement& cached(std::unique_ptr<Statement>& slot, const std::function<std::string()>& sql,
                       Error& error);
@@ -106,6 +109,8 @@ private:
     std::map<std::uint64_t, std::unique_ptr<Statement>>
         m_putByColumns;  // by the set of changed columns
     std::vector<std::unique_ptr<Statement>> m_get, m_last, m_dup;
+    std::vector<bool> m_keyColumn;  // a component of some key: its stored type is checked
+    std::vector<bool> m_nullable;
     std::set<SqliteView*> m_views;
     std::map<std::string, std::unique_ptr<SharedRead>> m_sharedReads;
 

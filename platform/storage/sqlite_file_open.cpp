@@ -228,6 +228,7 @@ Error SqliteFile::checkSchema() {
     }
     // A file only read needs no hidden columns: every record reads as version 0.
     m_sql = buildTableSql(m_def, hidden);
+    if (Error e = readNullable(); !e.ok()) return e;
     for (const auto& k : m_sql.keys)
         if (!indexSql.count(k.createIndex)) return Error{KeysMustBeRebuilt, {}};
     return {};

@@ -18,6 +18,7 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error)
         m_orderAsc = ks.orderAsc;
         m_orderDesc = ks.orderDesc;
         m_unique = def.keys.at(size_t(viewSpec.key)).unique;
+        for (int c : m_columns) m_nullSafe = m_nullSafe || file.nullable(c);
         // Word for word the index's own condition, or the partial index is not used.
         if (!ks.condition.empty()) conds.push_back(ks.condition);
     } else {
@@ -68,10 +69,26 @@ void SqliteView::dropStatements() {
     for (auto& s : m_statements) s = nullptr;
 }
 
-std::vector<Value> SqliteView::keyValues(const Record& r, int components) const {
-    std::vector<Value> v;
-    for (int i = 0; i < components; ++i) v.push_back(r.values.at(size_t(m_columns[size_t(i)])));
+// As the file holds them where the record's read says so and its values are still those
+// read; as the record's values otherwise.
+std::vector<Exact> SqliteView::keyValues(const Record& r, int components) const {
+    std::vector<Exact> v;
+    for (int i = 0; i < components; ++i) {
+        const int c = m_columns[size_t(i)];
+        const Value& value = r.values.at(size_t(c));
+        const StoredKey::Cell* cell = nullptr;
+        if (r.stored)
+            for (const auto& x : r.stored->cells)
+                if (x.column == c && x.read == value) cell = &x;
+        v.push_back(cell ? cell->stored : exactOf(value));
+    }
     return v;
+}
+
+bool SqliteView::needsWalk(const std::vector<Exact>& kv) const {
+    return m_nullSafe || std::any_of(kv.begin(), kv.end(), [](const Exact& v) {
+               return std::holds_alternative<std::monostate>(v);
+           });
 }
 
 // The condition "key beyond the given values" over the first `components` key columns.
@@ -143,6 +160,11 @@ std::string SqliteView::sqlFor(Slot slot, int components) const {
         default:
             break;
     }
+    if (slot == Contains) return select(where, {}) + " LIMIT 1";
+    return select(where, order);
+}
+
+std::string SqliteView::select(const std::string& where, const std::string& order) const {
     std::string list = !m_selectList.empty() ? m_selectList
                        : m_spec.withMemos    ? m_file.sql().selectList
                                              : m_file.sql().selectListNoMemos;
@@ -151,11 +173,11 @@ std::string SqliteView::sqlFor(Slot slot, int components) const {
         list.replace(0, version.size(), "rowid, 0");
     std::string sql = "SELECT " + list + " FROM " + m_file.qualifiedTable();
     if (!where.empty()) sql += " WHERE " + where;
-    if (slot == Contains) return sql + " LIMIT 1";
+    if (order.empty()) return sql;
     return sql + " ORDER BY " + order + " LIMIT ?";
 }
 
-Error SqliteView::run(Slot slot, int components, const std::vector<Value>& extra, int n,
+Error SqliteView::run(Slot slot, int components, const std::vector<Exact>& extra, int n,
                       std::vector<Record>& out, size_t& used) {
     if (!m_file.isOpen()) return Error{FileNotOpen, {}};
     size_t idx = slot == SeekSlot ? size_t(SlotCount + components) : size_t(slot);
@@ -165,6 +187,11 @@ Error SqliteView::run(Slot slot, int components, const std::vector<Value>& extra
         shared = m_file.sharedRead(sqlFor(slot, components), e);
         if (!shared) return e;
     }
+    return runOn(shared, extra, slot != Contains, n, out, used);
+}
+
+Error SqliteView::runOn(SqliteFile::SharedRead* shared, const std::vector<Exact>& extra,
+                        bool limited, int n, std::vector<Record>& out, size_t& used) {
     // The filter's constants and the range are the same for every read of a view: bound
     // only when another view bound others (or none yet), or SQLite would prepare the
     // statement again at each read.
@@ -177,8 +204,8 @@ Error SqliteView::run(Slot slot, int components, const std::vector<Value>& extra
     Statement& st = shared->statement;
     StatementUse use(st);
     int i = 1 + int(m_baseBinds.size());
-    for (const auto& v : extra) st.bind(i++, v);
-    if (slot != Contains) st.bind(i++, Value{std::int64_t(n)});
+    for (const auto& v : extra) bindExact(st.get(), i++, v);
+    if (limited) st.bind(i++, Value{std::int64_t(n)});
     m_file.database().arm();
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
@@ -207,9 +234,9 @@ Error SqliteView::last(int n, std::vector<Record>& out) {
 namespace {
 // Parameters of a mixed-direction comparison: the first value, then for each term the
 // equal prefix and the term's own value.
-std::vector<Value> expand(const std::vector<Value>& v, bool uniform) {
+std::vector<Exact> expand(const std::vector<Exact>& v, bool uniform) {
     if (uniform) return v;
-    std::vector<Value> out{v[0]};
+    std::vector<Exact> out{v[0]};
     for (size_t i = 0; i < v.size(); ++i)
         for (size_t j = 0; j <= i; ++j) out.push_back(v[j]);
     return out;
@@ -217,13 +244,15 @@ std::vector<Value> expand(const std::vector<Value>& v, bool uniform) {
 }  // namespace
 
 Error SqliteView::after(const Record& from, int n, std::vector<Record>& out) {
-    const Value pos{std::int64_t(from.position)};
+    const Exact pos{std::int64_t(from.position)};
     size_t used = 0;
     Error e;
+    auto kv = keyValues(from, int(m_columns.size()));
     if (m_columns.empty()) {
         e = run(AfterGt, 0, {pos}, n, out, used);
+    } else if (needsWalk(kv)) {
+        e = walk(true, kv, &from.position, n, out, used);
     } else {
-        auto kv = keyValues(from, int(m_columns.size()));
         auto eq = kv;
         eq.push_back(pos);
         // A unique key has no other record with the same values: the rest of the group
@@ -240,13 +269,15 @@ Error SqliteView::after(const Record& from, int n, std::vector<Record>& out) {
 }
 
 Error SqliteView::before(const Record& from, int n, std::vector<Record>& out) {
-    const Value pos{std::int64_t(from.position)};
+    const Exact pos{std::int64_t(from.position)};
     size_t used = 0;
     Error e;
+    auto kv = keyValues(from, int(m_columns.size()));
     if (m_columns.empty()) {
         e = run(BeforeLt, 0, {pos}, n, out, used);
+    } else if (needsWalk(kv)) {
+        e = walk(false, kv, &from.position, n, out, used);
     } else {
-        auto kv = keyValues(from, int(m_columns.size()));
         auto eq = kv;
         eq.push_back(pos);
         if (!m_unique) e = run(BeforeEq, 0, eq, n, out, used);
@@ -268,15 +299,70 @@ Error SqliteView::seek(const Record& at, int components, int n, std::vector<Reco
     bool uniform = std::all_of(m_descending.begin(), m_descending.begin() + components,
                                [&](bool d) { return d == m_descending[0]; });
     size_t used = 0;
-    Error e = run(SeekSlot, components, expand(kv, uniform), n, out, used);
+    Error e = needsWalk(kv) ? walk(true, kv, nullptr, n, out, used)
+                            : run(SeekSlot, components, expand(kv, uniform), n, out, used);
     out.resize(used);
+    return e;
+}
+
+// The records beyond the key values `kv` (the first kv.size() components) as a chain of
+// seeks in view order, each on the index with an equal prefix and at most one bound: the
+// rest of the anchor's group (by position; with no position the group itself), then
+// for each component from the last the values beyond it under the same prefix. Equality
+// is IS, which holds for NULLs too; beyond a NULL toward higher values lies every value
+// (a bound would take the column's affinity: minus infinity compared with a text column
+// is the text '-Inf'), and below a value lie the lower values and then the NULLs. Slower
+// than one row-value seek, so kept for the keys that need it.
+Error SqliteView::walk(bool forward, const std::vector<Exact>& kv, const Position* position, int n,
+                       std::vector<Record>& out, size_t& used) {
+    if (!m_file.isOpen()) return Error{FileNotOpen, {}};
+    const auto& def = m_file.def();
+    auto col = [&](size_t i) { return quoteIdentifier(def.columns[size_t(m_columns[i])].name); };
+    const std::string order = forward ? m_orderAsc : m_orderDesc;
+    auto piece = [&](size_t prefix, const std::string& last, const Exact* bound,
+                     const std::string& orderBy) -> Error {
+        if (int(used) >= n) return {};
+        std::string where = m_base;
+        std::vector<Exact> binds;
+        auto add = [&](const std::string& c) { where += (where.empty() ? "" : " AND ") + c; };
+        for (size_t j = 0; j < prefix; ++j) {
+            add(col(j) + " IS ?");
+            binds.push_back(kv[j]);
+        }
+        if (!last.empty()) add(last);
+        if (bound) binds.push_back(*bound);
+        Error e;
+        SqliteFile::SharedRead* shared = m_file.sharedRead(select(where, orderBy), e);
+        if (!shared) return e;
+        return runOn(shared, binds, true, n - int(used), out, used);
+    };
+    Error e;
+    if (position) {
+        const Exact pos{std::int64_t(*position)};
+        e = piece(kv.size(), forward ? "rowid > ?" : "rowid < ?", &pos,
+                  forward ? "rowid" : "rowid DESC");
+    } else {
+        e = piece(kv.size(), "", nullptr, order);
+    }
+    for (size_t i = kv.size(); i-- > 0 && e.ok();) {
+        const bool higher = forward != m_descending[i];
+        const bool null = std::holds_alternative<std::monostate>(kv[i]);
+        if (higher) {
+            e = null ? piece(i, col(i) + " IS NOT NULL", nullptr, order)
+                     : piece(i, col(i) + " > ?", &kv[i], order);
+        } else if (!null) {
+            e = piece(i, col(i) + " < ?", &kv[i], order);
+            if (e.ok() && m_file.nullable(m_columns[i]))
+                e = piece(i, col(i) + " IS NULL", nullptr, order);
+        }
+    }
     return e;
 }
 
 bool SqliteView::contains(Position position) {
     std::vector<Record> out;
     size_t used = 0;
-    Error e = run(Contains, 0, {Value{std::int64_t(position)}}, 1, out, used);
+    Error e = run(Contains, 0, {Exact{std::int64_t(position)}}, 1, out, used);
     return e.ok() && used > 0;
 }
 

@@ -11,6 +11,7 @@
 #include "filter_expression.h"
 #include "sqlite_file.h"
 #include "sqlite_statement.h"
+#include "sqlite_stored_key.h"
 #include "view.h"
 
 namespace vx::storage::sqlite {
@@ -43,17 +44,27 @@ private:
     // Reads up to n records into out[used], out[used + 1], ...; advances `used`. The
     // records already in `out` are read into again, so that their texts keep their
     // buffers: a page costs no allocation once the first has been read.
-    Error run(Slot slot, int components, const std::vector<Value>& extra, int n,
+    Error run(Slot slot, int components, const std::vector<Exact>& extra, int n,
               std::vector<Record>& out, size_t& used);
-    std::vector<Value> keyValues(const Record& r, int components) const;
+    Error runOn(SqliteFile::SharedRead* shared, const std::vector<Exact>& extra, bool limited,
+                int n, std::vector<Record>& out, size_t& used);
+    std::string select(const std::string& where, const std::string& order) const;
+    // The record's key values as stored, of whatever type the file holds.
+    std::vector<Exact> keyValues(const Record& r, int components) const;
+    // A NULL compares with nothing: a key over a column that may hold one, or an anchor
+    // that is one, reads by walk() rather than one row-value comparison.
+    bool needsWalk(const std::vector<Exact>& kv) const;
+    Error walk(bool forward, const std::vector<Exact>& kv, const Position* position, int n,
+               std::vector<Record>& out, size_t& used);
 
     SqliteFile& m_file;
     ViewSpec m_spec;
     CompiledFilter m_filter;
     std::vector<int> m_columns;  // key columns, empty in physical order
     std::vector<bool> m_descending;
-    bool m_unique = false;  // the key admits no two records with the same values
-    std::string m_base;     // the WHERE conditions every read shares
+    bool m_unique = false;    // the key admits no two records with the same values
+    bool m_nullSafe = false;  // a key column may hold NULL
+    std::string m_base;       // the WHERE conditions every read shares
     std::vector<Value> m_baseBinds;
     std::string m_orderAsc, m_orderDesc;
     std::string m_selectList;  // ViewSpec::columns' own; empty for the file's lists
