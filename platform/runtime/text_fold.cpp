@@ -1,7 +1,6 @@
 #include "text_fold.h"
 
 #include <QString>
-
 #include <algorithm>
 
 namespace vx::runtime {

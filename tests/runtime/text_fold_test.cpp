@@ -37,13 +37,13 @@ TEST(TextFold, CaseOfEveryLetterFoldsToOneKeyAndAccentsKeepTheirOwn) {
 
 TEST(TextFold, KeysSortAccentedNamesAmongTheOthers) {
     // Ø is a letter of its own, not an O with a mark: it sorts after Z.
-    std::vector<std::string> names = {"Zoë", "émile", "Ørsted", "Ellen", "Eve", "Élan",
-                                      "elan", "Emil", "Oscar", "ab", "Åb"};
+    std::vector<std::string> names = {"Zoë",  "émile", "Ørsted", "Ellen", "Eve", "Élan",
+                                      "elan", "Emil",  "Oscar",  "ab",    "Åb"};
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return foldedKey(a) < foldedKey(b);
     });
-    const std::vector<std::string> want = {"ab",  "Åb",    "elan", "Élan", "Ellen",  "Emil",
-                                           "émile", "Eve", "Oscar", "Zoë", "Ørsted"};
+    const std::vector<std::string> want = {"ab",    "Åb",  "elan",  "Élan", "Ellen", "Emil",
+                                           "émile", "Eve", "Oscar", "Zoë",  "Ørsted"};
     EXPECT_EQ(names, want);
 }
 
