@@ -10,6 +10,7 @@
 
 #include "filter_expression.h"
 #include "platform/runtime/text.h"
+#include "platform/runtime/text_fold.h"
 #include "sqlite_database.h"
 #include "sqlite_stored_key.h"
 #include "sqlite_view.h"
@@ -30,6 +31,7 @@ SqliteFile::SqliteFile(SqliteDatabase& db, const TableDef& def)
     m_dup.resize(def.keys.size());
     m_keyColumn.assign(def.columns.size(), false);
     m_nullable.assign(def.columns.size(), false);
+    m_foldNull.assign(def.columns.size(), false);
     for (const auto& k : def.keys)
         for (const auto& p : k.parts) m_keyColumn[size_t(p.column)] = true;
 }
@@ -265,8 +267,7 @@ Error SqliteFile::get(int key, const Record& at, Record& out) {
         [&] {
             std::string where;
             for (size_t i = 0; i < ks.columns.size(); ++i)
-                where += std::string(i ? " AND " : "") +
-                         quoteIdentifier(m_def.columns[size_t(ks.columns[i])].name) + " = ?";
+                where += std::string(i ? " AND " : "") + ks.names[i] + " = ?";
             if (!ks.condition.empty()) where = ks.condition + " AND " + where;
             return "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() + " WHERE " + where +
                    " ORDER BY " + ks.orderAsc + " LIMIT 1";
@@ -275,7 +276,7 @@ Error SqliteFile::get(int key, const Record& at, Record& out) {
     if (!e.ok()) return e;
     StatementUse use(st);
     for (size_t i = 0; i < ks.columns.size(); ++i)
-        st.bind(int(i) + 1, at.values[size_t(ks.columns[i])]);
+        st.bind(int(i) + 1, keyBound(ks, i, at.values[size_t(ks.columns[i])]));
     return readOne(st, out);
 }
 
@@ -377,6 +378,8 @@ Error SqliteFile::add(Record& rec) {
                                      std::chrono::system_clock::now().time_since_epoch())
                                      .count();
     st.bind(int(rec.values.size()) + 1, Value{version});
+    int n = int(rec.values.size()) + 2;
+    for (int c : m_sql.folded) st.bind(n++, Value{runtime::foldedKey(rec.text(c))});
     e = runWrite(st);
     // The statement keeps no pointer into the record past this call.
     st.clearBindings();
@@ -430,6 +433,9 @@ Error SqliteFile::put(Record& rec) {
         for (size_t i = 0; i < m_def.columns.size(); ++i)
             if (changed & (std::uint64_t(1) << i))
                 sql += quoteIdentifier(m_def.columns[i].name) + " = ?, ";
+        for (size_t f = 0; f < m_sql.folded.size(); ++f)
+            if (changed & (std::uint64_t(1) << m_sql.folded[f]))
+                sql += m_sql.foldNames[f] + " = ?, ";
         sql += "_version = _version + 1 WHERE rowid = ? AND _version = ?";
         slot = std::make_unique<Statement>(prepare(sql, e));
         if (!e.ok()) return e;
@@ -440,6 +446,9 @@ Error SqliteFile::put(Record& rec) {
         int n = 1;
         for (size_t i = 0; i < m_def.columns.size(); ++i)
             if (changed & (std::uint64_t(1) << i)) st.bind(n++, rec.values[i]);
+        for (int c : m_sql.folded)
+            if (changed & (std::uint64_t(1) << c))
+                st.bind(n++, Value{runtime::foldedKey(rec.text(c))});
         st.bind(n++, Value{std::int64_t(rec.position)});
         st.bind(n++, Value{std::int64_t(rec.version)});
         e = runWrite(st);
@@ -508,8 +517,7 @@ Error SqliteFile::wouldDuplicate(int key, const Record& rec, bool& duplicate) {
         m_dup[size_t(key)],
         [&] {
             std::string where;
-            for (size_t i = 0; i < ks.columns.size(); ++i)
-                where += quoteIdentifier(m_def.columns[size_t(ks.columns[i])].name) + " = ? AND ";
+            for (size_t i = 0; i < ks.columns.size(); ++i) where += ks.names[i] + " = ? AND ";
             if (!ks.condition.empty()) where = ks.condition + " AND " + where;
             return "SELECT 1 FROM " + qualifiedTable() + " WHERE " + where + "rowid <> ? LIMIT 1";
         },
@@ -517,7 +525,7 @@ Error SqliteFile::wouldDuplicate(int key, const Record& rec, bool& duplicate) {
     if (!e.ok()) return e;
     StatementUse use(st);
     for (size_t i = 0; i < ks.columns.size(); ++i)
-        st.bind(int(i) + 1, rec.values[size_t(ks.columns[i])]);
+        st.bind(int(i) + 1, keyBound(ks, i, rec.values[size_t(ks.columns[i])]));
     st.bind(int(ks.columns.size()) + 1, Value{std::int64_t(rec.position)});
     m_db.arm();
     int rc = st.step();
@@ -545,7 +553,7 @@ Error SqliteFile::assignRange(const std::string& filter, int column, const Value
     if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
     if (column < 0 || column >= int(m_def.columns.size()))
         return Error{FunctionNotSupported, "no such column"};
-    CompiledFilter f = compileFilter(filter, m_def);
+    CompiledFilter f = compileFilter(filter, m_def, m_sql.folded);
     if (!f.ok()) return Error{FunctionNotSupported, "filter: " + f.error};
     const std::string where = "rowid > ?" + (f.sql.empty() ? std::string() : " AND " + f.sql);
     const std::string chosen =
@@ -553,12 +561,15 @@ Error SqliteFile::assignRange(const std::string& filter, int column, const Value
     Error e;
     SharedRead* upto = sharedRead("SELECT max(rowid), count(*) FROM (" + chosen + ")", e);
     if (!upto) return e;
-    SharedRead* assign =
-        sharedRead("UPDATE " + qualifiedTable() + " SET " +
-                       quoteIdentifier(m_def.columns[size_t(column)].name) +
-                       " = ?, _version = _version + 1 WHERE rowid > ? AND rowid <= ?" +
-                       (f.sql.empty() ? std::string() : " AND " + f.sql),
-                   e);
+    const auto fold = std::find(m_sql.folded.begin(), m_sql.folded.end(), column);
+    const bool folded = fold != m_sql.folded.end();
+    SharedRead* assign = sharedRead(
+        "UPDATE " + qualifiedTable() + " SET " +
+            quoteIdentifier(m_def.columns[size_t(column)].name) + " = ?, " +
+            (folded ? m_sql.foldNames[size_t(fold - m_sql.folded.begin())] + " = ?, " : "") +
+            "_version = _version + 1 WHERE rowid > ? AND rowid <= ?" +
+            (f.sql.empty() ? std::string() : " AND " + f.sql),
+        e);
     if (!assign) return e;
     Position end = 0;
     {
@@ -579,6 +590,10 @@ Error SqliteFile::assignRange(const std::string& filter, int column, const Value
     StatementUse use(st);
     int i = 1;
     st.bind(i++, value);
+    if (folded) {
+        const auto* t = std::get_if<std::string>(&value);
+        st.bind(i++, Value{t ? runtime::foldedKey(*t) : std::string()});
+    }
     st.bind(i++, Value{std::int64_t(after)});
     st.bind(i++, Value{std::int64_t(end)});
     for (const auto& v : f.binds) st.bind(i++, v);

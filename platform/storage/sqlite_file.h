@@ -74,7 +74,9 @@ public:
     };
     SharedRead* sharedRead(const std::string& sql, Error& error);
     // Whether the file lets a column hold NULL (only a file another tool made does).
+    // Or, for a text a key holds folded, whether some record had no fold when it was opened.
     bool nullable(int column) const { return m_nullable[size_t(column)]; }
+    bool foldMissing(int column) const { return m_foldNull[size_t(column)]; }
     void attachView(SqliteView* v) { m_views.insert(v); }
     void detachView(SqliteView* v) { m_views.erase(v); }
 
@@ -86,6 +88,11 @@ private:
     Error readColumns(std::map<std::string, std::string>& columns);  // lower-case name: type
     Error readVersion(int& version);
     Error readNullable();
+    // Rewrites the folds that differ from their texts; takes the write lock only when it
+    // finds one (`locked`: it is held).
+    Error refreshFolds(bool locked = false);
+    Error clearFolds(std::int64_t rowid, const std::vector<std::string>& folds);
+    Error probeNullFolds();
     Error buildEmpty(const std::string& path) const;
     Statement& cached(std::unique_ptr<Statement>& slot, const std::function<std::string()>& sql,
                       Error& error);
@@ -111,6 +118,7 @@ private:
     std::vector<std::unique_ptr<Statement>> m_get, m_last, m_dup;
     std::vector<bool> m_keyColumn;  // a component of some key: its stored type is checked
     std::vector<bool> m_nullable;
+    std::vector<bool> m_foldNull;
     std::set<SqliteView*> m_views;
     std::map<std::string, std::unique_ptr<SharedRead>> m_sharedReads;
 

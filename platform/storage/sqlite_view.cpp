@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/runtime/text_fold.h"
 #include "sqlite_database.h"
 #include "sqlite_file.h"
 
@@ -13,12 +14,21 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error)
     std::vector<std::string> conds;
     if (viewSpec.key >= 0) {
         const auto& ks = file.sql().keys.at(size_t(viewSpec.key));
+        m_keySql = ks;
         m_columns = ks.columns;
+        m_names = ks.names;
+        for (size_t i = 0; i < ks.names.size(); ++i)
+            if (ks.folded[i]) {
+                m_foldList += ", " + ks.names[i];
+                m_foldedComponents.push_back(i);
+            }
         m_descending = ks.descending;
         m_orderAsc = ks.orderAsc;
         m_orderDesc = ks.orderDesc;
         m_unique = def.keys.at(size_t(viewSpec.key)).unique;
-        for (int c : m_columns) m_nullSafe = m_nullSafe || file.nullable(c);
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            m_nullSafe = m_nullSafe || (ks.folded[i] ? file.foldMissing(m_columns[i])
+                                                     : file.nullable(m_columns[i]));
         // Word for word the index's own condition, or the partial index is not used.
         if (!ks.condition.empty()) conds.push_back(ks.condition);
     } else {
@@ -41,7 +51,7 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error)
         m_spec.withMemos = false;  // read as the list says, and marked as not read
         m_read = std::move(read);
     }
-    m_filter = compileFilter(viewSpec.filter, def);
+    m_filter = compileFilter(viewSpec.filter, def, file.sql().folded);
     if (!m_filter.ok()) {
         error = Error{FunctionNotSupported, "filter: " + m_filter.error};
         return;
@@ -55,11 +65,14 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error)
         return;
     }
     for (size_t i = 0; i < viewSpec.rangeEqual.size(); ++i) {
-        conds.push_back(quoteIdentifier(def.columns[size_t(m_columns[i])].name) + " = ?");
-        m_baseBinds.push_back(viewSpec.rangeEqual[i]);
+        conds.push_back(m_names[i] + " = ?");
+        m_baseBinds.push_back(keyBound(m_keySql, i, viewSpec.rangeEqual[i]));
     }
     for (size_t i = 0; i < conds.size(); ++i) m_base += (i ? " AND " : "") + conds[i];
     m_statements.resize(SlotCount + m_columns.size() + 1);
+    // The folds follow the position, the version and the columns the list selects.
+    m_foldColumn = 2 + int(m_read.empty() ? def.columns.size()
+                                          : size_t(std::count(m_read.begin(), m_read.end(), true)));
     file.attachView(this);
 }
 
@@ -76,6 +89,10 @@ std::vector<Exact> SqliteView::keyValues(const Record& r, int components) const 
     for (int i = 0; i < components; ++i) {
         const int c = m_columns[size_t(i)];
         const Value& value = r.values.at(size_t(c));
+        if (m_keySql.folded[size_t(i)]) {
+            v.push_back(foldedOf(r, size_t(i)));
+            continue;
+        }
         const StoredKey::Cell* cell = nullptr;
         if (r.stored)
             for (const auto& x : r.stored->cells)
@@ -83,6 +100,24 @@ std::vector<Exact> SqliteView::keyValues(const Record& r, int components) const 
         v.push_back(cell ? cell->stored : exactOf(value));
     }
     return v;
+}
+
+// The folded value the index holds for a record this view read last, as it read it: a
+// file another tool changed may hold a fold its text no longer gives, and a bound from
+// the text would then lie before the record and read it again, page after page.
+Exact SqliteView::foldedOf(const Record& r, size_t component) const {
+    const int c = m_columns[component];
+    const auto* text = std::get_if<std::string>(&r.values[size_t(c)]);
+    size_t k = 0;
+    while (m_foldedComponents[k] != component) ++k;
+    for (size_t i = m_seenUsed; i-- > 0;) {
+        const Seen& s = m_seen[i];
+        if (s.position == r.position) {
+            if (text && s.texts[k] == *text) return s.folds[k];
+            break;
+        }
+    }
+    return text ? Exact{runtime::foldedKey(*text)} : exactOf(r.values[size_t(c)]);
 }
 
 bool SqliteView::needsWalk(const std::vector<Exact>& kv) const {
@@ -97,9 +132,7 @@ bool SqliteView::needsWalk(const std::vector<Exact>& kv) const {
 std::string SqliteView::compare(const char* ascOp, const char* descOp, int components,
                                 bool inclusive) const {
     const auto& def = m_file.def();
-    auto col = [&](int i) {
-        return quoteIdentifier(def.columns[size_t(m_columns[size_t(i)])].name);
-    };
+    auto col = [&](int i) { return m_names[size_t(i)]; };
     bool uniform = std::all_of(m_descending.begin(), m_descending.begin() + components,
                                [&](bool d) { return d == m_descending[0]; });
     auto opFor = [&](int i, bool incl) {
@@ -136,8 +169,7 @@ std::string SqliteView::sqlFor(Slot slot, int components) const {
             break;
         case AfterEq:
         case BeforeEq:
-            for (size_t i = 0; i < m_columns.size(); ++i)
-                add(quoteIdentifier(def.columns[size_t(m_columns[i])].name) + " = ?");
+            for (size_t i = 0; i < m_columns.size(); ++i) add(m_names[i] + " = ?");
             add(slot == AfterEq ? "rowid > ?" : "rowid < ?");
             // Every key column is held by an equality, so the group is in rowid order;
             // naming the key columns again can make the planner sort (a text filter with
@@ -171,7 +203,7 @@ std::string SqliteView::select(const std::string& where, const std::string& orde
     if (const std::string version = "rowid, _version";
         !m_spec.withVersion && list.compare(0, version.size(), version) == 0)
         list.replace(0, version.size(), "rowid, 0");
-    std::string sql = "SELECT " + list + " FROM " + m_file.qualifiedTable();
+    std::string sql = "SELECT " + list + m_foldList + " FROM " + m_file.qualifiedTable();
     if (!where.empty()) sql += " WHERE " + where;
     if (order.empty()) return sql;
     return sql + " ORDER BY " + order + " LIMIT ?";
@@ -208,12 +240,34 @@ Error SqliteView::runOn(SqliteFile::SharedRead* shared, const std::vector<Exact>
     if (limited) st.bind(i++, Value{std::int64_t(n)});
     m_file.database().arm();
     int rc;
+    // What contains() reads is no page: the last page stays remembered.
+    const bool page = limited && !m_foldedComponents.empty();
+    if (page && used == 0) m_seenUsed = 0;
     while ((rc = st.step()) == SQLITE_ROW) {
         if (used == out.size()) out.emplace_back();
-        m_file.readRow(st.get(), out[used++], m_spec.withMemos, m_read.empty() ? nullptr : &m_read);
+        Record& r = out[used++];
+        m_file.readRow(st.get(), r, m_spec.withMemos, m_read.empty() ? nullptr : &m_read);
+        if (page) remember(st.get(), r);
     }
     if (rc != SQLITE_DONE) return m_file.database().fail(rc);
     return {};
+}
+
+// Keeps what a row read of the key's folded components: the texts and the folds after the
+// columns the list selects. Over the entries of the read before, without allocating.
+void SqliteView::remember(sqlite3_stmt* st, const Record& r) {
+    if (m_seenUsed == m_seen.size()) m_seen.emplace_back();
+    Seen& s = m_seen[m_seenUsed++];
+    s.position = r.position;
+    s.texts.resize(m_foldedComponents.size());
+    s.folds.resize(m_foldedComponents.size());
+    int col = m_foldColumn;
+    for (size_t k = 0; k < m_foldedComponents.size(); ++k, ++col) {
+        const auto* t =
+            std::get_if<std::string>(&r.values[size_t(m_columns[m_foldedComponents[k]])]);
+        s.texts[k] = t ? *t : std::string();
+        s.folds[k] = exactOf(sqlite3_column_value(st, col));
+    }
 }
 
 Error SqliteView::first(int n, std::vector<Record>& out) {
@@ -317,7 +371,7 @@ Error SqliteView::walk(bool forward, const std::vector<Exact>& kv, const Positio
                        std::vector<Record>& out, size_t& used) {
     if (!m_file.isOpen()) return Error{FileNotOpen, {}};
     const auto& def = m_file.def();
-    auto col = [&](size_t i) { return quoteIdentifier(def.columns[size_t(m_columns[i])].name); };
+    auto col = [&](size_t i) { return m_names[i]; };
     const std::string order = forward ? m_orderAsc : m_orderDesc;
     auto piece = [&](size_t prefix, const std::string& last, const Exact* bound,
                      const std::string& orderBy) -> Error {
@@ -352,7 +406,8 @@ Error SqliteView::walk(bool forward, const std::vector<Exact>& kv, const Positio
                      : piece(i, col(i) + " > ?", &kv[i], order);
         } else if (!null) {
             e = piece(i, col(i) + " < ?", &kv[i], order);
-            if (e.ok() && m_file.nullable(m_columns[i]))
+            if (e.ok() && (m_keySql.folded[i] ? m_file.foldMissing(m_columns[i])
+                                              : m_file.nullable(m_columns[i])))
                 e = piece(i, col(i) + " IS NULL", nullptr, order);
         }
     }
@@ -371,8 +426,8 @@ Error SqliteView::setRange(const std::vector<Value>& rangeEqual) {
         return Error{FunctionNotSupported, "a range of another length"};
     // The range's values are the last of the binds every read shares; run() binds them
     // again at the next read since they differ from what the statement holds.
-    std::copy(rangeEqual.begin(), rangeEqual.end(),
-              m_baseBinds.end() - std::ptrdiff_t(rangeEqual.size()));
+    auto at = m_baseBinds.end() - std::ptrdiff_t(rangeEqual.size());
+    for (size_t i = 0; i < rangeEqual.size(); ++i) *at++ = keyBound(m_keySql, i, rangeEqual[i]);
     m_spec.rangeEqual = rangeEqual;
     return {};
 }

@@ -10,13 +10,12 @@
 
 #include "filter_expression.h"
 #include "sqlite_file.h"
+#include "sqlite_schema.h"
 #include "sqlite_statement.h"
 #include "sqlite_stored_key.h"
 #include "view.h"
 
 namespace vx::storage::sqlite {
-
-struct KeySql;
 
 class SqliteView : public View {
 public:
@@ -54,13 +53,29 @@ private:
     // A NULL compares with nothing: a key over a column that may hold one, or an anchor
     // that is one, reads by walk() rather than one row-value comparison.
     bool needsWalk(const std::vector<Exact>& kv) const;
+    Exact foldedOf(const Record& r, size_t component) const;
+    void remember(sqlite3_stmt* st, const Record& r);
     Error walk(bool forward, const std::vector<Exact>& kv, const Position* position, int n,
                std::vector<Record>& out, size_t& used);
 
     SqliteFile& m_file;
     ViewSpec m_spec;
     CompiledFilter m_filter;
+    KeySql m_keySql;             // a copy: the file makes its SQL again when it is opened again
     std::vector<int> m_columns;  // key columns, empty in physical order
+    std::vector<std::string> m_names;  // what the index holds of each (KeySql::names)
+    std::vector<size_t> m_foldedComponents;
+    std::string m_foldList;  // ", _fold_NAME...": read after the columns
+    int m_foldColumn = 0;    // where they start in a row
+    // The rows of the last read (m_seen[0, m_seenUsed)): where a page after one of them
+    // starts.
+    struct Seen {
+        Position position = 0;
+        std::vector<std::string> texts;
+        std::vector<Exact> folds;
+    };
+    std::vector<Seen> m_seen;
+    size_t m_seenUsed = 0;
     std::vector<bool> m_descending;
     bool m_unique = false;    // the key admits no two records with the same values
     bool m_nullSafe = false;  // a key column may hold NULL
