@@ -88,9 +88,11 @@ private:
     Error readColumns(std::map<std::string, std::string>& columns);  // lower-case name: type
     Error readVersion(int& version);
     Error readNullable();
-    // Rewrites the folds that differ from their texts; takes the write lock only when it
-    // finds one (`locked`: it is held).
-    Error refreshFolds(bool locked = false);
+    // Rewrites the folds that differ from their texts, among the rows `candidates` (a
+    // condition) chooses, or all; takes the write lock only when it finds one (`locked`:
+    // it is held).
+    Error refreshFolds(bool locked = false, const std::string& candidates = {});
+    Error refreshMissingFolds();
     Error clearFolds(std::int64_t rowid, const std::vector<std::string>& folds);
     Error probeNullFolds();
     Error buildEmpty(const std::string& path) const;

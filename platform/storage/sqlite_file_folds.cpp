@@ -12,13 +12,15 @@ namespace {
 constexpr int kFoldBatch = 2000;
 }
 
-// SQLite's lower() folds what foldedKey folds in an ASCII text, and the same way, so the
-// engine passes over every row whose folds agree with an ASCII text without handing it
-// out; the rows it hands out (texts beyond ASCII, or folds another tool left behind) are
-// folded here and rewritten where they differ. One pass over the table's rows, read by
-// the engine alone: the cost of an open for writing. A fold another tool wrote that
+// The rows that may hold a stale fold are chosen by `candidates`, or when it is empty by
+// SQLite's lower(), which folds what foldedKey folds in an ASCII text, and the same way:
+// the engine passes over every row whose folds agree with an ASCII text without handing
+// it out. The rows handed out are folded here and rewritten where they differ. That pass
+// reads every row (0.2 s for 100,000 contacts), so only the upgrade and rebuildKeys make
+// it; an open for writing looks for the folds another tool left out (NULL), which each
+// key's index finds at once (refreshMissingFolds). A fold another tool wrote that
 // lower() gives for a text beyond ASCII, where foldedKey gives another, is not seen.
-Error SqliteFile::refreshFolds(bool locked) {
+Error SqliteFile::refreshFolds(bool locked, const std::string& candidates) {
     if (m_sql.folded.empty()) return {};
     std::string list = "rowid", where;
     for (size_t f = 0; f < m_sql.folded.size(); ++f) {
@@ -26,6 +28,7 @@ Error SqliteFile::refreshFolds(bool locked) {
         list += ", " + c + ", " + m_sql.foldNames[f];
         where += std::string(f ? " OR " : "") + m_sql.foldNames[f] + " IS NOT lower(" + c + ")";
     }
+    if (!candidates.empty()) where = candidates;
     Error e;
     Statement scan = prepare("SELECT " + list + " FROM " + qualifiedTable() +
                                  " WHERE rowid > ? AND (" + where + ") ORDER BY rowid LIMIT ?",
@@ -72,7 +75,7 @@ Error SqliteFile::refreshFolds(bool locked) {
             if (int rc = m_db.exec("SAVEPOINT folds"); rc != SQLITE_OK) return m_db.fail(rc);
             m_db.arm();
             e = lockForWriting();
-            if (e.ok()) e = refreshFolds(true);
+            if (e.ok()) e = refreshFolds(true, candidates);
             m_lock.reset();
             m_db.exec(e.ok() ? "RELEASE folds" : "ROLLBACK TO folds; RELEASE folds;");
             return e;
@@ -121,6 +124,20 @@ Error SqliteFile::clearFolds(std::int64_t rowid, const std::vector<std::string>&
     }
     st.bind(i, Value{rowid});
     return runWrite(st);
+}
+
+// The rows another tool added since the file was last opened for writing: no fold where a
+// key leads with one, which its index holds first. A text the shell changed keeps its
+// old fold until the upgrade or rebuildKeys folds every row again.
+Error SqliteFile::refreshMissingFolds() {
+    for (const auto& ks : m_sql.keys) {
+        if (ks.folded.empty() || !ks.folded[0]) continue;
+        if (Error e = refreshFolds(false, (ks.condition.empty() ? "" : ks.condition + " AND ") +
+                                              ks.names[0] + " IS NULL");
+            !e.ok())
+            return e;
+    }
+    return {};
 }
 
 // Whether some record has no fold where a key leads with one: the key's index seeks to

@@ -243,7 +243,7 @@ Error SqliteFile::checkSchema() {
     m_sql = buildTableSql(m_def, hidden, folds);
     if (Error e = readNullable(); !e.ok()) return e;
     if (m_mode != OpenMode::ReadOnlyShared)
-        if (Error e = refreshFolds(); !e.ok()) return e;
+        if (Error e = refreshMissingFolds(); !e.ok()) return e;
     if (Error e = probeNullFolds(); !e.ok()) return e;
     for (const auto& k : m_sql.keys)
         if (!indexSql.count(k.createIndex)) return Error{KeysMustBeRebuilt, {}};
@@ -434,6 +434,9 @@ Error SqliteFile::rebuildKeys() {
     if (!m_open) return Error{FileNotOpen, {}};
     if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
     dropStatements();
+    // Every fold made again too: what the shell changed in a text is seen only here.
+    m_db.arm(std::chrono::seconds(30));
+    if (Error e = refreshFolds(); !e.ok()) return e;
     std::string script = "SAVEPOINT rebuild;";
     for (size_t i = 0; i < m_sql.keys.size(); ++i) {
         script += "DROP INDEX IF EXISTS " + m_schema + "." +

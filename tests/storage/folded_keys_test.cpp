@@ -106,7 +106,7 @@ TEST_F(FoldedKeys, NamesSortAmongTheOthersAndLookupsFoldWhatIsTyped) {
 }
 
 // What the shell does to a file: rows added and texts changed without their folds.
-TEST_F(FoldedKeys, TextsAnotherToolWroteAreFoldedWhenTheFileIsOpenedForWriting) {
+TEST_F(FoldedKeys, RowsAnotherToolAddedAreFoldedWhenTheFileIsOpenedForWriting) {
     createAndOpen();
     for (const char* n : {"ann", "Bob", "cy"}) add(n, std::string("c") + n);
     m_file->close();
@@ -122,8 +122,12 @@ TEST_F(FoldedKeys, TextsAnotherToolWroteAreFoldedWhenTheFileIsOpenedForWriting) 
     EXPECT_EQ(seen, (std::vector<std::string>{"Bob", "Dee", "Zed", "cy", "Émile"}));
     m_file->close();
 
+    // Opened for writing, the rows it added are folded; the text it changed keeps the
+    // fold of what it was, until the keys are rebuilt.
     e = m_file->open(OpenMode::ReadWriteShared);
     ASSERT_TRUE(e.ok()) << e.describe();
+    EXPECT_EQ(names(kKeyName), (std::vector<std::string>{"Zed", "Bob", "cy", "Dee", "Émile"}));
+    ASSERT_TRUE(m_file->rebuildKeys().ok());
     EXPECT_EQ(names(kKeyName), (std::vector<std::string>{"Bob", "cy", "Dee", "Émile", "Zed"}));
     // 'CANN' equals 'cann' in the unique key: it is kept, out of the key's folds,
     // first in its order, and the file still takes writes.
