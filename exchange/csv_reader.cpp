@@ -133,13 +133,28 @@ CsvReader::Status CsvReader::next(CsvRow& row) {
 
     const char delimiter = m_format.delimiter;
     std::string field;
+    size_t recordBytes = 0;  // of the fields before `field`
     bool quoted = false;     // inside quotes
     bool wasQuoted = false;  // the field's closing quote has been read
     bool atStart = true;     // nothing of the field read yet
     int quoteLine = 0;
+    // Checked before each byte is taken: nothing past a bound is held, and the record is
+    // refused whole. `room` is what the field may still grow to, one comparison a byte.
+    size_t room = kCsvMaxFieldBytes;
+    auto refuse = [&]() {
+        row.fields.clear();
+        if (field.size() > kCsvMaxFieldBytes)
+            return quoted ? fail(quoteLine,
+                                 "A quoted field runs past 1 MiB: its closing quote is likely "
+                                 "missing.")
+                          : fail(m_line, "A field is longer than 1 MiB.");
+        return fail(row.line, "A record is longer than 4 MiB.");
+    };
     for (;;) {
         const int c = get();
         if (c == 0) return fail(m_line, kBinaryFile);
+        if (field.size() > room) [[unlikely]]
+            return refuse();
         if (quoted) {
             if (c == kEnd)
                 return fail(quoteLine, "A quoted field is not closed by the end of the file.");
@@ -167,6 +182,12 @@ CsvReader::Status CsvReader::next(CsvRow& row) {
             return Status::Row;
         }
         if (c == delimiter) {
+            if (row.fields.size() + 1 >= kCsvMaxFields) {
+                row.fields.clear();
+                return fail(row.line, "A record holds more than 16384 fields.");
+            }
+            recordBytes += field.size();
+            room = std::min(kCsvMaxFieldBytes, kCsvMaxRecordBytes - recordBytes);
             row.fields.push_back(std::move(field));
             field.clear();
             wasQuoted = false;

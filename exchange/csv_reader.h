@@ -9,7 +9,8 @@
 // over, and a leading byte-order mark is not part of the first field. What no CSV
 // writer produces stops the reading with the line it is on and a reason: a quoted
 // field not closed by the end of the file, text after a closing quote, a NUL byte
-// (a binary file).
+// (a binary file), and a field or record past the bounds below, so that a reader's
+// memory stays bounded whatever the file holds.
 //
 // Line breaks inside a quoted field are given as "\n".
 
@@ -27,6 +28,13 @@ struct CsvRow {
     int line = 0;
     std::vector<std::string> fields;
 };
+
+// No address book writes a field of a megabyte (a note runs to a few KiB) or a record
+// past a full-width spreadsheet row: a file that does is not what it claims, or a
+// quote in it is not closed.
+inline constexpr size_t kCsvMaxFieldBytes = size_t(1) << 20;
+inline constexpr size_t kCsvMaxRecordBytes = size_t(4) << 20;
+inline constexpr size_t kCsvMaxFields = 16384;
 
 // The delimiters a file may use, in the order a tie is decided in.
 inline constexpr std::array<char, 3> kCsvDelimiters = {',', ';', '\t'};

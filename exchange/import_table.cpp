@@ -1,7 +1,6 @@
 #include "exchange/import_table.h"
 
 #include <algorithm>
-#include <sstream>
 
 namespace vx::exchange {
 
@@ -103,9 +102,7 @@ VCardTable VCardTable::fromFile(const std::string& path) {
         f.error = "The file " + path + " cannot be opened.";
         return VCardTable(std::move(f));
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return VCardTable(readVCards(text.str()));
+    return VCardTable(readVCards(in));
 }
 
 const std::vector<std::string>& VCardTable::header() const {

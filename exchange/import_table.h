@@ -65,7 +65,7 @@ std::vector<std::string> vCardRow(const VCard& card);
 class VCardTable : public ImportTable {
 public:
     explicit VCardTable(VCardFile file);
-    // Reads a whole file (address books are small).
+    // Reads a whole file, one line at a time (the cards are held: address books are small).
     static VCardTable fromFile(const std::string& path);
 
     const std::vector<std::string>& header() const override;

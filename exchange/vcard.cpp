@@ -1,7 +1,9 @@
 #include "exchange/vcard.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include "exchange/text_encoding.h"
 #include "platform/runtime/text.h"
 
 namespace vx::exchange {
@@ -18,27 +20,70 @@ struct ContentLine {
     std::string value;                                        // still escaped
 };
 
-// Physical lines joined where they are folded, each with the line it begins on.
-std::vector<std::pair<int, std::string>> unfold(std::string_view text) {
-    std::vector<std::pair<int, std::string>> lines;
-    int number = 0;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(at, end - at);
-        ++number;
-        at = end;
-        if (at < text.size() && text[at] == '\r') ++at;
-        if (at < text.size() && text[at] == '\n') ++at;
-        if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !lines.empty()) {
-            lines.back().second += line.substr(1);
-        } else {
-            lines.emplace_back(number, std::string(line));
+// The properties apply() reads; every other one's value is passed over unread, so that
+// a photo or a sound of any size is never held.
+bool isRead(std::string_view name) {
+    static constexpr std::string_view kRead[] = {"BEGIN", "END", "VERSION", "FN",  "N",
+                                                 "ORG",   "TEL", "EMAIL",   "ADR", "NOTE"};
+    return std::any_of(std::begin(kRead), std::end(kRead),
+                       [&](std::string_view r) { return equalsIgnoringCase(name, r); });
+}
+
+// Physical lines joined where they are folded, one at a time, each with the line it
+// begins on. A property that is not read comes as its name and a colon alone.
+class Lines {
+public:
+    enum class Got { Line, End, TooLong };
+
+    explicit Lines(std::streambuf& in) : m_in(in) {}
+
+    Got next(int& number, std::string& line) {
+        line.clear();
+        if (m_in.sgetc() == EOF) return Got::End;
+        number = ++m_number;
+        bool named = false, dropped = false;
+        for (bool first = true;; first = false) {
+            if (!first) {
+                const int c = m_in.sgetc();
+                if (c != ' ' && c != '\t') return Got::Line;
+                m_in.sbumpc();
+                ++m_number;
+            }
+            for (int c = m_in.sbumpc(); c != EOF; c = m_in.sbumpc()) {
+                if (c == '\r' || c == '\n') {
+                    if (c == '\r' && m_in.sgetc() == '\n') m_in.sbumpc();
+                    break;
+                }
+                if (dropped) continue;
+                if (!named && (c == ':' || c == ';')) {
+                    named = true;
+                    std::string_view name = line;
+                    if (const size_t dot = name.rfind('.'); dot != name.npos)
+                        name.remove_prefix(dot + 1);
+                    if (!isRead(name)) {
+                        line += ':';
+                        dropped = true;
+                        continue;
+                    }
+                }
+                line += char(c);
+                if (line.size() > kVCardMaxLineBytes) return Got::TooLong;
+            }
         }
     }
-    return lines;
-}
+
+private:
+    std::streambuf& m_in;
+    int m_number = 0;
+};
+
+// A text seen as a stream, without a copy.
+struct ViewBuf : std::streambuf {
+    explicit ViewBuf(std::string_view text) {
+        char* at = const_cast<char*>(text.data());  // only read
+        setg(at, at, at + text.size());
+    }
+};
 
 bool parseLine(int number, std::string_view text, ContentLine& out) {
     out = {};
@@ -104,7 +149,18 @@ std::vector<std::string> splitValue(std::string_view value, char separator) {
     return parts;
 }
 
-std::string unescape(std::string_view value) { return splitValue(value, '\0').front(); }
+std::string unescape(std::string_view value) {
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            const char n = value[++i];
+            out += (n == 'n' || n == 'N') ? '\n' : n;
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
 
 std::vector<std::string> types(const ContentLine& l) {
     std::vector<std::string> out;
@@ -135,8 +191,12 @@ void apply(const ContentLine& l, VCard& card) {
         card.organization = part(splitValue(l.value, ';'), 0);
     } else if (l.name == "TEL") {
         std::string number = unescape(l.value);
-        // 4.0 writes a number as a tel: URI by default.
-        if (number.size() > 4 && equalsIgnoringCase(number.substr(0, 4), "tel:"))
+        // A number is often a tel: URI, but one marked as text is taken as written, so
+        // that a number our export wrote reads back as it was stored.
+        const bool asText = std::any_of(l.params.begin(), l.params.end(), [](const auto& p) {
+            return p.first == "VALUE" && equalsIgnoringCase(runtime::trimBlanks(p.second), "text");
+        });
+        if (!asText && number.size() > 4 && equalsIgnoringCase(number.substr(0, 4), "tel:"))
             number.erase(0, 4);
         card.phones.push_back({runtime::trimBlanks(number), types(l)});
     } else if (l.name == "EMAIL") {
@@ -179,8 +239,14 @@ std::string escape(std::string_view text, bool compound) {
 void fold(std::string& out, std::string_view line) {
     size_t limit = 75;
     while (line.size() > limit) {
+        // Back over a character's continuation bytes, at most three: bytes that are no
+        // UTF-8 are cut where they fall, or the line would never shorten.
+        auto continues = [&](size_t at) {
+            return (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80;
+        };
         size_t cut = limit;
-        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        while (cut > limit - 3 && continues(cut)) --cut;
+        if (continues(cut)) cut = limit;
         out.append(line.substr(0, cut));
         out += "\r\n ";
         line.remove_prefix(cut);
@@ -190,10 +256,21 @@ void fold(std::string& out, std::string_view line) {
     out += "\r\n";
 }
 
+// A type read from another tool's file may hold what a quoted parameter value cannot
+// (a line break, a quote) or what would split it: such a type is left out rather than
+// break the line or add one.
+bool writableType(std::string_view type) {
+    return !type.empty() && std::none_of(type.begin(), type.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F || c == '"' || c == ',' || c == '\\';
+    });
+}
+
 std::string typeParam(const std::vector<std::string>& types) {
-    if (types.empty()) return {};
     std::string joined;
-    for (const std::string& t : types) joined += (joined.empty() ? "" : ",") + t;
+    for (const std::string& t : types)
+        if (writableType(t)) joined += (joined.empty() ? "" : ",") + t;
+    if (joined.empty()) return {};
     return ";TYPE=\"" + joined + "\"";
 }
 
@@ -211,17 +288,43 @@ std::string VCard::displayName() const {
 }
 
 VCardFile readVCards(std::string_view text) {
+    ViewBuf buf(text);
+    return readVCards(buf);
+}
+
+VCardFile readVCards(std::istream& in) {
+    std::streambuf* buf = in.rdbuf();
+    if (!buf) {
+        VCardFile f;
+        f.error = "The file cannot be read.";
+        return f;
+    }
+    return readVCards(*buf);
+}
+
+VCardFile readVCards(std::streambuf& in) {
     VCardFile file;
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    for (size_t got = 0; got < kUtf8Bom.size(); ++got) {
+        if (in.sgetc() == static_cast<unsigned char>(kUtf8Bom[got])) {
+            in.sbumpc();
+            continue;
+        }
+        while (got > 0) in.sputbackc(kUtf8Bom[--got]);  // no mark: its bytes are text
+        break;
+    }
     std::optional<VCard> open;
+    size_t cardBytes = 0, cardLines = 0;
     auto failAt = [&](int line, std::string reason) {
         file.cards.clear();
         file.error = std::move(reason);
         file.errorLine = line;
         return file;
     };
-    int lastLine = 0;
-    for (const auto& [number, raw] : unfold(text)) {
+    Lines lines(in);
+    int number = 0, lastLine = 0;
+    std::string raw;
+    for (Lines::Got got; (got = lines.next(number, raw)) != Lines::Got::End;) {
+        if (got == Lines::Got::TooLong) return failAt(number, "A line is longer than 1 MiB.");
         lastLine = number;
         if (runtime::trimBlanks(raw).empty()) continue;
         ContentLine l;
@@ -231,12 +334,16 @@ VCardFile readVCards(std::string_view text) {
             if (open) return failAt(open->line, "A card is not ended by END:VCARD.");
             open.emplace();
             open->line = number;
+            cardBytes = cardLines = 0;
         } else if (!open) {
             return failAt(number, "A line stands outside a card (BEGIN:VCARD ... END:VCARD).");
         } else if (l.name == "END") {
             file.cards.push_back(std::move(*open));
             open.reset();
-        } else {
+        } else if (isRead(l.name)) {
+            cardBytes += raw.size();
+            if (cardBytes > kVCardMaxCardBytes || ++cardLines > kVCardMaxCardLines)
+                return failAt(open->line, "A card holds more than 4 MiB or 4096 properties.");
             apply(l, *open);
         }
     }

@@ -8,6 +8,7 @@
 //
 // Texts are unescaped (\n, \, \; \\) and held as UTF-8; line breaks as "\n".
 
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,14 +48,25 @@ struct VCardFile {
     int errorLine = 0;
 };
 
-// Reads a whole file's text (UTF-8; a byte-order mark is passed over). A card not ended
-// by END:VCARD, a line outside a card that is not blank, and a file without a single
-// card are errors.
+// No card of an address book comes near these: a note or address of a megabyte, or a
+// card past them, is no contact. The values of properties not read (PHOTO, SOUND, KEY)
+// are passed over without being held, whatever their size.
+inline constexpr size_t kVCardMaxLineBytes = size_t(1) << 20;
+inline constexpr size_t kVCardMaxCardBytes = size_t(4) << 20;
+inline constexpr size_t kVCardMaxCardLines = 4096;
+
+// Reads a whole file's text (UTF-8; a byte-order mark is passed over) from its start or
+// from a stream's position to its end, holding one line at a time. A card not ended by
+// END:VCARD, a line outside a card that is not blank, a file without a single card,
+// and a line or card past the bounds above are errors.
 VCardFile readVCards(std::string_view text);
+VCardFile readVCards(std::istream& in);
+VCardFile readVCards(std::streambuf& in);
 
 // One card as version 4.0 writes it: CRLF line ends, lines folded at 75 bytes (never
 // inside a UTF-8 character), FN always (empty when the card has no name), N when a name
-// part is known, TEL as text with its types.
+// part is known, TEL as text with its types (a type a parameter cannot hold, such as
+// one with a quote or a line break, is left out).
 std::string writeVCard(const VCard& card);
 
 }  // namespace vx::exchange

@@ -266,7 +266,13 @@ void SqliteView::remember(sqlite3_stmt* st, const Record& r) {
         const auto* t =
             std::get_if<std::string>(&r.values[size_t(m_columns[m_foldedComponents[k]])]);
         s.texts[k] = t ? *t : std::string();
-        s.folds[k] = exactOf(sqlite3_column_value(st, col));
+        sqlite3_value* v = sqlite3_column_value(st, col);
+        auto* fold = std::get_if<std::string>(&s.folds[k]);
+        if (fold && sqlite3_value_type(v) == SQLITE_TEXT)  // over the text already there
+            fold->assign(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                         size_t(sqlite3_value_bytes(v)));
+        else
+            s.folds[k] = exactOf(v);
     }
 }
 

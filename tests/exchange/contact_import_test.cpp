@@ -497,6 +497,24 @@ TEST_F(ImportTest, FilesThatCannotBeImportedSaySoAndWriteNothing) {
     EXPECT_EQ(contacts().size(), 0u);
 }
 
+TEST_F(ImportTest, ARecordPastTheReadersBoundsStopsTheImportAtItsLine) {
+    const std::string path =
+        writeCsv("huge.csv", "Company,Contact\nFirm 1,Ann\nFirm 2,\"" +
+                                 std::string(kCsvMaxFieldBytes + 1, 'x') + "\"\nFirm 3,Cy\n");
+    CsvTable table = openCsv(path);
+    ImportOptions options = optionsFor(table);
+    ContactImport import(*m_files, table, options);
+    EXPECT_FALSE(import.run());
+    EXPECT_EQ(import.added(), 1);
+    EXPECT_EQ(import.stoppedAtLine(), 3);
+    std::ostringstream report;
+    import.writeReport(report);
+    EXPECT_NE(report.str().find("3,stopped,stopped: A quoted field runs past 1 MiB"),
+              std::string::npos)
+        << report.str();
+    EXPECT_EQ(contacts().size(), 1u);
+}
+
 TEST_F(ImportTest, ACancelledImportContinuesWhereItStoppedWithoutDuplicates) {
     const std::string path = dir() + "/many.csv";
     {

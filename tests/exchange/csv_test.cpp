@@ -126,6 +126,52 @@ TEST(CsvReader, TextNoCsvWriterProducesStopsWithItsLine) {
     EXPECT_EQ(after.errorLine, 2);
 }
 
+TEST(CsvReader, FieldsAndRecordsPastTheirBoundsStopTheReadingThere) {
+    const std::string mib(kCsvMaxFieldBytes, 'x');
+    std::string wide = "a";
+    for (size_t i = 1; i < kCsvMaxFields; ++i) wide += ",a";
+    std::string big;  // five fields of under 1 MiB each: over 4 MiB
+    for (int i = 0; i < 5; ++i) big += (i ? "," : "") + std::string(kCsvMaxFieldBytes - 1, 'y');
+    struct Case {
+        std::string text;
+        size_t rows;  // read before the stop, or all of them
+        int errorLine;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"Name\n" + mib + "\nAnn\n", 3, 0, ""},
+        {"Name\n" + mib + "x\nAnn\n", 1, 2, "longer than 1 MiB"},
+        {"Name\nAnn\n\"\n\n" + mib + "\n", 2, 3, "closing quote"},
+        {"Name\n" + wide + "\n", 2, 0, ""},
+        {"Name\n" + wide + ",\n", 1, 2, "more than 16384 fields"},
+        {"Name\n" + wide + ",a", 1, 2, "more than 16384 fields"},
+        {"Name\nAnn\n" + big + "\n", 2, 3, "longer than 4 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        // A long rest after a refusal, which the reader must not go on into.
+        const std::string text =
+            c.errorLine ? c.text + std::string(2 * kCsvMaxFieldBytes, '\n') : c.text;
+        std::istringstream in(text);
+        CsvReader reader(in, detectCsvFormat(in));
+        CsvRow row;
+        size_t rows = 0;
+        CsvReader::Status s;
+        while ((s = reader.next(row)) == CsvReader::Status::Row) ++rows;
+        EXPECT_EQ(rows, c.rows);
+        if (c.errorLine == 0) {
+            EXPECT_EQ(s, CsvReader::Status::End) << reader.error();
+            continue;
+        }
+        EXPECT_EQ(s, CsvReader::Status::Error);
+        EXPECT_EQ(reader.errorLine(), c.errorLine);
+        EXPECT_NE(reader.error().find(c.says), std::string::npos) << reader.error();
+        EXPECT_TRUE(row.fields.empty());  // nothing of the refused record
+        // Stopped at the bound, not at the end of the text.
+        EXPECT_LT(size_t(in.tellg()), text.size() - kCsvMaxFieldBytes);
+    }
+}
+
 TEST(CsvReader, DelimiterIsTheOneTheRecordsAgreeOn) {
     // Commas in the names, but every record has two semicolons.
     EXPECT_EQ(detectDelimiter("Name;City;Zip\nSmith, Ann;Paris;1\nJones, Bob;Rome;2\n"), ';');

@@ -91,7 +91,8 @@ TEST(VCardWriter, Version40ReadsBackTheSame) {
     card.familyName = "Smith; Jr";
     card.givenName = "Ann";
     card.organization = "Smith, Jones & Co";
-    card.phones = {{"555-0101", {"work", "voice"}}, {"555-0102", {"fax"}}};
+    // A stored number that begins like a URI is text to the writer and comes back as stored.
+    card.phones = {{"555-0101", {"work", "voice"}}, {"555-0102", {"fax"}}, {"tel:tel:555", {}}};
     card.emails = {"ann@smith.example"};
     card.addresses = {{"12 Main St", "Suite 4", "Springfield", "IL", "62701", "", {"work"}}};
     card.note = "A long note in M\u00fcller's words, " + std::string(80, 'x') + "\nsecond line";
@@ -110,12 +111,157 @@ TEST(VCardWriter, Version40ReadsBackTheSame) {
     EXPECT_EQ(back.familyName, card.familyName);
     EXPECT_EQ(back.givenName, card.givenName);
     EXPECT_EQ(back.organization, card.organization);
-    ASSERT_EQ(back.phones.size(), 2u);
+    ASSERT_EQ(back.phones.size(), 3u);
     EXPECT_EQ(back.phones[0].number, "555-0101");
+    EXPECT_EQ(back.phones[2].number, "tel:tel:555");
     EXPECT_EQ(back.phones[0].types, card.phones[0].types);
     EXPECT_EQ(back.emails, card.emails);
     ASSERT_EQ(back.addresses.size(), 1u);
     EXPECT_EQ(back.addresses[0].street, "12 Main St");
     EXPECT_EQ(back.addresses[0].postalCode, "62701");
     EXPECT_EQ(back.note, card.note);
+}
+
+TEST(VCardWriter, AnyBytesFoldWithinTheLineLengthAndReadBack) {
+    // Stored by another tool: bytes that are no UTF-8 at a fold point, and characters
+    // of two and four bytes that must not be cut.
+    struct Case {
+        std::string value;
+        bool utf8;  // whole characters, which a fold must not split
+    };
+    const Case cases[] = {
+        {std::string(300, '\x80'), false},
+        {"a" + std::string(200, '\xBF'), false},
+        {std::string(40, 'x') + std::string(100, '\xC3'), false},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 60; ++i) s += "\u00fc\U0001F600";
+             return s;
+         }(),
+         true},
+        {std::string("nul\0inside", 10), true},
+    };
+    for (const auto& [v, utf8] : cases) {
+        SCOPED_TRACE(v.size());
+        VCard card;
+        card.formattedName = v;
+        card.note = v;
+        const std::string text = writeVCard(card);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 76u);
+            if (utf8 && line.size() > 1 && line.front() == ' ')
+                EXPECT_NE(static_cast<unsigned char>(line[1]) & 0xC0, 0x80) << line;
+        }
+        const VCardFile f = readVCards(text);
+        ASSERT_FALSE(f.error) << *f.error;
+        ASSERT_EQ(f.cards.size(), 1u);
+        EXPECT_EQ(f.cards[0].formattedName, v);
+        EXPECT_EQ(f.cards[0].note, v);
+    }
+}
+
+TEST(VCardWriter, ATypeAParameterCannotHoldIsLeftOut) {
+    // Types as another tool's file may give them; none may end the line or add one.
+    for (const std::string bad : {"home\nEMAIL:x@evil.example", "a\"b:c", "a,b", "x\\y", ""}) {
+        SCOPED_TRACE(bad);
+        VCard card;
+        card.formattedName = "Ann";
+        card.phones = {{"555-0101", {"work", bad}}};
+        card.addresses = {{"12 Main St", "", "Springfield", "", "", "", {bad}}};
+        const VCardFile f = readVCards(writeVCard(card));
+        ASSERT_FALSE(f.error) << *f.error;
+        ASSERT_EQ(f.cards.size(), 1u);
+        EXPECT_TRUE(f.cards[0].emails.empty());
+        ASSERT_EQ(f.cards[0].phones.size(), 1u);
+        EXPECT_EQ(f.cards[0].phones[0].types, std::vector<std::string>{"work"});
+        ASSERT_EQ(f.cards[0].addresses.size(), 1u);
+        EXPECT_TRUE(f.cards[0].addresses[0].types.empty());
+        EXPECT_EQ(f.cards[0].addresses[0].locality, "Springfield");
+    }
+}
+
+namespace {
+
+// A card with a PHOTO of `photoBytes` between its name and its phone, made as it is
+// read, so that the text is never held whole.
+class PhotoCard : public std::streambuf {
+public:
+    PhotoCard(size_t photoBytes, bool folded) : m_photoBytes(photoBytes), m_folded(folded) {
+        m_head = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Smith\r\nPHOTO;ENCODING=b;TYPE=JPEG:";
+        m_tail = "\r\nTEL:555-0101\r\nEND:VCARD\r\n";
+    }
+
+protected:
+    int_type underflow() override {
+        m_buffer.clear();
+        if (!m_headDone) {
+            m_buffer = m_head;
+            m_headDone = true;
+        } else if (m_sent < m_photoBytes) {
+            const size_t n = std::min<size_t>(m_photoBytes - m_sent, 72);
+            m_buffer.assign(n, 'Q');
+            if (m_folded) m_buffer += "\r\n ";
+            m_sent += n;
+        } else if (!m_tailDone) {
+            m_buffer = m_tail;
+            m_tailDone = true;
+        } else {
+            return traits_type::eof();
+        }
+        setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + m_buffer.size());
+        return traits_type::to_int_type(m_buffer.front());
+    }
+
+private:
+    size_t m_photoBytes, m_sent = 0;
+    bool m_folded, m_headDone = false, m_tailDone = false;
+    std::string m_head, m_tail, m_buffer;
+};
+
+}  // namespace
+
+TEST(VCardReader, APhotoOfAnySizeIsPassedOver) {
+    for (const bool folded : {true, false}) {
+        SCOPED_TRACE(folded);
+        PhotoCard photo(16 * kVCardMaxLineBytes, folded);
+        const VCardFile f = readVCards(photo);
+        ASSERT_FALSE(f.error) << *f.error;
+        ASSERT_EQ(f.cards.size(), 1u);
+        EXPECT_EQ(f.cards[0].formattedName, "Ann Smith");
+        ASSERT_EQ(f.cards[0].phones.size(), 1u);
+        EXPECT_EQ(f.cards[0].phones[0].number, "555-0101");
+    }
+}
+
+TEST(VCardReader, LinesAndCardsPastTheirBoundsAreRefused) {
+    const std::string mib(kVCardMaxLineBytes, 'x');
+    std::string many;
+    for (size_t i = 0; i <= kVCardMaxCardLines; ++i) many += "TEL:1\r\n";
+    std::string big;
+    for (int i = 0; i < 5; ++i) big += "NOTE:" + mib.substr(10) + "\r\n";
+    struct Case {
+        std::string text;
+        int errorLine;  // 0: read
+    };
+    const Case cases[] = {
+        {"BEGIN:VCARD\r\nNOTE:" + mib.substr(5) + "\r\nEND:VCARD\r\n", 0},
+        {"BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nNOTE:" + mib + "\r\nEND:VCARD\r\n", 5},
+        // Folded past the bound.
+        {"BEGIN:VCARD\r\nNOTE:a\r\n " + mib + "\r\nEND:VCARD\r\n", 2},
+        {"BEGIN:VCARD\r\n" + many + "END:VCARD\r\n", 1},
+        {"\r\nBEGIN:VCARD\r\n" + big + "END:VCARD\r\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errorLine);
+        const VCardFile f = readVCards(c.text);
+        if (c.errorLine == 0) {
+            EXPECT_FALSE(f.error) << *f.error;
+            EXPECT_EQ(f.cards.size(), 1u);
+            continue;
+        }
+        ASSERT_TRUE(f.error);
+        EXPECT_EQ(f.errorLine, c.errorLine);
+        EXPECT_TRUE(f.cards.empty());
+    }
 }
