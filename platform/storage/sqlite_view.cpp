@@ -382,17 +382,10 @@ Error SqliteView::walk(bool forward, const std::vector<Exact>& kv, const Positio
     auto piece = [&](size_t prefix, const std::string& last, const Exact* bound,
                      const std::string& orderBy) -> Error {
         if (int(used) >= n) return {};
-        std::string where = m_base;
-        std::vector<Exact> binds;
-        auto add = [&](const std::string& c) { where += (where.empty() ? "" : " AND ") + c; };
-        for (size_t j = 0; j < prefix; ++j) {
-            add(col(j) + " IS ?");
-            binds.push_back(kv[j]);
-        }
-        if (!last.empty()) add(last);
+        std::vector<Exact> binds(kv.begin(), kv.begin() + std::ptrdiff_t(prefix));
         if (bound) binds.push_back(*bound);
         Error e;
-        SqliteFile::SharedRead* shared = m_file.sharedRead(select(where, orderBy), e);
+        SqliteFile::SharedRead* shared = m_file.sharedRead(walkSql(prefix, last, orderBy), e);
         if (!shared) return e;
         return runOn(shared, binds, true, n - int(used), out, used);
     };
@@ -438,10 +431,28 @@ Error SqliteView::setRange(const std::vector<Value>& rangeEqual) {
     return {};
 }
 
+// One seek of walk(): the first `prefix` components held by IS, then `last`.
+std::string SqliteView::walkSql(size_t prefix, const std::string& last,
+                                const std::string& order) const {
+    std::string where = m_base;
+    auto add = [&](const std::string& c) { where += (where.empty() ? "" : " AND ") + c; };
+    for (size_t j = 0; j < prefix; ++j) add(m_names[j] + " IS ?");
+    if (!last.empty()) add(last);
+    return select(where, order);
+}
+
 std::vector<std::string> SqliteView::statementsForPlanCheck() const {
     std::vector<std::string> out;
     for (Slot s : {First, Last, AfterEq, AfterGt, BeforeEq, BeforeLt}) out.push_back(sqlFor(s, 0));
     for (int c = 1; c <= int(m_columns.size()); ++c) out.push_back(sqlFor(SeekSlot, c));
+    if (!m_nullSafe) return out;
+    const size_t k = m_columns.size();
+    out.push_back(walkSql(k, "rowid > ?", "rowid"));
+    out.push_back(walkSql(k, "rowid < ?", "rowid DESC"));
+    for (size_t i = 0; i < k; ++i)
+        for (const auto* order : {&m_orderAsc, &m_orderDesc})
+            for (const char* bound : {" > ?", " < ?", " IS NULL", " IS NOT NULL"})
+                out.push_back(walkSql(i, m_names[i] + bound, *order));
     return out;
 }
 

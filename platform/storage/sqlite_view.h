@@ -55,6 +55,7 @@ private:
     bool needsWalk(const std::vector<Exact>& kv) const;
     Exact foldedOf(const Record& r, size_t component) const;
     void remember(sqlite3_stmt* st, const Record& r);
+    std::string walkSql(size_t prefix, const std::string& last, const std::string& order) const;
     Error walk(bool forward, const std::vector<Exact>& kv, const Position* position, int n,
                std::vector<Record>& out, size_t& used);
 

@@ -11,7 +11,9 @@
 #include "platform/storage/filter_expression.h"
 #include "platform/storage/sqlite_schema.h"
 #include "platform/storage/sqlite_stored_key.h"
+#include "platform/storage/sqlite_view.h"
 #include "storage_fixture.h"
+#include "support/query_plans.h"
 
 namespace vx::storage::testing {
 namespace {
@@ -218,6 +220,27 @@ TEST_P(MixedTypes, ARangeAndAFilterPageWithinThemselves) {
     ASSERT_TRUE(v) << e.describe();
     EXPECT_EQ(paged(*v, true, want.size() + 2), want);
     EXPECT_EQ(paged(*v, false, want.size() + 2), want);
+}
+
+// The NULL-safe reads seek the key's index too, without sorting.
+TEST_P(MixedTypes, EveryReadSeeksAnIndexWithoutSorting) {
+    for (int key = 0; key < int(m_def.keys.size()); ++key) {
+        ViewSpec spec;
+        spec.key = key;
+        Error e;
+        auto view = m_file->view(spec, e);
+        auto* sv = dynamic_cast<sqlite::SqliteView*>(view.get());
+        ASSERT_NE(sv, nullptr);
+        const auto statements = sv->statementsForPlanCheck();
+        const auto plans = vx::test::queryPlans(m_file->path(), "People", statements);
+        ASSERT_EQ(plans.size(), statements.size());
+        for (size_t i = 0; i < plans.size(); ++i) {
+            EXPECT_EQ(plans[i].find("TEMP B-TREE"), std::string::npos) << statements[i] << "\n"
+                                                                       << plans[i];
+            EXPECT_NE(plans[i].find("USING INDEX"), std::string::npos) << statements[i] << "\n"
+                                                                       << plans[i];
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
