@@ -1,6 +1,6 @@
 // The folded key columns a file holds beside its texts (sqlite_schema.h): the driver
 // writes them with every record, but the shell or another tool writes the texts alone.
-// A file opened for writing has them brought up to date first.
+// A file opened for writing has the folds they left out made first; rebuildKeys, all.
 
 #include "platform/runtime/text_fold.h"
 #include "sqlite_database.h"
