@@ -131,7 +131,6 @@ bool SqliteView::needsWalk(const std::vector<Exact>& kv) const {
 // directions: the lexicographic expansion, led by a bound on the first column.
 std::string SqliteView::compare(const char* ascOp, const char* descOp, int components,
                                 bool inclusive) const {
-    const auto& def = m_file.def();
     auto col = [&](int i) { return m_names[size_t(i)]; };
     bool uniform = std::all_of(m_descending.begin(), m_descending.begin() + components,
                                [&](bool d) { return d == m_descending[0]; });
@@ -157,7 +156,6 @@ std::string SqliteView::compare(const char* ascOp, const char* descOp, int compo
 }
 
 std::string SqliteView::sqlFor(Slot slot, int components) const {
-    const auto& def = m_file.def();
     std::string where = m_base;
     auto add = [&](const std::string& c) { where += (where.empty() ? "" : " AND ") + c; };
     std::string order = m_orderAsc;
@@ -376,7 +374,6 @@ Error SqliteView::seek(const Record& at, int components, int n, std::vector<Reco
 Error SqliteView::walk(bool forward, const std::vector<Exact>& kv, const Position* position, int n,
                        std::vector<Record>& out, size_t& used) {
     if (!m_file.isOpen()) return Error{FileNotOpen, {}};
-    const auto& def = m_file.def();
     auto col = [&](size_t i) { return m_names[i]; };
     const std::string order = forward ? m_orderAsc : m_orderDesc;
     auto piece = [&](size_t prefix, const std::string& last, const Exact* bound,
