@@ -68,8 +68,10 @@ std::uint64_t touchRow(sqlite3_stmt* st, const storage::TableDef& def) {
 }
 
 namespace {
+// What the key's index holds: a text as its fold, in the hidden column beside it.
 std::string column(const storage::TableDef& def, const storage::KeyPart& part) {
-    return "\"" + def.columns[size_t(part.column)].name + "\"";
+    const auto& c = def.columns[size_t(part.column)];
+    return "\"" + (c.type == storage::ColumnType::Text ? "_fold_" + c.name : c.name) + "\"";
 }
 }  // namespace
 
@@ -85,7 +87,7 @@ std::string keyCondition(const storage::TableDef& def, const storage::KeyDef& ke
     for (const auto& p : key.parts) {
         if (!out.empty()) out += " OR ";
         out +=
-            column(def, p) +
+            "\"" + def.columns[size_t(p.column)].name + "\"" +
             (def.columns[size_t(p.column)].type == storage::ColumnType::Text ? " <> ''" : " <> 0");
     }
     return "(" + out + ")";

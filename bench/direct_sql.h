@@ -50,6 +50,10 @@ public:
     void bind(int index, std::string_view v) {
         sqlite3_bind_text(m_stmt, index, v.data(), int(v.size()), SQLITE_STATIC);
     }
+    // For a text made for the bind: the engine keeps a copy.
+    void bindCopy(int index, const std::string& v) {
+        sqlite3_bind_text(m_stmt, index, v.data(), int(v.size()), SQLITE_TRANSIENT);
+    }
     int step() { return sqlite3_step(m_stmt); }
     void reset() { sqlite3_reset(m_stmt); }
     // The plan SQLite chose, one detail per line ("SEARCH Contacts USING INDEX ...").
