@@ -80,6 +80,37 @@ TEST(ReportDocument, ContactBlocksGoFiveToAPageUnderHeaderAndFooter) {
     EXPECT_EQ(doc.page(2).texts().filter("CON:SID").size(), 1);
 }
 
+// Past its memory bound a document writes its page records to a file: every page reads
+// back as the same document kept whole in memory shows it, whether its record waits in
+// the write buffer, sits in the file, or is the page still open.
+TEST(ReportDocument, PagesPastTheMemoryBoundReadBackFromTheFile) {
+    print::ReportDocument whole(contactListLayout(ContactOrder::ByPID));
+    print::ReportDocument bounded(contactListLayout(ContactOrder::ByPID));
+    bounded.setMemoryBound(16 << 10);
+    for (int i = 1; i <= 4003; ++i) {
+        whole.printDetail(contact(i));
+        bounded.printDetail(contact(i));
+    }
+    ASSERT_EQ(bounded.pageCount(), whole.pageCount());
+    EXPECT_GT(bounded.spilledBytes(), std::int64_t(256) << 10);  // some in the file itself
+    EXPECT_EQ(whole.spilledBytes(), 0);
+    EXPECT_LT(bounded.recordBytes() * 2, whole.recordBytes());
+    for (int p : {0, 1, 40, 300, 700, bounded.pageCount() - 2, bounded.pageCount() - 1, 5, 650})
+        EXPECT_EQ(bounded.page(p).texts().join("|").toStdString(),
+                  whole.page(p).texts().join("|").toStdString())
+            << "page " << p;
+    EXPECT_TRUE(bounded.page(800).texts().contains("CON:SID4003"));
+    // Ended, the open page is sealed too; then cleared, the document starts afresh.
+    bounded.endPage();
+    EXPECT_EQ(bounded.page(800).texts(), whole.page(800).texts());
+    bounded.clear();
+    EXPECT_EQ(bounded.spilledBytes(), 0);
+    bounded.printDetail(contact(7));
+    print::ReportDocument one(contactListLayout(ContactOrder::ByPID));
+    one.printDetail(contact(7));
+    EXPECT_EQ(bounded.page(0).texts(), one.page(0).texts());
+}
+
 TEST(ReportDocument, NarrowBandsFillAcrossThenDown) {
     print::ReportLayout layout;
     layout.bodyX = 10, layout.bodyY = 10, layout.bodyW = 11010, layout.bodyH = 8521;
