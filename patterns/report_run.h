@@ -3,8 +3,9 @@
 // filter and progress rule, its page layout, whether and how it previews); the run
 // reads the file through a view of its own in key order, in batches on the ticks of
 // the progress window's timer (each cut by the clock at the time slice, and never
-// longer than 40 ms, so that the window keeps answering), prints one detail band per record from
-// the record buffer, and hands the pages to the preview (or straight to the printer).
+// longer than 40 ms, so that the window keeps answering), prints one detail band per
+// record from the record buffer, and hands the pages to the preview (or straight to
+// the printer).
 //
 // States: Starting (the procedure body), Running (ticks), Closing (progress window
 // hidden; preview open), Ended (the progress window's call ends). Cancel, closing the
