@@ -198,7 +198,9 @@ void ReportRun::tick() {
         if (double(clock.nsecsElapsed()) / 1e6 >= budgetMs) break;
     }
     ++m_ticks;
-    m_batch = print::nextBatchSize(m_batch, double(clock.nsecsElapsed()) / 1e6, budgetMs);
+    // The clock guards the slice, so the count may grow four times a tick rather than
+    // two: from one record to a full slice in half the ticks.
+    m_batch = print::nextBatchSize(m_batch, double(clock.nsecsElapsed()) / 1e6, budgetMs, 4);
 }
 
 void ReportRun::showPercent(int pct) {

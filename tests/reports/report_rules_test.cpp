@@ -53,6 +53,8 @@ TEST(ReportProgress, BatchGrowsWhileTicksAreShortAndShrinksWhenLong) {
     EXPECT_EQ(print::nextBatchSize(100, 9000, 1000), 50);  // at most halving
     EXPECT_EQ(print::nextBatchSize(1, 5000, 1000), 1);     // never below one
     EXPECT_EQ(print::nextBatchSize(0, 1.0, 1000), 2);
+    EXPECT_EQ(print::nextBatchSize(10, 1.0, 40, 64), 400);   // as far as the tick says
+    EXPECT_EQ(print::nextBatchSize(10, 0.01, 40, 64), 640);  // within the growth given
 }
 
 // The values of one contact for a detail band.
