@@ -187,7 +187,8 @@ TEST_F(ExportTest, AnExportToAFullDiskSaysTheDiskIsFull) {
                                                      " failed: Disk Full (94): No space left on "
                                                      "device. Nothing was written.");
             EXPECT_FALSE(std::filesystem::exists(out));
-            EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+            for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
+                EXPECT_EQ(entry.path().filename(), "filler");  // no temporary left either
             disk.free();
         }
 }

@@ -1,9 +1,9 @@
 #pragma once
 // A small file system of its own for the tests of a full disk: a tmpfs of a few hundred
 // KiB mounted over a temporary folder, taken down when the test ends. Mounting needs root
-// (or the right to mount); without it the test skips and says why.
+// (or the right to mount); without it the test skips and says why (VX_NEED_SMALL_DISK
+// in a GoogleTest test, QSKIP with whyNot() in a Qt one).
 
-#include <gtest/gtest.h>
 #include <sys/mount.h>
 
 #include <QTemporaryDir>
@@ -37,6 +37,12 @@ public:
     bool mounted() const { return m_mounted; }
     const std::string& whyNot() const { return m_why; }
     std::string path() const { return m_dir.path().toStdString(); }
+    std::string path(const std::string& name) const { return path() + "/" + name; }
+    // Writes `name` with `content` while there is room; false when it did not all go.
+    bool put(const std::string& name, const std::string& content) const {
+        std::ofstream out(path(name), std::ios::binary);
+        return out.write(content.data(), std::streamsize(content.size())) && out.flush();
+    }
 
     // Takes every byte that is left with a file of its own; `free` frees it again.
     void fill() {
