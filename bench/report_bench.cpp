@@ -110,10 +110,16 @@ int fail(const std::string& why) {
     return 1;
 }
 
+// The texts the yardstick made of the first and the last record, to be found on the
+// run's first and last pages.
+struct Ends {
+    QStringList first, last;
+};
+
 // The yardstick: every contact in the order of con:KeyCONTACT by direct SQL, each field
 // of the detail band made into the text it prints. Seconds, and the records read (its
 // rows, checked against the run's); -1 on a failure.
-double directRead(const std::string& path, std::int64_t& rows) {
+double directRead(const std::string& path, std::int64_t& rows, Ends* ends = nullptr) {
     using namespace std::chrono;
     const data::FileDef& def = data::contactsDef();
     const print::ReportLayout layout = reports::contactListLayout(reports::ContactOrder::ByContact);
@@ -161,6 +167,9 @@ double directRead(const std::string& path, std::int64_t& rows) {
                 runtime::displayText(v, shown[i].picture ? &*shown[i].picture : nullptr);
             page += char(text.size());
             page += text;
+            if (ends && rows == 0) ends->first << QString::fromStdString(text);
+            if (ends && i == 0) ends->last.clear();
+            if (ends) ends->last << QString::fromStdString(text);
         }
         // A page's texts at a time, as the run keeps them.
         if (++rows % 5 == 0) {
@@ -230,6 +239,10 @@ int child(std::int64_t n) {
     const std::int64_t taken = run->taken();
     const int pages = preview->pageCount();
     const std::size_t recordBytes = run->document().recordBytes();
+    const std::size_t spilled = std::size_t(run->document().spilledBytes());
+    // Read now: the run goes with its window once the preview has printed or closed.
+    const QStringList firstTexts = run->document().page(0).texts();
+    const QStringList lastTexts = run->document().page(pages - 1).texts();
     const long rssAtEnd = statusKb("VmRSS");
 
     // From the run's end on: the first page, then moving about the pages.
@@ -269,15 +282,21 @@ int child(std::int64_t n) {
     const double printStall = stalls.longestMs();
     if (!sink.messages().empty()) return fail("message: " + sink.messages().back().text);
     const long peak = statusKb("VmHWM");
-    const std::size_t spilled = std::size_t(run->document().spilledBytes());
     if (!printing) {
         preview->close();
         waitFor([&] { return threads.thread(t) == nullptr; }, 60);
     }
     std::int64_t directRowsAfter = 0;
-    const double directAfter = directRead(bench::contactsPath(dir), directRowsAfter);
+    Ends ends;
+    const double directAfter = directRead(bench::contactsPath(dir), directRowsAfter, &ends);
     if (directAfter < 0 || directRows != taken || directRowsAfter != taken)
         return fail("the direct read did not read the run's records");
+    const auto holds = [](const QStringList& page, const QStringList& texts) {
+        return std::all_of(texts.begin(), texts.end(),
+                           [&](const QString& t) { return page.contains(t); });
+    };
+    if (!holds(firstTexts, ends.first) || !holds(lastTexts, ends.last))
+        return fail("the direct read made other texts than the run's pages show");
     const double directSeconds = (directBefore + directAfter) / 2;
 
     std::printf("contacts=%lld\n", (long long)n);
