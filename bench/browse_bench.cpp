@@ -665,8 +665,9 @@ int main(int argc, char** argv) {
     }
 
     bench::RatioReporter reporter({"sql", "10k", "text"});
+    // Every interactive read within 1.3 of its yardstick.
     for (const char* op : {"open", "open-scale", "tab", "locate", "page"})
-        reporter.setTarget(op, 1.5);
+        reporter.setTarget(op, 1.3);
     reporter.setReference("window-only");
     reporter.setTarget("purge", 2.0);
     reporter.setTarget("import", 3.0);
