@@ -22,8 +22,9 @@ constexpr int kReadAhead = 500;
 // The progress window's timer: every hundredth of a second.
 constexpr int kTickMs = 10;
 // The longest a tick takes records, whatever the time slice: the event loop (Cancel, the
-// window's painting) must never wait a tenth of a second.
-constexpr double kTickBudgetMs = 40;
+// window's painting) must never wait a tenth of a second, and an overdue timer may run
+// two ticks back to back.
+constexpr double kTickBudgetMs = 25;
 
 }  // namespace
 

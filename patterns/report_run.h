@@ -3,7 +3,7 @@
 // filter and progress rule, its page layout, whether and how it previews); the run
 // reads the file through a view of its own in key order, in batches on the ticks of
 // the progress window's timer (each cut by the clock at the time slice, and never
-// longer than 40 ms, so that the window keeps answering), prints one detail band per
+// longer than 25 ms, so that the window keeps answering), prints one detail band per
 // record from the record buffer, and hands the pages to the preview (or straight to
 // the printer).
 //
