@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <cctype>
 
 #include "data/field_ids.h"
 #include "platform/runtime/text.h"
@@ -57,8 +58,10 @@ protected:
         if (!m_list->holdsStartOf(m_typed)) return true;
         const int found = m_list->centreOn(m_typed);
         m_box->setCurrentIndex(found);
-        if (m_box->view()->isVisible())
+        if (m_box->view()->isVisible()) {  // the popup's highlight goes there too
+            m_box->view()->setCurrentIndex(m_list->index(found));
             m_box->view()->scrollTo(m_list->index(found), QAbstractItemView::PositionAtCenter);
+        }
         emit m_box->activated(found);
         return true;
     }
