@@ -15,8 +15,8 @@
 
 namespace vx::bench {
 
-// A connection to one data file, opened as its main database (never created), in the
-// journal mode and synchronous level the driver uses.
+// A connection to one data file, opened as its main database (never created), without
+// the connection's mutex and in the journal mode and synchronous level the driver uses.
 class DirectDb {
 public:
     explicit DirectDb(const std::string& path);
