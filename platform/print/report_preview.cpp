@@ -74,7 +74,8 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Pri
     }
 }
 
-ReportPreview::~ReportPreview() = default;
+// A print under way ends before the printer it prints on goes.
+ReportPreview::~ReportPreview() { delete m_job; }
 
 QSize ReportPreview::sizeHint() const {
     // A whole page at the opening zoom (a page a hand high when tiled), with the buttons.
@@ -115,18 +116,37 @@ void ReportPreview::fitIntoFrame() {
     setGeometry(r);
 }
 
+std::unique_ptr<QPrinter> printerLike(const QPrinter& printer) {
+    auto copy = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    copy->setOutputFormat(printer.outputFormat());
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        copy->setPrinterName(printer.printerName());
+    else
+        copy->setOutputFileName(printer.outputFileName());
+    copy->setPageLayout(printer.pageLayout());
+    copy->setFullPage(printer.fullPage());
+    copy->setCopyCount(printer.copyCount());
+    copy->setCollateCopies(printer.collateCopies());
+    copy->setColorMode(printer.colorMode());
+    copy->setDuplex(printer.duplex());
+    copy->setPageOrder(printer.pageOrder());
+    return copy;
+}
+
 void ReportPreview::askAndPrint() {
-    QPrinter* target = m_printer ? m_printer() : nullptr;
-    if (!target || m_dialog || m_job) return;
+    QPrinter* shared = m_printer ? m_printer() : nullptr;
+    if (!shared || m_dialog || m_job) return;
+    m_onePrint = printerLike(*shared);
+    QPrinter* target = m_onePrint.get();
     m_dialog = new QPrintDialog(target, this);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->setMinMax(1, pageCount());
     m_dialog->setOption(QAbstractPrintDialog::PrintPageRange);
     connect(m_dialog, &QDialog::accepted, this, [this, target] {
         if (target->printRange() == QPrinter::PageRange)
-            print(target->fromPage(), target->toPage());
+            printOn(*target, target->fromPage(), target->toPage());
         else
-            print();
+            printOn(*target, 0, 0);
     });
     connect(m_dialog, &QObject::destroyed, this, [this] { m_dialog = nullptr; });
     m_dialog->open();
@@ -134,8 +154,12 @@ void ReportPreview::askAndPrint() {
 
 bool ReportPreview::print(int from, int to) {
     QPrinter* target = m_printer ? m_printer() : nullptr;
-    if (!target || m_job) return false;
-    m_job = new PrintJob(*target, m_document, from, to, this);
+    return target && printOn(*target, from, to);
+}
+
+bool ReportPreview::printOn(QPrinter& target, int from, int to) {
+    if (m_job) return false;
+    m_job = new PrintJob(target, m_document, from, to, this);
     connect(m_job, &PrintJob::finished, this, &ReportPreview::printEnded);
     m_printButton->setEnabled(false);
     m_job->start();
