@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
@@ -68,14 +69,23 @@ Frame::Frame(AppContext& ctx, QWidget* parent)
         [this](const MenuEntry& e, QAction* a) {
             if (e.switchedBy) m_switched.emplace_back(&e, a);
         });
+    const QList<QAction*> bar = menuBar()->actions();
+    qsizetype at = 0;
+    for (const MenuEntry& e : frameMenus())
+        if (e.kind == MenuEntry::Kind::Menu && at < bar.size())
+            m_barMenus.emplace_back(&e, bar[at++]);
     applyOptions();
     connect(&m_ctx.options, &patterns::OfficeSettings::changed, this, &Frame::applyOptions);
+    connect(qApp, &QApplication::focusChanged, this, &Frame::yieldLetters);
     addAboutItem(this);
     statusBar();  // status tips of the item under the pointer land here
     resize(1024, 700);
 }
 
-Frame::~Frame() = default;
+Frame::~Frame() {
+    // The child windows go after this frame's members: their focus changes must not reach it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void Frame::open() {
     if (m_opened) return;
@@ -163,6 +173,31 @@ void Frame::applyOptions() {
         action->setVisible(on || !entry->hidden);
         action->setText(menuText(*entry, action->isVisible()));
         action->setEnabled(on || !entry->disabled);
+    }
+    applyMenuLetters();
+}
+
+void Frame::yieldLetters() {
+    // Only a child window of this frame: a window of its own has its letters to itself.
+    QString letters;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == this)
+        for (QWidget* w = focus; w; w = w->parentWidget())
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+                letters = mnemonicLetters(sub->widget());
+                break;
+            }
+    if (letters == m_yielded) return;
+    m_yielded = letters;
+    applyMenuLetters();
+}
+
+void Frame::applyMenuLetters() {
+    for (const auto& [entry, action] : m_barMenus) {
+        const QChar letter = mnemonicOf(entry->text);
+        const bool yielded = !letter.isNull() && m_yielded.contains(letter);
+        const QString text = menuText(*entry, action->isVisible() && !yielded);
+        if (action->text() != text) action->setText(text);
     }
 }
 

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -16,14 +19,29 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include "app/open_frame.h"
+#include "app/options_window.h"
+#include "billing/work_browse_window.h"
+#include "billing/work_form_window.h"
+#include "categories/category_browse_window.h"
+#include "categories/category_form_window.h"
+#include "contacts/call_list_window.h"
+#include "contacts/contact_selection_window.h"
+#include "contacts/customer_browse_window.h"
+#include "contacts/customer_form_window.h"
+#include "exchange/exchange_windows.h"
+#include "issues/issue_browse_window.h"
+#include "issues/issue_form_window.h"
 #include "platform/print/report_preview.h"
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window_host.h"
 #include "support/qt_test_registry.h"
+#include "transfer/accounting_contact_browse_window.h"
+#include "transfer/accounting_contact_form_window.h"
 
 using namespace vx;
 using vx::test::listOf;
@@ -52,6 +70,22 @@ ui::Window* openCustomers(RealFrame& h) {
     ui::Window* w = h.waitFor("Customers");
     if (w) listOf(w)->setFocus();
     return w;
+}
+
+// The Alt letter of a control's text, as the keyboard's shortcut map sees it.
+QKeySequence altLetter(const QString& text) { return QKeySequence::mnemonic(text); }
+
+// The visible menus of the bar that answer `key`.
+QStringList barMenusFor(RealFrame& h, const QKeySequence& key) {
+    QStringList out;
+    for (QAction* a : h.frame->menuBar()->actions())
+        if (a->isVisible() && !key.isEmpty() && altLetter(a->text()) == key) out << a->text();
+    return out;
+}
+
+// No menu dropped down and none highlighted: the key went to the window.
+bool noMenuOpen(RealFrame& h) {
+    return !QApplication::activePopupWidget() && !h.frame->menuBar()->activeAction();
 }
 
 }  // namespace
@@ -95,6 +129,65 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(contentsOf(setUp).startsWith("%PDF"), 10000);
         QCOMPARE(contentsOf(chosen), report);
         QCOMPARE(shared.outputFileName(), setUp);
+    }
+
+    // Every window the program opens in the frame, with every switch on: while a control
+    // of it has the focus, no visible menu of the bar answers one of its letters.
+    void everyWindowsLettersWinOverTheMenus() {
+        OpenFrame h(3, true);
+        QVERIFY(h.customers);
+        for (const ui::WindowDefinition& def :
+             {contacts::brwCustWindow(), contacts::updCustomerWindow(), contacts::callListWindow(),
+              contacts::selectContactsWindow(), issues::brwIssueWindow(),
+              issues::updateIssueWindow(), billing::brwWrkWindow(), billing::updateWorkWindow(),
+              categories::brwCatDefinition(), categories::updateCatDefinition(),
+              transfer::brwTLCustWindow(), transfer::updateTLContWindow(),
+              exchange::importFileWindow(), exchange::exportFileWindow(), app::optionsWindow()}) {
+            ui::Window* w = ui::WindowBuilder().build(def);
+            h.frame->host().show(w);
+            QWidget* first = w->nextInFocusChain();
+            while (first != w && !(first->focusPolicy() & Qt::TabFocus))
+                first = first->nextInFocusChain();
+            first->setFocus();
+            QTRY_VERIFY(w->isAncestorOf(QApplication::focusWidget()));
+            for (QWidget* c : w->findChildren<QWidget*>()) {
+                QString text;
+                if (auto* b = qobject_cast<QAbstractButton*>(c)) text = b->text();
+                if (auto* l = qobject_cast<QLabel*>(c)) text = l->text();
+                const QStringList menus = barMenusFor(h, altLetter(text));
+                QVERIFY2(menus.isEmpty(),
+                         qPrintable(def.name + ": " + text + " against " + menus.join(", ")));
+            }
+            h.frame->host().close(w);
+        }
+        // With no child window in the way the menus have their letters again.
+        h.frame->menuBar()->setFocus();
+        QTRY_COMPARE(barMenusFor(h, QKeySequence(Qt::ALT | Qt::Key_B)), QStringList{"&Browse"});
+    }
+
+    // The letters that were taken by the menus, pressed in the windows that own them.
+    void altLettersDoTheWindowsActions() {
+        OpenFrame h(3, true);
+        QVERIFY(h.customers);
+        h.frame->menuItem("?OPTIONS")->trigger();
+        ui::Window* options = h.waitFor("Options");
+        QVERIFY(options);
+        auto* billing = options->control<QCheckBox>("?BILLING");
+        QVERIFY(billing->isChecked());
+        options->control<QCheckBox>("?TRANSFER")->setFocus();
+        press(Qt::Key_B, Qt::AltModifier);
+        QTRY_VERIFY(!billing->isChecked());
+        QVERIFY(noMenuOpen(h));
+        press(Qt::Key_Escape);
+
+        h.frame->menuItem("?UTILITIESIMPORTCSVVCARD")->trigger();
+        ui::Window* import = h.waitFor("Import CSV/vCard");
+        QVERIFY(import);
+        auto* file = import->findChild<QLabel*>("?PROMPTFILE")->buddy();
+        import->control<QPushButton>("?CHOOSE")->setFocus();
+        press(Qt::Key_F, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), file);
+        QVERIFY(noMenuOpen(h));
     }
 };
 VX_QT_TEST(FrameDayTest);
