@@ -132,7 +132,7 @@ void Frame::choose(const MenuEntry& item) {
             runReminder();
             break;
         case MenuAction::Options:
-            m_threads->start(optionsDialog(m_ctx, m_builder));
+            options();
             break;
     }
 }
@@ -148,6 +148,13 @@ void Frame::printSetup() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
+}
+
+void Frame::options() {
+    // One at a time: two would each save their own ticks over the other's.
+    if (m_options) return m_host->activate(m_options);
+    if (ui::LogicalThread* t = m_threads->thread(m_threads->start(optionsDialog(m_ctx, m_builder))))
+        m_options = t->activeWindow();
 }
 
 void Frame::clipboard(MenuAction action) {

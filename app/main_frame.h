@@ -14,6 +14,7 @@
 // Alt alone still reach the menu bar.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QPrinter>
 #include <QString>
 #include <cstddef>
@@ -89,6 +90,7 @@ protected:
 
 private:
     void printSetup();
+    void options();
     void clipboard(MenuAction action);
     void runReminder();
     // Shows and enables the switched items whose switch is on, the others as defined.
@@ -106,7 +108,8 @@ private:
     ui::WindowBuilder m_builder;                                    // the frame's own dialogs
     std::vector<std::pair<const MenuEntry*, QAction*>> m_switched;  // items an option governs
     std::vector<std::pair<const MenuEntry*, QAction*>> m_barMenus;  // the bar's menus
-    QString m_yielded;  // the Alt letters the focused child window takes
+    QString m_yielded;            // the Alt letters the focused child window takes
+    QPointer<QWidget> m_options;  // the Options dialog while it is open
     int m_splashThread = 0;
     bool m_opened = false;
     bool m_closing = false;   // asking the procedure windows to close

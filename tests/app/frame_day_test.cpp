@@ -189,6 +189,56 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), file);
         QVERIFY(noMenuOpen(h));
     }
+
+    // File > Options a second time brings the open dialog forward rather than a second
+    // one over it; Escape is its Cancel, and the ticks changed stay unsaved.
+    void oneOptionsDialogAndEscapeIsCancel() {
+        OpenFrame h(3);
+        QVERIFY(h.customers);
+        auto optionsOpen = [&h] {
+            int n = 0;
+            for (QMdiSubWindow* s : h.frame->mdiArea()->subWindowList())
+                n += s->widget() && s->widget()->objectName() == "Options";
+            return n;
+        };
+        h.frame->menuItem("?OPTIONS")->trigger();
+        ui::Window* options = h.waitFor("Options");
+        QVERIFY(options);
+        options->control<QCheckBox>("?BILLING")->setChecked(true);
+        h.frame->menuItem("?BROWSECONTACTS")->trigger();
+        QTRY_VERIFY(h.frame->mdiArea()->activeSubWindow() != h.frame->host().subWindowOf(options));
+        h.frame->menuItem("?OPTIONS")->trigger();
+        QCOMPARE(optionsOpen(), 1);
+        QTRY_COMPARE(h.frame->mdiArea()->activeSubWindow(), h.frame->host().subWindowOf(options));
+        QVERIFY(options->control<QCheckBox>("?BILLING")->isChecked());  // the same ticks
+        QTRY_VERIFY(options->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_Escape);
+        QTRY_COMPARE(optionsOpen(), 0);
+        QVERIFY(!h.ctx.options.on(patterns::OfficeSwitch::Billing));
+        h.frame->menuItem("?OPTIONS")->trigger();  // a new one once the last has gone
+        QVERIFY(h.waitFor("Options"));
+    }
+
+    // Escape presses Close in the windows that have no Exit: the call list, the import
+    // and the export.
+    void escapeClosesTheWindowsWithAClose() {
+        OpenFrame h(3, true);
+        QVERIFY(h.customers);
+        struct Case {
+            const char* item;
+            const char* caption;
+        };
+        for (const Case& k : {Case{"?BROWSECALLLIST", "Call List"},
+                              Case{"?UTILITIESIMPORTCSVVCARD", "Import CSV/vCard"},
+                              Case{"?UTILITIESEXPORT", "Export"}}) {
+            h.frame->menuItem(k.item)->trigger();
+            ui::Window* w = h.waitFor(k.caption);
+            QVERIFY2(w, k.caption);
+            QTRY_VERIFY2(w->isAncestorOf(QApplication::focusWidget()), k.caption);
+            press(Qt::Key_Escape);
+            QTRY_VERIFY2(!h.window(k.caption), k.caption);
+        }
+    }
 };
 VX_QT_TEST(FrameDayTest);
 
