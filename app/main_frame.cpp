@@ -152,7 +152,7 @@ void Frame::printSetup() {
 
 void Frame::options() {
     // One at a time: two would each save their own ticks over the other's.
-    if (m_options) return m_host->activate(m_options);
+    if (m_options && m_options->isVisible()) return m_host->activate(m_options);
     if (ui::LogicalThread* t = m_threads->thread(m_threads->start(optionsDialog(m_ctx, m_builder))))
         m_options = t->activeWindow();
 }
