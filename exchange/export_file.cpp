@@ -33,6 +33,12 @@ ExportFormat exportFormatOf(const std::string& path) {
                                                               : ExportFormat::Csv;
 }
 
+ExportFormat exportFormatChosen(const std::string& path, const std::string& filter) {
+    if (endsWith(path, ".csv")) return ExportFormat::Csv;
+    if (exportFormatOf(path) == ExportFormat::VCard) return ExportFormat::VCard;
+    return filter.find("*.vcf") != std::string::npos ? ExportFormat::VCard : ExportFormat::Csv;
+}
+
 FileExport::FileExport(data::DataFiles::Set& set, storage::ViewSpec viewSpec, std::string path,
                        ExportFormat format)
     : m_set(set),

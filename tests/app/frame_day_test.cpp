@@ -7,7 +7,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +36,7 @@
 #include "contacts/customer_browse_window.h"
 #include "contacts/customer_form_window.h"
 #include "exchange/exchange_windows.h"
+#include "exchange/file_choice.h"
 #include "issues/issue_browse_window.h"
 #include "issues/issue_form_window.h"
 #include "platform/print/report_preview.h"
@@ -70,6 +73,16 @@ ui::Window* openCustomers(RealFrame& h) {
     ui::Window* w = h.waitFor("Customers");
     if (w) listOf(w)->setFocus();
     return w;
+}
+
+// Fills in the file dialog the window opened, as a user types a name and presses Save.
+bool answerFileDialog(const QString& path) {
+    QFileDialog* d = nullptr;
+    if (!QTest::qWaitFor([&] { return (d = exchange::findOpenFileDialog()) != nullptr; }, 3000))
+        return false;
+    d->selectFile(path);
+    static_cast<QDialog*>(d)->accept();
+    return QTest::qWaitFor([] { return exchange::findOpenFileDialog() == nullptr; }, 3000);
 }
 
 // The Alt letter of a control's text, as the keyboard's shortcut map sees it.
@@ -237,6 +250,44 @@ private slots:
             QTRY_VERIFY2(w->isAncestorOf(QApplication::focusWidget()), k.caption);
             press(Qt::Key_Escape);
             QTRY_VERIFY2(!h.window(k.caption), k.caption);
+        }
+    }
+
+    // Utilities > "Export ..." offers both formats for the contacts and writes the one the
+    // name says; another file is never written as cards.
+    void theExportWritesTheFormatItsNameSays() {
+        OpenFrame h(3);
+        QVERIFY(h.customers);
+        h.frame->menuItem("?UTILITIESEXPORT")->trigger();
+        ui::Window* w = h.waitFor("Export");
+        QVERIFY(w);
+        struct Case {
+            const char* file;  // as ?DATAFILE offers it
+            const char* name;
+            const char* starts;  // nullptr: refused, nothing written
+        };
+        for (const Case& k : {Case{"Contacts", "all-contacts.vcf", "BEGIN:VCARD"},
+                              Case{"Contacts", "all-contacts.csv", "\xEF\xBB\xBFPID,"},
+                              Case{"Leads", "leads.vcf", nullptr}}) {
+            auto* files = w->control<QComboBox>("?DATAFILE");
+            files->setCurrentIndex(files->findText(k.file));
+            QTRY_VERIFY(w->isEnabled());
+            h.sink.clear();
+            QTest::mouseClick(w->control<QPushButton>("?EXPORT"), Qt::LeftButton);
+            QFileDialog* d = nullptr;
+            QTRY_VERIFY((d = exchange::findOpenFileDialog()) != nullptr);
+            QCOMPARE(d->nameFilters().size(), qsizetype(k.file == QString("Contacts") ? 2 : 1));
+            const QString path = h.dir.filePath(k.name);
+            QVERIFY(answerFileDialog(path));
+            QTRY_VERIFY(!h.sink.messages().empty());
+            const std::string said = h.sink.messages().back().text;
+            if (k.starts) {
+                QTRY_VERIFY2(contentsOf(path).startsWith(k.starts), k.name);
+                QVERIFY2(said.find("3 records were written") != std::string::npos, said.c_str());
+            } else {
+                QVERIFY2(said.find("Only the contacts") != std::string::npos, said.c_str());
+                QVERIFY(!QFile::exists(path));
+            }
         }
     }
 };
