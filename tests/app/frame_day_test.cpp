@@ -290,6 +290,42 @@ private slots:
             }
         }
     }
+
+    // A click on the Customers browse while its form is open, on its list or its title
+    // bar, leaves the form in front and active: the waiting browse never covers it.
+    void aClickOnTheWaitingBrowseLeavesItsFormInFront() {
+        OpenFrame h;
+        QVERIFY(h.customers);
+        ui::Window* form = h.changeHighlighted();
+        QVERIFY(form);
+        QMdiArea* area = h.frame->mdiArea();
+        QMdiSubWindow* formSub = h.frame->host().subWindowOf(form);
+        QMdiSubWindow* browseSub = h.frame->host().subWindowOf(h.customers);
+        // The form aside, so that part of the browse shows beside it.
+        formSub->move(browseSub->geometry().right() - formSub->width() / 2,
+                      browseSub->geometry().top() + 40);
+        auto inFront = [&] {
+            return area->subWindowList(QMdiArea::StackingOrder).last() == formSub &&
+                   area->activeSubWindow() == formSub;
+        };
+        QVERIFY(inFront());
+        struct Click {
+            const char* what;
+            QWidget* on;
+            QPoint at;
+        };
+        QWidget* list = listOf(h.customers);
+        for (const Click& k : {Click{"list", list, list->mapTo(browseSub, QPoint(10, 10))},
+                               Click{"title bar", browseSub, QPoint(browseSub->width() / 4, 6)}}) {
+            // Through the frame's window, as the pointer clicks: to whatever is under it.
+            QTest::mouseClick(h.frame->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              browseSub->mapTo(h.frame.get(), k.at));
+            QTRY_VERIFY2(inFront(), k.what);
+            QTest::qWait(50);
+            QVERIFY2(inFront(), k.what);
+            QVERIFY(k.on);
+        }
+    }
 };
 VX_QT_TEST(FrameDayTest);
 
