@@ -40,6 +40,7 @@
 #include "issues/issue_browse_window.h"
 #include "issues/issue_form_window.h"
 #include "platform/print/report_preview.h"
+#include "platform/ui/message_box_sink.h"
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window_host.h"
 #include "support/qt_test_registry.h"
@@ -325,6 +326,45 @@ private slots:
             QVERIFY2(inFront(), k.what);
             QVERIFY(k.on);
         }
+    }
+
+    // A message box opens centred on the child window that asked, however long its text
+    // (a long one is wrapped as it shows, and centred as it is then).
+    void longMessageBoxesAreCentredOnTheirWindow() {
+        OpenFrame h;
+        QVERIFY(h.customers);
+        ui::MessageBoxSink boxes(h.frame.get());
+        h.ctx.errors.setSink(&boxes);
+        QMdiSubWindow* sub = h.frame->host().subWindowOf(h.customers);
+        const std::string longText =
+            "The record was changed by another station after it was read here, so your "
+            "changes were not written over it. The other station's record is now shown; "
+            "make your changes again and save, or leave the form to keep what it holds. "
+            "Nothing you typed has been stored in Contacts.";
+        for (const std::string& text : {std::string("Entry refused."), longText}) {
+            QRect seenAt;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                        seenAt = box->geometry();
+                        box->button(QMessageBox::Ok)->click();
+                    }
+            });
+            h.frame->activateWindow();  // as the user left it, once the last box has gone
+            QVERIFY(QTest::qWaitForWindowActive(h.frame.get()));
+            listOf(h.customers)->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(listOf(h.customers)));
+            poll.start(10);
+            h.ctx.errors.show("Record Was Not Updated", text, runtime::MessageKind::Notice);
+            poll.stop();
+            QVERIFY(seenAt.isValid());
+            const QPoint off = seenAt.center() - sub->mapToGlobal(sub->rect().center());
+            QVERIFY2(std::abs(off.x()) <= 6 && std::abs(off.y()) <= 6,
+                     qPrintable(
+                         QString("%1 wide: %2,%3").arg(seenAt.width()).arg(off.x()).arg(off.y())));
+        }
+        h.ctx.errors.setSink(&h.sink);
     }
 };
 VX_QT_TEST(FrameDayTest);
