@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -13,7 +14,9 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
+#include <algorithm>
 
 #include "app/about.h"
 #include "app/options_dialog.h"
@@ -93,7 +96,11 @@ void Frame::open() {
     m_ctx.errors.setProcedure("Main");
     // The report date is taken once, as the frame opens, and kept for the whole run.
     m_ctx.theDate = m_ctx.clock().today();
+    fitOnScreen();
     show();
+    // Again once the window manager has put its frame round the window: only then is the
+    // size of the frame's border and title bar known.
+    QMetaObject::invokeMethod(this, &Frame::fitOnScreen, Qt::QueuedConnection);
     if (ui::Procedure splash = m_procedures.make(kSplashProcedure, m_ctx))
         m_splashThread = m_threads->start(std::move(splash));
 }
@@ -139,6 +146,21 @@ void Frame::choose(const MenuEntry& item) {
 
 QAction* Frame::menuItem(const QString& label) const {
     return label.isEmpty() ? nullptr : menuBar()->findChild<QAction*>(label);
+}
+
+void Frame::fitOnScreen() {
+    // The size asked for is in logical pixels: at a scale factor of 2 a 1280x1024 screen
+    // has 640x512 of them, and the frame must not reach past its edges.
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) return;
+    const QRect avail = s->availableGeometry();
+    const QSize chrome = frameGeometry().size() - size();
+    resize(size().boundedTo(avail.size() - chrome));
+    QRect r = frameGeometry();
+    r.moveLeft(
+        std::clamp(r.left(), avail.left(), std::max(avail.left(), avail.right() - r.width())));
+    r.moveTop(std::clamp(r.top(), avail.top(), std::max(avail.top(), avail.bottom() - r.height())));
+    move(r.topLeft());
 }
 
 void Frame::printSetup() {

@@ -91,6 +91,8 @@ protected:
 private:
     void printSetup();
     void options();
+    // Within the screen's free area, whatever the scale factor.
+    void fitOnScreen();
     void clipboard(MenuAction action);
     void runReminder();
     // Shows and enables the switched items whose switch is on, the others as defined.

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -365,6 +367,23 @@ private slots:
                          QString("%1 wide: %2,%3").arg(seenAt.width()).arg(off.x()).arg(off.y())));
         }
         h.ctx.errors.setSink(&h.sink);
+    }
+
+    // The frame opens within the screen's free area, whatever its size in logical pixels
+    // (this screen is smaller than the frame's own size, as a screen at a scale factor of
+    // 2 is).
+    void theFrameOpensWithinTheScreen() {
+        RealFrame h;
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(avail.width() < 1024 || avail.height() < 700, "the screen is big enough anyway");
+        h.frame->open();
+        QVERIFY(QTest::qWaitForWindowExposed(h.frame.get()));
+        QTRY_VERIFY2(avail.contains(h.frame->frameGeometry()),
+                     qPrintable(QString("%1x%2 at %3,%4")
+                                    .arg(h.frame->frameGeometry().width())
+                                    .arg(h.frame->frameGeometry().height())
+                                    .arg(h.frame->frameGeometry().left())
+                                    .arg(h.frame->frameGeometry().top())));
     }
 };
 VX_QT_TEST(FrameDayTest);
