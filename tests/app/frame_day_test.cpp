@@ -385,6 +385,41 @@ private slots:
                                     .arg(h.frame->frameGeometry().left())
                                     .arg(h.frame->frameGeometry().top())));
     }
+
+    // Another file chosen after an import leaves nothing of the last one's result.
+    void theImportForgetsTheLastFilesResult() {
+        OpenFrame h(0, true);
+        QVERIFY(h.customers);
+        const QString first = h.dir.filePath("first.csv"), second = h.dir.filePath("second.csv");
+        for (const auto& [path, rows] :
+             {std::pair{first,
+                        QByteArray("Name,Company\r\nAda Lane,Lane Co\r\nBo Kim,Kim Ltd\r\n")},
+              std::pair{second, QByteArray("Name,Company\r\nCy Fox,Fox Inc\r\n")}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(rows);
+        }
+        h.frame->menuItem("?UTILITIESIMPORTCSVVCARD")->trigger();
+        ui::Window* w = h.waitFor("Import CSV/vCard");
+        QVERIFY(w);
+        auto* file = w->control<QLineEdit>("?FILE");
+        auto shown = [w](const char* label) { return w->control<QLabel>(label)->text(); };
+        auto choose = [&](const QString& path) {
+            file->setFocus();
+            file->selectAll();
+            QTest::keyClicks(file, path);
+            press(Qt::Key_Tab);  // leaving the entry reads the file
+        };
+        choose(first);
+        QTest::mouseClick(w->control<QPushButton>("?START"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shown("?PROGRESS").startsWith("Complete"), 10000);
+        QVERIFY(shown("?COUNTS").startsWith("2 added"));
+        choose(second);
+        QCOMPARE(shown("?PROGRESS"), QString());
+        QCOMPARE(shown("?COUNTS"), QString());
+        QCOMPARE(shown("?STOPPED"), QString());
+        QVERIFY(!w->control<QPushButton>("?REPORT")->isEnabled());
+    }
 };
 VX_QT_TEST(FrameDayTest);
 
