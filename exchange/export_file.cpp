@@ -102,7 +102,7 @@ bool FileExport::step(std::chrono::milliseconds budget) {
                            std::to_string(m_written) +
                                (m_written == 1 ? " record was" : " records were") +
                                " written to %File.",
-                           runtime::MessageKind::Notice, {m_path, {}, {}});
+                           runtime::MessageKind::Information, {m_path, {}, {}});
     return false;
 }
 

@@ -65,6 +65,12 @@ std::unique_ptr<QMessageBox> MessageBoxSink::makeBox(const Message& message, QWi
             box->setDefaultButton(QMessageBox::Ok);
             box->setEscapeButton(QMessageBox::Ok);
             break;
+        case MessageKind::Information:
+            box->setIcon(QMessageBox::Information);
+            box->setStandardButtons(QMessageBox::Ok);
+            box->setDefaultButton(QMessageBox::Ok);
+            box->setEscapeButton(QMessageBox::Ok);
+            break;
         case MessageKind::Fatal:
             box->setIcon(QMessageBox::Critical);
             box->setStandardButtons(QMessageBox::Ok);

@@ -4,6 +4,7 @@
 //
 //   Question      Yes, No           default Yes, Escape = No
 //   Notice        OK                                     (warning icon)
+//   Information   OK                                     (information icon)
 //   Fatal         OK                                     (critical icon)
 //   SaveQuestion  Yes, No, Cancel   default Cancel, Escape = Cancel
 

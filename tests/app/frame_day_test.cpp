@@ -287,6 +287,8 @@ private slots:
             if (k.starts) {
                 QTRY_VERIFY2(contentsOf(path).startsWith(k.starts), k.name);
                 QVERIFY2(said.find("3 records were written") != std::string::npos, said.c_str());
+                // Told as what happened, not as a warning.
+                QCOMPARE(h.sink.messages().back().kind, runtime::MessageKind::Information);
             } else {
                 QVERIFY2(said.find("Only the contacts") != std::string::npos, said.c_str());
                 QVERIFY(!QFile::exists(path));
