@@ -19,6 +19,8 @@ if [[ ${1:-} == --install ]]; then
   shift
 fi
 build="${1:-${VX_BUILD_DIR:-$here/build}}"
+# Absolute: the program is started from inside its data folder.
+[[ -d $build ]] && build=$(cd "$build" && pwd)
 program="$build/app/vendrix"
 
 # tool -> the Debian package that has it

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -421,6 +422,24 @@ private slots:
         QCOMPARE(shown("?COUNTS"), QString());
         QCOMPARE(shown("?STOPPED"), QString());
         QVERIFY(!w->control<QPushButton>("?REPORT")->isEnabled());
+    }
+
+    // Tab in the customer form's notes goes on to the next control and types nothing.
+    void tabLeavesTheNotes() {
+        OpenFrame h;
+        QVERIFY(h.customers);
+        ui::Window* form = h.changeHighlighted();
+        QVERIFY(form);
+        press(Qt::Key_Tab, Qt::ControlModifier);  // the Notes tab
+        auto* notes = form->control<QPlainTextEdit>("?CON:REMARKS");
+        QVERIFY(notes);
+        notes->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(notes));
+        QTest::keyClicks(notes, "Call in May");
+        press(Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != notes);
+        QVERIFY(form->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(notes->toPlainText(), QString("Call in May"));
     }
 };
 VX_QT_TEST(FrameDayTest);
