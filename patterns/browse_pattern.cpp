@@ -28,14 +28,16 @@ BrowsePattern::BrowsePattern(ui::Call& call, ui::Window* window, data::DataFiles
     Q_ASSERT(table);
     m_list = new ui::BrowseList(*window, table);
     std::vector<ui::BrowseColumn> columns;
-    if (const ui::ControlDef* def = window->definition().control(m_settings.list))
-        for (const ui::ColumnDef& c : def->columns)
+    if (const ui::ControlDef* def = window->definition().control(m_settings.list)) {
+        for (const ui::ColumnDef& c : def->columns) {
             if (const int field = m_file.buffer.indexOf(c.field.toStdString()); field >= 0) {
                 const data::FieldDef& fd = m_file.buffer.def().field(field);
                 columns.push_back({c, field, fd.type == data::FieldType::Decimal ? fd.places : 0});
             } else {
                 columns.push_back({c, -1, 0});
             }
+        }
+    }
     m_list->setColumns(std::move(columns));
     m_list->setReadErrorHandler([this](const storage::Error& e) {
         data::show(m_errors, data::Msg::RecordRetrieval, m_file.fm.fields(e));
