@@ -21,6 +21,7 @@
 #include "app/about.h"
 #include "app/options_dialog.h"
 #include "app/product_icon.h"
+#include "data/field_ids.h"
 #include "platform/print/print_setup_dialog.h"
 #include "platform/ui/font_spec.h"
 #include "platform/ui/thread_manager.h"
@@ -61,6 +62,20 @@ Frame::Frame(AppContext& ctx, QWidget* parent)
     setWindowTitle(QString::fromStdString(frameCaption()));
     setWindowIcon(productIcon(QString::fromStdString(ctx.services.dataDirectory)));
     setFont(ui::toQFont({QStringLiteral("MS Sans Serif"), 8}, font()));
+
+    // A first start offers the categories the program itself gives meaning to ("HOT" puts
+    // a contact on the HOT list, "Hide" keeps it out of most orders), not an empty list.
+    if (m_ctx.data) {
+        auto& cat = m_ctx.data->of(data::FileId::Cat);
+        std::vector<storage::Record> categories;
+        for (const char* name : {"HOT", "Hide"}) {
+            cat.buffer.clear();
+            cat.buffer.setText(data::cat::DESC, name);
+            categories.push_back(cat.buffer.record());
+        }
+        cat.buffer.clear();
+        cat.fm.setNewFileRecords(std::move(categories));
+    }
 
     m_area = new QMdiArea(this);
     setCentralWidget(m_area);

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -440,6 +441,44 @@ private slots:
         QVERIFY(QApplication::focusWidget() != notes);
         QVERIFY(form->isAncestorOf(QApplication::focusWidget()));
         QCOMPARE(notes->toPlainText(), QString("Call in May"));
+    }
+
+    // The first start: Browse > "Lead Catagory" makes the category file with the two
+    // categories the program gives meaning to; a category file there already, even an
+    // empty one, is left as it is.
+    void aNewCategoryFileHoldsHotAndHide() {
+        OpenFrame h;
+        QVERIFY(h.customers);
+        h.frame->menuItem("?BROWSELEADCATAGORY")->trigger();
+        ui::Window* cats = h.waitFor("Lead Catagory");
+        QVERIFY(cats);
+        QTableView* list = listOf(cats);
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        QStringList shown;
+        for (int r = 0; r < 2; ++r) shown << list->model()->index(r, 0).data().toString().trimmed();
+        shown.sort(Qt::CaseInsensitive);
+        QCOMPARE(shown, (QStringList{"Hide", "HOT"}));
+
+        auto& cat = h.ctx.data->of(data::FileId::Cat);
+        cat.rm.open();
+        QCOMPARE(cat.fm.ensureOpen(), data::Outcome::Ok);
+        QCOMPARE(cat.fm.file()->recordCount(), std::int64_t(2));
+        {
+            storage::Transaction tx(h.ctx.data->database(), {cat.fm.file()});
+            std::vector<storage::Record> rows;
+            storage::Error e;
+            if (auto view = cat.fm.file()->view(storage::ViewSpec{}, e)) view->first(10, rows);
+            for (const storage::Record& r : rows) QVERIFY(cat.fm.file()->remove(r).ok());
+            QVERIFY(tx.commit().ok());
+        }
+        cat.rm.close();
+        h.frame->host().close(cats);
+        QTRY_VERIFY(!h.window("Lead Catagory"));
+        h.frame->menuItem("?BROWSELEADCATAGORY")->trigger();
+        cats = h.waitFor("Lead Catagory");
+        QVERIFY(cats);
+        QTest::qWait(50);
+        QCOMPARE(listOf(cats)->model()->rowCount(), 0);
     }
 };
 VX_QT_TEST(FrameDayTest);
