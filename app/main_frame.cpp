@@ -95,7 +95,7 @@ Frame::Frame(AppContext& ctx, QWidget* parent)
     applyOptions();
     connect(&m_ctx.options, &patterns::OfficeSettings::changed, this, &Frame::applyOptions);
     connect(qApp, &QApplication::focusChanged, this, &Frame::yieldLetters);
-    addAboutItem(this);
+    addAboutItem(this, QString::fromStdString(ctx.services.dataDirectory));
     statusBar();  // status tips of the item under the pointer land here
     resize(1024, 700);
 }
