@@ -480,6 +480,20 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(listOf(cats)->model()->rowCount(), 0);
     }
+
+    // The delete question names the record it would delete.
+    void theDeleteQuestionNamesTheRecord() {
+        OpenFrame h;
+        QVERIFY(h.customers);
+        h.sink.clear();
+        h.sink.script({runtime::Answer::No});
+        press(Qt::Key_Delete);
+        QTRY_COMPARE(h.sink.messages().size(), size_t(1));
+        QCOMPARE(QString::fromStdString(h.sink.messages()[0].text),
+                 QString("Are you sure you want to delete the highlighted record (1: "
+                         "Contact 1)?"));
+        QCOMPARE(h.stored().size(), size_t(3));
+    }
 };
 VX_QT_TEST(FrameDayTest);
 
