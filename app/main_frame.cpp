@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <algorithm>
 
@@ -267,6 +268,11 @@ void Frame::closeEvent(QCloseEvent* event) {
 
 void runMain(AppContext& ctx) {
     Frame frame(ctx);
+    // The user's own, not the office's shared folder: each user keeps the windows where
+    // they like them.
+    frame.host().rememberPlacesIn(
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+        QStringLiteral("/windows.ini"));
     registerProcedures(frame.procedures(), frame);
     QObject::connect(&frame, &Frame::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     frame.open();

@@ -20,12 +20,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -73,8 +75,10 @@ W* visibleChildWindow(RealFrame& h) {
 
 // The Customers browse opened from the Browse menu (the run's first choice closes the one
 // the splash went on to).
-ui::Window* openCustomers(RealFrame& h) {
+ui::Window* openCustomers(OpenFrame& h) {
     h.frame->menuItem("?BROWSECONTACTS")->trigger();
+    if (!QTest::qWaitFor([&h] { return !h.frame->threads().thread(h.thread); }, 3000))
+        return nullptr;
     ui::Window* w = h.waitFor("Customers");
     if (w) listOf(w)->setFocus();
     return w;
@@ -493,6 +497,49 @@ private slots:
                  QString("Are you sure you want to delete the highlighted record (1: "
                          "Contact 1)?"));
         QCOMPARE(h.stored().size(), size_t(3));
+    }
+
+    // A window opens where it was last closed, at that size, in this run and the next
+    // (another frame over the same places file); the Customers browse's list grows with
+    // its window. A second one open at once still cascades from the first.
+    void windowsOpenWhereTheyWereLeft() {
+        QTemporaryDir config;
+        const QString places = config.filePath("windows.ini");
+        QRect left;
+        int listWidth = 0;
+        {
+            OpenFrame h;
+            QVERIFY(h.customers);
+            h.frame->host().rememberPlacesIn(places);
+            ui::Window* w = openCustomers(h);
+            QVERIFY(w);
+            QMdiSubWindow* sub = h.frame->host().subWindowOf(w);
+            listWidth = listOf(w)->width();
+            left = QRect(QPoint(10, 12), sub->size() + QSize(80, 40));
+            QVERIFY(h.frame->mdiArea()->viewport()->rect().contains(left));
+            sub->setGeometry(left);
+            QTRY_VERIFY(listOf(w)->width() >= listWidth + 60);
+            listWidth = listOf(w)->width();
+            QPointer<ui::Window> gone(w);
+            QTest::mouseClick(w->control<QPushButton>("?CLOSE"), Qt::LeftButton);
+            QTRY_VERIFY(!gone);
+            h.frame->menuItem("?BROWSECONTACTS")->trigger();
+            ui::Window* again = h.waitFor("Customers");
+            QVERIFY(again);
+            QCOMPARE(h.frame->host().subWindowOf(again)->geometry(), left);
+            h.frame->menuItem("?BROWSECONTACTS")->trigger();  // a second one beside it
+            ui::Window* second = h.window("Customers", again);
+            QVERIFY(second);
+            QVERIFY(h.frame->host().subWindowOf(second)->pos() != left.topLeft());
+        }
+        // The next run: the browse the opening sequence goes on to opens where it was.
+        RealFrame next;
+        next.addContacts(3);
+        next.frame->host().rememberPlacesIn(places);
+        ui::Window* w = next.customersOnTheSplashThread();
+        QVERIFY(w);
+        QCOMPARE(next.frame->host().subWindowOf(w)->geometry(), left);
+        QTRY_COMPARE(listOf(w)->width(), listWidth);
     }
 };
 VX_QT_TEST(FrameDayTest);
