@@ -541,6 +541,39 @@ private slots:
         QCOMPARE(next.frame->host().subWindowOf(w)->geometry(), left);
         QTRY_COMPARE(listOf(w)->width(), listWidth);
     }
+
+    // Next at the call list's last contact (and Previous at its first) says so.
+    void theCallListSaysWhenTheEndIsReached() {
+        RealFrame h([](RealFrame& f) {
+            auto& c = f.ctx.data->contacts();
+            c.rm.open();
+            QCOMPARE(c.fm.ensureOpen(), data::Outcome::Ok);
+            for (std::int64_t pid = 1; pid <= 2; ++pid) {
+                c.buffer.clear();
+                c.buffer.setNumber(data::con::PID, pid);
+                c.buffer.setText(data::con::CONTACT, "Due " + std::to_string(pid));
+                c.buffer.setDate(data::con::RCDATE, f.clock.today() - 3 + pid);
+                QVERIFY(c.fm.file()->add(c.buffer.record()).ok());
+            }
+            c.rm.close();
+        });
+        QVERIFY(h.customersOnTheSplashThread());
+        h.frame->menuItem("?BROWSECALLLIST")->trigger();
+        ui::Window* w = h.waitFor("Call List");
+        QVERIFY(w);
+        auto shown = [w](const char* label) { return w->control<QLabel>(label)->text(); };
+        QCOMPARE(shown("?CON:CONTACT"), QString("Due 1"));
+        QTest::mouseClick(w->control<QPushButton>("?PREVIOUS"), Qt::LeftButton);
+        QVERIFY2(shown("?POSITION").startsWith("The start of the list"),
+                 qPrintable(shown("?POSITION")));
+        QTest::mouseClick(w->control<QPushButton>("?NEXT"), Qt::LeftButton);
+        QCOMPARE(shown("?CON:CONTACT"), QString("Due 2"));
+        QCOMPARE(shown("?POSITION"), QString());
+        QTest::mouseClick(w->control<QPushButton>("?NEXT"), Qt::LeftButton);
+        QCOMPARE(shown("?CON:CONTACT"), QString("Due 2"));
+        QVERIFY2(shown("?POSITION").startsWith("The end of the list"),
+                 qPrintable(shown("?POSITION")));
+    }
 };
 VX_QT_TEST(FrameDayTest);
 
