@@ -17,6 +17,7 @@
 #include "platform/ui/logical_thread.h"
 
 class QPrintDialog;
+class QSpinBox;
 class QPushButton;
 
 namespace vx::print {
@@ -55,11 +56,17 @@ public:
 
     QSize sizeHint() const override;
 
+    // The page shown as current (0-based): the one gone to while it is in view, else the
+    // first in view; and going to one (clamped to the pages there are).
+    int currentPage() const;
+    void goToPage(int index);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     bool printOn(QPrinter& printer, int from, int to);
+    void showCurrentPage();
     void printEnded(bool ok);
     void fitIntoFrame();
 
@@ -68,6 +75,8 @@ private:
     std::optional<int> m_zoom;
     PageView* m_view = nullptr;
     QPushButton* m_printButton = nullptr;
+    QSpinBox* m_page = nullptr;
+    int m_atPage = 0;
     QPrintDialog* m_dialog = nullptr;
     std::unique_ptr<QPrinter> m_onePrint;  // the print dialog's printer, for its print only
     PrintJob* m_job = nullptr;

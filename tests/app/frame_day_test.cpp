@@ -26,10 +26,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/open_frame.h"
 #include "app/options_window.h"
@@ -573,6 +575,47 @@ private slots:
         QCOMPARE(shown("?CON:CONTACT"), QString("Due 2"));
         QVERIFY2(shown("?POSITION").startsWith("The end of the list"),
                  qPrintable(shown("?POSITION")));
+    }
+
+    // The preview goes to the first, previous, next and last page, and to a page by its
+    // number typed in.
+    void thePreviewGoesFromPageToPage() {
+        OpenFrame h(40, true);
+        QVERIFY(h.customers);
+        h.frame->menuItem("?PRINTCON:KEYPID")->trigger();
+        print::ReportPreview* preview = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((preview = visibleChildWindow<print::ReportPreview>(h)) != nullptr,
+                                 10000);
+        const int pages = preview->pageCount();
+        QVERIFY2(pages >= 4, qPrintable(QString::number(pages)));
+        auto* number = preview->findChild<QSpinBox*>("?PREVIEW:PAGE");
+        auto click = [preview](const char* label) {
+            QTest::mouseClick(preview->findChild<QPushButton*>(label), Qt::LeftButton);
+        };
+        auto inView = [preview](int index) {
+            const std::vector<int> shown = preview->view()->pagesInView();
+            return std::find(shown.begin(), shown.end(), index) != shown.end();
+        };
+        QCOMPARE(number->value(), 1);
+        click("?PREVIEW:LAST");
+        QCOMPARE(number->value(), pages);
+        QVERIFY(inView(pages - 1));
+        click("?PREVIEW:PREVIOUS");
+        QCOMPARE(number->value(), pages - 1);
+        QVERIFY(inView(pages - 2));
+        click("?PREVIEW:FIRST");
+        QCOMPARE(number->value(), 1);
+        QVERIFY(inView(0));
+        click("?PREVIEW:NEXT");
+        QCOMPARE(number->value(), 2);
+        QVERIFY(inView(1));
+        number->selectAll();
+        QTest::keyClicks(number, "3");
+        QTest::keyClick(number, Qt::Key_Return);
+        QCOMPARE(number->value(), 3);
+        QVERIFY(inView(2));
+        QCOMPARE(preview->view()->pagesInView().front(), 2);
+        preview->close();
     }
 };
 VX_QT_TEST(FrameDayTest);
