@@ -99,6 +99,16 @@ Frame::Frame(AppContext& ctx, QWidget* parent)
     addAboutItem(this, QString::fromStdString(ctx.services.dataDirectory));
     statusBar();  // status tips of the item under the pointer land here
     resize(1024, 700);
+    // A delete looks through the children and may wait for another station's lock: the
+    // wait cursor shows meanwhile.
+    if (m_ctx.data)
+        for (const data::FileDef* def : data::allFiles())
+            m_ctx.data->rm(def->id).setBusyHook([](bool busy) {
+                if (busy)
+                    QApplication::setOverrideCursor(Qt::WaitCursor);
+                else
+                    QApplication::restoreOverrideCursor();
+            });
 }
 
 Frame::~Frame() {
@@ -206,9 +216,10 @@ void Frame::clipboard(MenuAction action) {
 }
 
 void Frame::runReminder() {
-    // Not waited for and not reported: a missing program changes nothing here.
-    if (m_ctx.services.programs)
-        m_ctx.services.programs->run(m_ctx.options.options().reminderCommand);
+    // Not waited for and not reported: a missing program changes nothing here. Switched
+    // off, the item runs nothing even if something enables it.
+    const std::string command = reminderToRun(m_ctx);
+    if (m_ctx.services.programs && !command.empty()) m_ctx.services.programs->run(command);
     update();
 }
 

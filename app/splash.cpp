@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -47,9 +48,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         switch (e->type()) {
             case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonDblClick:
-                postClose();
+            case QEvent::MouseButtonDblClick: {
+                // Its alert keys: the left button, its double-click and the right button.
+                // Another button is no click on the splash; it stays for its time.
+                const Qt::MouseButton b = static_cast<QMouseEvent*>(e)->button();
+                if (b == Qt::LeftButton ||
+                    (b == Qt::RightButton && e->type() == QEvent::MouseButtonPress))
+                    postClose();
                 return true;
+            }
             case QEvent::WindowActivate:
                 m_wasActive = true;
                 break;
@@ -76,8 +83,9 @@ private:
     void start() {
         m_started = true;
         // Not waited for; a program that cannot be started is not reported.
-        m_env.programs.run(m_env.reminderCommand ? m_env.reminderCommand()
-                                                 : std::string(patterns::kDefaultReminderCommand));
+        if (const std::string command = m_env.reminderCommand ? m_env.reminderCommand() : "";
+            !command.empty())
+            m_env.programs.run(command);
         QPointer<ui::Window> w = m_window;
         if (!m_env.brwCust) {
             m_finished = true;

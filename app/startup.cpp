@@ -27,6 +27,19 @@ int runApplication(const Services& services, const std::function<void(AppContext
     ctx.ini = std::make_unique<IniManager>(services.iniName);
     ctx.ini->load();
     ctx.options.set(ctx.ini->options());
+    ctx.station = std::make_unique<StationSettings>(services.stationSettings.empty()
+                                                        ? StationSettings::defaultPath()
+                                                        : services.stationSettings);
+    if (!ctx.station->load())
+        qWarning("vendrix: %s cannot be read (%s); the delivered settings are in force",
+                 ctx.station->path().c_str(), ctx.station->errorText().c_str());
+    if (const auto& shared = ctx.ini->sharedReminderCommand())
+        qWarning(
+            "vendrix: %s names a reminder command line (%s=%s) that is not run: the "
+            "shared folder names no program to run; this station's reminder is %s, its "
+            "own setting (Options, kept in %s)",
+            ctx.ini->fileName().c_str(), kSharedReminderCommandKey, shared->c_str(),
+            ctx.station->reminderCommand().c_str(), ctx.station->path().c_str());
 
     using runtime::DesktopSetting;
     ctx.dragSettingAtStart = services.desktop->query();

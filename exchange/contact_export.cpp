@@ -1,6 +1,8 @@
 #include "exchange/contact_export.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "exchange/csv_writer.h"
 #include "exchange/import_fields.h"
@@ -70,16 +72,22 @@ storage::Error exportCsv(storage::DataFile& file, const data::FileDef& def,
     return run.error();
 }
 
+storage::Error exportWriteError(int err) {
+    if (err == ENOSPC || err == EDQUOT) return {storage::DiskFull, std::strerror(err)};
+    return {storage::DiskError, err ? std::strerror(err) : "the export file could not be written"};
+}
+
 VCard contactCard(const storage::Record& c) {
     namespace con = data::con;
     VCard card;
     card.formattedName = textOf(c, con::CONTACT);
     card.organization = textOf(c, con::COMPANY);
     if (const std::string p = textOf(c, con::TP1); !p.empty())
-        card.phones.push_back({p, {"work", "voice"}});
+        card.phones.push_back({p, textOf(c, con::TP1E), {"work", "voice"}});
     if (const std::string p = textOf(c, con::TP2); !p.empty())
-        card.phones.push_back({p, {"voice"}});
-    if (const std::string p = textOf(c, con::FAX); !p.empty()) card.phones.push_back({p, {"fax"}});
+        card.phones.push_back({p, textOf(c, con::TP2E), {"voice"}});
+    if (const std::string p = textOf(c, con::FAX); !p.empty())
+        card.phones.push_back({p, textOf(c, con::FAXE), {"fax"}});
     if (const std::string e = textOf(c, con::EMAIL); !e.empty()) card.emails.push_back(e);
     VCard::Address a;
     a.street = textOf(c, con::AD1);
@@ -90,6 +98,7 @@ VCard contactCard(const storage::Record& c) {
     if (!(a.street + a.extended + a.locality + a.region + a.postalCode).empty())
         card.addresses.push_back(std::move(a));
     card.note = textOf(c, con::REMARKS);
+    card.birthday = exportText(data::contactsDef(), c, con::DOB);
     return card;
 }
 
@@ -124,7 +133,9 @@ bool ExportRun::page() {
     m_error = m_last ? m_view->after(*m_last, kPage, records) : m_view->first(kPage, records);
     if (m_error.code == storage::RecordNotAvailable) m_error = {};
     if (!m_error.ok()) return false;
+    int writeErr = 0;
     for (const storage::Record& r : records) {
+        errno = 0;
         if (m_kind == Kind::Csv) {
             for (int f = 0; f < m_def.columnCount(); ++f)
                 m_row[size_t(f)] = exportText(m_def, r, f);
@@ -132,11 +143,15 @@ bool ExportRun::page() {
         } else {
             m_out << writeVCard(contactCard(r));
         }
+        if (!m_out) {
+            writeErr = errno;  // the failed write's, before another call can change it
+            break;
+        }
         ++m_written;
     }
     if (!records.empty()) m_last = records.back();
     if (!m_out) {
-        m_error = {storage::DriverError, "the export file could not be written"};
+        m_error = exportWriteError(writeErr);
         return false;
     }
     return int(records.size()) == kPage;

@@ -9,12 +9,14 @@
 // over, and a leading byte-order mark is not part of the first field. What no CSV
 // writer produces stops the reading with the line it is on and a reason: a quoted
 // field not closed by the end of the file, text after a closing quote, a NUL byte
-// (a binary file).
+// (a binary file), and a field or record past the bounds below, so that a reader's
+// memory stays bounded whatever the file holds.
 //
 // Line breaks inside a quoted field are given as "\n".
 
 #include <array>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,16 @@ namespace vx::exchange {
 struct CsvRow {
     int line = 0;
     std::vector<std::string> fields;
+    // Per field, whether it was in quotes: its blanks are then meant (CSV only).
+    std::vector<bool> quoted;
 };
+
+// No address book writes a field of a megabyte (a note runs to a few KiB) or a record
+// past a full-width spreadsheet row: a file that does is not what it claims, or a
+// quote in it is not closed.
+inline constexpr size_t kCsvMaxFieldBytes = size_t(1) << 20;
+inline constexpr size_t kCsvMaxRecordBytes = size_t(4) << 20;
+inline constexpr size_t kCsvMaxFields = 16384;
 
 // The delimiters a file may use, in the order a tie is decided in.
 inline constexpr std::array<char, 3> kCsvDelimiters = {',', ';', '\t'};
@@ -36,6 +47,7 @@ struct CsvFormat {
     Encoding encoding = Encoding::Utf8;
     char delimiter = ',';
     bool binary = false;  // its beginning holds a NUL byte: no text file at all
+    std::string charset;  // the converter's name of an Other encoding
 };
 
 // The delimiter of the records in `utf8`, the whole file or (`whole` false) its
@@ -73,9 +85,9 @@ private:
     std::istream& m_in;
     CsvFormat m_format;
     std::array<char, 65536> m_raw;
+    std::unique_ptr<Utf8Decoder> m_decoder;
     std::string m_chunk;  // decoded to UTF-8
     size_t m_at = 0;
-    bool m_first = true;
     bool m_eof = false;
     bool m_failed = false;
     int m_line = 1;

@@ -180,7 +180,7 @@ ini() { grep -i "^$1=" "$work/data/korvan.INI" | tail -n1 | cut -d= -f2 | tr -d 
 # this run knows it is up (a menu choice before would close it as it opens).
 mkdir "$work/day1"
 mv "$work/data"/* "$work/day1"/
-printf '[Options]\r\nBilling=1\r\nTransfer=1\r\nImportLeads=1\r\nContactReports=1\r\nEnvelope=1\r\nReminder=1\r\nReminderCommand=true\r\n' \
+printf '[Options]\r\nBilling=1\r\nTransfer=1\r\nImportLeads=1\r\nContactReports=1\r\nEnvelope=1\r\nReminder=1\r\n' \
   >"$work/data/korvan.INI"
 (cd "$work/data" && QT_QPA_PLATFORM=xcb exec "$program") >>"$work/program.log" 2>&1 &
 program_pid=$!

@@ -30,7 +30,9 @@
 #include <vector>
 
 #include "app/main_frame.h"
+#include "data/data_files.h"
 #include "platform/print/print_setup_dialog.h"
+#include "platform/storage/database.h"
 #include "platform/ui/font_spec.h"
 #include "platform/ui/gallery.h"
 #include "platform/ui/thread_manager.h"
@@ -438,6 +440,10 @@ private slots:
     void runMainReturnsOnceTheFrameHasClosed() {
         Harness h;  // its own frame stays unopened; runMain builds another
         h.clock.setToday(739500);
+        // The real procedures are registered, and their environment holds the data files,
+        // as the program's start-up gives them.
+        h.ctx.data = std::make_unique<data::DataFiles>(
+            storage::openSqliteDatabase(h.dir.path().toStdString()), h.ctx.errors);
         bool sawFrame = false;
         QTimer::singleShot(0, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -482,12 +488,16 @@ private slots:
         QVERIFY(reminder && !reminder->isEnabled());
         reminder->trigger();  // disabled: nothing
         QVERIFY(h.programs.commandLines().empty());
-        // The action behind the item is wired all the same.
-        h.programs.setAnswer(false);  // a missing program is not reported
+        // Switched off, the action behind the item runs nothing even when enabled.
         reminder->setEnabled(true);
         reminder->trigger();
-        QCOMPARE(h.programs.commandLines(),
-                 std::vector<std::string>({patterns::kDefaultReminderCommand}));
+        QVERIFY(h.programs.commandLines().empty());
+        patterns::OfficeOptions on;
+        on.set(patterns::OfficeSwitch::Reminder, true);
+        h.ctx.options.set(on);
+        h.programs.setAnswer(false);  // a missing program is not reported
+        reminder->trigger();
+        QCOMPARE(h.programs.commandLines(), std::vector<std::string>({kDefaultReminderCommand}));
         QVERIFY(h.sink.messages().empty());
     }
 

@@ -1,6 +1,7 @@
 // The splash and the opening sequence.
 #include "app/splash.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include "app/main_frame.h"
+#include "app/station_settings.h"
 #include "patterns/office_options.h"
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window_host.h"
@@ -29,7 +31,10 @@ class ZelkTest : public QObject {
         int browseThread = 0;
         int thread = 0;
 
-        explicit Run(int ms, QString resources = {}, std::function<std::string()> command = {})
+        explicit Run(
+            int ms, QString resources = {},
+            std::function<std::string()> command =
+                [] { return std::string(app::kDefaultReminderCommand); })
             : builder(std::move(resources)) {
             app::ZelkEnv env{programs, builder, [this](ui::Call& c) {
                                  browseThread = c.thread().id();
@@ -40,6 +45,15 @@ class ZelkTest : public QObject {
             env.milliseconds = ms;
             env.reminderCommand = std::move(command);
             thread = threads.start(app::zelk(env));
+        }
+        ~Run() {
+            // What a test leaves open (the splash, the browse) goes with its run.
+            for (int id : threads.threadIds())
+                if (ui::LogicalThread* t = threads.thread(id)) {
+                    auto windows = t->windows();
+                    for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete *it;
+                }
+            QApplication::processEvents();
         }
         QWidget* splash() const {
             auto* t = threads.thread(thread);
@@ -72,8 +86,7 @@ private slots:
         QCOMPARE(r.splash()->objectName(), QString("Zelk"));
         QVERIFY(!r.browse);
         QTRY_VERIFY(r.browse);
-        QCOMPARE(r.programs.commandLines(),
-                 std::vector<std::string>{patterns::kDefaultReminderCommand});
+        QCOMPARE(r.programs.commandLines(), std::vector<std::string>{app::kDefaultReminderCommand});
         QCOMPARE(r.browseThread, r.thread);
         // The splash stays, inactive, behind the browse until the browse closes.
         QVERIFY(r.splash());
@@ -90,6 +103,19 @@ private slots:
         QTest::mouseClick(s, Qt::RightButton);
         QTRY_VERIFY(r.browse);
         QCOMPARE(r.programs.commandLines().size(), size_t(1));
+    }
+
+    // The middle button is none of its alert keys: the splash stays until a left click.
+    void aMiddleClickLeavesItUpAndALeftClickClosesIt() {
+        Run r(60000);
+        QWidget* s = r.splash();
+        QVERIFY(s);
+        QTest::mouseClick(s, Qt::MiddleButton);
+        QTest::qWait(100);
+        QVERIFY(!r.browse);
+        QVERIFY(r.programs.commandLines().empty());
+        QTest::mouseClick(s, Qt::LeftButton);
+        QTRY_VERIFY(r.browse);
     }
 
     void doubleClickClosesItToo() {
@@ -133,6 +159,15 @@ private slots:
         command = "office-reminder --due";  // the options changed while the splash was up
         QTRY_VERIFY(r.browse);
         QCOMPARE(r.programs.commandLines(), std::vector<std::string>{"office-reminder --due"});
+        r.browse->close();
+        QTRY_VERIFY(!r.threads.thread(r.thread));
+    }
+
+    // The reminder switched off gives no command line: the browse opens, nothing runs.
+    void aReminderSwitchedOffRunsNothing() {
+        Run r(10, {}, [] { return std::string(); });
+        QTRY_VERIFY(r.browse);
+        QVERIFY(r.programs.commandLines().empty());
         r.browse->close();
         QTRY_VERIFY(!r.threads.thread(r.thread));
     }
