@@ -5,6 +5,7 @@
 
 #include "data/data_messages.h"
 #include "data/numbering.h"
+#include "platform/storage/error_codes.h"
 
 namespace vx::transfer {
 
@@ -22,8 +23,8 @@ std::string refusalText(const storage::Error& e) {
         case storage::CreatesDuplicateKey:
             return "a contact has the same value in a field that must be unique";
         default: {
-            std::string text = "the contacts file refused it";
-            if (!e.detail.empty()) text += ": " + e.detail;
+            std::string text = "the contacts file refused it: " + storage::errorText(e.code);
+            if (!e.detail.empty()) text += " (" + e.detail + ")";
             return text;
         }
     }
