@@ -182,7 +182,11 @@ mkdir "$work/day1"
 mv "$work/data"/* "$work/day1"/
 printf '[Options]\r\nBilling=1\r\nTransfer=1\r\nImportLeads=1\r\nContactReports=1\r\nEnvelope=1\r\nReminder=1\r\n' \
   >"$work/data/korvan.INI"
-(cd "$work/data" && QT_QPA_PLATFORM=xcb exec "$program") >>"$work/program.log" 2>&1 &
+# A user of its own, whose station starts no reminder: its window would take the keys.
+mkdir -p "$work/home/.config/vendrix"
+printf '[Reminder]\nCommand=true\n' >"$work/home/.config/vendrix/station.ini"
+(cd "$work/data" && HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=xcb \
+  exec "$program") >>"$work/program.log" 2>&1 &
 program_pid=$!
 pids+=($program_pid)
 frame=$(timeout 20 xdotool search --sync --onlyvisible --name '^  Vendrix ' | head -n1) ||
