@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -616,6 +618,44 @@ private slots:
         QVERIFY(inView(2));
         QCOMPARE(preview->view()->pagesInView().front(), 2);
         preview->close();
+    }
+
+    // A click on a column's heading orders the list by that column where a key exists
+    // (the tab of that key), and the heading shows it; a column without a key changes
+    // nothing.
+    void aHeadingClickedOrdersTheListByItsColumn() {
+        OpenFrame h;
+        QVERIFY(h.customers);
+        QTableView* list = listOf(h.customers);
+        QHeaderView* header = list->horizontalHeader();
+        auto* sheet = h.customers->control<QTabWidget>("?CURRENTTAB");
+        auto section = [list](const QString& heading) {
+            for (int i = 0; i < list->model()->columnCount(); ++i)
+                if (list->model()->headerData(i, Qt::Horizontal).toString().trimmed() == heading)
+                    return i;
+            return -1;
+        };
+        auto clickHeading = [header](int at) {
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                QPoint(header->sectionViewportPosition(at) + 4, header->height() / 2));
+        };
+        QCOMPARE(sheet->tabText(sheet->currentIndex()), QString("PID"));
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), section("PID"));
+        struct Case {
+            const char* heading;
+            const char* tab;
+        };
+        for (const Case& k : {Case{"Company", "Company"}, Case{"Lead Cat", "Lead Cat"},
+                              Case{"LastCall", "Lead Cat"}, Case{"Contact", "Contact"}}) {
+            const int at = section(k.heading);
+            QVERIFY2(at >= 0, k.heading);
+            list->scrollTo(list->model()->index(0, at));
+            clickHeading(at);
+            QTRY_COMPARE(sheet->tabText(sheet->currentIndex()), QString(k.tab));
+            QCOMPARE(header->sortIndicatorSection(), section(k.tab));
+        }
     }
 };
 VX_QT_TEST(FrameDayTest);
