@@ -7,6 +7,7 @@
 
 #include "app/ini_manager.h"
 #include "data/data_files.h"
+#include "patterns/form_drafts.h"
 #include "patterns/office_options.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/day_number.h"
@@ -23,6 +24,9 @@ struct Services {
     runtime::MessageSink* sink = nullptr;
     std::string dataDirectory = ".";
     std::string iniName = kIniName;
+    // This user's folder for the drafts of open forms (patterns::FormDrafts); empty: no
+    // drafts are kept.
+    std::string draftsFolder;
 };
 
 struct AppContext {
@@ -30,6 +34,7 @@ struct AppContext {
     runtime::ErrorManager errors;
     std::unique_ptr<data::DataFiles> data;
     std::unique_ptr<IniManager> ini;
+    std::unique_ptr<patterns::FormDrafts> drafts;  // the forms' drafts, on these files
     patterns::OfficeSettings options;  // the office's switches, from `ini` at start
 
     runtime::DayNumber theDate = runtime::kNoDate;  // THEDATE: set when the frame opens

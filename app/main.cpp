@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     services.programs = &programs;
     services.sink = &sink;
     services.dataDirectory = QDir::currentPath().toStdString();
+    services.draftsFolder = vx::patterns::FormDrafts::defaultFolder();
 
     bool timed = false;
     const int closeAfter = qEnvironmentVariableIntValue("VX_CLOSE_AFTER_MS", &timed);

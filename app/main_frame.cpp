@@ -15,6 +15,7 @@
 #include <QStatusBar>
 
 #include "app/about.h"
+#include "app/draft_recovery.h"
 #include "app/options_dialog.h"
 #include "app/product_icon.h"
 #include "platform/print/print_setup_dialog.h"
@@ -86,6 +87,8 @@ void Frame::open() {
     show();
     if (ui::Procedure splash = m_procedures.make(kSplashProcedure, m_ctx))
         m_splashThread = m_threads->start(std::move(splash));
+    // What a run that ended with forms open left typed, offered back over the splash.
+    offerDrafts(*this);
 }
 
 int Frame::start(patterns::ProcedureName procedure, std::size_t stackSize) {

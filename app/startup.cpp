@@ -1,6 +1,8 @@
 #include "startup.h"
 
+#include <QDir>
 #include <QString>
+#include <cstdio>
 #include <QtGlobal>
 
 #include "platform/storage/database.h"
@@ -24,6 +26,15 @@ int runApplication(const Services& services, const std::function<void(AppContext
     // is opened here.
     ctx.data = std::make_unique<data::DataFiles>(
         storage::openSqliteDatabase(services.dataDirectory), ctx.errors);
+    if (!services.draftsFolder.empty()) {
+        storage::Error e;
+        auto store = ctx.data->database().openDrafts(services.draftsFolder, e);
+        if (!store)
+            std::fprintf(stderr, "vendrix: drafts are off: %s\n", e.describe().c_str());
+        ctx.drafts = std::make_unique<patterns::FormDrafts>(
+            std::move(store), services.draftsFolder,
+            QDir(QString::fromStdString(services.dataDirectory)).absolutePath().toStdString());
+    }
     ctx.ini = std::make_unique<IniManager>(services.iniName);
     ctx.ini->load();
     ctx.options.set(ctx.ini->options());
@@ -39,6 +50,7 @@ int runApplication(const Services& services, const std::function<void(AppContext
         services.desktop->set(1, DesktopSetting::kUpdateProfile | DesktopSetting::kBroadcast);
     ctx.ini->save();
     ctx.ini.reset();
+    ctx.drafts.reset();
     ctx.data.reset();
     return 0;
 }

@@ -36,6 +36,7 @@ int categoryRow(const std::vector<std::string>& descriptions, const std::string&
 ui::Procedure updCustomer(patterns::ProcedureEnv& env) {
     return [&env](ui::Call& call) {
         patterns::FormSettings s;
+        s.drafts = env.drafts;
         s.procedure = "UpdCustomer";
         s.insertCaption = QStringLiteral("Adding a Customer Record");
         s.changeCaption = QStringLiteral("Changing a Customer Record");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data_file.h"
+#include "draft_store.h"
 
 namespace vx::storage {
 
@@ -34,6 +35,12 @@ public:
 
     // How long a single read or write waits for another station's lock.
     virtual void setLockWait(std::chrono::milliseconds wait) = 0;
+
+    // Where this station keeps the drafts of its open forms: its own, never the shared
+    // files. `stationFolder` is the user's own folder for them; a driver may keep them
+    // elsewhere of the station's own.
+    virtual std::unique_ptr<DraftStore> openDrafts(const std::string& stationFolder,
+                                                   Error& error) = 0;
 };
 
 // Files named without an extension get this one.

@@ -268,6 +268,11 @@ Error SqliteDatabase::rollback() {
     return rc == SQLITE_OK ? Error{} : fail(rc);
 }
 
+std::unique_ptr<DraftStore> SqliteDatabase::openDrafts(const std::string& stationFolder,
+                                                       Error& error) {
+    return openSqliteDraftStore(stationFolder + "/drafts.db", error);
+}
+
 }  // namespace vx::storage::sqlite
 
 namespace vx::storage {

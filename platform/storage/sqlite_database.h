@@ -49,6 +49,7 @@ public:
     Error rollback() override;
     bool inTransaction() const override { return m_inTransaction; }
     void setLockWait(std::chrono::milliseconds wait) override { m_lockWait = wait; }
+    std::unique_ptr<DraftStore> openDrafts(const std::string& stationFolder, Error& error) override;
 
     // For the driver's own parts.
     sqlite3* handle() const { return m_db; }

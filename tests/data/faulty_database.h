@@ -102,6 +102,10 @@ public:
     storage::Error rollback() override { return m_real->rollback(); }
     bool inTransaction() const override { return m_real->inTransaction(); }
     void setLockWait(std::chrono::milliseconds w) override { m_real->setLockWait(w); }
+    std::unique_ptr<storage::DraftStore> openDrafts(const std::string& folder,
+                                                    storage::Error& e) override {
+        return m_real->openDrafts(folder, e);
+    }
 
 private:
     std::unique_ptr<storage::Database> m_real;
