@@ -35,7 +35,7 @@ struct AppContext {
     std::unique_ptr<data::DataFiles> data;
     std::unique_ptr<IniManager> ini;
     std::unique_ptr<patterns::FormDrafts> drafts;  // the forms' drafts, on these files
-    patterns::OfficeSettings options;  // the office's switches, from `ini` at start
+    patterns::OfficeSettings options;              // the office's switches, from `ini` at start
 
     runtime::DayNumber theDate = runtime::kNoDate;  // THEDATE: set when the frame opens
     int dragSettingAtStart = 0;

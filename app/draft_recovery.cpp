@@ -21,8 +21,10 @@ namespace {
 // The form a user knows a procedure by.
 QString formName(const std::string& procedure) {
     static const std::pair<const char*, const char*> names[] = {
-        {"UpdCustomer", "Customer"},   {"UpdateIssue", "Issue"},
-        {"UpdateWork", "Work Record"}, {"UpdateCat", "Category"},
+        {"UpdCustomer", "Customer"},
+        {"UpdateIssue", "Issue"},
+        {"UpdateWork", "Work Record"},
+        {"UpdateCat", "Category"},
         {"UpdateTLCont", "Accounting Contact"},
     };
     for (const auto& [name, form] : names)
@@ -70,10 +72,10 @@ bool reopenDraft(Frame& frame, const storage::Draft& draft) {
     ui::Procedure form = name ? frame.procedures().make(*name, ctx) : ui::Procedure();
     if (!def || !form || !ctx.drafts ||
         (draft.request != ui::ReqInsert && draft.request != ui::ReqChange)) {
-        ctx.errors.show("Draft Not Opened",
-                        "The form of this draft (" + draft.procedure +
-                            ") is not part of this program.",
-                        runtime::MessageKind::Notice);
+        ctx.errors.show(
+            "Draft Not Opened",
+            "The form of this draft (" + draft.procedure + ") is not part of this program.",
+            runtime::MessageKind::Notice);
         return false;
     }
     data::DataFiles::Set& set = ctx.data->of(def->id);

@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QString>
-#include <cstdio>
 #include <QtGlobal>
+#include <cstdio>
 
 #include "platform/storage/database.h"
 
@@ -29,8 +29,7 @@ int runApplication(const Services& services, const std::function<void(AppContext
     if (!services.draftsFolder.empty()) {
         storage::Error e;
         auto store = ctx.data->database().openDrafts(services.draftsFolder, e);
-        if (!store)
-            std::fprintf(stderr, "vendrix: drafts are off: %s\n", e.describe().c_str());
+        if (!store) std::fprintf(stderr, "vendrix: drafts are off: %s\n", e.describe().c_str());
         ctx.drafts = std::make_unique<patterns::FormDrafts>(
             std::move(store), services.draftsFolder,
             QDir(QString::fromStdString(services.dataDirectory)).absolutePath().toStdString());

@@ -22,7 +22,7 @@ FormDrafts::FormDrafts(std::unique_ptr<storage::DraftStore> store, const std::st
     if (!m_store) return;
     QDir().mkpath(QString::fromStdString(m_folder));
     m_lock = std::make_unique<QLockFile>(QString::fromStdString(lockPath(m_session)));
-    m_lock->setStaleLockTime(0);  // only a dead process frees it, never its age
+    m_lock->setStaleLockTime(0);               // only a dead process frees it, never its age
     if (!m_lock->tryLock(0)) m_store.reset();  // no way to tell this run's drafts: keep none
 }
 

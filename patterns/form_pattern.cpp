@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -400,10 +400,15 @@ void FormPattern::setUpDraft() {
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(e.widget.data()))
             connect(memo, &QPlainTextEdit::textChanged, this, [this] { noteChange(); });
     }
+    // Focus may move because a window is being taken down: the widgets are only compared
+    // here, and the draft is written from the event loop, while this form still lives.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (!m_window || !m_draftTimer->isActive()) return;
-        if ((old && m_window->isAncestorOf(old)) || (now && m_window->isAncestorOf(now)))
-            saveDraft();
+        if (m_ended || !m_draftTimer->isActive()) return;
+        for (const Entry& e : m_bindings.entries())
+            if (e.widget && (e.widget.data() == old || e.widget.data() == now)) {
+                QTimer::singleShot(0, this, [this] { saveDraft(); });
+                return;
+            }
     });
 }
 

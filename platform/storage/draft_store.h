@@ -18,13 +18,13 @@
 namespace vx::storage {
 
 struct Draft {
-    std::int64_t id = 0;     // given by save(); 0 before
-    std::string session;     // the run of the station that wrote it
-    std::string directory;   // the data folder the record lives in
-    std::string procedure;   // the form ("UpdCustomer")
-    std::string file;        // the primary file's label ("Contacts")
-    int request = 0;         // the form's request (insert or change)
-    Record record;           // the record as the form read or primed it: values, position, version
+    std::int64_t id = 0;    // given by save(); 0 before
+    std::string session;    // the run of the station that wrote it
+    std::string directory;  // the data folder the record lives in
+    std::string procedure;  // the form ("UpdCustomer")
+    std::string file;       // the primary file's label ("Contacts")
+    int request = 0;        // the form's request (insert or change)
+    Record record;          // the record as the form read or primed it: values, position, version
     // What the user typed, by control label, in window order; only the edited controls.
     std::vector<std::pair<std::string, std::string>> entries;
     std::int64_t savedAt = 0;  // milliseconds since 1970 (UTC)

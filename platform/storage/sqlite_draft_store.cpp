@@ -61,7 +61,8 @@ std::vector<std::pair<std::string, std::string>> entriesOf(const QByteArray& jso
 
 std::string columnText(sqlite3_stmt* s, int column) {
     const auto* text = sqlite3_column_text(s, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(s, column)))
+    return text ? std::string(reinterpret_cast<const char*>(text),
+                              size_t(sqlite3_column_bytes(s, column)))
                 : std::string();
 }
 
@@ -78,14 +79,12 @@ Error failure(sqlite3* db, int rc) {
 class SqliteDraftStore : public DraftStore {
 public:
     explicit SqliteDraftStore(sqlite3* db) : m_db(db) {
-        m_insert = Statement(m_db,
-                             "INSERT INTO drafts(session, directory, procedure, file, request, "
-                             "position, version, record, entries, saved) "
-                             "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        m_update = Statement(m_db,
-                             "UPDATE drafts SET session = ?, directory = ?, procedure = ?, "
-                             "file = ?, request = ?, position = ?, version = ?, record = ?, "
-                             "entries = ?, saved = ? WHERE id = ?");
+        // A draft saved under its id is put back even when it was removed meanwhile (a
+        // form opened again on it).
+        m_save = Statement(m_db,
+                           "INSERT OR REPLACE INTO drafts(session, directory, procedure, file, "
+                           "request, position, version, record, entries, saved, id) "
+                           "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         m_remove = Statement(m_db, "DELETE FROM drafts WHERE id = ?");
         m_list = Statement(m_db,
                            "SELECT id, session, directory, procedure, file, request, position, "
@@ -93,15 +92,14 @@ public:
                            "ORDER BY saved, id");
     }
     ~SqliteDraftStore() override {
-        m_insert = {};
-        m_update = {};
+        m_save = {};
         m_remove = {};
         m_list = {};
         sqlite3_close_v2(m_db);
     }
 
     Error save(Draft& d) override {
-        Statement& s = d.id == 0 ? m_insert : m_update;
+        Statement& s = m_save;
         StatementUse use(s);
         const QByteArray record = recordJson(d.record), entries = entriesJson(d.entries);
         s.bind(1, d.session);
@@ -114,7 +112,10 @@ public:
         s.bind(8, record.toStdString());
         s.bind(9, entries.toStdString());
         s.bind(10, d.savedAt);
-        if (d.id != 0) s.bind(11, d.id);
+        if (d.id != 0)
+            s.bind(11, d.id);
+        else
+            sqlite3_bind_null(s.get(), 11);
         const int rc = s.step();
         if (rc != SQLITE_DONE) return failure(m_db, rc);
         if (d.id == 0) d.id = sqlite3_last_insert_rowid(m_db);
@@ -154,7 +155,7 @@ public:
 
 private:
     sqlite3* m_db;
-    Statement m_insert, m_update, m_remove, m_list;
+    Statement m_save, m_remove, m_list;
 };
 
 }  // namespace
@@ -167,9 +168,9 @@ std::unique_ptr<DraftStore> openSqliteDraftStore(const std::string& path, Error&
         return nullptr;
     }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_busy_timeout(db, 1000);  // another run of this user's program saving its own
