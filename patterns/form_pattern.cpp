@@ -418,9 +418,10 @@ void FormPattern::applyDraft(const storage::Draft& draft) {
             if (e.field >= 0 && e.input() && e.label.toStdString() == label)
                 m_bindings.type(e, QString::fromStdString(text));
     if (!m_draftTimer) return;
-    // The same draft goes on, until this form ends too.
+    // The same draft goes on, as this run's: another run starting now must not offer it.
     m_draft = draft;
     m_draftTimer->stop();
+    m_settings.drafts->save(m_draft);
 }
 
 void FormPattern::noteChange() {
