@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/ini_manager.h"
+#include "app/station_settings.h"
 #include "data/data_files.h"
 #include "patterns/form_drafts.h"
 #include "patterns/office_options.h"
@@ -24,6 +25,8 @@ struct Services {
     runtime::MessageSink* sink = nullptr;
     std::string dataDirectory = ".";
     std::string iniName = kIniName;
+    // The station's own settings; empty for StationSettings::defaultPath().
+    std::string stationSettings;
     // This user's folder for the drafts of open forms (patterns::FormDrafts); empty: no
     // drafts are kept.
     std::string draftsFolder;
@@ -36,11 +39,21 @@ struct AppContext {
     std::unique_ptr<IniManager> ini;
     std::unique_ptr<patterns::FormDrafts> drafts;  // the forms' drafts, on these files
     patterns::OfficeSettings options;              // the office's switches, from `ini` at start
+    // This station's settings (the reminder's command line), read at start; none gives
+    // the delivered ones.
+    std::unique_ptr<StationSettings> station;
 
     runtime::DayNumber theDate = runtime::kNoDate;  // THEDATE: set when the frame opens
     int dragSettingAtStart = 0;
 
     runtime::Clock& clock() { return *services.clock; }
 };
+
+// The command line the reminder runs now: none while the office has it switched off,
+// else this station's.
+inline std::string reminderToRun(const AppContext& ctx) {
+    if (!ctx.options.on(patterns::OfficeSwitch::Reminder)) return {};
+    return ctx.station ? ctx.station->reminderCommand() : std::string(kDefaultReminderCommand);
+}
 
 }  // namespace vx::app

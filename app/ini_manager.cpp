@@ -46,26 +46,16 @@ std::int64_t sectorNumber(const std::string& key) {
 constexpr std::array<const char*, patterns::kOfficeSwitchCount> kSwitchKeys = {
     "Billing", "Transfer", "ImportLeads", "ContactReports", "Envelope", "Reminder",
 };
-constexpr const char* kReminderCommandKey = "ReminderCommand";
 
 bool switchedOn(const std::string& value) {
     const std::string v = runtime::lowerAscii(runtime::trimBlanks(value));
     return v == "1" || v == "on" || v == "yes" || v == "true";
 }
 
-// The command line a stored value stands for: the file keeps no trailing blank, so the
-// delivered one is recognised without it.
-std::string reminderCommand(const std::string& value) {
-    const std::string v = runtime::trimBlanks(value);
-    const std::string delivered = runtime::trimBlanks(patterns::kDefaultReminderCommand);
-    return v.empty() || v == delivered ? std::string(patterns::kDefaultReminderCommand) : v;
-}
-
 patterns::OfficeOptions readOptions(const runtime::IniFile& file) {
     patterns::OfficeOptions o;
     for (std::size_t i = 0; i < kSwitchKeys.size(); ++i)
         o.switches[i] = switchedOn(file.value(kOptionsSection, kSwitchKeys[i], ""));
-    o.reminderCommand = reminderCommand(file.value(kOptionsSection, kReminderCommandKey, ""));
     return o;
 }
 
@@ -78,9 +68,6 @@ std::vector<std::pair<std::string, std::string>> changedOptions(
         if (!stored || switchedOn(*stored) != wanted.switches[i])
             out.emplace_back(kSwitchKeys[i], wanted.switches[i] ? "1" : "0");
     }
-    const auto command = file.value(kOptionsSection, kReminderCommandKey);
-    if (!command || reminderCommand(*command) != reminderCommand(wanted.reminderCommand))
-        out.emplace_back(kReminderCommandKey, wanted.reminderCommand);
     return out;
 }
 
@@ -88,11 +75,18 @@ std::vector<std::pair<std::string, std::string>> changedOptions(
 
 bool IniManager::saveOptions(const patterns::OfficeOptions& options) {
     runtime::IniFile onDisk(m_file.name());
-    if (!onDisk.load()) return false;
+    m_error.clear();
+    if (!onDisk.load()) {
+        m_error = onDisk.errorText();
+        return false;
+    }
     const auto values = changedOptions(onDisk, options);
     if (!values.empty()) {
         onDisk.setValues(kOptionsSection, values);
-        if (!onDisk.save()) return false;
+        if (!onDisk.save()) {
+            m_error = onDisk.errorText();
+            return false;
+        }
     }
     // The write at exit carries them too (it writes what it holds).
     if (const auto held = changedOptions(m_file, options); !held.empty())
@@ -104,9 +98,15 @@ bool IniManager::saveOptions(const patterns::OfficeOptions& options) {
 bool IniManager::load() {
     m_sectors.clear();
     m_options = {};
+    m_sharedReminderCommand.reset();
     m_loaded = m_file.load();
     if (!m_loaded) return false;
     m_options = readOptions(m_file);
+    // Read only to be told about: a program named in the shared folder is never run.
+    const std::string command =
+        runtime::trimBlanks(m_file.value(kOptionsSection, kSharedReminderCommandKey, ""));
+    if (!command.empty() && command != runtime::trimBlanks(kDefaultReminderCommand))
+        m_sharedReminderCommand = command;
     const std::string countText = m_file.value(kSectorSection, "Sectors", "");
     std::int64_t count = 0;
     if (std::from_chars(countText.data(), countText.data() + countText.size(), count).ec ==

@@ -3,13 +3,18 @@
 // The program adds no sector of its own; what it finds it keeps, in order.
 //
 // The office's switches live in a section of their own, read at start with the sectors
-// and written only when the user saves the Options dialog.
+// and written only when the user saves the Options dialog. The file is shared by every
+// station, so it names no program to run: the reminder's command line is a station
+// setting (station_settings.h). A ReminderCommand key that an earlier version wrote
+// there is left as it stands and never run; load() only tells what it says.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/station_settings.h"
 #include "patterns/office_options.h"
 #include "platform/runtime/ini_file.h"
 
@@ -20,6 +25,8 @@ inline constexpr const char* kSectorSection = "__Dont_Touch_Me__";
 // The most sectors read from the file; a count beyond it is taken as this many.
 inline constexpr std::int64_t kMaxSectors = 1'000'000;
 inline constexpr const char* kOptionsSection = "Options";
+// The key in which an earlier version kept the reminder's command line in the options.
+inline constexpr const char* kSharedReminderCommandKey = "ReminderCommand";
 
 class IniManager {
 public:
@@ -40,9 +47,13 @@ public:
 
     // The switches load() read: a missing or empty section, or a file that could not be
     // read, gives the delivered default. A switch is on for "1" (also "on", "yes",
-    // "true", in any case) and off for anything else; a missing or blank command line is
-    // the delivered one.
+    // "true", in any case) and off for anything else.
     const patterns::OfficeOptions& options() const { return m_options; }
+    // The command line a ReminderCommand key of the options section names, when load()
+    // found one other than blank or the delivered one: ignored, for start-up to tell.
+    const std::optional<std::string>& sharedReminderCommand() const {
+        return m_sharedReminderCommand;
+    }
     // Writes `options` into the options section of the file as it is on disk now (read
     // again, so the sector list and every other section stay exactly as they are there),
     // and keeps them for the write at exit. A key whose stored value already reads as the
@@ -52,6 +63,8 @@ public:
 
     const std::vector<Sector>& sectors() const { return m_sectors; }
     const std::string& fileName() const { return m_file.name(); }
+    // Why the last saveOptions() failed.
+    const std::string& errorText() const { return m_error; }
 
     static Sector split(const std::string& value);
     static std::string join(const Sector& s);
@@ -59,6 +72,8 @@ public:
 private:
     runtime::IniFile m_file;
     patterns::OfficeOptions m_options;
+    std::optional<std::string> m_sharedReminderCommand;
+    std::string m_error;
     std::vector<Sector> m_sectors;
     bool m_loaded = false;
 };

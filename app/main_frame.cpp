@@ -154,9 +154,10 @@ void Frame::clipboard(MenuAction action) {
 }
 
 void Frame::runReminder() {
-    // Not waited for and not reported: a missing program changes nothing here.
-    if (m_ctx.services.programs)
-        m_ctx.services.programs->run(m_ctx.options.options().reminderCommand);
+    // Not waited for and not reported: a missing program changes nothing here. Switched
+    // off, the item runs nothing even if something enables it.
+    const std::string command = reminderToRun(m_ctx);
+    if (m_ctx.services.programs && !command.empty()) m_ctx.services.programs->run(command);
     update();
 }
 

@@ -77,7 +77,7 @@ void registerProcedures(Procedures& registry, Frame& frame) {
         ZelkEnv env{*ctx.services.programs,        shared->builder,
                     registry.make("BrwCust", ctx), &ctx.errors,
                     kSplashMilliseconds,           {}};
-        env.reminderCommand = [&ctx] { return ctx.options.options().reminderCommand; };
+        env.reminderCommand = [&ctx] { return reminderToRun(ctx); };
         return zelk(std::move(env));
     });
     registry.add("BrwCat", [&registry, shared](AppContext& ctx) {

@@ -76,8 +76,9 @@ private:
     void start() {
         m_started = true;
         // Not waited for; a program that cannot be started is not reported.
-        m_env.programs.run(m_env.reminderCommand ? m_env.reminderCommand()
-                                                 : std::string(patterns::kDefaultReminderCommand));
+        if (const std::string command = m_env.reminderCommand ? m_env.reminderCommand() : "";
+            !command.empty())
+            m_env.programs.run(command);
         QPointer<ui::Window> w = m_window;
         if (!m_env.brwCust) {
             m_finished = true;

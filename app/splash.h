@@ -1,7 +1,8 @@
 #pragma once
 // `Zelk`, the splash window and the opening sequence: shown for two seconds (or until
-// clicked, double-clicked or left for another window), it then starts the reminder's
-// command line from the office's options and runs the Customers browse on its own logical thread.
+// clicked, double-clicked or left for another window), it then starts the reminder (when
+// the office has it switched on, the station's command line) and runs the Customers
+// browse on its own logical thread.
 // It stays behind that browse, inactive, until the browse closes; then it closes and the thread
 // ends.
 
@@ -23,8 +24,8 @@ struct ZelkEnv {
     ui::Procedure brwCust;                    // the Customers browse, called on the splash's thread
     runtime::ErrorManager* errors = nullptr;  // the procedure name is registered with it
     int milliseconds = kSplashMilliseconds;
-    // The reminder's command line in force when the sequence starts; none runs the
-    // delivered default (patterns::kDefaultReminderCommand).
+    // The reminder's command line to run when the sequence starts (reminderToRun()); an
+    // empty one, or none given, runs nothing.
     std::function<std::string()> reminderCommand;
 };
 

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QString>
 #include <QtGlobal>
-#include <cstdio>
 
 #include "platform/storage/database.h"
 
@@ -29,7 +28,7 @@ int runApplication(const Services& services, const std::function<void(AppContext
     if (!services.draftsFolder.empty()) {
         storage::Error e;
         auto store = ctx.data->database().openDrafts(services.draftsFolder, e);
-        if (!store) std::fprintf(stderr, "vendrix: drafts are off: %s\n", e.describe().c_str());
+        if (!store) qWarning("vendrix: no drafts of open forms are kept: %s", e.describe().c_str());
         ctx.drafts = std::make_unique<patterns::FormDrafts>(
             std::move(store), services.draftsFolder,
             QDir(QString::fromStdString(services.dataDirectory)).absolutePath().toStdString());
@@ -37,6 +36,19 @@ int runApplication(const Services& services, const std::function<void(AppContext
     ctx.ini = std::make_unique<IniManager>(services.iniName);
     ctx.ini->load();
     ctx.options.set(ctx.ini->options());
+    ctx.station = std::make_unique<StationSettings>(services.stationSettings.empty()
+                                                        ? StationSettings::defaultPath()
+                                                        : services.stationSettings);
+    if (!ctx.station->load())
+        qWarning("vendrix: %s cannot be read (%s); the delivered settings are in force",
+                 ctx.station->path().c_str(), ctx.station->errorText().c_str());
+    if (const auto& shared = ctx.ini->sharedReminderCommand())
+        qWarning(
+            "vendrix: %s names a reminder command line (%s=%s) that is not run: the "
+            "shared folder names no program to run; this station's reminder is %s, its "
+            "own setting (Options, kept in %s)",
+            ctx.ini->fileName().c_str(), kSharedReminderCommandKey, shared->c_str(),
+            ctx.station->reminderCommand().c_str(), ctx.station->path().c_str());
 
     using runtime::DesktopSetting;
     ctx.dragSettingAtStart = services.desktop->query();

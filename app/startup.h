@@ -1,7 +1,9 @@
 #pragma once
 // Start-up and shutdown around the frame: the objects are made in a fixed order, the
 // desktop's full-window dragging is switched off while the frame runs (and back on if
-// it was on), the INI sector list is read and written back, and the exit code is 0.
+// it was on), the INI sector list is read and written back, the station's own settings
+// are read (a command line the shared INI still names is told about on the standard
+// error, never run), and the exit code is 0.
 
 #include <functional>
 

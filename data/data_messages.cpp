@@ -61,6 +61,14 @@ const MessageDef& messageDef(Msg m) {
          "An error was experienced deleting this record. Do you want to try to delete it again?",
          MessageKind::Question},
         {"No Records", "There are no records available to process.", MessageKind::Notice},
+        {"Disk Full",
+         "There is no room left on the disk for the %File file.  Error: %ErrorText.  Make room "
+         "and try again.",
+         MessageKind::Notice},
+        {"Objects Not Made By This Program",
+         "The %File file holds objects that this program did not make: %Message.  They would run "
+         "their own code whenever the program writes to the file.  Remove them from the file?",
+         MessageKind::Question},
     };
     return table[static_cast<int>(m)];
 }

@@ -28,6 +28,8 @@ enum class Msg {
     RecordNotDeleted,
     RecordDeleteError,
     NoRecords,
+    DiskFull,        // a file cannot be made or opened for want of room: the program goes on
+    ForeignObjects,  // a file holds triggers or views: drop them?
 };
 
 struct MessageDef {

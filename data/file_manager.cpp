@@ -57,8 +57,22 @@ Outcome FileManager::ensureOpen() {
             case storage::FileNotFound: {
                 Error c = m_file->create();
                 // Another station creating it at the same moment is as good as creating it.
+                if (c.code == storage::DiskFull) return showAndFail(Msg::DiskFull, c);
                 if (!c.ok() && c.code != storage::FileExists)
                     return showAndFail(Msg::FileCreation, c);
+                continue;
+            }
+            case storage::DiskFull:
+                // Nothing is wrong with the file: the next operation tries again.
+                return showAndFail(Msg::DiskFull, e);
+            case storage::ObjectsNotOurs: {
+                // Asked with no transaction open (a file is never opened inside one), so
+                // that no other station waits while the user reads it.
+                if (m_db.inTransaction() || show(m_errors, Msg::ForeignObjects,
+                                                 fields(e, e.detail)) != runtime::Answer::Yes)
+                    return showAndFail(Msg::FileAccess, e);
+                Error d = m_file->dropForeignObjects();
+                if (!d.ok()) return showAndFail(Msg::FileAccess, d);
                 continue;
             }
             case storage::AccessDenied:

@@ -1,6 +1,8 @@
 #include "exchange/contact_export.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "exchange/csv_writer.h"
 #include "exchange/import_fields.h"
@@ -70,6 +72,11 @@ storage::Error exportCsv(storage::DataFile& file, const data::FileDef& def,
     return run.error();
 }
 
+storage::Error exportWriteError(int err) {
+    if (err == ENOSPC || err == EDQUOT) return {storage::DiskFull, std::strerror(err)};
+    return {storage::DiskError, err ? std::strerror(err) : "the export file could not be written"};
+}
+
 VCard contactCard(const storage::Record& c) {
     namespace con = data::con;
     VCard card;
@@ -124,7 +131,9 @@ bool ExportRun::page() {
     m_error = m_last ? m_view->after(*m_last, kPage, records) : m_view->first(kPage, records);
     if (m_error.code == storage::RecordNotAvailable) m_error = {};
     if (!m_error.ok()) return false;
+    int writeErr = 0;
     for (const storage::Record& r : records) {
+        errno = 0;
         if (m_kind == Kind::Csv) {
             for (int f = 0; f < m_def.columnCount(); ++f)
                 m_row[size_t(f)] = exportText(m_def, r, f);
@@ -132,11 +141,15 @@ bool ExportRun::page() {
         } else {
             m_out << writeVCard(contactCard(r));
         }
+        if (!m_out) {
+            writeErr = errno;  // the failed write's, before another call can change it
+            break;
+        }
         ++m_written;
     }
     if (!records.empty()) m_last = records.back();
     if (!m_out) {
-        m_error = {storage::DriverError, "the export file could not be written"};
+        m_error = exportWriteError(writeErr);
         return false;
     }
     return int(records.size()) == kPage;

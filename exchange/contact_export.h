@@ -37,6 +37,11 @@ storage::Error exportCsv(storage::DataFile& file, const data::FileDef& def,
                          const storage::ViewSpec& viewSpec, std::ostream& out,
                          std::int64_t& written);
 
+// Why writing the export file failed, from the system's error number of the failed
+// write: a full disk is told as such, anything else as the disk's failure, never as the
+// database's.
+storage::Error exportWriteError(int err);
+
 // A contact (a record of Contacts) as a card.
 VCard contactCard(const storage::Record& contact);
 

@@ -6,6 +6,7 @@
 #include "data/numbering.h"
 #include "exchange/csv_writer.h"
 #include "platform/runtime/text.h"
+#include "platform/runtime/whole_file.h"
 
 namespace vx::exchange {
 
@@ -646,6 +647,17 @@ void ContactImport::cancel() {
         return;
     }
     stopAt(m_pending.line, State::Cancelled, "stopped: cancelled before this line");
+}
+
+bool ContactImport::saveReport(const std::string& path, std::string& error) const {
+    runtime::WholeFile file(path);
+    bool ok = file.open();
+    if (ok) {
+        writeReport(file.stream());
+        ok = file.commit();
+    }
+    error = ok ? std::string() : file.errorText();
+    return ok;
 }
 
 void ContactImport::writeReport(std::ostream& out) const {

@@ -118,6 +118,9 @@ public:
 
     // The notes as CSV: "Line", "Outcome" ("refused", "cut", "stopped"), "Reason".
     void writeReport(std::ostream& out) const;
+    // The same written whole into `path` (runtime::WholeFile): the file there stays as it
+    // was unless the whole report reached the disk. False with the reason in `error`.
+    bool saveReport(const std::string& path, std::string& error) const;
 
 private:
     enum class Outcome { Added, Updated, Skipped, Refused };

@@ -35,11 +35,7 @@ ExportFormat exportFormatOf(const std::string& path) {
 
 FileExport::FileExport(data::DataFiles::Set& set, storage::ViewSpec viewSpec, std::string path,
                        ExportFormat format)
-    : m_set(set),
-      m_viewSpec(std::move(viewSpec)),
-      m_path(std::move(path)),
-      m_part(m_path + ".part"),
-      m_format(format) {}
+    : m_set(set), m_viewSpec(std::move(viewSpec)), m_path(std::move(path)), m_format(format) {}
 
 FileExport::~FileExport() {
     if (m_state == State::Running) dropPart();
@@ -48,9 +44,7 @@ FileExport::~FileExport() {
 void FileExport::dropPart() {
     m_written = written();
     m_run.reset();  // its view before the file
-    if (m_out.is_open()) m_out.close();
-    std::error_code ignored;
-    std::filesystem::remove(m_part, ignored);
+    m_out.reset();  // and the temporary with it
 }
 
 bool FileExport::fail(const std::string& why) {
@@ -69,12 +63,14 @@ bool FileExport::begin() {
         m_state = State::Failed;
         return false;  // the file manager has told why
     }
-    m_out.open(m_part, std::ios::binary | std::ios::trunc);
-    if (!m_out) return fail("the file cannot be created.");
+    const std::filesystem::path folder = std::filesystem::path(m_path).parent_path();
+    runtime::WholeFile::removeLeftovers(folder.empty() ? "." : folder.string());
+    m_out = std::make_unique<runtime::WholeFile>(m_path);
+    if (!m_out->open()) return fail("the file cannot be created (" + m_out->errorText() + ").");
     m_total = file->recordCount();
     const bool cards =
         m_format == ExportFormat::VCard && m_set.fm.def().id == data::FileId::Contacts;
-    m_run = std::make_unique<ExportRun>(*file, m_set.fm.def(), m_viewSpec, m_out,
+    m_run = std::make_unique<ExportRun>(*file, m_set.fm.def(), m_viewSpec, m_out->stream(),
                                         cards ? ExportRun::Kind::VCards : ExportRun::Kind::Csv);
     m_state = State::Running;
     return true;
@@ -83,14 +79,15 @@ bool FileExport::begin() {
 bool FileExport::step(std::chrono::milliseconds budget) {
     if (m_state != State::Running) return false;
     if (m_run->step(budget)) return true;
-    if (!m_run->error().ok()) return fail(m_run->error().describe() + ".");
+    // A write the file refused is told by its own error number, whatever came after it.
+    if (!m_run->error().ok())
+        return fail((m_out->errorNumber() ? exportWriteError(m_out->errorNumber()) : m_run->error())
+                        .describe() +
+                    ".");
     m_written = m_run->written();
     m_run.reset();
-    m_out.close();
-    if (!m_out) return fail("the disk refused the file.");
-    std::error_code e;
-    std::filesystem::rename(m_part, m_path, e);
-    if (e) return fail("the file cannot be replaced.");
+    if (!m_out->commit()) return fail(exportWriteError(m_out->errorNumber()).describe() + ".");
+    m_out.reset();
     m_state = State::Complete;
     m_set.fm.errors().show(kTitle,
                            std::to_string(m_written) +

@@ -1,8 +1,11 @@
 #pragma once
 // An export written to a file the user chose: the records of a view as CSV, or contacts
 // as vCard 4.0, with a message that says how many records went where, or why none did.
-// The export is written beside the chosen file and moved over it once complete, so a
-// failed or cancelled export leaves whatever was there before.
+// The export is written to a temporary beside the chosen file (runtime::WholeFile: made
+// exclusively, under a name nobody can predict) and moved over it once complete and on
+// the disk, so a failed or cancelled export leaves whatever was there before and no
+// temporary. One left by an export killed with its process is removed by the next export
+// to that folder.
 //
 // FileExport runs in steps (contact_export.h's ExportRun), for the progress window of
 // exportProcedure(), which the Customers browse's button and the "Export ..." window call.
@@ -10,13 +13,13 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "data/data_files.h"
 #include "exchange/contact_export.h"
 #include "patterns/procedure_env.h"
+#include "platform/runtime/whole_file.h"
 #include "platform/storage/view.h"
 #include "platform/ui/logical_thread.h"
 
@@ -39,7 +42,8 @@ public:
     FileExport(const FileExport&) = delete;
     FileExport& operator=(const FileExport&) = delete;
 
-    // Opens the file and the part written beside the chosen one; false after a message.
+    // Removes the folder's leftovers and opens the file and the temporary written beside
+    // the chosen one; false after a message.
     bool begin();
     // Writes pages until `budget` has passed; true while records are left. At the end the
     // file is moved into place and the count told, or the failure.
@@ -58,10 +62,10 @@ private:
 
     data::DataFiles::Set& m_set;
     storage::ViewSpec m_viewSpec;
-    std::string m_path, m_part;
+    std::string m_path;
     ExportFormat m_format;
     State m_state = State::Idle;
-    std::ofstream m_out;
+    std::unique_ptr<runtime::WholeFile> m_out;
     std::unique_ptr<ExportRun> m_run;
     std::int64_t m_written = 0, m_total = 0;
 };

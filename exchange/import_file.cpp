@@ -416,11 +416,9 @@ private:
     }
     void saveReport(const std::string& path) {
         if (!m_import) return;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (out) m_import->writeReport(out);
-        out.close();
-        if (!out)
-            m_env.errors.show(kTitle, "The report could not be saved to %File.",
+        std::string error;
+        if (!m_import->saveReport(path, error))
+            m_env.errors.show(kTitle, "The report could not be saved to %File: " + error,
                               runtime::MessageKind::Notice, {path, {}, {}});
         else
             setText("?PROGRESS", "The report was saved to " + q(path) + ".");

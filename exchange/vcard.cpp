@@ -191,8 +191,12 @@ void apply(const ContentLine& l, VCard& card) {
         card.organization = part(splitValue(l.value, ';'), 0);
     } else if (l.name == "TEL") {
         std::string number = unescape(l.value);
-        // 4.0 writes a number as a tel: URI by default.
-        if (number.size() > 4 && equalsIgnoringCase(number.substr(0, 4), "tel:"))
+        // A number is often a tel: URI, but one marked as text is taken as written, so
+        // that a number our export wrote reads back as it was stored.
+        const bool asText = std::any_of(l.params.begin(), l.params.end(), [](const auto& p) {
+            return p.first == "VALUE" && equalsIgnoringCase(runtime::trimBlanks(p.second), "text");
+        });
+        if (!asText && number.size() > 4 && equalsIgnoringCase(number.substr(0, 4), "tel:"))
             number.erase(0, 4);
         card.phones.push_back({runtime::trimBlanks(number), types(l)});
     } else if (l.name == "EMAIL") {

@@ -49,10 +49,9 @@ std::string withoutCr(std::string s) {
     return s;
 }
 
+// The writer marks a number as text, so a leading "tel:" stays.
 std::string asPhone(const std::string& written) {
-    std::string n = withoutCr(written);
-    if (n.size() > 4 && vx::runtime::equalsIgnoringCase(n.substr(0, 4), "tel:")) n.erase(0, 4);
-    return vx::runtime::trimBlanks(n);
+    return vx::runtime::trimBlanks(withoutCr(written));
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #pragma once
 // The office's switches: the work the delivered frame keeps out of reach (billing, the
 // transfer, the lead import, the contact-list reports, the envelope and address blocks,
-// the reminder), each off unless the office turns it on, with the reminder's command
-// line. OfficeSettings holds the ones in force for the process and tells every window
-// that shows a switched item when they change, so a switch takes effect at once.
+// the reminder), each off unless the office turns it on. They are the office's, kept in
+// the shared korvan.INI; what a switched-on reminder runs is each station's own
+// (app/station_settings.h). OfficeSettings holds the ones in force for the process and tells every
+// window that shows a switched item when they change, so a switch takes effect at once.
 
 #include <QObject>
 #include <array>
 #include <cstddef>
-#include <string>
 
 namespace vx::patterns {
 
@@ -22,18 +22,9 @@ enum class OfficeSwitch : std::size_t {
 };
 inline constexpr std::size_t kOfficeSwitchCount = 6;
 
-// The reminder's command line as delivered: the companion program on Windows (the
-// trailing blank is part of it), the project's own reminder program elsewhere.
-#ifdef _WIN32
-inline constexpr char kDefaultReminderCommand[] = "Reminder.exe ";
-#else
-inline constexpr char kDefaultReminderCommand[] = "vendrix-reminder";
-#endif
-
 // One set of switches; a default-made one is the delivered default (every switch off).
 struct OfficeOptions {
     std::array<bool, kOfficeSwitchCount> switches{};
-    std::string reminderCommand = kDefaultReminderCommand;
 
     bool on(OfficeSwitch s) const { return switches[std::size_t(s)]; }
     void set(OfficeSwitch s, bool value) { switches[std::size_t(s)] = value; }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/runtime/whole_file.h"
+
 namespace vx::print {
 
 namespace {
@@ -272,17 +274,22 @@ void PrintJob::end(bool ok) {
 }
 
 bool writePdf(const QString& path, const ReportDocument& document) {
-    QPdfWriter writer(path);
-    writer.setResolution(int(kLayoutDpi));
-    QPageLayout base(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
-    writer.setPageLayout(pageLayoutFor(document.layout(), base));
-    QPainter painter;
-    if (!painter.begin(&writer)) return false;
-    for (int i = 0; i < document.pageCount(); ++i) {
-        if (i > 0) writer.newPage();
-        paintPage(painter, document.page(i), writer.logicalDpiX(), writer.logicalDpiY());
+    runtime::WholeFile file(path.toStdString());
+    if (!file.open()) return false;
+    {
+        QPdfWriter writer(&file.device());
+        writer.setResolution(int(kLayoutDpi));
+        QPageLayout base(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
+        writer.setPageLayout(pageLayoutFor(document.layout(), base));
+        QPainter painter;
+        if (!painter.begin(&writer)) return false;
+        for (int i = 0; i < document.pageCount(); ++i) {
+            if (i > 0) writer.newPage();
+            paintPage(painter, document.page(i), writer.logicalDpiX(), writer.logicalDpiY());
+        }
+        if (!painter.end()) return false;
     }
-    return painter.end();
+    return file.commit();
 }
 
 QImage pageImage(const ReportDocument& document, int pageIndex, int dpi) {

@@ -83,7 +83,8 @@ private:
     bool m_running = false;
 };
 
-// Writes every page of `document` to a PDF file (Letter when the layout names no paper).
+// Writes every page of `document` to a PDF file (Letter when the layout names no paper),
+// whole (runtime::WholeFile): a file there stays as it was unless every page is on disk.
 bool writePdf(const QString& path, const ReportDocument& document);
 
 // A picture of one page at `dpi` dots per inch, white paper.

@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <iterator>
 #include <unordered_map>
 
 #include "text.h"
+#include "whole_file.h"
 
 namespace vx::runtime {
 
@@ -98,17 +98,7 @@ bool IniFile::save() {
         for (const Line& l : s.lines)
             out += (l.key.empty() ? l.raw : l.key + "=" + l.value) + m_newline;
     }
-    QSaveFile file(toQ(resolve(m_name)));
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_error = fromQ(file.errorString());
-        return false;
-    }
-    if (file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.commit()) {
-        m_error = fromQ(file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return WholeFile::write(resolve(m_name), out, m_error);
 }
 
 IniFile::Section* IniFile::findSection(const std::string& name) {

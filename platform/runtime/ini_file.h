@@ -7,8 +7,8 @@
 // they stand, so writing back changes only what was changed.
 //
 // A missing file reads as empty; it is created when saved. Saving goes through
-// QSaveFile, so a crash or a full disk leaves either the old file or the new one,
-// never half of one.
+// WholeFile, so a crash or a full disk leaves either the old file or the new one,
+// never half of one, and a save that did not reach the disk answers false.
 
 #include <optional>
 #include <string>

@@ -1,5 +1,6 @@
 #include "program_runner.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -10,11 +11,11 @@ bool SystemProgramRunner::run(const std::string& commandLine) {
     QStringList parts = QProcess::splitCommand(QString::fromStdString(commandLine));
     if (parts.isEmpty()) return false;
     QString program = parts.takeFirst();
-    // QProcess searches only the path for a bare name; the working directory comes
-    // first here, as it does for programs started by name on the desktop.
-    if (!program.contains('/') && !program.contains('\\')) {
-        const QFileInfo local(QDir::current().filePath(program));
-        if (local.isFile() && local.isExecutable()) program = local.absoluteFilePath();
+    // QProcess searches only the path for a bare name; this program's own folder comes
+    // first, so the programs delivered with it are found wherever it was installed.
+    if (!program.contains('/') && !program.contains('\\') && QCoreApplication::instance()) {
+        const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(program));
+        if (beside.isFile() && beside.isExecutable()) program = beside.absoluteFilePath();
     }
     return QProcess::startDetached(program, parts, QDir::currentPath());
 }

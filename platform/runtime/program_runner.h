@@ -18,7 +18,9 @@ public:
 };
 
 // Starts real processes, detached from this one. A program named without a directory
-// is looked for in the working directory first, then on the search path.
+// is looked for beside this program first (where the delivered reminder is installed),
+// then on the search path; never in the working directory, which is the shared data
+// folder that every station can write.
 class SystemProgramRunner : public ProgramRunner {
 public:
     bool run(const std::string& commandLine) override;

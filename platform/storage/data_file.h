@@ -30,13 +30,20 @@ public:
 
     // Opens an existing file; never creates one. FileNotFound when it is missing,
     // AccessDenied when write access was asked and refused, NotADataFile when it is not
-    // a file of this layout, KeysMustBeRebuilt when its keys are missing or damaged.
+    // a file of this layout, FileEmpty when it has no bytes and no station is filling it,
+    // NotAFile for a folder (or a device) at its name or its journal's, UnsafeLink for a
+    // link to nothing at its name or any link at its journal's, ObjectsNotOurs when it
+    // holds triggers or views (named in the detail), KeysMustBeRebuilt when its keys are
+    // missing or damaged.
     virtual Error open(OpenMode mode) = 0;
     virtual Error create() = 0;  // a new empty file; fails if one exists
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual OpenMode mode() const = 0;
     virtual Error rebuildKeys() = 0;  // file must be open (for writing)
+    // Removes from a file that is not open the triggers and views that open() refused it
+    // for (ObjectsNotOurs): the program makes none, so none of them is the program's.
+    virtual Error dropForeignObjects() = 0;
     // "Recover=<seconds>" (how long to wait for a lock held by another station),
     // "QUICKSCAN=on|off" (larger read-ahead for long sequential reads), "CACHE=<KiB>"
     // (the file's page cache for bulk work, open files only) and "CACHE=OFF" (the size

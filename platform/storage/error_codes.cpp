@@ -44,6 +44,16 @@ std::string errorText(int code) {
             return "Disk Full";
         case TransactionRunning:
             return "Transaction Already Running";
+        case DiskError:
+            return "Disk Read Or Write Failed";
+        case FileEmpty:
+            return "File Is Empty";
+        case ObjectsNotOurs:
+            return "File Holds Objects This Program Did Not Make";
+        case NotAFile:
+            return "Not A File";
+        case UnsafeLink:
+            return "Unsafe Link In Place Of A File";
         default:
             return "Database Engine Error";
     }
@@ -51,8 +61,10 @@ std::string errorText(int code) {
 
 std::string Error::describe() const {
     std::string s = errorText(code) + " (" + std::to_string(code) + ")";
-    if ((code == DiskFull || code == DriverError || code == FileDamaged) && !detail.empty())
-        s += ": " + detail;
+    const bool told = code == DiskFull || code == DriverError || code == FileDamaged ||
+                      code == DiskError || code == ObjectsNotOurs || code == NotAFile ||
+                      code == UnsafeLink;
+    if (told && !detail.empty()) s += ": " + detail;
     return s;
 }
 

@@ -20,6 +20,8 @@ enum ErrorCode : int {
     FileNotOpen = 37,
     FileExists = 54,  // create found a file of that name already
     FunctionNotSupported = 80,
+    DiskError = 87,      // the disk or the share failed a read or write (the engine's I/O error)
+    FileEmpty = 88,      // a file of no bytes that no station is filling
     RecordChanged = 89,  // another station rewrote the record since it was read
     NotADataFile = 90,   // the file exists but is not a data file of this layout
     FieldTooLong = 91,   // a value does not fit its column
@@ -27,6 +29,9 @@ enum ErrorCode : int {
     NewerVersion = 93,   // the file was written by a newer version of the program
     DiskFull = 94,
     TransactionRunning = 95,  // begin while this station's transaction has not ended
+    ObjectsNotOurs = 96,      // triggers or views another tool put in the file (named)
+    NotAFile = 97,            // a folder or a device where a data file or journal should be
+    UnsafeLink = 98,          // a symbolic link that would lead a write elsewhere
     DriverError = 99,         // anything else the database engine reported
 };
 
@@ -39,8 +44,8 @@ struct Error {
 
     bool ok() const { return code == NoError; }
     // "Record Changed By Another Station (89)": the form %ErrorText takes. Where only the
-    // engine can say what went wrong (a full disk, an engine error) its words follow:
-    // "Disk Full (94): database or disk is full".
+    // engine or the check can say what went wrong (a full disk, an engine error, what the
+    // file holds or is) its words follow: "Disk Full (94): database or disk is full".
     std::string describe() const;
 };
 

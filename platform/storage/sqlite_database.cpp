@@ -22,6 +22,8 @@ int mapResultCode(int rc) {
             return RecordHeld;
         case SQLITE_FULL:
             return DiskFull;
+        case SQLITE_IOERR:
+            return rc == SQLITE_IOERR_NOMEM ? DriverError : DiskError;
         case SQLITE_READONLY:
         case SQLITE_PERM:
         case SQLITE_AUTH:
@@ -50,6 +52,14 @@ SqliteDatabase::SqliteDatabase(std::string directory)
     if (m_dir.empty()) m_dir = ".";
     openMain();
     sqlite3_extended_result_codes(m_db, 1);
+    // A data file is data, never code: no SQL may write the schema or pages behind the
+    // engine's back, and a function or virtual table named in a file's schema runs only
+    // if it is harmless. The program makes no trigger or view; a file holding any is
+    // refused when opened (SqliteFile), and a trigger added by another tool while the file
+    // is open is refused by the authorizer when a statement would have it write.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_set_authorizer(m_db, &SqliteDatabase::authorizer, this);
     sqlite3_busy_handler(m_db, &SqliteDatabase::busyHandler, this);
     sqlite3_commit_hook(m_db, &SqliteDatabase::commitHook, this);
     // Often enough to stop a long statement soon after its deadline, seldom enough to cost
@@ -155,6 +165,17 @@ int SqliteDatabase::busyHandler(void* p, int attempts) {
     return 1;
 }
 
+int SqliteDatabase::authorizer(void* p, int action, const char*, const char*, const char*,
+                               const char* within) {
+    // `within` names the trigger, view or common table expression whose code the statement
+    // runs. Only a trigger can write from there: the program's own statements use
+    // common table expressions, which only read.
+    if (!within || (action != SQLITE_INSERT && action != SQLITE_UPDATE && action != SQLITE_DELETE))
+        return SQLITE_OK;
+    static_cast<SqliteDatabase*>(p)->m_denied = std::string("trigger ") + within;
+    return SQLITE_DENY;
+}
+
 int SqliteDatabase::commitHook(void* p) {
     // Also reached by a write outside a transaction, which commits by itself.
     static_cast<SqliteDatabase*>(p)->m_lastWrite = std::chrono::steady_clock::now();
@@ -187,6 +208,13 @@ Error SqliteDatabase::fail(int rc) const {
     Error e;
     e.code = mapResultCode(rc);
     if (e.code != NoError) e.detail = sqlite3_errmsg(m_db);
+    if ((rc & 0xff) == SQLITE_AUTH && !m_denied.empty()) {
+        e = Error{ObjectsNotOurs, m_denied};
+        m_denied.clear();
+    }
+    // The failure after which the engine ended the transaction itself is the cause of it.
+    if (m_inTransaction && e.code != NoError && m_txCause.ok() && sqlite3_get_autocommit(m_db))
+        m_txCause = e;
     return e;
 }
 
@@ -213,6 +241,7 @@ Error SqliteDatabase::begin(const std::vector<DataFile*>& files, std::chrono::mi
     m_deadline = std::chrono::steady_clock::now() + limit;
     m_txLost = false;
     m_interrupted = false;
+    m_txCause = {};
     int rc = exec("BEGIN");
     if (rc != SQLITE_OK) return fail(rc);
     m_inTransaction = true;
@@ -241,12 +270,9 @@ Error SqliteDatabase::finish() {
     m_inTransaction = false;
     if (m_txLost) {
         if (sqlite3_get_autocommit(m_db) == 0) exec("ROLLBACK");
-        return m_interrupted ? Error{RecordHeld, "the transaction ran past its time limit"}
-                             : Error{DriverError, "the transaction was rolled back by the engine"};
+        return lostCause();
     }
-    if (sqlite3_get_autocommit(m_db) != 0)
-        return Error{m_interrupted ? RecordHeld : DriverError,
-                     "the transaction was rolled back by the engine"};
+    if (sqlite3_get_autocommit(m_db) != 0) return lostCause();
     m_deadline = std::chrono::steady_clock::now() + m_txLimit;
     int rc = exec("COMMIT");
     if (rc != SQLITE_OK) {
@@ -257,6 +283,13 @@ Error SqliteDatabase::finish() {
         return e;
     }
     return {};
+}
+
+Error SqliteDatabase::lostCause() const {
+    if (m_interrupted) return Error{RecordHeld, "the transaction ran past its time limit"};
+    // The failure that made the engine end it (a full disk, say) is the cause to tell.
+    if (!m_txCause.ok()) return m_txCause;
+    return Error{DriverError, "the transaction was rolled back by the engine"};
 }
 
 Error SqliteDatabase::rollback() {

@@ -73,6 +73,10 @@ private:
     static int busyHandler(void* self, int attempts);
     static int progressHandler(void* self);
     static int commitHook(void* self);
+    static int authorizer(void* self, int action, const char*, const char*, const char* schema,
+                          const char* within);
+    // Why SQLite ended a transaction that could not commit.
+    Error lostCause() const;
     void openMain();
     Error finish();  // the commit itself, without noting when it ended
     // Before a write transaction begins: the pause that lets a waiting station in.
@@ -93,6 +97,9 @@ private:
     bool m_txLost = false;
     bool m_interrupted = false;  // the progress handler stopped a statement
     bool m_atomicCommits = false;
+    // The trigger or view the authorizer refused last, for the error that follows.
+    mutable std::string m_denied;
+    mutable Error m_txCause;  // the failure that ended the running transaction, if one did
     // When this station last ended a write (a commit or a rollback, or an automatic
     // commit began), last met another station's lock, and last left the lock free or
     // began a run of back-to-back writes.

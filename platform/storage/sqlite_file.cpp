@@ -289,7 +289,12 @@ Error SqliteFile::runWrite(Statement& st) {
     m_db.arm();
     int rc = st.step();
     if (rc == SQLITE_DONE) return {};
-    return m_db.fail(rc == SQLITE_ROW ? SQLITE_ERROR : rc);
+    Error e = m_db.fail(rc == SQLITE_ROW ? SQLITE_ERROR : rc);
+    if (e.code != FileNotFound) return e;
+    // The file is open, so what could not be opened is its journal: the engine does not
+    // say why (a link or a folder put in its place, or a folder it cannot be made in).
+    if (Error place = checkPlace(); !place.ok()) return place;
+    return Error{AccessDenied, "no journal can be made beside " + m_path};
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // One data file of the SQLite driver: attached to the station's connection while open.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,6 +19,9 @@ namespace vx::storage::sqlite {
 class SqliteDatabase;
 class SqliteView;
 
+// How long opening waits for an empty file to be locked by the station making it.
+inline constexpr std::chrono::milliseconds kEmptyFileGrace{250};
+
 class SqliteFile : public DataFile {
 public:
     SqliteFile(SqliteDatabase& db, const TableDef& def);
@@ -31,6 +35,7 @@ public:
     bool isOpen() const override { return m_open; }
     OpenMode mode() const override { return m_mode; }
     Error rebuildKeys() override;
+    Error dropForeignObjects() override;
     Error driverString(std::string_view s) override;
 
     Error setOrder(int key) override;
@@ -79,6 +84,7 @@ public:
 private:
     Error attach(OpenMode mode);
     void detach();
+    Error checkPlace() const;
     Error checkSchema();
     Error upgrade();
     Error readColumns(std::map<std::string, std::string>& columns);  // lower-case name: type

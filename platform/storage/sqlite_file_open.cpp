@@ -190,6 +190,7 @@ Error SqliteFile::checkSchema() {
     m_db.arm();
     bool haveTable = false;
     std::set<std::string> indexSql;
+    std::string notOurs;
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
         auto text = [&](int i) {
@@ -198,10 +199,20 @@ Error SqliteFile::checkSchema() {
         };
         if (text(0) == "table" && lower(text(1)) == lower(m_def.label)) haveTable = true;
         if (text(0) == "index") indexSql.insert(text(2));
+        // The program makes neither: a trigger runs its own SQL on the program's writes
+        // (deleting, copying elsewhere, recursing until the lock times out), and a view is
+        // code another tool left to be run.
+        if (text(0) == "trigger" || text(0) == "view")
+            notOurs += (notOurs.empty() ? "" : ", ") + text(0) + " " + text(1);
     }
     st.reset();
     if (rc != SQLITE_DONE) return m_db.fail(rc);
-    if (!haveTable) return Error{NotADataFile, "no table " + m_def.label};
+    if (!haveTable) {
+        std::error_code ec;
+        if (fs::file_size(m_path, ec) == 0 && !ec) return Error{FileEmpty, m_path};
+        return Error{NotADataFile, "no table " + m_def.label};
+    }
+    if (!notOurs.empty()) return Error{ObjectsNotOurs, notOurs};
 
     int version = 0;
     if (Error e = readVersion(version); !e.ok()) return e;
@@ -271,15 +282,38 @@ Error SqliteFile::upgrade() {
     return {};
 }
 
+// What lies at the file's name, and at its journal's, before SQLite is given it: SQLite
+// answers "unable to open" for all of them, which would read as a missing file to create.
+Error SqliteFile::checkPlace() const {
+    std::error_code ec;
+    const fs::file_status at = fs::symlink_status(m_path, ec);
+    if (fs::is_symlink(at) && !fs::exists(m_path, ec))
+        return Error{UnsafeLink, m_path + " is a link to a file that is not there"};
+    if (!fs::exists(at)) return Error{FileNotFound, m_path};
+    if (fs::is_directory(m_path, ec)) return Error{NotAFile, m_path + " is a folder"};
+    if (!fs::is_regular_file(m_path, ec)) return Error{NotAFile, m_path + " is not a file"};
+    // SQLite opens a journal without following a link and refuses one, but a journal is
+    // this program's own and always a file: a link in its place was put there to send
+    // the file's old pages elsewhere, or to have them read back from elsewhere.
+    const std::string journal = m_path + "-journal";
+    const fs::file_status j = fs::symlink_status(journal, ec);
+    if (fs::is_symlink(j)) return Error{UnsafeLink, journal + " is a link, not a journal"};
+    if (fs::exists(j) && !fs::is_regular_file(j))
+        return Error{NotAFile, journal + " is not a file"};
+    return {};
+}
+
 Error SqliteFile::open(OpenMode mode) {
     if (m_open) return Error{FileAlreadyOpen, {}};
-    std::error_code ec;
-    if (!fs::exists(m_path, ec)) return Error{FileNotFound, m_path};
+    if (Error e = checkPlace(); !e.ok()) return e;
     if (mode != OpenMode::ReadOnlyShared && !writable(m_path)) return Error{AccessDenied, m_path};
     OpeningScope opening(m_db);
     // A station that cannot link a new file into place makes it empty under its final
-    // name, then locks and fills it: an empty file is one being made.
-    const auto until = std::chrono::steady_clock::now() + m_db.recoverWait();
+    // name, then locks and fills it; reading the schema below waits for that lock. Only
+    // the moment before it takes the lock is waited for here: an empty file that stays
+    // empty and unlocked is refused as empty.
+    std::error_code ec;
+    const auto until = std::chrono::steady_clock::now() + kEmptyFileGrace;
     while (fs::file_size(m_path, ec) == 0 && !ec && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (cutOff(m_path)) return Error{FileDamaged, "the file is shorter than its header says"};
@@ -330,6 +364,7 @@ Error SqliteFile::create() {
     Error e = buildEmpty(tmp);
     int err = e.ok() ? os::linkNew(tmp, m_path) : 0;
     os::removeFile(tmp);
+    if (e.code == DiskFull) e.detail = m_path;  // the file it is, not the engine's words
     if (!e.ok()) return e;
     if (err == 0) return {};
     if (!os::noHardLinks(err)) return createError(err, m_path);
@@ -338,10 +373,50 @@ Error SqliteFile::create() {
     if (int err2 = os::createNew(m_path)) return createError(err2, m_path);
     e = buildEmpty(m_path);
     if (!e.ok()) os::removeFile(m_path);  // ours: made empty a moment ago
+    if (e.code == DiskFull) e.detail = m_path;
     return e;
 }
 
 void SqliteFile::close() { detach(); }
+
+Error SqliteFile::dropForeignObjects() {
+    if (m_open) return Error{FileAlreadyOpen, {}};
+    if (Error e = checkPlace(); !e.ok()) return e;
+    OpeningScope opening(m_db);
+    if (Error e = attach(OpenMode::ReadWriteShared); !e.ok()) return e;
+    Error e;
+    std::vector<std::pair<std::string, std::string>> objects;  // type, name
+    {
+        Statement st = prepare("SELECT type, name FROM " + m_schema +
+                                   ".sqlite_master WHERE type IN ('trigger', 'view')",
+                               e);
+        int rc = SQLITE_DONE;
+        auto text = [&](int i) {
+            const unsigned char* t = sqlite3_column_text(st.get(), i);
+            return std::string(t ? reinterpret_cast<const char*>(t) : "");
+        };
+        while (e.ok() && (rc = st.step()) == SQLITE_ROW) objects.emplace_back(text(0), text(1));
+        st.reset();
+        if (e.ok() && rc != SQLITE_DONE) e = m_db.fail(rc);
+    }
+    if (e.ok() && !objects.empty()) {
+        // All or none, under the file's write lock, which the first DROP takes. A name
+        // cannot be bound: it is the file's own, quoted as an identifier.
+        std::string script = "SAVEPOINT dropping;";
+        for (const auto& [type, name] : objects)
+            script +=
+                std::string(type == "view" ? "DROP VIEW IF EXISTS " : "DROP TRIGGER IF EXISTS ") +
+                m_schema + "." + quoteIdentifier(name) + ";";
+        script += "RELEASE dropping;";
+        m_db.arm();
+        if (int rc = m_db.exec(script); rc != SQLITE_OK) {
+            e = m_db.fail(rc);
+            m_db.exec("ROLLBACK TO dropping; RELEASE dropping;");
+        }
+    }
+    detach();
+    return e;
+}
 
 Error SqliteFile::lockForWriting() {
     Error e;

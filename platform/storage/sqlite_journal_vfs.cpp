@@ -21,17 +21,25 @@ struct File {
     char* gathered;      // a journal's writes not yet passed on; null for other files
     sqlite3_int64 from;  // where `gathered` goes in the file
     int length;          // bytes in `gathered`
+    int failed;          // the first failed write of gathered bytes; SQLITE_OK while none
 };
 
 File* self(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
 
 int flush(File* f) {
+    if (f->failed != SQLITE_OK) return f->failed;
     if (!f->gathered || f->length == 0) return SQLITE_OK;
     const int rc = f->real->pMethods->xWrite(f->real, f->gathered, f->length, f->from);
-    // Dropped either way: a failed write fails the flush or sync that asked for it, and
-    // the engine then rolls back without the journal's missing pages ever being needed
-    // (the file itself is written only after the journal's flush succeeded).
     f->length = 0;
+    // The engine was told earlier that the dropped bytes were written. The data file
+    // itself is written only after the journal's flush succeeded, so nothing needs them,
+    // but the engine must not undo its transaction from a journal it believes whole: it
+    // would put back the pages the journal holds and keep in its cache the changed ones
+    // it lacks, and read that cache as the file from then on (a full disk during a purge
+    // left every later batch finding a malformed index). So the journal fails from here
+    // on, every read included; the engine then gives up its cache and reads the file,
+    // which is as it was, again.
+    if (rc != SQLITE_OK) f->failed = rc;
     return rc;
 }
 
@@ -46,6 +54,8 @@ int xClose(sqlite3_file* p) {
 
 int xRead(sqlite3_file* p, void* buf, int amt, sqlite3_int64 off) {
     File* f = self(p);
+    // A failed journal answers its write's failure (a full disk, say): the engine tells
+    // that as the cause of the rollback that could not read it.
     if (int rc = flush(f); rc != SQLITE_OK) return rc;
     return f->real->pMethods->xRead(f->real, buf, amt, off);
 }
@@ -53,6 +63,7 @@ int xRead(sqlite3_file* p, void* buf, int amt, sqlite3_int64 off) {
 int xWrite(sqlite3_file* p, const void* buf, int amt, sqlite3_int64 off) {
     File* f = self(p);
     if (!f->gathered) return f->real->pMethods->xWrite(f->real, buf, amt, off);
+    if (f->failed != SQLITE_OK) return f->failed;
     if (f->length > 0 && (off != f->from + f->length || f->length + amt > kGather)) {
         // Not the next bytes (the header rewritten at the start), or no room left.
         if (int rc = flush(f); rc != SQLITE_OK) return rc;
@@ -99,7 +110,8 @@ int xCheckReservedLock(sqlite3_file* p, int* out) {
 
 int xFileControl(sqlite3_file* p, int op, void* arg) {
     File* f = self(p);
-    if (int rc = flush(f); rc != SQLITE_OK) return rc;
+    if (f->failed == SQLITE_OK)
+        if (int rc = flush(f); rc != SQLITE_OK) return rc;
     return f->real->pMethods->xFileControl(f->real, op, arg);
 }
 
@@ -154,6 +166,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* p, int flags, int* 
     f->gathered = nullptr;
     f->from = 0;
     f->length = 0;
+    f->failed = SQLITE_OK;
     p->pMethods = nullptr;
     const int rc = g_base->xOpen(g_base, name, f->real, flags, outFlags);
     if (!f->real->pMethods) return rc;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -33,6 +34,7 @@
 #include "exchange/import_fields.h"
 #include "exchange/import_file.h"
 #include "platform/print/progress_window.h"
+#include "platform/runtime/whole_file.h"
 #include "platform/ui/gallery.h"
 #include "support/qt_test_registry.h"
 
@@ -489,7 +491,8 @@ private slots:
         progress->control<QPushButton>("?PROGRESS:CANCEL")->click();
         QTRY_COMPARE(shown(w, "?MESS"), QString("Nothing was written."));
         QCOMPARE(readAll(path), std::string("kept\n"));
-        QVERIFY(!QFile::exists(path + ".part"));
+        for (const QString& name : QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!runtime::WholeFile::isTemporaryName(name.toStdString()), qPrintable(name));
         QCOMPARE(f.sink.messages().size(), size_t(1));  // the question alone
         QCOMPARE(f.sink.messages()[0].kind, runtime::MessageKind::Question);
     }

@@ -482,12 +482,16 @@ private slots:
         QVERIFY(reminder && !reminder->isEnabled());
         reminder->trigger();  // disabled: nothing
         QVERIFY(h.programs.commandLines().empty());
-        // The action behind the item is wired all the same.
-        h.programs.setAnswer(false);  // a missing program is not reported
+        // Switched off, the action behind the item runs nothing even when enabled.
         reminder->setEnabled(true);
         reminder->trigger();
-        QCOMPARE(h.programs.commandLines(),
-                 std::vector<std::string>({patterns::kDefaultReminderCommand}));
+        QVERIFY(h.programs.commandLines().empty());
+        patterns::OfficeOptions on;
+        on.set(patterns::OfficeSwitch::Reminder, true);
+        h.ctx.options.set(on);
+        h.programs.setAnswer(false);  // a missing program is not reported
+        reminder->trigger();
+        QCOMPARE(h.programs.commandLines(), std::vector<std::string>({kDefaultReminderCommand}));
         QVERIFY(h.sink.messages().empty());
     }
 

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "app/ini_manager.h"
 #include "app/startup.h"
@@ -19,6 +20,7 @@ using patterns::OfficeSwitch;
 class OptionsIni : public ::testing::Test {
 protected:
     std::string path() const { return (m_dir.path() + "/korvan.INI").toStdString(); }
+    std::string station() const { return (m_dir.path() + "/config/station.ini").toStdString(); }
     std::string ini() const {
         QFile f(QString::fromStdString(path()));
         return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<missing>";
@@ -48,7 +50,8 @@ TEST_F(OptionsIni, AFirstRunReadsTheDeliveredDefaultAndWritesNoOptions) {
     runtime::FakeDesktopSetting desktop{0};
     runtime::RecordingProgramRunner programs;
     runtime::ScriptedSink sink;
-    Services services{&clock, &desktop, &programs, &sink, m_dir.path().toStdString(), path()};
+    Services services{&clock, &desktop, &programs, &sink, m_dir.path().toStdString(),
+                      path(), station()};
     runApplication(services, [](AppContext& ctx) {
         EXPECT_EQ(ctx.options.options(), OfficeOptions{});
         EXPECT_EQ(ctx.ini->options(), OfficeOptions{});
@@ -64,12 +67,11 @@ TEST_F(OptionsIni, SavedOptionsGoBackAndForthBesideTheSectorList) {
     IniManager m(path());
     ASSERT_TRUE(m.load());
     EXPECT_EQ(m.options(), OfficeOptions{});
-    OfficeOptions o = with({OfficeSwitch::Billing, OfficeSwitch::ContactReports});
-    o.reminderCommand = "remind --daily";
+    const OfficeOptions o = with({OfficeSwitch::Billing, OfficeSwitch::ContactReports});
     ASSERT_TRUE(m.saveOptions(o));
     EXPECT_EQ(ini(), sectors +
                          "[Options]\nBilling=1\nTransfer=0\nImportLeads=0\nContactReports=1\n"
-                         "Envelope=0\nReminder=0\nReminderCommand=remind --daily\n");
+                         "Envelope=0\nReminder=0\n");
     EXPECT_EQ(read(), o);
 
     // The write at exit keeps both, each as it was.
@@ -80,7 +82,7 @@ TEST_F(OptionsIni, SavedOptionsGoBackAndForthBesideTheSectorList) {
     ASSERT_EQ(again.sectors().size(), 2u);
     EXPECT_EQ(again.sectors()[1], (IniManager::Sector{"b", "c", "d"}));
 
-    // Every switch off again, the delivered command line: read back as the default.
+    // Every switch off again: read back as the default.
     ASSERT_TRUE(m.saveOptions(OfficeOptions{}));
     EXPECT_EQ(read(), OfficeOptions{});
     EXPECT_EQ(ini().substr(0, sectors.size()), sectors);
@@ -161,6 +163,75 @@ TEST_F(OptionsIni, AValueNotUnderstoodStaysAsItIsWhileItsSwitchIsOff) {
     EXPECT_NE(text.find("Reminder=1\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("later"), std::string::npos) << text;
     EXPECT_EQ(read(), with({OfficeSwitch::Reminder}));
+}
+
+// Any station can write the shared file: a command line found there is told about and
+// left as it stands, never run, never taken as this station's.
+TEST_F(OptionsIni, ACommandLineInTheSharedFileIsNeitherReadNorCopiedNorRemoved) {
+    const std::string text =
+        "[__Dont_Touch_Me__]\nSectors=0\n[Options]\nReminder=1\nReminderCommand=sh -c planted\n";
+    writeIni(text);
+    IniManager m(path());
+    ASSERT_TRUE(m.load());
+    EXPECT_EQ(m.options(), with({OfficeSwitch::Reminder}));
+    EXPECT_EQ(m.sharedReminderCommand(), std::optional<std::string>("sh -c planted"));
+    ASSERT_TRUE(m.saveOptions(with({OfficeSwitch::Reminder, OfficeSwitch::Billing})));
+    EXPECT_NE(ini().find("ReminderCommand=sh -c planted\n"), std::string::npos) << ini();
+
+    runtime::FixedClock clock{738000, 1};
+    runtime::FakeDesktopSetting desktop{0};
+    runtime::RecordingProgramRunner programs;
+    runtime::ScriptedSink sink;
+    Services services{&clock, &desktop, &programs, &sink, m_dir.path().toStdString(),
+                      path(), station()};
+    runApplication(services, [](AppContext& ctx) {
+        ASSERT_TRUE(ctx.station);
+        EXPECT_EQ(reminderToRun(ctx), kDefaultReminderCommand);
+        ctx.options.set(OfficeOptions{});
+        EXPECT_EQ(reminderToRun(ctx), "");  // switched off: nothing
+    });
+    EXPECT_TRUE(programs.commandLines().empty());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(station())));
+
+    // The delivered command line the earlier version wrote there is not worth a word.
+    writeIni("[Options]\nReminderCommand=" + std::string(kDefaultReminderCommand) + "\n");
+    ASSERT_TRUE(m.load());
+    EXPECT_FALSE(m.sharedReminderCommand());
+}
+
+TEST_F(OptionsIni, TheStationsCommandLineLivesInTheUsersOwnConfiguration) {
+    const QByteArray was = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", m_dir.filePath("home-config").toUtf8());
+    EXPECT_EQ(StationSettings::defaultPath(),
+              m_dir.filePath("home-config/vendrix/station.ini").toStdString());
+    if (was.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", was);
+
+    StationSettings s(station());
+    ASSERT_TRUE(s.load());  // missing: the delivered one
+    EXPECT_EQ(s.reminderCommand(), kDefaultReminderCommand);
+    ASSERT_TRUE(s.saveReminderCommand("  office-reminder --quiet  ")) << s.errorText();
+    StationSettings next(station());
+    ASSERT_TRUE(next.load());
+    EXPECT_EQ(next.reminderCommand(), "office-reminder --quiet");
+    // Blank is the delivered one, and the key goes.
+    ASSERT_TRUE(next.saveReminderCommand(" "));
+    EXPECT_EQ(next.reminderCommand(), kDefaultReminderCommand);
+    ASSERT_TRUE(s.load());
+    EXPECT_EQ(s.reminderCommand(), kDefaultReminderCommand);
+    QFile f(QString::fromStdString(station()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().indexOf("Command"), -1);
+
+    // A folder that cannot be made refuses the save and keeps what is in force.
+    ASSERT_TRUE(QFile(m_dir.filePath("plain")).open(QIODevice::WriteOnly));
+    StationSettings under(m_dir.filePath("plain/vendrix/station.ini").toStdString());
+    ASSERT_TRUE(under.load());
+    EXPECT_FALSE(under.saveReminderCommand("other"));
+    EXPECT_FALSE(under.errorText().empty());
+    EXPECT_EQ(under.reminderCommand(), kDefaultReminderCommand);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "platform/ui/window.h"
 #include "real_frame.h"
 #include "support/qt_test_registry.h"
+#include "support/small_disk.h"
 
 using namespace vx;
 using namespace vx::app;
@@ -55,12 +56,16 @@ struct OptionsFrame : test::RealFrame {
               f.ctx.ini = std::make_unique<IniManager>(path.toStdString());
               f.ctx.ini->load();
               f.ctx.options.set(f.ctx.ini->options());
+              f.ctx.station = std::make_unique<StationSettings>(
+                  f.dir.filePath("config/vendrix/station.ini").toStdString());
+              f.ctx.station->load();
           }) {
         addContact();
         frame->open();
     }
 
     QString iniPath() const { return dir.filePath("korvan.INI"); }
+    std::string stationPath() const { return ctx.station->path(); }
     QByteArray ini() const {
         QFile f(iniPath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -161,7 +166,7 @@ private slots:
         QVERIFY(d);
         for (const char* label : kOptionChecks) QVERIFY(!d->control<QCheckBox>(label)->isChecked());
         QCOMPARE(d->control<QLineEdit>("?REMINDERCOMMAND")->text(),
-                 QString(patterns::kDefaultReminderCommand));
+                 QString(kDefaultReminderCommand));
         d->close();
     }
 
@@ -238,19 +243,22 @@ private slots:
         QCOMPARE(f.state("?BROWSEREMINDER"), QString("enabled"));
         f.frame->menuItem("?BROWSEREMINDER")->trigger();
         QCOMPARE(f.programs.commandLines(), std::vector<std::string>({"office-reminder --quiet"}));
-        QVERIFY(f.ini().contains("ReminderCommand=office-reminder --quiet\n"));
+        // It is this station's: in the user's own settings, not in the shared folder.
+        QVERIFY(!f.ini().contains("office-reminder"));
+        QVERIFY(f.ini().contains("Reminder=1\n"));
         // The next run reads it back; a blank command line is the delivered one.
-        IniManager next(f.iniPath().toStdString());
+        StationSettings next(f.stationPath());
         QVERIFY(next.load());
-        QCOMPARE(next.options().reminderCommand, std::string("office-reminder --quiet"));
+        QCOMPARE(next.reminderCommand(), std::string("office-reminder --quiet"));
         d = f.openOptions();
         QVERIFY(d);
         QCOMPARE(d->control<QLineEdit>("?REMINDERCOMMAND")->text(),
                  QString("office-reminder --quiet"));
         d->control<QLineEdit>("?REMINDERCOMMAND")->setText("  ");
         d->control<QPushButton>("?OK")->click();
-        QCOMPARE(f.ctx.options.options().reminderCommand,
-                 std::string(patterns::kDefaultReminderCommand));
+        QCOMPARE(f.ctx.station->reminderCommand(), std::string(kDefaultReminderCommand));
+        f.frame->menuItem("?BROWSEREMINDER")->trigger();
+        QCOMPARE(f.programs.commandLines().back(), std::string(kDefaultReminderCommand));
     }
 
     // A korvan.INI that cannot be read is never written: OK says so and changes nothing.
@@ -277,6 +285,40 @@ private slots:
         QVERIFY(!f.ctx.options.on(OfficeSwitch::Billing));
         QVERIFY(d->isVisible());  // the user may still cancel
         QVERIFY(!QFileInfo(f.iniPath()).isFile());
+        d->close();
+    }
+
+    // korvan.INI on a full disk: OK says why, and neither the shared file nor the
+    // station's own changes.
+    void aFullDiskKeepsBothFilesAndSaysSo() {
+        vx::testing::SmallDisk disk;
+        if (!disk.mounted()) QSKIP(disk.whyNot().c_str());
+        const std::string text = "[__Dont_Touch_Me__]\nSectors=0\n[Options]\nReminder=1\n";
+        QVERIFY(disk.put("korvan.INI", text));
+        OptionsFrame f;
+        f.ctx.ini = std::make_unique<IniManager>(disk.path("korvan.INI"));
+        QVERIFY(f.ctx.ini->load());
+        f.ctx.options.set(f.ctx.ini->options());
+        QVERIFY(f.ctx.station->saveReminderCommand("office-reminder"));
+        disk.fill();
+
+        ui::Window* d = f.openOptions();
+        QVERIFY(d);
+        d->control<QCheckBox>("?BILLING")->setChecked(true);
+        d->control<QLineEdit>("?REMINDERCOMMAND")->setText("other-reminder");
+        d->control<QPushButton>("?OK")->click();
+        QCOMPARE(f.sink.messages().size(), size_t(1));
+        const std::string told = f.sink.messages()[0].text;
+        QVERIFY2(told.find("No space") != std::string::npos, told.c_str());
+        QVERIFY(!f.ctx.options.on(OfficeSwitch::Billing));
+        QVERIFY(d->isVisible());
+        QFile ini(QString::fromStdString(disk.path("korvan.INI")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QCOMPARE(ini.readAll().toStdString(), text);
+        QCOMPARE(f.ctx.station->reminderCommand(), std::string("office-reminder"));
+        StationSettings again(f.stationPath());
+        QVERIFY(again.load());
+        QCOMPARE(again.reminderCommand(), std::string("office-reminder"));
         d->close();
     }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/main_frame.h"
+#include "app/station_settings.h"
 #include "patterns/office_options.h"
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window_host.h"
@@ -29,7 +30,10 @@ class ZelkTest : public QObject {
         int browseThread = 0;
         int thread = 0;
 
-        explicit Run(int ms, QString resources = {}, std::function<std::string()> command = {})
+        explicit Run(
+            int ms, QString resources = {},
+            std::function<std::string()> command =
+                [] { return std::string(app::kDefaultReminderCommand); })
             : builder(std::move(resources)) {
             app::ZelkEnv env{programs, builder, [this](ui::Call& c) {
                                  browseThread = c.thread().id();
@@ -72,8 +76,7 @@ private slots:
         QCOMPARE(r.splash()->objectName(), QString("Zelk"));
         QVERIFY(!r.browse);
         QTRY_VERIFY(r.browse);
-        QCOMPARE(r.programs.commandLines(),
-                 std::vector<std::string>{patterns::kDefaultReminderCommand});
+        QCOMPARE(r.programs.commandLines(), std::vector<std::string>{app::kDefaultReminderCommand});
         QCOMPARE(r.browseThread, r.thread);
         // The splash stays, inactive, behind the browse until the browse closes.
         QVERIFY(r.splash());
@@ -133,6 +136,15 @@ private slots:
         command = "office-reminder --due";  // the options changed while the splash was up
         QTRY_VERIFY(r.browse);
         QCOMPARE(r.programs.commandLines(), std::vector<std::string>{"office-reminder --due"});
+        r.browse->close();
+        QTRY_VERIFY(!r.threads.thread(r.thread));
+    }
+
+    // The reminder switched off gives no command line: the browse opens, nothing runs.
+    void aReminderSwitchedOffRunsNothing() {
+        Run r(10, {}, [] { return std::string(); });
+        QTRY_VERIFY(r.browse);
+        QVERIFY(r.programs.commandLines().empty());
         r.browse->close();
         QTRY_VERIFY(!r.threads.thread(r.thread));
     }

@@ -26,6 +26,7 @@ protected:
         m_services.sink = &m_sink;
         m_services.dataDirectory = m_dir.path().toStdString();
         m_services.iniName = (m_dir.path() + "/korvan.INI").toStdString();
+        m_services.stationSettings = (m_dir.path() + "/config/station.ini").toStdString();
     }
     std::string ini() {
         QFile f(QString::fromStdString(m_services.iniName));

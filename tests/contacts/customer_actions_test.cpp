@@ -6,6 +6,7 @@
 #include "data/faulty_database.h"
 #include "platform/storage/sqlite_database.h"
 #include "platform/storage/sqlite_file.h"
+#include "support/small_disk.h"
 
 namespace vx::contacts {
 namespace {
@@ -209,6 +210,50 @@ TEST_F(CustomerActions, APurgeGivesTheFileItsPageCacheBack) {
         EXPECT_EQ(contactsCache(*m_files), -std::int64_t(kPurgeCacheKb));
     }
     EXPECT_EQ(contactsCache(*m_files), before);
+}
+
+// A purge on a full disk stops and says the disk is full; the recall dates stay as they
+// were, and once there is room again the purge clears them.
+TEST(RecallPurgeOnAFullDisk, SaysTheDiskIsFull) {
+    vx::testing::SmallDisk disk(512);
+    VX_NEED_SMALL_DISK(disk);
+    runtime::ScriptedSink sink;
+    runtime::ErrorManager errors(&sink);
+    int fatals = 0;
+    errors.setFatalHandler([&] { ++fatals; });
+    DataFiles files(storage::openSqliteDatabase(disk.path()), errors);
+    auto& c = files.contacts();
+    c.rm.open();
+    {
+        storage::Transaction tx(files.database(), {c.fm.file()});
+        for (int pid = 1; pid <= 600; ++pid) {
+            c.buffer.clear();
+            c.buffer.setNumber(con::PID, pid);
+            c.buffer.setDate(con::RCDATE, kToday - 100);
+            ASSERT_TRUE(c.fm.file()->add(c.buffer.record()).ok());
+        }
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    disk.fill();
+    {
+        RecallPurge purge(files, kToday, 30);
+        purge.run();
+        EXPECT_TRUE(purge.failed());
+    }
+    ASSERT_EQ(sink.messages().size(), 1u);
+    EXPECT_EQ(sink.messages()[0].title, "Record was not updated");
+    EXPECT_NE(sink.messages()[0].text.find("Disk Full (94)"), std::string::npos)
+        << sink.messages()[0].text;
+    EXPECT_NE(sink.messages()[0].text.find("Contacts"), std::string::npos);
+    EXPECT_EQ(fatals, 0);
+    disk.free();
+    sink.clear();
+    RecallPurge again(files, kToday, 30);
+    again.run();
+    EXPECT_FALSE(again.failed());
+    EXPECT_EQ(again.cleared(), 600);
+    for (const auto& m : sink.messages()) ADD_FAILURE() << m.title << ": " << m.text;
+    c.rm.close();
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ public:
     bool isOpen() const override { return m_real->isOpen(); }
     storage::OpenMode mode() const override { return m_real->mode(); }
     storage::Error rebuildKeys() override { return m_real->rebuildKeys(); }
+    storage::Error dropForeignObjects() override { return m_real->dropForeignObjects(); }
     storage::Error driverString(std::string_view s) override { return m_real->driverString(s); }
     storage::Error setOrder(int k) override { return m_real->setOrder(k); }
     storage::Error setOrderFrom(int k, const storage::Record& at) override {

@@ -6,6 +6,7 @@
 
 #include "data/numbering.h"
 #include "data_fixture.h"
+#include "support/small_disk.h"
 
 namespace vx::data::testing {
 namespace {
@@ -334,6 +335,93 @@ TEST_F(TwoStations, TheSecondToSaveIsToldAndSeesTheFirstOnesVersion) {
     EXPECT_EQ(mine.fm.update(ChangedText::Plain), Outcome::Ok);
     mine.rm.close();
     theirs.rm.close();
+}
+
+// Contacts with a trigger another tool added, which deleted every other contact on an
+// insert: the user is asked, outside any transaction, whether to remove it. No leaves
+// the file untouched and refused; Yes removes it and the insert keeps every contact.
+TEST_F(DataTest, ATriggerInAFileIsRemovedOnlyOnTheUsersWord) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    addContact(1, "One");
+    addContact(2, "Two");
+    c.rm.close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path("CONTACTS.TPS").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER wipe AFTER INSERT ON Contacts BEGIN "
+                           "DELETE FROM Contacts WHERE rowid <> new.rowid; END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    auto count = [&] {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM Contacts", -1, &st, nullptr);
+        const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        return n;
+    };
+    bool askedInTransaction = false;
+    m_sink.setWhileShown([&](const runtime::Message&) {
+        askedInTransaction |= m_files->database().inTransaction();
+    });
+
+    m_sink.script({Answer::No});
+    c.rm.open();
+    c.buffer.clear();
+    c.buffer.setNumber(con::PID, 3);
+    EXPECT_EQ(c.fm.insert(), Outcome::Fatal);
+    c.rm.close();
+    ASSERT_EQ(titles(),
+              (std::vector<std::string>{"Objects Not Made By This Program", "File Access Error"}));
+    EXPECT_EQ(m_sink.messages()[0].text,
+              "The Contacts file holds objects that this program did not make: trigger wipe.  "
+              "They would run their own code whenever the program writes to the file.  Remove "
+              "them from the file?");
+    EXPECT_EQ(m_sink.messages()[0].kind, runtime::MessageKind::Question);
+    EXPECT_NE(lastMessage().text.find("File Holds Objects This Program Did Not Make (96): "
+                                      "trigger wipe"),
+              std::string::npos)
+        << lastMessage().text;
+    EXPECT_EQ(count(), 2);
+
+    m_sink.clear();
+    m_sink.script({Answer::Yes});
+    c.rm.open();
+    addContact(3, "Three");
+    c.rm.close();
+    EXPECT_EQ(titles(), std::vector<std::string>{"Objects Not Made By This Program"});
+    EXPECT_FALSE(askedInTransaction);
+    EXPECT_EQ(count(), 3);
+    sqlite3_close(db);
+}
+
+// A missing file that cannot be made for want of room: the user is told the disk is
+// full, naming the file, and the program goes on; once there is room the next operation
+// makes it.
+TEST(FileManagerOnAFullDisk, AFileThatCannotBeMadeIsToldAndTheProgramGoesOn) {
+    vx::testing::SmallDisk disk;
+    VX_NEED_SMALL_DISK(disk);
+    runtime::ScriptedSink sink;
+    runtime::ErrorManager errors(&sink);
+    int fatals = 0;
+    errors.setFatalHandler([&] { ++fatals; });
+    DataFiles files(storage::openSqliteDatabase(disk.path()), errors);
+    auto& cat = files.cat();
+    cat.rm.open();
+    disk.fill();
+    cat.buffer.setText(cat::DESC, "HOT");
+    EXPECT_EQ(cat.fm.insert(), Outcome::Failed);
+    EXPECT_EQ(fatals, 0);
+    ASSERT_EQ(sink.messages().size(), 1u);
+    EXPECT_EQ(sink.messages()[0].title, "Disk Full");
+    EXPECT_EQ(sink.messages()[0].text,
+              "There is no room left on the disk for the Cat file.  Error: Disk Full (94): " +
+                  disk.path() + "/CAT.TPS.  Make room and try again.");
+    disk.free();
+    sink.clear();
+    EXPECT_EQ(cat.fm.insert(), Outcome::Ok);
+    EXPECT_TRUE(sink.messages().empty());
+    cat.rm.close();
 }
 
 }  // namespace

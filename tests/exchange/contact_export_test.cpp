@@ -5,13 +5,16 @@
 #include "exchange/contact_export.h"
 
 #include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "data/data_fixture.h"
 #include "exchange/contact_import.h"
+#include "exchange/export_file.h"
 #include "platform/runtime/day_number.h"
 #include "platform/runtime/time_number.h"
+#include "support/small_disk.h"
 
 using namespace vx;
 using namespace vx::exchange;
@@ -160,4 +163,32 @@ TEST_F(ExportTest, VCardRoundTripGivesBackWhatACardHolds) {
         for (int f : carried)
             EXPECT_EQ(back[i].values[size_t(f)], original[i].values[size_t(f)])
                 << i << " " << data::contactsDef().field(f).name;
+}
+
+// An export to a full disk says the disk is full, naming the file, and leaves nothing
+// behind: one that fails between pages (every contact, more than the stream holds) and
+// one that fails at its last write (one contact).
+TEST_F(ExportTest, AnExportToAFullDiskSaysTheDiskIsFull) {
+    vx::testing::SmallDisk disk;
+    VX_NEED_SMALL_DISK(disk);
+    for (int pid = 1; pid <= 60; ++pid) add(pid, "Company " + std::to_string(pid), "Contact");
+    const std::string out = disk.path() + "/contacts.csv";
+    for (const char* filter : {"", "con:pid=1"})
+        for (auto format : {ExportFormat::Csv, ExportFormat::VCard}) {
+            SCOPED_TRACE(std::string(filter) + (format == ExportFormat::Csv ? " csv" : " vcard"));
+            m_sink.clear();
+            disk.fill();
+            storage::ViewSpec spec{con::KeyPID};
+            spec.filter = filter;
+            std::int64_t written = 0;
+            EXPECT_FALSE(exportToFile(m_files->contacts(), spec, out, format, written));
+            ASSERT_EQ(m_sink.messages().size(), 1u);
+            EXPECT_EQ(m_sink.messages()[0].text, "The export to " + out +
+                                                     " failed: Disk Full (94): No space left on "
+                                                     "device. Nothing was written.");
+            EXPECT_FALSE(std::filesystem::exists(out));
+            for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
+                EXPECT_EQ(entry.path().filename(), "filler");  // no temporary left either
+            disk.free();
+        }
 }

@@ -4,9 +4,14 @@
 
 #include "exchange/import_setup.h"
 
+#include <QDir>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "data/data_fixture.h"
+#include "support/small_disk.h"
 
 using namespace vx;
 using namespace vx::exchange;
@@ -75,4 +80,49 @@ TEST(ImportSetup, ASavedMappingIsReusedByHeaderWhateverTheColumnOrder) {
     EXPECT_EQ(loaded.dateOrder, DateOrder::YearMonthDay);
     EXPECT_EQ(loaded.mapping,
               (std::vector<int>{-1, data::lea::USER3, data::lea::TP2, -1, data::lea::COMPANY}));
+}
+
+class ImportFilesOnAFullDisk : public data::testing::DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        m_files->contacts().fm.open();
+    }
+};
+
+TEST_F(ImportFilesOnAFullDisk, TheMappingAndTheReportKeepTheOldFileAndSayWhy) {
+    CsvTable table = openCsv(fixture("contacts.csv"));
+    ImportOptions options;
+    options.mapping = guessMapping(table.header(), data::contactsDef());
+    ContactImport import(*m_files, table, options);
+    ASSERT_TRUE(import.run());
+    ASSERT_FALSE(import.notes().empty());  // the fixture has refused rows
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&, std::string&)> save;
+    } files[] = {
+        {"mapping.ini",
+         [&](const std::string& path, std::string& error) {
+             return saveImportSetup(path, table.header(), options, error);
+         }},
+        {"report.csv", [&](const std::string& path,
+                           std::string& error) { return import.saveReport(path, error); }},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        vx::testing::SmallDisk disk;
+        VX_NEED_SMALL_DISK(disk);
+        ASSERT_TRUE(disk.put(f.name, "kept\n"));
+        disk.fill();
+        std::string error;
+        EXPECT_FALSE(f.save(disk.path(f.name), error));
+        EXPECT_NE(error.find("No space"), std::string::npos) << error;
+        std::ifstream in(disk.path(f.name), std::ios::binary);
+        std::string kept((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(kept, "kept\n");
+        disk.free();
+        EXPECT_TRUE(f.save(disk.path(f.name), error)) << error;
+        EXPECT_EQ(QDir(QString::fromStdString(disk.path())).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({f.name}));
+    }
 }

@@ -91,7 +91,8 @@ TEST(VCardWriter, Version40ReadsBackTheSame) {
     card.familyName = "Smith; Jr";
     card.givenName = "Ann";
     card.organization = "Smith, Jones & Co";
-    card.phones = {{"555-0101", {"work", "voice"}}, {"555-0102", {"fax"}}};
+    // A stored number that begins like a URI is text to the writer and comes back as stored.
+    card.phones = {{"555-0101", {"work", "voice"}}, {"555-0102", {"fax"}}, {"tel:tel:555", {}}};
     card.emails = {"ann@smith.example"};
     card.addresses = {{"12 Main St", "Suite 4", "Springfield", "IL", "62701", "", {"work"}}};
     card.note = "A long note in M\u00fcller's words, " + std::string(80, 'x') + "\nsecond line";
@@ -110,8 +111,9 @@ TEST(VCardWriter, Version40ReadsBackTheSame) {
     EXPECT_EQ(back.familyName, card.familyName);
     EXPECT_EQ(back.givenName, card.givenName);
     EXPECT_EQ(back.organization, card.organization);
-    ASSERT_EQ(back.phones.size(), 2u);
+    ASSERT_EQ(back.phones.size(), 3u);
     EXPECT_EQ(back.phones[0].number, "555-0101");
+    EXPECT_EQ(back.phones[2].number, "tel:tel:555");
     EXPECT_EQ(back.phones[0].types, card.phones[0].types);
     EXPECT_EQ(back.emails, card.emails);
     ASSERT_EQ(back.addresses.size(), 1u);

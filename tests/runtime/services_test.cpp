@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -58,26 +61,48 @@ QByteArray waitForFile(const QString& path) {
     return {};
 }
 
-TEST(ProgramRunner, SystemRunnerSplitsWithoutShellAndFindsWorkingDirectoryProgram) {
+// A script that writes its arguments, one '|' after each, to `out` in the working
+// directory.
+void writeScript(const QString& path, const char* out) {
+    QFile script(path);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QByteArray("#!/bin/sh\nprintf '%s|' \"$@\" > ") + out + ".tmp\necho >> " + out +
+                 ".tmp\nmv " + out + ".tmp " + out + "\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(ProgramRunner, SystemRunnerSplitsWithoutShellAndFindsProgramsBesideItselfOnly) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString old = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    {
-        QFile script("Reminder.sh");
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(
-            "#!/bin/sh\nprintf '%s|' \"$@\" > out.tmp\necho >> out.tmp\nmv out.tmp out.txt\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(old); });
+    int argc = 1;
+    char name[] = "test_runtime";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
     SystemProgramRunner runner;
-    // Bare name, trailing blank, a quoted argument and a shell character that no shell sees.
-    EXPECT_TRUE(runner.run("Reminder.sh \"two words\" $HOME "));
-    EXPECT_EQ(waitForFile(dir.filePath("out.txt")), QByteArray("two words|$HOME|\n"));
+
+    // The working directory is the shared data folder: a program planted there is not
+    // found by its bare name, only when named by its path.
+    writeScript(dir.filePath("Reminder.sh"), "planted.txt");
+    EXPECT_FALSE(runner.run("Reminder.sh"));
+    // A path, a trailing blank, a quoted argument and a shell character no shell sees.
+    EXPECT_TRUE(runner.run("./Reminder.sh \"two words\" $HOME "));
+    EXPECT_EQ(waitForFile(dir.filePath("planted.txt")), QByteArray("two words|$HOME|\n"));
+
+    // A bare name is found beside the program, as the delivered reminder is.
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath())
+            .filePath(QString("vx-beside-%1.sh").arg(QCoreApplication::applicationPid()));
+    writeScript(beside, "beside.txt");
+    const auto removeBeside = qScopeGuard([&] { QFile::remove(beside); });
+    EXPECT_TRUE(runner.run(QFileInfo(beside).fileName().toStdString() + " one"));
+    EXPECT_EQ(waitForFile(dir.filePath("beside.txt")), QByteArray("one|\n"));
+
     EXPECT_FALSE(runner.run("no-such-program-here-xyz"));
     EXPECT_FALSE(runner.run("   "));
-    QDir::setCurrent(old);
 }
 #endif
 

@@ -376,19 +376,18 @@ private slots:
                         "content is there already"));
     }
 
-    // Adds the storage refuses (a trigger planted in the file, as a damaged file or a
-    // value another tool wrote would be refused): each such lead is left out, the pass
-    // goes on with the leads after it and ends complete, listing every lead not added
-    // with its reason. A later Start adds them once the cause is gone.
+    // Adds the storage refuses (an index another tool made whose expression fails on some
+    // values, as a damaged file or a value another tool wrote would be refused): each such lead is
+    // left out, the pass goes on with the leads after it and ends complete, listing every lead not
+    // added with its reason. A later Start adds them once the cause is gone.
     void aRefusedLeadIsListedAndThePassGoesOn() {
         f->add({existing(1, "First", "First Co")});
         addLeads({makeLead(11, "Ann Lee", "Lee Co"), makeLead(12, "Refused", "Nope Inc"),
                   makeLead(13, "Cy Dow", "Dow Bros"), makeLead(0, "Refused", "Also Nope"),
                   makeLead(14, "Di Fox", "Fox Ltd")});
-        QVERIFY(
-            execOn(dataFile("CONTACTS.TPS"),
-                   "CREATE TRIGGER refuse BEFORE INSERT ON Contacts WHEN NEW.CONTACT = 'Refused' "
-                   "BEGIN SELECT RAISE(ABORT, 'refused by the file'); END"));
+        QVERIFY(execOn(dataFile("CONTACTS.TPS"),
+                       "CREATE INDEX refuse ON Contacts (abs(CASE WHEN CONTACT = 'Refused' "
+                       "THEN -9223372036854775808 ELSE 0 END))"));
         ui::Window* w = open();
         QVERIFY(w);
         bool lockedWhileShown = true;
@@ -411,7 +410,7 @@ private slots:
             QVERIFY2(lines[line].startsWith(lead) && lines[line].size() > int(strlen(lead)),
                      qPrintable(text));
 
-        QVERIFY(execOn(dataFile("CONTACTS.TPS"), "DROP TRIGGER refuse"));
+        QVERIFY(execOn(dataFile("CONTACTS.TPS"), "DROP INDEX refuse"));
         f->sink.clear();
         QVERIFY(pressStart(w));
         QCOMPARE(shown(w, "?MESS"), QString(transfer::kProcessComplete));
@@ -459,10 +458,9 @@ private slots:
         for (std::int64_t pid = 1; pid <= 20; ++pid)
             leads.push_back(makeLead(pid == 14 ? 0 : pid, names[size_t(pid - 1)].c_str(), "Co"));
         addLeads(leads);
-        QVERIFY(
-            execOn(dataFile("CONTACTS.TPS"),
-                   "CREATE TRIGGER refuse BEFORE INSERT ON Contacts WHEN NEW.CONTACT = 'Refused' "
-                   "BEGIN SELECT RAISE(ABORT, 'refused by the file'); END"));
+        QVERIFY(execOn(dataFile("CONTACTS.TPS"),
+                       "CREATE INDEX refuse ON Contacts (abs(CASE WHEN CONTACT = 'Refused' "
+                       "THEN -9223372036854775808 ELSE 0 END))"));
         f->files->contacts().rm.open();
         f->files->leads().rm.open();
         {
