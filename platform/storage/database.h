@@ -13,6 +13,13 @@
 
 namespace vx::storage {
 
+// One file of a backup set as it was copied and checked.
+struct BackupFile {
+    std::string label;     // the file's label ("Contacts")
+    std::string fileName;  // its name in the set's folder ("CONTACTS.TPS")
+    std::int64_t records = 0;
+};
+
 class Database {
 public:
     virtual ~Database() = default;
@@ -41,6 +48,15 @@ public:
     // elsewhere of the station's own.
     virtual std::unique_ptr<DraftStore> openDrafts(const std::string& stationFolder,
                                                    Error& error) = 0;
+
+    // Copies `files` (each open) into `folder`, an existing folder, as one consistent set:
+    // every copy holds the file as it was at one same moment, while other stations go on
+    // saving (none is kept waiting longer than a copy of one file takes). Each copy is
+    // checked whole before this answers; `out` lists them in the order given. On failure
+    // (DiskFull, PathNotFound, FileDamaged for a copy that fails its check, ...) copies
+    // already made may be left in `folder` for the caller to remove.
+    virtual Error backup(const std::vector<DataFile*>& files, const std::string& folder,
+                         std::vector<BackupFile>& out) = 0;
 };
 
 // Files named without an extension get this one.

@@ -50,6 +50,8 @@ public:
     bool inTransaction() const override { return m_inTransaction; }
     void setLockWait(std::chrono::milliseconds wait) override { m_lockWait = wait; }
     std::unique_ptr<DraftStore> openDrafts(const std::string& stationFolder, Error& error) override;
+    Error backup(const std::vector<DataFile*>& files, const std::string& folder,
+                 std::vector<BackupFile>& out) override;
 
     // For the driver's own parts.
     sqlite3* handle() const { return m_db; }

@@ -107,6 +107,15 @@ public:
                                                     storage::Error& e) override {
         return m_real->openDrafts(folder, e);
     }
+    storage::Error backup(const std::vector<storage::DataFile*>& files, const std::string& folder,
+                          std::vector<storage::BackupFile>& out) override {
+        std::vector<storage::DataFile*> real;
+        for (auto* f : files) {
+            auto* faulty = dynamic_cast<FaultyFile*>(f);
+            real.push_back(faulty ? faulty->real() : f);
+        }
+        return m_real->backup(real, folder, out);
+    }
 
 private:
     std::unique_ptr<storage::Database> m_real;
