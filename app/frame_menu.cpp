@@ -104,6 +104,9 @@ std::vector<MenuEntry> makeFrameMenus() {
                     .switchedBy(OfficeSwitch::LeadImport),
                 start("Export ...", "?UTILITIESEXPORT", "ExportFile", kOtherStack)
                     .tip("Export a data file to CSV"),
+                separator(),
+                item("Back Up Now", "?UTILITIESBACKUPNOW", MenuAction::BackUp)
+                    .tip("Copy the office's files into this station's backup folder"),
             }),
         menu("&Browse").items({
             start("Customer", "?BROWSECONTACTS", "BrwCust", kBrowseStack).tip("Browse contacts"),

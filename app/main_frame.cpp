@@ -13,8 +13,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "app/about.h"
+#include "app/backup_actions.h"
 #include "app/draft_recovery.h"
 #include "app/options_dialog.h"
 #include "app/product_icon.h"
@@ -99,6 +101,8 @@ void Frame::open() {
         m_splashThread = m_threads->start(std::move(splash));
     // What a run that ended with forms open left typed, offered back over the splash.
     offerDrafts(*this);
+    // The daily backup once the frame is up, so that its message has a window to show in.
+    QTimer::singleShot(0, this, [this] { dailyBackup(m_ctx); });
 }
 
 int Frame::start(patterns::ProcedureName procedure, std::size_t stackSize) {
@@ -136,6 +140,9 @@ void Frame::choose(const MenuEntry& item) {
             break;
         case MenuAction::Options:
             m_threads->start(optionsDialog(m_ctx, m_builder));
+            break;
+        case MenuAction::BackUp:
+            backUpNow(m_ctx);
             break;
     }
 }
