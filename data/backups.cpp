@@ -65,6 +65,11 @@ bool readManifest(const QString& folder, BackupSet& set) {
 
 }  // namespace
 
+bool readBackupSet(const std::string& folder, BackupSet& set) {
+    set = {};
+    return readManifest(QDir(QString::fromStdString(folder)).absolutePath(), set);
+}
+
 std::string backupName(const QDateTime& when) {
     return when.toString(QStringLiteral("yyyy-MM-dd_HHmmss")).toStdString();
 }
@@ -162,10 +167,9 @@ std::vector<BackupSet> Backups::list() const {
         BackupSet set;
         if (readManifest(root.filePath(name), set)) out.push_back(std::move(set));
     }
-    std::sort(out.begin(), out.end(),
-              [](const BackupSet& a, const BackupSet& b) {
-                  return a.takenAt != b.takenAt ? a.takenAt > b.takenAt : a.name > b.name;
-              });
+    std::sort(out.begin(), out.end(), [](const BackupSet& a, const BackupSet& b) {
+        return a.takenAt != b.takenAt ? a.takenAt > b.takenAt : a.name > b.name;
+    });
     return out;
 }
 
@@ -187,6 +191,47 @@ bool Backups::verify(const BackupSet& set, std::string& error) {
                     " is not as it was written (its size or checksum differs).";
             return false;
         }
+    }
+    return true;
+}
+
+bool Backups::restore(const BackupSet& set, BackupSet& kept, std::vector<std::string>& others,
+                      std::string& error) {
+    others.clear();
+    if (!verify(set, error)) return false;
+    std::vector<storage::DataFile*> files;
+    for (const auto& f : set.files) {
+        const FileDef* def = findFile(f.label);
+        storage::DataFile* file = def ? m_files.database().file(def->table) : nullptr;
+        if (!file || QFileInfo(QString::fromStdString(file->path())).fileName().toStdString() !=
+                         f.fileName) {
+            error = "The set " + set.name + " holds " + f.fileName +
+                    ", which is no file of this program.";
+            return false;
+        }
+        if (m_files.of(def->id).fm.users() > 0 || file->isOpen()) {
+            error = "The file " + def->displayName + " is open here. Close every window first.";
+            return false;
+        }
+        files.push_back(file);
+    }
+    others = m_files.database().otherStations();
+    if (!others.empty()) {
+        error = "The files are still used by other stations. Close the program there first.";
+        return false;
+    }
+    std::string why;
+    if (!take(0, kept, why)) {
+        error =
+            "The files as they are now could not be kept first, so nothing was restored. " + why;
+        return false;
+    }
+    const storage::Error e = m_files.database().restore(files, set.folder);
+    m_files.clearBuffers();
+    if (!e.ok()) {
+        error = "The restore of " + set.name + " failed: " + e.describe() +
+                ". The files as they were before are the set " + kept.name + ".";
+        return false;
     }
     return true;
 }

@@ -53,6 +53,14 @@ public:
     // since then.
     static bool dailyDue(const std::vector<BackupSet>& sets, const QDateTime& now, int hour);
 
+    // Puts `set` back over the office's files, only when no other station uses them
+    // (`others` names those that do, as far as the driver can tell) and no file is open
+    // here; the files as they are now are first taken as a set of their own (`kept`), so
+    // that the restore can itself be undone. False with `error` otherwise; a set whose
+    // files are not as written is never put back.
+    bool restore(const BackupSet& set, BackupSet& kept, std::vector<std::string>& others,
+                 std::string& error);
+
     const std::string& root() const { return m_root; }
 
 private:
@@ -61,6 +69,9 @@ private:
     DataFiles& m_files;
     std::string m_root;
 };
+
+// The set in `folder` (a set's own folder), read from its manifest; false when it is none.
+bool readBackupSet(const std::string& folder, BackupSet& set);
 
 // The name of the folder a set taken at `when` gets.
 std::string backupName(const QDateTime& when);

@@ -57,6 +57,17 @@ public:
     // already made may be left in `folder` for the caller to remove.
     virtual Error backup(const std::vector<DataFile*>& files, const std::string& folder,
                          std::vector<BackupFile>& out) = 0;
+
+    // Marks this station as one using the files, under `name` ("host (pid 4711)"), for as
+    // long as the database lives; a station that dies, however it dies, leaves no mark.
+    virtual Error markInUse(const std::string& name) = 0;
+    // The other stations that use the files now, by name, as far as the driver can tell.
+    virtual std::vector<std::string> otherStations() = 0;
+    // Puts the copies in `folder` (as backup() made them) back over `files`, none of them
+    // open here, one after the other. Fails with FileAlreadyOpen when a file is open,
+    // RecordHeld when another station holds one of them, and as backup() does otherwise;
+    // files put back before a failure stay put back.
+    virtual Error restore(const std::vector<DataFile*>& files, const std::string& folder) = 0;
 };
 
 // Files named without an extension get this one.

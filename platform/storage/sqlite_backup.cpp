@@ -8,8 +8,13 @@
 // kCopyRounds the last copies are made inside that transaction, which then keeps writers
 // waiting only for the files that kept changing.
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "os_files.h"
 #include "sqlite_database.h"
 #include "sqlite_file.h"
 #include "sqlite_statement.h"
@@ -144,6 +149,75 @@ Error SqliteDatabase::backup(const std::vector<DataFile*>& files, const std::str
             return Error{FileDamaged, "the copy of " + f->def().label + " cannot be read"};
         b.records = sqlite3_column_int64(count.get(), 0);
         out.push_back(std::move(b));
+    }
+    return {};
+}
+
+Error SqliteDatabase::markInUse(const std::string& name) {
+    if (m_mark != -1) return {};
+    const std::filesystem::path folder = std::filesystem::path(m_dir) / kStationsFolder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    // The file's name is ours (unique by process); the station's name is what it holds.
+    std::string file;
+    for (char c : name) file += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    file = file.substr(0, 64) + "-" + std::to_string(os::processId()) + ".lck";
+    const std::string path = (folder / file).string();
+    int error = 0;
+    const long mark = os::holdLock(path, name, error);
+    if (mark == -1)
+        return Error{AccessDenied, "cannot mark " + path + " as in use: " + std::strerror(error)};
+    m_mark = mark;
+    m_markPath = path;
+    return {};
+}
+
+std::vector<std::string> SqliteDatabase::otherStations() {
+    std::vector<std::string> out;
+    const std::filesystem::path folder = std::filesystem::path(m_dir) / kStationsFolder;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string path = entry.path().string();
+        if (entry.path().extension() != ".lck" || path == m_markPath) continue;
+        if (!os::lockHeldElsewhere(path)) {
+            os::removeFile(path);  // left by a station that has ended
+            continue;
+        }
+        std::ifstream in(path);
+        std::string name((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        out.push_back(name.empty() ? entry.path().stem().string() : name.substr(0, 200));
+    }
+    return out;
+}
+
+Error SqliteDatabase::restore(const std::vector<DataFile*>& files, const std::string& folder) {
+    if (m_inTransaction)
+        return Error{TransactionRunning, "this station's transaction has not ended yet"};
+    for (auto* f : files)
+        if (!f || f->isOpen())
+            return Error{FileAlreadyOpen, f ? f->def().label + " is open" : std::string()};
+    for (auto* f : files) {
+        const std::string from =
+            (std::filesystem::path(folder) / std::filesystem::path(f->path()).filename()).string();
+        Target source, target;
+        int rc = sqlite3_open_v2(from.c_str(), &source.db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK)
+            return Error{mapResultCode(rc), from + ": " + sqlite3_errmsg(source.db)};
+        // Through the engine, under its locks and journal: a station that starts meanwhile
+        // waits, and a restore cut short is rolled back by the next opening.
+        rc = sqlite3_open_v2(f->path().c_str(), &target.db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+        if (rc != SQLITE_OK) return Error{mapResultCode(rc), sqlite3_errmsg(target.db)};
+        sqlite3_busy_timeout(target.db, int(m_lockWait.count()));
+        sqlite3_backup* b = sqlite3_backup_init(target.db, "main", source.db, "main");
+        if (!b) return Error{mapResultCode(sqlite3_errcode(target.db)), sqlite3_errmsg(target.db)};
+        rc = sqlite3_backup_step(b, -1);
+        const int finished = sqlite3_backup_finish(b);
+        if (rc != SQLITE_DONE)
+            return Error{mapResultCode(rc), f->def().label + ": " + sqlite3_errstr(rc)};
+        if (finished != SQLITE_OK) return Error{mapResultCode(finished), sqlite3_errmsg(target.db)};
     }
     return {};
 }

@@ -173,5 +173,59 @@ TEST_F(BackupsTest, AnotherStationSavingDuringTheBackupIsNotRefused) {
     EXPECT_GT(sets, 2);
 }
 
+TEST_F(BackupsTest, ARestoreKeepsTheFilesFirstAndCanItselfBeUndone) {
+    Backups backups(*m_files, root());
+    BackupSet first, kept, keptAgain;
+    std::string error;
+    std::vector<std::string> others;
+    ASSERT_TRUE(backups.take(0, first, error)) << error;
+    m_files->contacts().rm.open();
+    addContact(6, "Company 6");
+    m_files->contacts().rm.close();
+
+    ASSERT_TRUE(backups.restore(first, kept, others, error)) << error;
+    EXPECT_TRUE(others.empty());
+    EXPECT_EQ(countIn(path("CONTACTS.TPS"), "SELECT count(*) FROM Contacts"), 5);
+    EXPECT_EQ(countIn(path("ISSUE.TPS"), "SELECT count(*) FROM Issue"), 3);
+    EXPECT_EQ(countIn(kept.folder + "/CONTACTS.TPS", "SELECT count(*) FROM Contacts"), 6);
+    // The program goes on with what was put back.
+    m_files->contacts().rm.open();
+    EXPECT_EQ(m_files->contacts().fm.file()->recordCount(), 5);
+    m_files->contacts().rm.close();
+
+    ASSERT_TRUE(backups.restore(kept, keptAgain, others, error)) << error;
+    EXPECT_EQ(countIn(path("CONTACTS.TPS"), "SELECT count(*) FROM Contacts"), 6);
+    EXPECT_EQ(backups.list().size(), 3u);
+
+    // An open file is not replaced under the window that shows it.
+    m_files->contacts().rm.open();
+    ASSERT_TRUE(m_files->contacts().fm.file());
+    EXPECT_FALSE(backups.restore(first, kept, others, error));
+    EXPECT_NE(error.find("Close every window"), std::string::npos) << error;
+    m_files->contacts().rm.close();
+    EXPECT_EQ(countIn(path("CONTACTS.TPS"), "SELECT count(*) FROM Contacts"), 6);
+}
+
+TEST_F(BackupsTest, ARestoreWaitsUntilNoOtherStationUsesTheFiles) {
+    Backups backups(*m_files, root());
+    BackupSet set, kept;
+    std::string error;
+    std::vector<std::string> others;
+    ASSERT_TRUE(backups.take(0, set, error)) << error;
+    ASSERT_TRUE(m_files->database().markInUse("this desk").ok());
+    QProcess other;
+    other.start(VX_STATION_TOOL, {"present", QString::fromStdString(dir()), "front desk (pid 7)"});
+    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(other.waitForReadyRead(10000));
+    EXPECT_FALSE(backups.restore(set, kept, others, error));
+    EXPECT_EQ(others, std::vector<std::string>{"front desk (pid 7)"});
+    EXPECT_EQ(backups.list().size(), 1u);  // nothing kept either: nothing was done
+    // A station that dies leaves no mark behind.
+    other.kill();
+    ASSERT_TRUE(other.waitForFinished(5000));
+    EXPECT_TRUE(backups.restore(set, kept, others, error)) << error;
+    EXPECT_TRUE(others.empty());
+}
+
 }  // namespace
 }  // namespace vx::data::testing

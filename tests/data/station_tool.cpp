@@ -16,6 +16,8 @@
 //                                        prints the messages shown and the company it holds
 //   vx_station renumber DIR OLD NEW      gives contact OLD the number NEW through the relation
 //                                        manager (its issues and work follow); prints "done"
+//   vx_station present DIR NAME          marks the station as using the files under NAME, prints
+//                                        "present" and waits until it is killed
 //   vx_station flips DIR A B N           renumbers contact A to B and back, N times in all
 //                                        (each one transaction over the contact, its issues
 //                                        and its work), waiting for a lock as a user's
@@ -96,6 +98,10 @@ int main(int argc, char** argv) {
         c.buffer.setNumber(data::con::PID, std::stoll(argv[4]));
         if (c.rm.update(data::ChangedText::Plain) != data::Outcome::Ok) return 1;
         std::cout << "done" << std::endl;
+    } else if (cmd == "present" && argc >= 4) {
+        if (!files.database().markInUse(argv[3]).ok()) return 1;
+        std::cout << "present" << std::endl;
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
     } else if (cmd == "flips" && argc >= 6) {
         files.database().setLockWait(std::chrono::seconds(2));
         std::int64_t from = std::stoll(argv[3]), to = std::stoll(argv[4]);
