@@ -106,7 +106,9 @@ std::vector<MenuEntry> makeFrameMenus() {
                     .tip("Export a data file to CSV"),
                 separator(),
                 item("Back Up Now", "?UTILITIESBACKUPNOW", MenuAction::BackUp)
-                    .tip("Copy the office's files into this station's backup folder"),
+                    .tip("Copy the data files into the backup folder of this station"),
+                item("Restore ...", "?UTILITIESRESTORE", MenuAction::Restore)
+                    .tip("Put the data files back as a backup holds them"),
             }),
         menu("&Browse").items({
             start("Customer", "?BROWSECONTACTS", "BrwCust", kBrowseStack).tip("Browse contacts"),

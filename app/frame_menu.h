@@ -31,6 +31,7 @@ enum class MenuAction {
     RunReminder,  // runs the reminder's command line, then refreshes the frame
     Options,      // the Options dialog: the office's switches
     BackUp,       // a backup set of the office's files now
+    Restore,      // the backup sets, one put back
 };
 
 struct MenuEntry {

@@ -1,7 +1,8 @@
 // Vendrix: the entry point. Start-up and shutdown are in startup.cpp; the frame in
-// main_frame.cpp. The program takes no argument and keeps its data files in the working
-// directory; the installed launcher (packaging/vendrix-start) enters the office's data
-// folder first.
+// main_frame.cpp. The program keeps its data files in the working directory; the
+// installed launcher (packaging/vendrix-start) enters the office's data folder first. Its
+// one argument: `--restore FOLDER` puts the backup set in FOLDER back and ends
+// (restore_dialog.h).
 //
 // VX_CLOSE_AFTER_MS, read here only: when set to a number, the frame is closed that many
 // milliseconds after start-up, as its close box would close it. The package check starts
@@ -11,8 +12,10 @@
 #include <QDir>
 #include <QTimer>
 #include <QWidget>
+#include <string>
 
 #include "app/main_frame.h"
+#include "app/restore_dialog.h"
 #include "app/startup.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/desktop_setting.h"
@@ -20,6 +23,11 @@
 #include "platform/ui/message_box_sink.h"
 
 int main(int argc, char** argv) {
+    // vendrix --restore FOLDER: no window, for an office whose program no longer starts.
+    if (argc == 3 && std::string(argv[1]) == "--restore") {
+        QCoreApplication core(argc, argv);
+        return vx::app::restoreFromCommandLine(QDir::currentPath().toStdString(), argv[2]);
+    }
     QApplication qapp(argc, argv);
     vx::runtime::SystemClock clock;
     vx::runtime::SystemDesktopSetting desktop;

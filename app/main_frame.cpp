@@ -20,6 +20,7 @@
 #include "app/draft_recovery.h"
 #include "app/options_dialog.h"
 #include "app/product_icon.h"
+#include "app/restore_dialog.h"
 #include "platform/print/print_setup_dialog.h"
 #include "platform/ui/font_spec.h"
 #include "platform/ui/thread_manager.h"
@@ -143,6 +144,9 @@ void Frame::choose(const MenuEntry& item) {
             break;
         case MenuAction::BackUp:
             backUpNow(m_ctx);
+            break;
+        case MenuAction::Restore:
+            m_threads->start(restoreDialog(m_ctx, m_builder));
             break;
     }
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "app/restore_dialog.h"
 #include "platform/storage/database.h"
 
 namespace vx::app {
@@ -25,6 +26,9 @@ int runApplication(const Services& services, const std::function<void(AppContext
     // is opened here.
     ctx.data = std::make_unique<data::DataFiles>(
         storage::openSqliteDatabase(services.dataDirectory), ctx.errors);
+    // Other stations see this one as using the files until it ends (a restore waits).
+    if (const storage::Error e = ctx.data->database().markInUse(stationName()); !e.ok())
+        qWarning("vendrix: %s", e.describe().c_str());
     if (!services.draftsFolder.empty()) {
         storage::Error e;
         auto store = ctx.data->database().openDrafts(services.draftsFolder, e);

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 
 #include "app/backup_actions.h"
@@ -106,6 +108,48 @@ private slots:
         }
         QVERIFY(!data::Backups::dailyDue({}, QDateTime(QDate(2027, 1, 4), QTime(6, 59)), 7));
         QVERIFY(data::Backups::dailyDue({}, QDateTime(QDate(2027, 1, 4), QTime(7, 0)), 7));
+    }
+
+    void restoreListsTheSetsAndPutsTheChosenBack() {
+        BackupFrame f;
+        const std::string folder = f.backups.path().toStdString();
+        QVERIFY(f.ctx.station->saveBackup({false, 12, folder, 0}));
+        QVERIFY(backUpNow(f.ctx));
+        auto& c = f.ctx.data->contacts();  // two more since
+        c.rm.open();
+        for (std::int64_t pid : {5, 6}) {
+            c.buffer.clear();
+            c.buffer.setNumber(data::con::PID, pid);
+            QCOMPARE(c.fm.insert(), data::Outcome::Ok);
+        }
+        c.rm.close();
+        f.frame->menuItem("?UTILITIESRESTORE")->trigger();
+        ui::Window* w = f.waitFor("Restore a Backup");
+        QVERIFY(w);
+        auto* list = w->control<QTableView>("?SETS");
+        QCOMPARE(list->model()->rowCount(), 1);
+        QVERIFY(list->model()->index(0, 2).data().toString().contains("Contacts 4"));
+        f.sink.script({runtime::Answer::No});
+        w->control<QPushButton>("?RESTORE")->click();
+        QCOMPARE(f.stored().size(), size_t(6));
+        // A window on the files keeps them from being replaced under it.
+        // (The first menu choice closed the splash, which went on to the Customers browse.)
+        ui::Window* customers = f.waitFor("Customers");
+        QVERIFY(customers);
+        {
+            f.sink.script({runtime::Answer::Yes});
+            w->control<QPushButton>("?RESTORE")->click();
+            QCOMPARE(f.sink.messages().back().title, std::string("Restore Refused"));
+            QCOMPARE(f.stored().size(), size_t(6));
+            customers->close();
+            QTRY_VERIFY(!f.window("Customers"));
+        }
+        f.sink.script({runtime::Answer::Yes});
+        w->control<QPushButton>("?RESTORE")->click();
+        QCOMPARE(f.sink.messages().back().title, std::string("Backup Restored"));
+        QCOMPARE(f.stored().size(), size_t(4));
+        QCOMPARE(list->model()->rowCount(), 2);  // and the files as they were, newest
+        QVERIFY(list->model()->index(0, 2).data().toString().contains("Contacts 6"));
     }
 };
 VX_QT_TEST(FrameBackupTest);
