@@ -123,7 +123,10 @@ void offerDrafts(Frame& frame) {
                 model->appendRow({new QStandardItem(line.form), new QStandardItem(line.record),
                                   new QStandardItem(line.when), new QStandardItem(line.typed)});
             }
-            if (view && model->rowCount() > 0) view->selectRow(0);
+            if (view && model->rowCount() > 0) {
+                view->resizeColumnsToContents();
+                view->selectRow(0);
+            }
         };
         if (view) {
             view->setModel(model);

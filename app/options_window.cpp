@@ -9,7 +9,7 @@ using namespace patterns;
 ui::WindowDefinition optionsWindow() {
     return window("Options", "Options")
         .icon("Zelk.ico")
-        .size(210, 176)
+        .size(210, 152)
         .fixedSize()
         .controls({
             check("?BILLING", "&Billing work log").at(8, 8, 194, 10),
@@ -28,8 +28,8 @@ ui::WindowDefinition optionsWindow() {
             prompt("?PROMPTBACKUPKEEP", "sets").at(190, 104, 16, 10),
             prompt("?PROMPTBACKUPFOLDER", "Backup f&older:").at(8, 119, 64, 10),
             entry("?BACKUPFOLDER").at(74, 118, 128, 10),
-            button("?OK", "OK").at(108, 156, 45, 14).defaultButton(),
-            button("?CANCEL", "Cancel").at(157, 156, 45, 14),
+            button("?OK", "OK").at(108, 132, 45, 14).defaultButton(),
+            button("?CANCEL", "Cancel").at(157, 132, 45, 14),
         });
 }
 

@@ -74,7 +74,10 @@ ui::Procedure restoreDialog(AppContext& ctx, const ui::WindowBuilder& builder) {
                 model->appendRow({new QStandardItem(QString::fromStdString(when(s))),
                                   new QStandardItem(QString::fromStdString(s.station)),
                                   new QStandardItem(QString::fromStdString(describe(s)))});
-            if (view && model->rowCount() > 0) view->selectRow(0);
+            if (view && model->rowCount() > 0) {
+                view->resizeColumnsToContents();
+                view->selectRow(0);
+            }
         };
         if (view) {
             view->setModel(model);

@@ -14,6 +14,7 @@
 #include "app/real_frame.h"
 #include "app/station_settings.h"
 #include "data/backups.h"
+#include "platform/ui/gallery.h"
 #include "support/qt_test_registry.h"
 
 using namespace vx;
@@ -129,6 +130,7 @@ private slots:
         auto* list = w->control<QTableView>("?SETS");
         QCOMPARE(list->model()->rowCount(), 1);
         QVERIFY(list->model()->index(0, 2).data().toString().contains("Contacts 4"));
+        QVERIFY(!ui::writeGalleryImage(w, VX_GALLERY_DIR, "Restore").isEmpty());
         f.sink.script({runtime::Answer::No});
         w->control<QPushButton>("?RESTORE")->click();
         QCOMPARE(f.stored().size(), size_t(6));

@@ -14,6 +14,7 @@
 #include "app/real_frame.h"
 #include "data/field_ids.h"
 #include "patterns/form_drafts.h"
+#include "platform/ui/gallery.h"
 #include "support/qt_test_registry.h"
 
 using namespace vx;
@@ -87,6 +88,7 @@ private slots:
         QCOMPARE(list->model()->index(1, 1).data().toString(), QString("new"));
         QVERIFY(list->model()->index(0, 3).data().toString().contains("call on Monday"));
         QVERIFY(offer->control<QPushButton>("?OPEN")->isDefault());
+        QVERIFY(!ui::writeGalleryImage(offer, VX_GALLERY_DIR, "Drafts").isEmpty());
 
         QTest::keyClick(list, Qt::Key_Return);
         ui::Window* change = r->waitFor("Changing a Customer Record");
