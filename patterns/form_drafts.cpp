@@ -24,6 +24,14 @@ FormDrafts::FormDrafts(std::unique_ptr<storage::DraftStore> store, const std::st
     m_lock = std::make_unique<QLockFile>(QString::fromStdString(lockPath(m_session)));
     m_lock->setStaleLockTime(0);               // only a dead process frees it, never its age
     if (!m_lock->tryLock(0)) m_store.reset();  // no way to tell this run's drafts: keep none
+    // The locks of runs that ended: a run with no lock is known to have ended all the same.
+    const QDir folderDir(QString::fromStdString(m_folder));
+    for (const QString& name : folderDir.entryList({"*.lock"}, QDir::Files)) {
+        if (name == QString::fromStdString(m_session + ".lock")) continue;
+        QLockFile other(folderDir.filePath(name));
+        other.setStaleLockTime(0);
+        if (other.tryLock(0)) other.unlock();
+    }
 }
 
 FormDrafts::~FormDrafts() {

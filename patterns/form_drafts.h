@@ -3,7 +3,8 @@
 // program they belong to. Each run holds a lock file of its own in the drafts folder for
 // as long as it runs (QLockFile: a lock whose process has died is free), so that at the
 // next start the drafts of runs that ended without closing their forms are known and
-// offered back, and the drafts of another run still working are left alone.
+// offered back, and the drafts of another run still working are left alone. A run with
+// no lock file has ended; each start removes the lock files runs that died left behind.
 //
 // A form writes its draft through save() at most kDraftDelay after the user's last change
 // and on every focus change, and removes it when it ends normally (form_pattern.h). To

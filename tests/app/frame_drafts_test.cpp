@@ -137,6 +137,27 @@ private slots:
         QCOMPARE(kept().size(), size_t(1));
         QCOMPARE(kept()[0].session, std::string("still-working"));
         QTRY_VERIFY(!r->window("Unsaved Forms"));
+        QVERIFY(QFile::exists(m_station.filePath("still-working.lock")));  // still held
+    }
+
+    void theLocksOfEndedRunsAreSweptAtStart() {
+        QLockFile ended(m_station.filePath("ended.lock"));
+        QVERIFY(ended.tryLock(0));
+        // As a killed process leaves it: the file stays, naming a process that is gone.
+        QFile file(m_station.filePath("ended.lock"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        file.close();
+        ended.unlock();
+        QFile again(m_station.filePath("ended.lock"));
+        QVERIFY(again.open(QIODevice::WriteOnly));
+        again.write(QByteArray(content).replace(
+            QByteArray::number(QCoreApplication::applicationPid()), "999999999"));
+        again.close();
+        start();
+        QVERIFY(!QFile::exists(m_station.filePath("ended.lock")));
+        QVERIFY(QFile::exists(
+            m_station.filePath(QString::fromStdString(r->ctx.drafts->session() + ".lock"))));
     }
 };
 VX_QT_TEST(FrameDraftsTest);
