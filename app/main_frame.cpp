@@ -66,6 +66,7 @@ Frame::Frame(AppContext& ctx, QWidget* parent)
     setCentralWidget(m_area);
     m_host = std::make_unique<ui::MdiWindowHost>(m_area);
     m_threads = std::make_unique<ui::ThreadManager>(*m_host);
+    m_backup = std::make_unique<BackgroundBackup>(ctx);
 
     buildMenuBar(
         menuBar(), frameMenus(), [this](const MenuEntry& e) { choose(e); },
@@ -89,7 +90,7 @@ Frame::Frame(AppContext& ctx, QWidget* parent)
             });
 }
 
-Frame::~Frame() = default;
+Frame::~Frame() { m_backup.reset(); }  // waits for a set being taken
 
 void Frame::open() {
     if (m_opened) return;
@@ -103,7 +104,7 @@ void Frame::open() {
     // What a run that ended with forms open left typed, offered back over the splash.
     offerDrafts(*this);
     // The daily backup once the frame is up, so that its message has a window to show in.
-    QTimer::singleShot(0, this, [this] { dailyBackup(m_ctx); });
+    QTimer::singleShot(0, this, [this] { m_backup->start(true); });
 }
 
 int Frame::start(patterns::ProcedureName procedure, std::size_t stackSize) {
@@ -143,7 +144,7 @@ void Frame::choose(const MenuEntry& item) {
             m_threads->start(optionsDialog(m_ctx, m_builder));
             break;
         case MenuAction::BackUp:
-            backUpNow(m_ctx);
+            m_backup->start(false);
             break;
         case MenuAction::Restore:
             m_threads->start(restoreDialog(m_ctx, m_builder));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "app/backup_actions.h"
 #include "app/frame_menu.h"
 #include "app/procedures.h"
 #include "platform/ui/window_builder.h"
@@ -73,6 +74,7 @@ public:
 
     QPrinter& printer() { return m_printer; }  // the printer Print Setup sets up
     ui::ThreadManager& threads() { return *m_threads; }
+    BackgroundBackup& backups() { return *m_backup; }
     ui::MdiWindowHost& host() { return *m_host; }
     QMdiArea* mdiArea() const { return m_area; }
     AppContext& context() { return m_ctx; }
@@ -99,6 +101,7 @@ private:
     QPrinter m_printer{QPrinter::HighResolution};
     ui::WindowBuilder m_builder;                                    // the frame's own dialogs
     std::vector<std::pair<const MenuEntry*, QAction*>> m_switched;  // items an option governs
+    std::unique_ptr<BackgroundBackup> m_backup;                     // Back Up Now and the daily set
     int m_splashThread = 0;
     bool m_opened = false;
     bool m_closing = false;   // asking the procedure windows to close

@@ -75,14 +75,18 @@ private slots:
 
         const std::string folder = f.backups.path().toStdString();
         QVERIFY(f.ctx.station->saveBackup({false, 12, folder, 2}));
+        // Taken in the background: the frame goes on meanwhile, and a second one waits.
         f.frame->menuItem("?UTILITIESBACKUPNOW")->trigger();
-        QCOMPARE(f.sink.messages().back().title, std::string("Backup Taken"));
+        QVERIFY(f.frame->backups().running());
+        f.frame->menuItem("?UTILITIESBACKUPNOW")->trigger();
+        QCOMPARE(f.sink.messages().back().text, std::string("A backup is being taken already."));
+        QTRY_COMPARE(f.sink.messages().back().title, std::string("Backup Taken"));
         QVERIFY(f.sink.messages().back().text.find("Contacts: 4 records") != std::string::npos);
         QCOMPARE(f.sets(folder).size(), size_t(1));
 
         QVERIFY(f.ctx.station->saveBackup({false, 12, folder + "/gone", 2}));
         f.frame->menuItem("?UTILITIESBACKUPNOW")->trigger();
-        QCOMPARE(f.sink.messages().back().title, std::string("Backup Failed"));
+        QTRY_COMPARE(f.sink.messages().back().title, std::string("Backup Failed"));
         QVERIFY(f.sink.messages().back().text.find("does not exist") != std::string::npos);
         QCOMPARE(f.sets(folder).size(), size_t(1));
     }
@@ -94,17 +98,18 @@ private slots:
         const std::string path = folder.path().toStdString();
         {
             BackupFrame off({false, 0, path, 5});
-            QTest::qWait(50);
+            QTest::qWait(300);
             QVERIFY(off.sets(path).empty());
         }
         {
             BackupFrame due({true, 0, path, 5});
             QTRY_COMPARE(due.sets(path).size(), size_t(1));
+            QTRY_VERIFY(!due.frame->backups().running());
             QVERIFY(due.sink.messages().empty());  // a set taken says nothing
         }
         {
             BackupFrame again({true, 0, path, 5});
-            QTest::qWait(50);
+            QTest::qWait(300);
             QCOMPARE(again.sets(path).size(), size_t(1));
         }
         QVERIFY(!data::Backups::dailyDue({}, QDateTime(QDate(2027, 1, 4), QTime(6, 59)), 7));
