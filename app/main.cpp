@@ -4,6 +4,9 @@
 // one argument: `--restore FOLDER` puts the backup set in FOLDER back and ends
 // (restore_dialog.h).
 //
+// VX_MISSING_DATA_DIR, set by the launcher for a configured data folder it did not find:
+// the program asks whether to make it, use another or quit, before it starts.
+//
 // VX_CLOSE_AFTER_MS, read here only: when set to a number, the frame is closed that many
 // milliseconds after start-up, as its close box would close it. The package check starts
 // the installed program once, unattended, and needs it to end by itself.
@@ -14,6 +17,7 @@
 #include <QWidget>
 #include <string>
 
+#include "app/data_folder.h"
 #include "app/main_frame.h"
 #include "app/restore_dialog.h"
 #include "app/startup.h"
@@ -29,6 +33,11 @@ int main(int argc, char** argv) {
         return vx::app::restoreFromCommandLine(QDir::currentPath().toStdString(), argv[2]);
     }
     QApplication qapp(argc, argv);
+    if (qEnvironmentVariableIsSet("VX_MISSING_DATA_DIR")) {
+        const QString folder =
+            vx::app::askForMissingDataFolder(qEnvironmentVariable("VX_MISSING_DATA_DIR"));
+        if (folder.isEmpty() || !QDir::setCurrent(folder)) return 1;
+    }
     vx::runtime::SystemClock clock;
     vx::runtime::SystemDesktopSetting desktop;
     vx::runtime::SystemProgramRunner programs;
