@@ -13,6 +13,13 @@
 
 namespace vx::patterns {
 
+namespace {
+// Whether a window's rows can be seen: shown, and neither it nor its frame minimized.
+bool shownOnScreen(const QWidget* w) {
+    return w->isVisible() && !w->isMinimized() && !w->window()->isMinimized();
+}
+}  // namespace
+
 BrowsePattern::BrowsePattern(ui::Call& call, ui::Window* window, data::DataFiles::Set& file,
                              runtime::ErrorManager& errors, BrowseSettings settings)
     : QObject(window),
@@ -65,9 +72,9 @@ void BrowsePattern::end() {
 
 bool BrowsePattern::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Close && !m_inForm) end();
-    if (watched == m_window && m_stale && !m_ended &&
+    if (m_stale && !m_ended && m_window && (watched == m_window || watched == m_window->window()) &&
         (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange) &&
-        m_window->isVisible() && !m_window->isMinimized())
+        shownOnScreen(m_window))
         followNow();
     // In select mode a double click picks the row instead of pressing Change.
     if (m_selecting && m_list->list() && watched == m_list->list()->viewport() &&
@@ -159,6 +166,9 @@ void BrowsePattern::open() {
     }
 
     m_call.open(m_window);
+    // The frame (or the window itself) minimized shows nothing either; its restoring is
+    // told to the frame alone.
+    if (QWidget* top = m_window->window(); top != m_window.data()) top->installEventFilter(this);
     // Before the first read, so that what another station writes after it is told.
     m_watch = m_file.watch.watch([this] { followElsewhere(); });
     selectOrder(sheet ? orderForTab(sheet->currentIndex()) : 0);
@@ -167,7 +177,7 @@ void BrowsePattern::open() {
 
 void BrowsePattern::followElsewhere() {
     if (m_ended || !m_window) return;
-    if (!m_window->isVisible() || m_window->isMinimized()) {
+    if (!shownOnScreen(m_window)) {
         m_stale = true;  // costs nothing until it is shown
         return;
     }

@@ -291,6 +291,14 @@ private slots:
         QCOMPARE(company(w, 1), std::string("Company 101"));
         w->show();
         QVERIFY(QTest::qWaitFor([&] { return company(w, 1) == "While Hidden"; }, 3000));
+        // Minimized likewise.
+        w->showMinimized();
+        QVERIFY(QTest::qWaitFor([&] { return w->isMinimized(); }, 1000));
+        QVERIFY(station({"set", "1", "CON:COMPANY", "While Minimized"}));
+        QTest::qWait(3 * int(data::kWatchInterval.count()));
+        QCOMPARE(company(w, 1), std::string("While Hidden"));
+        w->showNormal();
+        QVERIFY(QTest::qWaitFor([&] { return company(w, 1) == "While Minimized"; }, 3000));
         QVERIFY(f->sink.messages().empty());
     }
 
