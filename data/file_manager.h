@@ -111,6 +111,10 @@ public:
     Outcome next();
     Outcome previous();
 
+    // Shown while a file's search index is built again at open (a file another tool
+    // changed, or one that has none yet): the application hands it a progress window.
+    void setRebuildProgress(storage::Progress progress) { m_rebuildProgress = std::move(progress); }
+
     // The last storage error met, for %ErrorText.
     const storage::Error& lastError() const { return m_lastError; }
     runtime::ErrorManager::Fields fields(const storage::Error& e,
@@ -144,6 +148,7 @@ private:
     // One attempt at giving back `r`: Ok when done (or nothing of it is left to delete).
     storage::Error giveBack(const Reservation& r);
     storage::Error m_lastError;
+    storage::Progress m_rebuildProgress;
 };
 
 // How long a file waits for a lock another station left behind before access is denied.
