@@ -1,6 +1,7 @@
 #include "frame_menu.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -24,6 +25,10 @@ public:
     // The status-bar message while the pointer is on it.
     MenuSpec& tip(const char* text) {
         m_entry.statusTip = QString::fromUtf8(text);
+        return *this;
+    }
+    MenuSpec& keys(const char* sequence) {
+        m_entry.keys = QString::fromUtf8(sequence);
         return *this;
     }
     MenuSpec& does(MenuAction action) {
@@ -109,6 +114,9 @@ std::vector<MenuEntry> makeFrameMenus() {
             start("Customer", "?BROWSECONTACTS", "BrwCust", kBrowseStack).tip("Browse contacts"),
             start("Call List", "?BROWSECALLLIST", "CallList", kOtherStack)
                 .tip("Step through the contacts due for a call"),
+            start("Find ...", "?BROWSEFIND", "FindContact", kOtherStack)
+                .keys("Ctrl+F")
+                .tip("Find a contact by anything in it"),
             separator(),
             start("Lead Catagory", "?BROWSELEADCATAGORY", "BrwCat", kOtherStack),
             separator(),
@@ -183,6 +191,7 @@ void addEntries(QMenu* menu, const std::vector<MenuEntry>& entries, const Chosen
                 QAction* a = menu->addAction(e.text);
                 a->setObjectName(e.label);
                 a->setStatusTip(e.statusTip);
+                if (!e.keys.isEmpty()) a->setShortcut(QKeySequence(e.keys));
                 a->setEnabled(!e.disabled);
                 a->setVisible(!e.hidden);
                 const MenuEntry* entry = &e;

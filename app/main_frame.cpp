@@ -17,6 +17,7 @@
 #include "app/about.h"
 #include "app/options_dialog.h"
 #include "app/product_icon.h"
+#include "app/rebuild_progress.h"
 #include "platform/print/print_setup_dialog.h"
 #include "platform/ui/font_spec.h"
 #include "platform/ui/thread_manager.h"
@@ -69,6 +70,7 @@ Frame::Frame(AppContext& ctx, QWidget* parent)
             if (e.switchedBy) m_switched.emplace_back(&e, a);
         });
     applyOptions();
+    if (m_ctx.data) showRebuildProgress(*m_ctx.data, m_builder);
     connect(&m_ctx.options, &patterns::OfficeSettings::changed, this, &Frame::applyOptions);
     addAboutItem(this);
     statusBar();  // status tips of the item under the pointer land here

@@ -90,7 +90,7 @@ Outcome FileManager::ensureOpen() {
                 Error r = m_file->rebuildKeys();
                 // Keys lost mean another tool rewrote the file: its search index with them.
                 if (r.ok() && m_def.table.searched() && m_mode != OpenMode::ReadOnlyShared)
-                    r = m_file->rebuildSearch(m_rebuildProgress);
+                    r = rebuildSearch();
                 if (!r.ok()) {
                     m_file->close();
                     return showAndFail(Msg::KeyNotBuilt, r);
@@ -100,7 +100,7 @@ Outcome FileManager::ensureOpen() {
             case storage::SearchMustBeRebuilt: {
                 // Brought up to date before anything reads or writes it: a write now would
                 // keep an index in step that does not hold the other tool's changes.
-                Error r = m_file->rebuildSearch(m_rebuildProgress);
+                Error r = rebuildSearch();
                 if (!r.ok()) {
                     m_file->close();
                     return showAndFail(Msg::KeyNotBuilt, r);
@@ -112,6 +112,12 @@ Outcome FileManager::ensureOpen() {
         }
     }
     return showAndFail(Msg::FileAccess, e);
+}
+
+Error FileManager::rebuildSearch() {
+    Error e = m_file->rebuildSearch(m_rebuildProgress);
+    if (m_rebuildProgress) m_rebuildProgress(0, 0);
+    return e;
 }
 
 storage::DataFile* FileManager::file() { return ensureOpen() == Outcome::Ok ? m_file : nullptr; }

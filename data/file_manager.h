@@ -113,6 +113,7 @@ public:
 
     // Shown while a file's search index is built again at open (a file another tool
     // changed, or one that has none yet): the application hands it a progress window.
+    // Told (0, 0) when the rebuild has ended, however it ended.
     void setRebuildProgress(storage::Progress progress) { m_rebuildProgress = std::move(progress); }
 
     // The last storage error met, for %ErrorText.
@@ -123,6 +124,7 @@ public:
 private:
     Outcome showAndFail(Msg m, const storage::Error& e, const std::string& message = {});
     Outcome readResult(const storage::Error& e);
+    storage::Error rebuildSearch();
 
     const FileDef& m_def;
     RecordBuffer& m_buffer;

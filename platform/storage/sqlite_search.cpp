@@ -2,6 +2,8 @@
 // at open and built again when another tool changed the file.
 #include "sqlite_search.h"
 
+#include <set>
+
 #include "sqlite_database.h"
 #include "sqlite_file.h"
 
@@ -55,13 +57,14 @@ std::string searchDigits(const TableDef& def, const Record& rec) {
     return out;
 }
 
-std::string searchMatch(const SearchQuery& query) {
+std::string searchMatch(const SearchQuery& query, bool beginnings) {
     std::string words;
     for (const auto& w : query.words) {
         if (w.empty()) continue;
         // A whole word counts twice in the ranking: once as itself, once as a beginning.
         const std::string t = quotedTerm(w);
-        words += std::string(words.empty() ? "" : " AND ") + "(" + t + " OR " + t + "*)";
+        words += std::string(words.empty() ? "" : " AND ") +
+                 (beginnings ? "(" + t + " OR " + t + "*)" : t);
     }
     std::string digits;
     for (char c : query.digits)
@@ -331,22 +334,45 @@ Error SqliteFile::search(const SearchQuery& query, std::vector<Position>& found)
     if (!m_indexed) return Error{SearchMustBeRebuilt, "no search index"};
     const std::string match = searchMatch(query);
     if (match.empty() || query.limit <= 0) return {};
-    Error e;
-    auto& slot = m_searchQueries["rank"];
-    if (!slot || !slot->valid())
-        slot = std::make_unique<Statement>(prepare(
-            "SELECT rowid FROM " + m_schema + "." + quoteIdentifier(kSearchTable) + " WHERE " +
-                quoteIdentifier(kSearchTable) + " MATCH ?1 ORDER BY rank LIMIT ?2",
-            e));
-    if (!e.ok()) return e;
-    Statement& st = *slot;
-    StatementUse use(st);
-    st.bind(1, Value{match});
-    st.bind(2, Value{std::int64_t(query.limit)});
-    m_db.arm();
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW) found.push_back(sqlite3_column_int64(st.get(), 0));
-    if (rc != SQLITE_DONE) return m_db.fail(rc);
+    auto run = [&](const char* which, const std::string& expr, int limit, bool ranked,
+                   std::vector<Position>& out) -> Error {
+        Error e;
+        auto& slot = m_searchQueries[which];
+        if (!slot || !slot->valid())
+            slot = std::make_unique<Statement>(
+                prepare("SELECT rowid FROM " + m_schema + "." + quoteIdentifier(kSearchTable) +
+                            " WHERE " + quoteIdentifier(kSearchTable) + " MATCH ?1" +
+                            (ranked ? " ORDER BY rank" : "") + " LIMIT ?2",
+                        e));
+        if (!e.ok()) return e;
+        Statement& st = *slot;
+        StatementUse use(st);
+        st.bind(1, Value{expr});
+        st.bind(2, Value{std::int64_t(limit)});
+        m_db.arm();
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW) out.push_back(sqlite3_column_int64(st.get(), 0));
+        return rc == SQLITE_DONE ? Error{} : m_db.fail(rc);
+    };
+    // Ranking reckons every match: cheap for a few thousand, not for a word half the file
+    // holds. Past that many the whole words come first, then the beginnings, each in
+    // the index's order.
+    std::vector<Position> probe;
+    if (Error e = run("probe", match, kRankedAtMost + 1, false, probe); !e.ok()) return e;
+    if (probe.size() <= size_t(kRankedAtMost))
+        return run("ranked", match, query.limit, true, found);
+    SearchQuery whole = query;
+    whole.digits.clear();
+    std::string exact = searchMatch(whole, false);
+    if (!exact.empty())
+        if (Error e = run("whole", exact, query.limit, false, found); !e.ok()) return e;
+    if (found.size() < size_t(query.limit)) {
+        std::set<Position> have(found.begin(), found.end());
+        for (Position p : probe) {
+            if (found.size() == size_t(query.limit)) break;
+            if (have.insert(p).second) found.push_back(p);
+        }
+    }
     return {};
 }
 

@@ -36,8 +36,12 @@ std::string searchDigits(const TableDef& def, const Record& rec);
 
 // The FTS5 query for a search: each word a quoted prefix (a quote doubled, so no text
 // typed can be read as an operator), the words all required; the digits another way
-// to match. Empty when there is nothing to look for.
-std::string searchMatch(const SearchQuery& query);
+// to match. Empty when there is nothing to look for. Without `beginnings`, whole words
+// only (and no digits).
+std::string searchMatch(const SearchQuery& query, bool beginnings = true);
+
+// A query matching more records than this is not ranked: its whole words come first.
+inline constexpr int kRankedAtMost = 2000;
 
 // The file change counter in the header: SQLite adds one at every transaction that
 // changes the file, whoever makes it. Read through the engine's own handle of the file,
