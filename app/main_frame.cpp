@@ -75,6 +75,16 @@ Frame::Frame(AppContext& ctx, QWidget* parent)
     addAboutItem(this);
     statusBar();  // status tips of the item under the pointer land here
     resize(1024, 700);
+    // A delete looks through the children and may wait for another station's lock: the
+    // wait cursor shows meanwhile.
+    if (m_ctx.data)
+        for (const data::FileDef* def : data::allFiles())
+            m_ctx.data->rm(def->id).setBusyHook([](bool busy) {
+                if (busy)
+                    QApplication::setOverrideCursor(Qt::WaitCursor);
+                else
+                    QApplication::restoreOverrideCursor();
+            });
 }
 
 Frame::~Frame() = default;

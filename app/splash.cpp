@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -47,9 +48,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         switch (e->type()) {
             case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonDblClick:
-                postClose();
+            case QEvent::MouseButtonDblClick: {
+                // Its alert keys: the left button, its double-click and the right button.
+                // Another button is no click on the splash; it stays for its time.
+                const Qt::MouseButton b = static_cast<QMouseEvent*>(e)->button();
+                if (b == Qt::LeftButton ||
+                    (b == Qt::RightButton && e->type() == QEvent::MouseButtonPress))
+                    postClose();
                 return true;
+            }
             case QEvent::WindowActivate:
                 m_wasActive = true;
                 break;

@@ -3,17 +3,25 @@
 //   adds     8 stations each reserve and save 1,000 contacts at once: duplicate numbers
 //            in the file and adds that failed (an "Auto Increment Error" asked, or a save
 //            refused)
-//   purge    100,000 contacts with old recall dates are purged while another station
-//            saves a contact every 100 ms: its saves that failed
-//   import   100,000 leads are imported while another station saves likewise
+//   purge    the generated file of 1,000,000 contacts (kept in $VX_BENCH_DIR, see
+//            bench_files.h; the purge works on a copy) is purged of its old recall dates
+//            while another station saves a contact every 100 ms: its saves that failed
+//   import   1,000,000 leads are imported while another station saves likewise
+//
+// Only the saves that began after the job began and ended before it ended count: a save
+// before or after it proves nothing about it. Each save's start and end are times of the
+// system's monotonic clock, which both processes read alike. A job is run again on fresh
+// files until its runs held kWantedSaves of them; fewer are reported as too few to
+// tell, and the soak fails.
 //
 //   vx_station_soak [adds|purge|import ...] (all three by default)
-//   VX_SOAK_STATIONS, VX_SOAK_ADDS, VX_SOAK_ROWS change the sizes.
+//   VX_SOAK_STATIONS, VX_SOAK_ADDS, VX_SOAK_ROWS, VX_SOAK_SAVES change the sizes.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +29,8 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_files.h"
+#include "bench/contact_generator.h"
 #include "contacts/customer_actions.h"
 #include "data/data_files.h"
 #include "transfer/lead_import.h"
@@ -32,6 +42,18 @@ namespace {
 int envInt(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
+}
+
+// A job is run again (on fresh files) until its runs held this many saves at the other
+// station (VX_SOAK_SAVES), at most kMostRuns times: fewer say too little to pass.
+constexpr int kWantedSaves = 50;
+constexpr int kMostRuns = 12;
+
+// Nanoseconds on the monotonic clock, the same in every process of the machine.
+long long monotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Counts what a user would have been shown; answers Yes, as a user trying again would.
@@ -78,27 +100,27 @@ int addWorker(const std::string& dir, int n) {
     return 0;
 }
 
-// Worker: saves contact `pid` every `ms` until `stop` exists; prints "saved S failed F".
+// Worker: saves contact `pid` every `ms` until `stop` exists; prints a line
+// "save START END ok|failed" for each (monotonic nanoseconds, read and write included).
 int saveWorker(const std::string& dir, std::int64_t pid, int ms, const std::string& stop) {
     Station s(dir);
     auto& c = s.files.contacts();
     c.rm.open();
-    int saved = 0, failed = 0;
     for (int i = 0; !QFile::exists(QString::fromStdString(stop)); ++i) {
+        const long long start = monotonicNs();
         c.buffer.clear();
         c.buffer.setNumber(data::con::PID, pid);
-        if (c.fm.fetch(data::con::KeyPID) != data::Outcome::Ok) {
-            ++failed;
-        } else {
+        bool ok = c.fm.fetch(data::con::KeyPID) == data::Outcome::Ok;
+        if (ok) {
             c.rm.beginChange();
             c.buffer.setText(data::con::COMPANY, "save " + std::to_string(i));
-            (c.rm.update(data::ChangedText::FromRecallForm) == data::Outcome::Ok ? saved
-                                                                                 : failed)++;
+            ok = c.rm.update(data::ChangedText::FromRecallForm) == data::Outcome::Ok;
         }
+        std::printf("save %lld %lld %s\n", start, monotonicNs(), ok ? "ok" : "failed");
+        std::fflush(stdout);
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
     c.rm.close();
-    std::printf("saved %d failed %d\n", saved, failed);
     return 0;
 }
 
@@ -146,64 +168,128 @@ int soakAdds(const QString& dir) {
     return failed == 0 && duplicates == 0 ? 0 : 1;
 }
 
-// Runs `job` while another station saves contact 1 every 100 ms; prints the figures.
+// The saves at the other station that began after a job's run began and ended before
+// it ended, over every run of the job.
+struct Saves {
+    int runs = 0, inside = 0, failed = 0, outside = 0, failedOutside = 0;
+    double longest = 0, seconds = 0;
+};
+
+// Runs `job` while another station saves contact 1 every 100 ms; prints the figures of
+// the saves that lay wholly inside the job's run and adds them to `total`.
 template <class Job>
-int duringJob(const char* name, const QString& dir, Job job) {
+void duringJob(const char* name, const QString& dir, Job job, Saves& total) {
     const QString stop = dir + "/stop";
     QFile::remove(stop);
     auto saver = startWorker({"save-worker", dir, "1", "100", stop});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto t0 = std::chrono::steady_clock::now();
+    // The saver has opened its files and saved once before the job begins.
+    for (int i = 0; i < 100 && !saver->canReadLine(); ++i) saver->waitForReadyRead(100);
+    const long long t0 = monotonicNs();
     const std::string done = job();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const long long t1 = monotonicNs();
     QFile(stop).open(QIODevice::WriteOnly);
     saver->waitForFinished(-1);
-    int saved = 0, failed = 0;
-    std::sscanf(saver->readAllStandardOutput().constData(), "saved %d failed %d", &saved, &failed);
-    std::printf("%s: %s in %.1f s; saves at another station meanwhile: %d saved, %d failed\n", name,
-                done.c_str(), seconds, saved, failed);
-    return failed == 0 ? 0 : 1;
-}
-
-int soakPurge(const QString& dir, int rows) {
-    Station s(dir.toStdString());
-    auto& c = s.files.contacts();
-    c.rm.open();
-    {
-        storage::Transaction tx(s.files.database(), {c.fm.file()}, std::chrono::seconds(60));
-        for (int pid = 1; pid <= rows; ++pid) {
-            c.buffer.clear();
-            c.buffer.setNumber(data::con::PID, pid);
-            c.buffer.setText(data::con::COMPANY, "Company " + std::to_string(pid));
-            // Contact 1, the one the other station saves, is not due for the purge: were it
-            // cleared between that station's read and its save, "Record Was Not Updated"
-            // would be the right answer, and not a save the purge kept from the file.
-            c.buffer.setDate(data::con::RCDATE, pid == 1 ? 739000 : 700000 + pid % 1000);
-            c.fm.file()->add(c.buffer.record());
+    Saves run;
+    for (const QByteArray& line : saver->readAllStandardOutput().split('\n')) {
+        long long start = 0, end = 0;
+        char result[16] = {};
+        if (std::sscanf(line.constData(), "save %lld %lld %15s", &start, &end, result) != 3)
+            continue;
+        const bool ok = std::string(result) == "ok";
+        if (start >= t0 && end <= t1) {
+            ++run.inside;
+            run.failed += !ok;
+            run.longest = std::max(run.longest, double(end - start) / 1e9);
+        } else {
+            ++run.outside;
+            run.failedOutside += !ok;
         }
-        tx.commit();
     }
-    const int rc = duringJob("purge", dir, [&] {
-        contacts::RecallPurge purge(s.files, 739000, 30);
-        purge.run();
-        return std::to_string(purge.cleared()) + " recall dates cleared" +
-               (purge.failed() ? " (stopped)" : "");
-    });
-    c.rm.close();
-    return rc;
+    run.seconds = double(t1 - t0) / 1e9;
+    std::printf(
+        "%s run %d: %s in %.1f s; saves at another station begun and ended within it: %d "
+        "saved, %d failed, the longest %.2f s (%d more outside it, %d of them failed, not "
+        "counted)\n",
+        name, total.runs + 1, done.c_str(), run.seconds, run.inside - run.failed, run.failed,
+        run.longest, run.outside, run.failedOutside);
+    std::fflush(stdout);
+    ++total.runs;
+    total.inside += run.inside;
+    total.failed += run.failed;
+    total.outside += run.outside;
+    total.failedOutside += run.failedOutside;
+    total.longest = std::max(total.longest, run.longest);
+    total.seconds += run.seconds;
 }
 
-int soakImport(const QString& dir, int rows) {
-    Station s(dir.toStdString());
-    auto& c = s.files.contacts();
-    auto& l = s.files.leads();
-    c.rm.open();
-    l.rm.open();
-    c.buffer.clear();
-    c.buffer.setNumber(data::con::PID, 1);
-    c.fm.insert();
+// Runs `once` (which makes a fresh data directory and runs the job in it through
+// duringJob) until the runs held enough saves to tell, or kMostRuns of them.
+template <class Once>
+int repeated(const char* name, Once once) {
+    const int wanted = envInt("VX_SOAK_SAVES", kWantedSaves);
+    Saves total;
+    while (total.inside < wanted && total.runs < kMostRuns) {
+        QTemporaryDir dir;
+        if (!dir.isValid() || !once(dir.path(), total)) return 1;
+    }
+    std::printf(
+        "%s: %d runs, %.1f s in all; saves at another station begun and ended within a run: "
+        "%d saved, %d failed, the longest %.2f s (%d outside the runs, %d of them failed, not "
+        "counted)%s\n",
+        name, total.runs, total.seconds, total.inside - total.failed, total.failed, total.longest,
+        total.outside, total.failedOutside, total.inside < wanted ? "; too few to tell" : "");
+    return total.failed == 0 && total.inside >= wanted ? 0 : 1;
+}
+
+int soakPurge(int rows) {
+    // The generated file, as an office's looks after years, kept between runs; each run
+    // purges a copy of it.
+    const std::string master = bench::benchRoot() + "/contacts-" + std::to_string(rows);
+    bench::GeneratedFile generated;
+    if (storage::Error e = bench::ensureContacts(master, rows, generated); !e.ok()) {
+        std::fprintf(stderr, "%s: %s\n", generated.path.c_str(), e.describe().c_str());
+        return 1;
+    }
+    const runtime::DayNumber today = bench::ContactGenerator::referenceDay();
+    return repeated("purge", [&](const QString& dir, Saves& total) {
+        std::string why;
+        if (!bench::makeWorkCopy(generated.path, dir.toStdString(), why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return false;
+        }
+        Station s(dir.toStdString());
+        auto& c = s.files.contacts();
+        c.rm.open();
+        // Contact 1, the one the other station saves, is not due for the purge: were it
+        // cleared between that station's read and its save, "Record Was Not Updated" would
+        // be the right answer, and not a save the purge kept from the file.
+        c.buffer.clear();
+        c.buffer.setNumber(data::con::PID, 1);
+        if (c.fm.fetch(data::con::KeyPID) != data::Outcome::Ok) return false;
+        c.buffer.setDate(data::con::RCDATE, today + 365);
+        if (c.fm.update(data::ChangedText::Plain) != data::Outcome::Ok) return false;
+        duringJob(
+            "purge", dir,
+            [&] {
+                contacts::RecallPurge purge(s.files, today, 30);
+                purge.run();
+                return std::to_string(purge.cleared()) + " recall dates cleared" +
+                       (purge.failed() ? " (stopped)" : "");
+            },
+            total);
+        c.rm.close();
+        return true;
+    });
+}
+
+int soakImport(int rows) {
+    // The leads, made once; each run imports a copy of them into a file of one contact.
+    QTemporaryDir leads;
+    if (!leads.isValid()) return 1;
     {
+        Station s(leads.path().toStdString());
+        auto& l = s.files.leads();
+        l.rm.open();
         storage::Transaction tx(s.files.database(), {l.fm.file()}, std::chrono::seconds(60));
         for (int pid = 2; pid <= rows + 1; ++pid) {
             l.buffer.clear();
@@ -211,16 +297,31 @@ int soakImport(const QString& dir, int rows) {
             l.buffer.setText(data::lea::COMPANY, "Lead " + std::to_string(pid));
             l.fm.file()->add(l.buffer.record());
         }
-        tx.commit();
+        if (!tx.commit().ok()) return 1;
+        l.rm.close();
     }
-    const int rc = duringJob("import", dir, [&] {
-        transfer::LeadImport import(s.files);
-        import.run();
-        return std::to_string(import.added()) + " leads imported";
+    return repeated("import", [&](const QString& dir, Saves& total) {
+        if (!QFile::copy(leads.path() + "/LEADS.TPS", dir + "/LEADS.TPS")) return false;
+        Station s(dir.toStdString());
+        auto& c = s.files.contacts();
+        auto& l = s.files.leads();
+        c.rm.open();
+        l.rm.open();
+        c.buffer.clear();
+        c.buffer.setNumber(data::con::PID, 1);
+        if (c.fm.insert() != data::Outcome::Ok) return false;
+        duringJob(
+            "import", dir,
+            [&] {
+                transfer::LeadImport import(s.files);
+                import.run();
+                return std::to_string(import.added()) + " leads imported";
+            },
+            total);
+        l.rm.close();
+        c.rm.close();
+        return true;
     });
-    l.rm.close();
-    c.rm.close();
-    return rc;
 }
 
 }  // namespace
@@ -233,16 +334,18 @@ int main(int argc, char** argv) {
     if (args.value(0) == "save-worker")
         return saveWorker(args.value(1).toStdString(), args.value(2).toLongLong(),
                           args.value(3).toInt(), args.value(4).toStdString());
-    const int rows = envInt("VX_SOAK_ROWS", 100000);
+    const int rows = envInt("VX_SOAK_ROWS", 1000000);
     int rc = 0;
     for (const char* soak : {"adds", "purge", "import"}) {
         if (!args.isEmpty() && !args.contains(soak)) continue;
-        QTemporaryDir dir;
-        if (!dir.isValid()) return 1;
         const std::string s = soak;
-        rc |= s == "adds"    ? soakAdds(dir.path())
-              : s == "purge" ? soakPurge(dir.path(), rows)
-                             : soakImport(dir.path(), rows);
+        if (s == "adds") {
+            QTemporaryDir dir;
+            if (!dir.isValid()) return 1;
+            rc |= soakAdds(dir.path());
+        } else {
+            rc |= s == "purge" ? soakPurge(rows) : soakImport(rows);
+        }
         std::fflush(stdout);
     }
     return rc;

@@ -74,7 +74,7 @@ private:
         on("?BUTTON9", [this] { setHot(true); });
         on("?BUTTON10", [this] { setHot(false); });
         on("?BUTTON12", [this] { purge(); });
-        on("?BUTTON13", [this] { loadAndCall("BrwWrk"); });
+        on("?BUTTON13", [this] { billing(); });
         on("?BUTTON11", [this] { loadAndCall("PrintEnvelope"); });
         on("?CALLLIST:5", [this] { callList("CallListHot"); });
         on("?CALLLIST:6", [this] { callList("CallList"); });
@@ -149,11 +149,17 @@ private:
         });
         if (!called && refreshAfter) refresh();
     }
-    // The buttons that work on the highlighted contact; with none there is nobody to
-    // print or bill, so nothing is called.
+    // The buttons that print the highlighted contact; with none there is nobody to
+    // print, so nothing is called.
     void loadAndCall(patterns::ProcedureName name) {
         if (!m_browse->loadHighlighted()) return;
         call(name, true);
+    }
+    // The work log opens on an empty list too, as the frame's item opens it: the Contacts
+    // buffer then keeps the contact some window loaded last, which its Insert bills.
+    void billing() {
+        if (m_browse->list().currentRecord() && !m_browse->loadHighlighted()) return;
+        call("BrwWrk", true);
     }
 
     // The call list from the highlighted contact on (ReqView tells it so); the list is

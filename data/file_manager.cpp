@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "data/numbering.h"
-
 namespace vx::data {
 
 using storage::Error;
@@ -32,6 +30,11 @@ void FileManager::close() {
     if (--m_users == 0 && m_file) {
         if (!m_reservations.empty()) cancelReservation();
         m_file->close();
+    }
+    if (m_users == 0) {
+        std::vector<FileManager*> held;
+        held.swap(m_heldChildren);
+        for (FileManager* fm : held) fm->close();
     }
 }
 
@@ -151,6 +154,8 @@ Outcome FileManager::reserveNumber() {
     // time a try that lost it is not yet a failed add.
     const auto counting =
         std::chrono::steady_clock::now() + std::chrono::seconds(kLockRecoverySeconds);
+    // The child told why it cannot be opened; without it the numbers it carries are unknown.
+    if (!openChildren()) return Outcome::Failed;
     for (int failedAdds = 0;;) {
         auto copy = m_buffer.snapshot();
         Error e;
@@ -163,12 +168,17 @@ Outcome FileManager::reserveNumber() {
             e = tx.beginError();
             if (e.ok()) {
                 m_buffer.restore(copy);
-                e = Numbering(m_def, *m_file).addNumbered(m_buffer, &readFailed);
+                Numbering numbering(m_def, *m_file);
+                e = avoidChildNumbers(numbering)
+                        ? numbering.addNumbered(m_buffer, &readFailed)
+                        : Error{storage::FileNotOpen, "a child file is not open"};
                 if (e.ok()) e = tx.commit();
             }
         }
         if (e.ok()) {
             m_reservations.push_back({m_buffer.record(), {m_buffer.record().version}});
+            watchChildren(1);
+            noteAdded(m_buffer.record());
             return Outcome::Ok;
         }
         m_buffer.restore(copy);
@@ -194,6 +204,71 @@ bool FileManager::reserved(storage::Position position) const {
 void FileManager::rewritten(const storage::Record& rec) {
     for (Reservation& r : m_reservations)
         if (r.record.position == rec.position) r.versions.push_back(rec.version);
+    noteRewritten(rec);
+}
+
+bool FileManager::openChildren() {
+    // A child nobody had open stays open until this file's last close: opening a file
+    // for every reservation would cost more than the reservation.
+    std::vector<storage::DataFile*> children;
+    Error e = childFiles(children, m_heldChildren);
+    if (!e.ok()) m_lastError = e;
+    return e.ok();
+}
+
+bool FileManager::avoidChildNumbers(Numbering& numbering) {
+    const int key = m_def.autoNumberKey();
+    if (key < 0) return true;
+    const int numbered = m_def.keys[size_t(key)].autoNumberField();
+    for (const ReservationChild& c : m_reservationChildren) {
+        const FileDef& cd = c.fm->def();
+        if (c.links.size() != 1 || c.links[0].first != numbered ||
+            cd.keys[size_t(c.key)].components.size() != 1)
+            continue;
+        storage::DataFile* f = c.fm->m_file;
+        if (!f || !f->isOpen()) return false;
+        const int field = c.links[0].second;
+        numbering.alsoAvoid({f, &cd, field, c.key, cd.field(field).isTextual()});
+    }
+    return true;
+}
+
+void FileManager::watchChildren(int delta) {
+    for (const ReservationChild& c : m_reservationChildren) {
+        c.fm->m_watchers += delta;
+        if (c.fm->m_watchers <= 0) {
+            c.fm->m_watchers = 0;
+            c.fm->m_added.clear();
+        }
+    }
+}
+
+void FileManager::eraseReservation(std::vector<Reservation>::iterator it) {
+    m_reservations.erase(it);
+    watchChildren(-1);
+}
+
+void FileManager::noteAdded(const storage::Record& rec) {
+    if (m_watchers > 0) m_added.push_back({rec.position, {rec.version}});
+}
+
+void FileManager::noteRewritten(const storage::Record& rec) {
+    for (Added& a : m_added)
+        if (a.position == rec.position) a.versions.push_back(rec.version);
+}
+
+Error FileManager::childFiles(std::vector<storage::DataFile*>& files,
+                              std::vector<FileManager*>& opened) {
+    for (const ReservationChild& c : m_reservationChildren) {
+        if (c.fm->users() == 0) {
+            c.fm->open();
+            opened.push_back(c.fm);
+        }
+        storage::DataFile* f = c.fm->file();
+        if (!f) return c.fm->lastError().ok() ? Error{storage::FileNotOpen, {}} : c.fm->lastError();
+        files.push_back(f);
+    }
+    return {};
 }
 
 void FileManager::addReservationChild(FileManager& child, int childKey,
@@ -214,15 +289,7 @@ Error FileManager::giveBack(const Reservation& r) {
             for (auto* fm : fms) fm->close();
         }
     } closer{opened};
-    for (const ReservationChild& c : m_reservationChildren) {
-        if (c.fm->users() == 0) {
-            c.fm->open();
-            opened.push_back(c.fm);
-        }
-        storage::DataFile* f = c.fm->file();
-        if (!f) return c.fm->lastError().ok() ? Error{storage::FileNotOpen, {}} : c.fm->lastError();
-        files.push_back(f);
-    }
+    if (Error ce = childFiles(files, opened); !ce.ok()) return ce;
 
     storage::Transaction tx(m_db, files);
     if (!tx.beginError().ok()) return tx.beginError();
@@ -239,13 +306,21 @@ Error FileManager::giveBack(const Reservation& r) {
     for (const ReservationChild& c : m_reservationChildren) {
         storage::DataFile* f = c.fm->m_file;
         RecordBuffer at(c.fm->def());
-        at.clear();
         for (auto [parentField, childField] : c.links) assign(at, childField, parent, parentField);
-        for (;;) {
+        // Only what this station added while the number was pending, and only while it is
+        // still that record (the version) and still under the number (the link).
+        for (const Added& a : c.fm->m_added) {
             storage::Record found;
-            e = f->get(c.key, at.record(), found);
-            if (e.code == storage::RecordNotAvailable) break;
+            e = f->reget(a.position, found);
+            if (e.code == storage::RecordNotAvailable) continue;
             if (!e.ok()) return e;
+            if (std::find(a.versions.begin(), a.versions.end(), found.version) == a.versions.end())
+                continue;
+            bool under = true;
+            for (auto [parentField, childField] : c.links)
+                under = under &&
+                        found.values[size_t(childField)] == at.record().values[size_t(childField)];
+            if (!under) continue;
             if (e = f->remove(found); !e.ok()) return e;
         }
     }
@@ -267,7 +342,7 @@ Outcome FileManager::cancelReservation(const storage::Record& held) {
     for (int attempt = 0; attempt < kGiveBackAttempts; ++attempt) {
         e = giveBack(*it);
         if (e.ok()) {
-            m_reservations.erase(it);
+            eraseReservation(it);
             return Outcome::Ok;
         }
     }
@@ -296,10 +371,15 @@ Outcome FileManager::insert() {
         e = m_file->add(rec);
     }
     if (e.ok()) {
-        if (overReservation)
-            std::erase_if(m_reservations, [&rec](const Reservation& r) {
-                return r.record.position == rec.position;
-            });
+        if (overReservation) {
+            noteRewritten(rec);
+            auto it = std::find_if(
+                m_reservations.begin(), m_reservations.end(),
+                [&rec](const Reservation& r) { return r.record.position == rec.position; });
+            if (it != m_reservations.end()) eraseReservation(it);
+        } else {
+            noteAdded(rec);
+        }
         return Outcome::Ok;
     }
     if (e.code == storage::CreatesDuplicateKey) {

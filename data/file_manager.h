@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/data_messages.h"
+#include "data/numbering.h"
 #include "data/record_buffer.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/storage/database.h"
@@ -67,12 +68,17 @@ public:
     // Numbers the record in the buffer with the next free value of the auto-number key
     // (through the numbering service) and adds it at once; the reservation is then
     // pending, under the record's position, which the buffer now holds. Several may be
-    // pending at once, one for each insert form open.
+    // pending at once, one for each insert form open. The number is also past every
+    // number the children (addReservationChild) carry for their link, or passed over one
+    // by one where the child's key orders them as text (avoidChildNumbers): a new record
+    // never takes on the children of one that was deleted or that another tool numbered.
     Outcome reserveNumber();
     bool reservationPending() const { return !m_reservations.empty(); }
     bool reserved(storage::Position position) const;
     // Gives back the reservation at `held`'s position: in one transaction, deletes the
-    // records that children of this file (addReservationChild) added under its number,
+    // records that children of this file (addReservationChild) added at this station
+    // under its number while it was pending (each by its position and a version this
+    // station gave it: one another station or tool wrote under the number stays),
     // and the reserved record itself, but only while it still is the record that was
     // reserved (same position, and the version it was added with, this file manager
     // wrote, or `held` carries, as a form's button writing it directly leaves it: another
@@ -92,6 +98,14 @@ public:
     // a reserved record's values go with it when its number is given back.
     void addReservationChild(FileManager& child, int childKey,
                              std::vector<std::pair<int, int>> links);
+    // For the other ways of numbering a record of this file (the imports, the transfer),
+    // the children's numbers as a reservation reads them: openChildren() before the
+    // write transaction (a file cannot join the connection inside one) opens each child
+    // on disk, one nobody has open until this file's last close; false after the
+    // message of one that cannot be opened. avoidChildNumbers() then has `numbering` (of
+    // this file) pass over the numbers they carry; false when one is not open.
+    bool openChildren();
+    bool avoidChildNumbers(Numbering& numbering);
     // Writes the buffer: over the reserved record if the buffer holds a pending
     // reservation's position, else as a new record. A duplicate names the first key, in
     // registration order, it breaks.
@@ -149,6 +163,27 @@ private:
     std::vector<ReservationChild> m_reservationChildren;
     // One attempt at giving back `r`: Ok when done (or nothing of it is left to delete).
     storage::Error giveBack(const Reservation& r);
+    // The children's files, open on disk (one nobody has open is opened and listed in
+    // `opened`, for the caller to close); an error when one cannot be opened.
+    // m_heldChildren: those a reservation opened, closed at this file's last close.
+    storage::Error childFiles(std::vector<storage::DataFile*>& files,
+                              std::vector<FileManager*>& opened);
+    // A reservation begins or ends: the children note what they add meanwhile.
+    void watchChildren(int delta);
+    void eraseReservation(std::vector<Reservation>::iterator it);
+
+    // As a child: the records this station added while a parent's reservation was
+    // pending, with every version it gave them, so that giving the parent's number back
+    // takes these and nothing else.
+    struct Added {
+        storage::Position position;
+        std::vector<std::int64_t> versions;
+    };
+    std::vector<Added> m_added;
+    int m_watchers = 0;
+    std::vector<FileManager*> m_heldChildren;
+    void noteAdded(const storage::Record& rec);
+    void noteRewritten(const storage::Record& rec);
     storage::Error m_lastError;
     storage::Progress m_rebuildProgress;
 };

@@ -58,9 +58,26 @@ Error Numbering::highest(std::int64_t& out) {
     if (!e.ok()) return e;
     out = h;
     for (const NumberSource& s : m_avoid) {
+        if (s.eachNumber) continue;
         e = highestIn(s, h);
         if (!e.ok()) return e;
         out = std::max(out, h);
+    }
+    return {};
+}
+
+Error Numbering::carried(const RecordBuffer& buffer, bool& out) {
+    out = false;
+    for (const NumberSource& s : m_avoid) {
+        if (!s.eachNumber) continue;
+        RecordBuffer at(*s.def);
+        if (!assign(at, s.field, buffer, m_field)) continue;  // no value the link can hold
+        storage::Record found;
+        Error e = s.file->get(s.key, at.record(), found);
+        if (e.code == storage::RecordNotAvailable) continue;
+        if (!e.ok()) return e;
+        out = true;
+        return {};
     }
     return {};
 }
@@ -79,12 +96,17 @@ Error Numbering::addAfter(RecordBuffer& buffer, std::int64_t& last) {
     std::int64_t next = last;
     Error e;
     // Under the write lock nobody else adds; the steps are for a file another tool
-    // numbers behind the lock's back.
-    for (int step = 0; step < 100; ++step) {
+    // numbers behind the lock's back. A number a child carries is no step: each one
+    // passed over is a record of the child, so they end.
+    for (int step = 0; step < 100;) {
         if (!buffer.setNumber(m_field, ++next)) {
             e = Error{storage::FieldTooLong, "no number left"};
             break;
         }
+        bool taken = false;
+        if (e = carried(buffer, taken); !e.ok()) break;
+        if (taken) continue;
+        ++step;
         rec.position = 0;
         e = m_file.add(rec);
         if (e.code != storage::CreatesDuplicateKey) break;

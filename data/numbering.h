@@ -7,7 +7,9 @@
 // every number carried by the records that are waiting to become records of the file (a
 // lead's number, an accounting contact's), so that none of those collides with it later.
 // Only numeric values count: a text that another tool wrote into a number column is
-// passed over, never read as 0.
+// passed over, never read as 0. A number that the children of the file (a contact's issues
+// and work records) carry for their link is never given, so that a new record does not
+// inherit another's.
 
 #include <cstdint>
 #include <vector>
@@ -21,11 +23,17 @@ namespace vx::data {
 // as a number the way an assignment into the numbered field reads it (a text "0042" is
 // 42). With `key` (a key whose only component is `field`) its highest value is read
 // through the key; without one (-1) the file is read through.
+// `eachNumber`: the numbers are passed over one by one instead, each looked up through
+// `key` as the numbered field's value assigned to `field` (a link in text: "3" is
+// looked up, as the link's own reads look it up). A text key orders "10" before "9",
+// so its last value is no highest number, and reading the file through for every new
+// number would cost as much as the file is long.
 struct NumberSource {
     storage::DataFile* file = nullptr;
     const FileDef* def = nullptr;
     int field = -1;
     int key = -1;
+    bool eachNumber = false;
 };
 
 class Numbering {
@@ -55,6 +63,8 @@ public:
 
 private:
     storage::Error highestIn(const NumberSource& source, std::int64_t& out);
+    // Whether a source looked up number by number carries the number in `buffer`.
+    storage::Error carried(const RecordBuffer& buffer, bool& out);
 
     const FileDef& m_def;
     storage::DataFile& m_file;

@@ -249,9 +249,14 @@ Outcome RelationManager::remove(bool ask) {
     if (ask && show(m_fm.errors(), Msg::ConfirmDelete) != runtime::Answer::Yes)
         return Outcome::Failed;
     for (;;) {
-        if (m_busy) m_busy(true);
-        DeleteStep step = removeOnce();
-        if (m_busy) m_busy(false);
+        DeleteStep step;
+        {
+            // Its messages wait until the cursor is back: a box is not read under a busy one.
+            runtime::ErrorManager::Deferral deferral(m_fm.errors());
+            if (m_busy) m_busy(true);
+            step = removeOnce();
+            if (m_busy) m_busy(false);
+        }
         m_remembered.reset();
         if (step == DeleteStep::Deleted) return Outcome::Ok;
         if (step == DeleteStep::Refused) return Outcome::Failed;

@@ -45,7 +45,12 @@ BrowsePattern::BrowsePattern(ui::Call& call, ui::Window* window, data::DataFiles
     window->installEventFilter(this);
 }
 
-BrowsePattern::~BrowsePattern() { end(); }
+BrowsePattern::~BrowsePattern() {
+    end();
+    // The list's behaviour goes with the pattern, which its window deletes first: its
+    // filters would otherwise see the list's own children go after the list itself.
+    delete m_list.data();
+}
 
 void BrowsePattern::end() {
     if (m_ended) return;

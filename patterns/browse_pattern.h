@@ -140,7 +140,7 @@ private:
     runtime::ErrorManager& m_errors;
     BrowseSettings m_settings;
     ui::Request m_request = 0;
-    ui::BrowseList* m_list = nullptr;
+    QPointer<ui::BrowseList> m_list;  // on the list control, gone with the pattern
     std::vector<BrowseOrderDef> m_orders;
     std::vector<std::pair<int, int>> m_tabs;
     std::function<void()> m_prime;

@@ -69,6 +69,8 @@ TransferOutcome transferTLCont(data::DataFiles& files, storage::Position positio
     storage::DataFile* source = from.fm.file();
     storage::DataFile* target = source ? to.fm.file() : nullptr;
     if (!source || !target) return {TransferResult::Failed, 0};  // the open failure was shown
+    // The numbers the contacts' children carry are read in the transaction below.
+    if (!to.fm.openChildren()) return {TransferResult::Failed, 0};
 
     // Every message below waits until the transaction has ended.
     runtime::ErrorManager::Deferral deferral(files.errors());
@@ -96,10 +98,14 @@ TransferOutcome transferTLCont(data::DataFiles& files, storage::Position positio
         // Without a number of its own the contact would be missing from con:KeyPID, where
         // the Customers browse lists it and its issues and work log find it. The number
         // is past every contact's and every waiting accounting contact's: that one keeps
-        // its own when it is moved in turn.
+        // its own when it is moved in turn; and none that issues or work records of a
+        // contact that is gone carry.
         data::Numbering numbering(to.fm.def(), *target);
         numbering.alsoAvoid({source, &from.fm.def(), tlc::PID, -1});
-        e = numbering.addNumbered(contact);
+        e = to.fm.avoidChildNumbers(numbering)
+                ? numbering.addNumbered(contact)
+                : storage::Error{storage::FileNotOpen,
+                                 "a file of the contacts' issues or work is not open"};
         pid = contact.number(con::PID);
     }
     if (!e.ok()) {

@@ -98,6 +98,8 @@ bool LeadImport::begin() {
     if (m_state == State::Running) return true;
     if (!openLeads()) return false;
     if (!m_files.contacts().fm.file()) return false;  // the file manager has told why
+    // The numbers the contacts' children carry are read in the batches' transactions.
+    if (!m_files.contacts().fm.openChildren()) return false;
     if (m_state != State::Stopped) {
         m_committed.reset();
         m_added = 0;
@@ -188,10 +190,13 @@ storage::Error LeadImport::addLead(storage::DataFile& file, bool& already) {
     }
     if (storage::Error e = alreadyImported(file, already); !e.ok() || already) return e;
     // Contacts numbered 0 would all share one number, and with it each other's issues and
-    // work records; past every lead's number, so that a later lead keeps its own.
+    // work records; past every lead's number, so that a later lead keeps its own, and
+    // none that issues or work records of a contact that is gone carry.
     data::Numbering numbering(c.fm.def(), file);
     numbering.alsoAvoid(
         {m_files.leads().fm.file(), &m_files.leads().fm.def(), data::lea::PID, data::lea::KeyPID});
+    if (!c.fm.avoidChildNumbers(numbering))
+        return {storage::FileNotOpen, "a file of the contacts' issues or work is not open"};
     return numbering.addNumbered(c.buffer);
 }
 

@@ -303,6 +303,8 @@ Error SqliteFile::runWrite(Statement& st) {
 namespace {
 // The program cuts texts to their width before they reach the driver; a value that
 // still does not fit is refused here rather than by the engine's CHECK, with a clear code.
+// A text that is not valid UTF-8 is refused too: every reader of the files (the exports,
+// other stations, the sqlite3 shell) takes their texts as UTF-8.
 Error checkWidths(const TableDef& def, const Record& rec) {
     if (rec.values.size() != def.columns.size())
         return Error{DriverError, "record does not match the layout"};
@@ -314,6 +316,7 @@ Error checkWidths(const TableDef& def, const Record& rec) {
             // Characters, not bytes; only a text longer in bytes can be too long.
             if (int(s->size()) > c.maxChars && int(runtime::charCount(*s)) > c.maxChars)
                 return Error{FieldTooLong, c.name};
+            if (!runtime::isValidUtf8(*s)) return Error{TextNotUtf8, c.name};
         } else if (!std::holds_alternative<std::int64_t>(rec.values[i])) {
             return Error{DriverError, "number expected in " + c.name};
         }

@@ -43,7 +43,8 @@ class BrowseList : public QObject {
     Q_OBJECT
 public:
     // Takes over `list` (a list control of `window`): gives it a BrowseModel and the
-    // columns of its definition; owned by the list.
+    // columns of its definition; owned by the list, and deleted before the window is taken
+    // apart by whoever made it (its filters on the list would see the list's children go).
     BrowseList(Window& window, QTableView* list);
     ~BrowseList() override;
 

@@ -22,6 +22,14 @@ Window::Window(WindowDefinition definition, QWidget* parent)
     setWindowTitle(m_definition.caption);
 }
 
+Window::~Window() {
+    std::vector<QPointer<QObject>> workers;
+    for (QObject* child : children())
+        if (!child->isWidgetType()) workers.emplace_back(child);
+    // One may delete another (a pattern its helpers): each goes once.
+    for (const QPointer<QObject>& w : workers) delete w.data();
+}
+
 QWidget* Window::control(const QString& label) const {
     for (QWidget* w : m_controls)
         if (w->objectName() == label) return w;

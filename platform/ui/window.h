@@ -22,6 +22,11 @@ class Window : public QWidget {
     Q_OBJECT
 public:
     Window(WindowDefinition definition, QWidget* parent = nullptr);
+    // Deletes the objects that work the window (its procedure's patterns, their event
+    // filters and handlers) first, while the window and its controls are whole: taking a
+    // shown window down hides it, and the focus and activation events that sends would
+    // otherwise reach them on a window whose own parts are already gone.
+    ~Window() override;
 
     const WindowDefinition& definition() const { return m_definition; }
     const DialogUnits& units() const { return m_units; }

@@ -24,6 +24,7 @@
 
 #include "app/main_frame.h"
 #include "app/real_frame.h"
+#include "data/faulty_database.h"
 #include "data/field_ids.h"
 #include "platform/runtime/picture.h"
 #include "platform/storage/database.h"
@@ -279,6 +280,53 @@ private slots:
         QTRY_COMPARE(closed.count(), 1);
         QCOMPARE(answerer.asked(), size_t(4));
         QVERIFY(h.frame->threads().threadIds().empty());
+    }
+
+    // A delete looks through the contact's issues and work records, and may wait for
+    // another station's lock, under the wait cursor; what it tells comes after the
+    // cursor is back.
+    void aDeleteRunsUnderTheWaitCursorAndTellsAfterIt() {
+        data::testing::FaultyDatabase* db = nullptr;
+        RealFrame h([&db](RealFrame& f) {
+            auto faulty = std::make_unique<data::testing::FaultyDatabase>(
+                storage::openSqliteDatabase(f.dir.path().toStdString()));
+            db = faulty.get();
+            f.ctx.data = std::make_unique<data::DataFiles>(std::move(faulty), f.ctx.errors);
+        });
+        h.addContacts(2);
+        auto& c = h.ctx.data->contacts();
+        auto& i = h.ctx.data->issue();
+        c.rm.open();
+        i.buffer.clear();
+        i.buffer.setNumber(data::iss::NUM, 1);
+        i.buffer.setText(data::iss::CONPID, "2");
+        QCOMPARE(i.fm.insert(), data::Outcome::Ok);
+        auto load = [&](std::int64_t pid) {
+            c.buffer.clear();
+            c.buffer.setNumber(data::con::PID, pid);
+            return c.fm.fetch(data::con::KeyPID) == data::Outcome::Ok;
+        };
+        std::vector<bool> waiting;
+        db->faulty("Contacts").whileRemoving = [&] {
+            waiting.push_back(QApplication::overrideCursor() &&
+                              QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+        };
+        QVERIFY(load(1));
+        QCOMPARE(c.rm.remove(false), data::Outcome::Ok);
+        QCOMPARE(waiting, std::vector<bool>{true});
+        QVERIFY(!QApplication::overrideCursor());
+
+        // Contact 2 has an issue: the delete is refused with a message.
+        std::vector<bool> busyWhileShown;
+        h.sink.setWhileShown([&](const runtime::Message&) {
+            busyWhileShown.push_back(QApplication::overrideCursor() != nullptr);
+        });
+        QVERIFY(load(2));
+        QCOMPARE(c.rm.remove(false), data::Outcome::Failed);
+        h.sink.setWhileShown({});
+        QCOMPARE(busyWhileShown, std::vector<bool>{false});
+        QVERIFY(!QApplication::overrideCursor());
+        c.rm.close();
     }
 };
 VX_QT_TEST(FrameRecordsTest);

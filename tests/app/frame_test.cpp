@@ -30,7 +30,9 @@
 #include <vector>
 
 #include "app/main_frame.h"
+#include "data/data_files.h"
 #include "platform/print/print_setup_dialog.h"
+#include "platform/storage/database.h"
 #include "platform/ui/font_spec.h"
 #include "platform/ui/gallery.h"
 #include "platform/ui/thread_manager.h"
@@ -439,6 +441,10 @@ private slots:
     void runMainReturnsOnceTheFrameHasClosed() {
         Harness h;  // its own frame stays unopened; runMain builds another
         h.clock.setToday(739500);
+        // The real procedures are registered, and their environment holds the data files,
+        // as the program's start-up gives them.
+        h.ctx.data = std::make_unique<data::DataFiles>(
+            storage::openSqliteDatabase(h.dir.path().toStdString()), h.ctx.errors);
         bool sawFrame = false;
         QTimer::singleShot(0, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())

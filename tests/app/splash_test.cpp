@@ -1,6 +1,7 @@
 // The splash and the opening sequence.
 #include "app/splash.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -44,6 +45,15 @@ class ZelkTest : public QObject {
             env.milliseconds = ms;
             env.reminderCommand = std::move(command);
             thread = threads.start(app::zelk(env));
+        }
+        ~Run() {
+            // What a test leaves open (the splash, the browse) goes with its run.
+            for (int id : threads.threadIds())
+                if (ui::LogicalThread* t = threads.thread(id)) {
+                    auto windows = t->windows();
+                    for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete *it;
+                }
+            QApplication::processEvents();
         }
         QWidget* splash() const {
             auto* t = threads.thread(thread);
@@ -93,6 +103,19 @@ private slots:
         QTest::mouseClick(s, Qt::RightButton);
         QTRY_VERIFY(r.browse);
         QCOMPARE(r.programs.commandLines().size(), size_t(1));
+    }
+
+    // The middle button is none of its alert keys: the splash stays until a left click.
+    void aMiddleClickLeavesItUpAndALeftClickClosesIt() {
+        Run r(60000);
+        QWidget* s = r.splash();
+        QVERIFY(s);
+        QTest::mouseClick(s, Qt::MiddleButton);
+        QTest::qWait(100);
+        QVERIFY(!r.browse);
+        QVERIFY(r.programs.commandLines().empty());
+        QTest::mouseClick(s, Qt::LeftButton);
+        QTRY_VERIFY(r.browse);
     }
 
     void doubleClickClosesItToo() {

@@ -143,7 +143,8 @@ TEST_F(CustomerActions, APurgeBatchWhoseCommitFailsComesAgain) {
 
     RecallPurge purge(*m_files, kToday, 30);
     purge.run();
-    reader.waitForFinished(20000);
+    ASSERT_TRUE(reader.waitForFinished(20000));
+    EXPECT_EQ(reader.exitCode(), 0);
     EXPECT_FALSE(purge.failed());
     EXPECT_EQ(purge.cleared(), 3000);
     EXPECT_TRUE(m_sink.messages().empty());

@@ -424,6 +424,20 @@ private slots:
         QCOMPARE(calls.size(), size_t(4));
     }
 
+    // The work log is the browse of every contact's work, not of the highlighted one's:
+    // with no contact listed it opens all the same.
+    void billingOnAnEmptyListOpensTheWorkLog() {
+        int opened = 0;
+        f->procedures["BrwWrk"] = [&](ui::Call&) { ++opened; };
+        int t = 0;
+        ui::Window* w = f->start(brwCust(f->env), &t);
+        QVERIFY(w);
+        QVERIFY(shownPids(w).empty());
+        button(w, "?BUTTON13")->click();  // hidden, but wired
+        QCOMPARE(opened, 1);
+        QVERIFY(f->sink.messages().empty());
+    }
+
     void exitAnswersCancelled() {
         int t = 0;
         ui::Window* w = f->start(brwCust(f->env), &t);

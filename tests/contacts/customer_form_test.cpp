@@ -244,6 +244,43 @@ private slots:
         QCOMPARE(f->stored().size(), save ? size_t(3) : size_t(2));
     }
 
+    // A form taken down whole (its window deleted while shown, as at the end of a run)
+    // with an entry it edited still focused: the entry loses the focus as the window goes
+    // and must not be taken then from a window half taken apart. Nothing is written and
+    // an insert's reserved number goes back.
+    void aFormTornDownWithAnEditedEntryFocusedWritesNothing_data() {
+        QTest::addColumn<int>("request");
+        QTest::newRow("insert") << int(ui::ReqInsert);
+        QTest::newRow("change") << int(ui::ReqChange);
+    }
+    void aFormTornDownWithAnEditedEntryFocusedWritesNothing() {
+        QFETCH(int, request);
+        auto& c = f->files->contacts();
+        if (request == ui::ReqInsert) {
+            c.rm.open();
+            c.buffer.clear();
+            QCOMPARE(c.fm.reserveNumber(), data::Outcome::Ok);
+        } else {
+            load(5);
+        }
+        QPointer<ui::Window> form = open(ui::Request(request));
+        if (request == ui::ReqInsert) c.rm.close();
+        QVERIFY(form && QTest::qWaitForWindowActive(form, 1000));
+        QLineEdit* name = entry(form, "?CON:CONTACT");
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, "Typed");
+        QTRY_COMPARE(QApplication::focusWidget(), name);
+
+        delete form.data();
+        QVERIFY(ended());
+        QCOMPARE(m_answer, ui::RespCancelled);
+        QCOMPARE(f->stored().size(), size_t(2));
+        QCOMPARE(f->stored(5).text(data::con::CONTACT), std::string("Ann Lee"));
+        QCOMPARE(c.fm.users(), 0);
+        QVERIFY(f->sink.messages().empty());
+    }
+
     void daysBeyondThreeDigitsIsRefusedAndNothingWritten() {
         load(5);
         ui::Window* form = open(ui::ReqChange);

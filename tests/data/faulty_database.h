@@ -3,6 +3,7 @@
 // the n-th rewrite or delete of a file. It shows what a failure in the middle of a
 // multi-file change leaves behind.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ public:
     int failRemoveAt = 0;  // likewise for remove
     int failLastAt = 0;    // likewise for lastInKey
     int puts = 0, removes = 0, lasts = 0;
+    std::function<void()> whileRemoving;  // runs at each remove, before it is passed on
     storage::DataFile* real() const { return m_real; }
 
     const storage::TableDef& def() const override { return m_real->def(); }
@@ -52,6 +54,7 @@ public:
         return m_real->put(r);
     }
     storage::Error remove(const storage::Record& r) override {
+        if (whileRemoving) whileRemoving();
         if (++removes == failRemoveAt) return {storage::DriverError, "disk I/O error (injected)"};
         return m_real->remove(r);
     }

@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include "data_fixture.h"
 #include "faulty_database.h"
 
@@ -201,6 +203,79 @@ TEST_F(Relations, AReservationThatCannotReadTheHighestNumberTellsItAfterTheLock)
     EXPECT_EQ(titles(), std::vector<std::string>{"Record Retrieval Error"});
     EXPECT_FALSE(lockedWhileShown);
     EXPECT_FALSE(w.fm.reservationPending());
+}
+
+// Issues and work records whose contact is gone (deleted at another station, or written
+// by another tool): a new contact's number is none of theirs, and giving it back leaves
+// them. The issue's link is a text, whose key orders "10" before "9".
+struct CarriedNumbers {
+    const char* name;
+    std::vector<std::string> issues;
+    std::vector<std::int64_t> work;
+    std::int64_t expected;
+};
+void PrintTo(const CarriedNumbers& c, std::ostream* os) { *os << c.name; }
+
+class NumbersChildrenCarry : public Relations,
+                             public ::testing::WithParamInterface<CarriedNumbers> {};
+
+TEST_P(NumbersChildrenCarry, AreNotGivenToANewContact) {
+    addContact(1, "One");
+    addContact(2, "Two");
+    for (const auto& i : GetParam().issues) addIssue(i, "orphan");
+    for (std::int64_t w : GetParam().work) addWork(w, "orphan");
+    const auto before = children();
+    auto& c = m_files->contacts();
+    c.buffer.clear();
+    ASSERT_EQ(c.fm.reserveNumber(), Outcome::Ok);
+    EXPECT_EQ(c.buffer.number(con::PID), GetParam().expected);
+    EXPECT_EQ(c.fm.cancelReservation(), Outcome::Ok);
+    EXPECT_EQ(children(), before);
+    EXPECT_EQ(contactPids(), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_TRUE(m_sink.messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relations, NumbersChildrenCarry,
+    ::testing::Values(CarriedNumbers{"IssueAndWorkOnTheNext", {"3"}, {3}, 4},
+                      CarriedNumbers{"WorkFarPast", {}, {9}, 10},
+                      CarriedNumbers{
+                          "IssuesInARowAndOneOrderedBeforeThem", {"3", "10", "4"}, {}, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Giving a number back takes what this station added under it while it was pending, as
+// added or as it rewrote it since, and nothing another tool wrote under the same number.
+TEST_F(Relations, GivingANumberBackDeletesOnlyTheChildrenAddedUnderIt) {
+    addContact(1, "One");
+    auto& c = m_files->contacts();
+    c.buffer.clear();
+    ASSERT_EQ(c.fm.reserveNumber(), Outcome::Ok);
+    ASSERT_EQ(c.buffer.number(con::PID), 2);
+    addIssue("2", "mine");
+    addWork(2, "mine");
+    addIssue("1", "of one");  // while the number is pending, for another contact
+    // This station rewrites its issue once (the issue form's OK after a change).
+    auto& i = m_files->issue();
+    i.buffer.clear();
+    i.buffer.setText(iss::CONPID, "2");
+    ASSERT_EQ(i.fm.fetch(iss::KeyConPID), Outcome::Ok);
+    i.buffer.setText(iss::TYPE, "mine again");
+    ASSERT_EQ(i.fm.update(ChangedText::Plain), Outcome::Ok);
+    // Another tool writes under the pending number.
+    sqlite3* db = nullptr;
+    for (const char* sql : {"INSERT INTO Issue (NUM, CONPID, TYPE) VALUES (90, '2', 'theirs')",
+                            "INSERT INTO Work (NUM, PID, COMPANY) VALUES (90, 2, 'theirs')"}) {
+        const std::string file =
+            path(std::string(sql).find("Issue") != std::string::npos ? "ISSUE.TPS" : "WORK.TPS");
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(c.fm.cancelReservation(), Outcome::Ok);
+    EXPECT_EQ(children(),
+              (std::vector<std::string>{"I1         of one", "I2         theirs", "W2theirs"}));
+    EXPECT_EQ(contactPids(), std::vector<std::int64_t>{1});
+    EXPECT_TRUE(m_sink.messages().empty());
 }
 
 }  // namespace

@@ -20,6 +20,10 @@
 //                                        milliseconds, as a key rebuild does
 //   vx_station create DIR                opens Contacts (creating it) as an unprivileged user
 //                                        and prints the messages shown
+//   vx_station delete DIR PID            deletes contact PID through the relation manager;
+//                                        prints "deleted"
+//   vx_station issue DIR CONPID TEXT     adds an issue of contact CONPID with TEXT as its
+//                                        type through a reservation; prints "issue: N"
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -162,6 +166,20 @@ int main(int argc, char** argv) {
         if (c.fm.insert() != data::Outcome::Ok) return 1;
         std::cout << "number: " << c.buffer.number(data::con::PID) << " at " << c.buffer.position()
                   << std::endl;
+    } else if (cmd == "delete" && argc >= 4) {
+        c.buffer.clear();
+        c.buffer.setNumber(data::con::PID, std::stoll(argv[3]));
+        if (c.fm.fetch(data::con::KeyPID) != data::Outcome::Ok) return 1;
+        if (c.rm.remove(false) != data::Outcome::Ok) return 1;
+        std::cout << "deleted" << std::endl;
+    } else if (cmd == "issue" && argc >= 5) {
+        auto& i = files.issue();
+        i.buffer.clear();
+        if (i.fm.reserveNumber() != data::Outcome::Ok) return 1;
+        i.buffer.setText(data::iss::CONPID, argv[3]);
+        i.buffer.setText(data::iss::TYPE, argv[4]);
+        if (i.fm.insert() != data::Outcome::Ok) return 1;
+        std::cout << "issue: " << i.buffer.number(data::iss::NUM) << std::endl;
     } else if (cmd == "update" && argc >= 6) {
         c.buffer.clear();
         c.buffer.setNumber(data::con::PID, std::stoll(argv[3]));

@@ -193,6 +193,11 @@ TEST_F(Stations, ARenumberingKilledAtAnyJournalDeletionLeavesNoPart) {
         SCOPED_TRACE("killed at file deletion " + std::to_string(deletion));
         const std::int64_t next = number + 1;
         QProcess p;
+        // The leak checker cannot run in a traced process (a sanitized build's station
+        // would fail at its exit); the station's leaks are checked where it runs untraced.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        p.setProcessEnvironment(env);
         p.start(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=unlink", "-e",
                          QString("inject=unlink:signal=SIGKILL:when=%1").arg(deletion),
                          VX_STATION_TOOL, "renumber", QString::fromStdString(dir()),
@@ -439,6 +444,68 @@ TEST_F(Stations, AGivenBackNumberBehindAnotherStationsLockIsTriedAgainThenTold) 
     EXPECT_EQ(c.fm.cancelReservation(held), Outcome::Ok);
     EXPECT_EQ(blanks(), 0);
     EXPECT_FALSE(c.fm.reservationPending());
+    c.rm.close();
+}
+
+// Station B deletes contact 3 while this station's issue form is open on it; the issue
+// and the work record this station saves afterwards are left under 3. A new contact does
+// not get 3 and with it their history, and giving its number back leaves them.
+TEST_F(Stations, ANumberADeleteAtAnotherStationLeftIssuesUnderIsNotGivenAgain) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    addContact(1, "One");
+    addContact(2, "Two");
+    addContact(3, "Three");
+    auto b = start({"delete", "3"});
+    ASSERT_TRUE(b->waitForFinished(20000));
+    ASSERT_EQ(b->readAllStandardOutput().trimmed(), QByteArray("deleted"));
+    auto& i = m_files->issue();
+    i.buffer.clear();
+    ASSERT_EQ(i.fm.reserveNumber(), Outcome::Ok);
+    i.buffer.setText(iss::CONPID, "3");
+    ASSERT_EQ(i.fm.insert(), Outcome::Ok);
+    auto& w = m_files->work();
+    w.buffer.clear();
+    ASSERT_EQ(w.fm.reserveNumber(), Outcome::Ok);
+    w.buffer.setNumber(wrk::PID, 3);
+    ASSERT_EQ(w.fm.insert(), Outcome::Ok);
+
+    c.buffer.clear();
+    ASSERT_EQ(c.fm.reserveNumber(), Outcome::Ok);
+    EXPECT_EQ(c.buffer.number(con::PID), 4);
+    EXPECT_EQ(c.fm.cancelReservation(), Outcome::Ok);
+    EXPECT_EQ(i.fm.file()->recordCount(), 1);
+    EXPECT_EQ(w.fm.file()->recordCount(), 1);
+    EXPECT_TRUE(m_sink.messages().empty());
+    c.rm.close();
+}
+
+// While this station's new contact 2 is pending, station B adds an issue under 2 (its
+// user typed the number): giving 2 back takes this station's issue and leaves B's.
+TEST_F(Stations, GivingANumberBackLeavesWhatAnotherStationAddedUnderIt) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    addContact(1, "One");
+    c.buffer.clear();
+    ASSERT_EQ(c.fm.reserveNumber(), Outcome::Ok);
+    ASSERT_EQ(c.buffer.number(con::PID), 2);
+    auto& i = m_files->issue();
+    i.buffer.clear();
+    ASSERT_EQ(i.fm.reserveNumber(), Outcome::Ok);
+    i.buffer.setText(iss::CONPID, "2");
+    i.buffer.setText(iss::TYPE, "mine");
+    ASSERT_EQ(i.fm.insert(), Outcome::Ok);
+    auto b = start({"issue", "2", "theirs"});
+    ASSERT_TRUE(b->waitForFinished(20000));
+    ASSERT_EQ(b->readAllStandardOutput().trimmed(), QByteArray("issue: 2"));
+
+    EXPECT_EQ(c.fm.cancelReservation(), Outcome::Ok);
+    i.buffer.clear();
+    i.buffer.setText(iss::CONPID, "2");
+    ASSERT_EQ(i.fm.fetch(iss::KeyConPID), Outcome::Ok);
+    EXPECT_EQ(i.buffer.text(iss::TYPE), "theirs");
+    EXPECT_EQ(i.fm.file()->recordCount(), 1);
+    EXPECT_TRUE(m_sink.messages().empty());
     c.rm.close();
 }
 

@@ -256,6 +256,31 @@ private slots:
         QVERIFY(storedRecords(f.files->tlcont()).empty());
     }
 
+    // Nor one that the issues or work records of a contact that is gone carry: the new
+    // contact would take over their history.
+    void aNewNumberTakesNoNumberAGoneContactsChildrenCarry() {
+        TransferFixture f;
+        f.addContact(3, "Three");
+        f.addContact(9, "Nine");
+        auto& w = f.files->work();
+        auto& i = f.files->issue();
+        w.rm.open();
+        w.buffer.clear();
+        w.buffer.setNumber(data::wrk::NUM, 1);
+        w.buffer.setNumber(data::wrk::PID, 10);
+        QCOMPARE(w.fm.insert(), data::Outcome::Ok);
+        i.buffer.clear();
+        i.buffer.setNumber(data::iss::NUM, 1);
+        i.buffer.setText(data::iss::CONPID, "11");
+        QCOMPARE(i.fm.insert(), data::Outcome::Ok);
+        w.rm.close();
+        const auto at = addAccounts(*f.files, {{"", "Blank Pid"}});
+        const auto done = transfer::transferTLCont(*f.files, at[0]);
+        QCOMPARE(done.result, transfer::TransferResult::Moved);
+        QCOMPARE(done.pid, std::int64_t(12));
+        QVERIFY(f.sink.messages().empty());
+    }
+
     void aNumberInUseMovesNothing() {
         TransferFixture f;
         f.addContact(123, "Already Here");

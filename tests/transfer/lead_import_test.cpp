@@ -315,6 +315,32 @@ private slots:
         QVERIFY(!QImage(QStringLiteral(VX_GALLERY_DIR "/ImportLeads.png")).isNull());
     }
 
+    // A lead without a number becomes a contact on no number that the issues or work
+    // records of a contact that is gone carry: it would take over their history.
+    void aLeadWithoutANumberTakesNoNumberAGoneContactsChildrenCarry() {
+        f->add({existing(2, "Ann Existing", "Existing Co")});
+        addLeads({makeLead(5, "Dana Whitfield", "Whitfield Roofing", "Warm", 0, ""),
+                  makeLead(0, "Priya Raman", "Raman Dental", "Referral", 0, "no number")});
+        auto& c = f->files->contacts();
+        auto& w = f->files->work();
+        auto& i = f->files->issue();
+        c.rm.open();  // as the window opens them
+        f->files->leads().rm.open();
+        w.buffer.clear();
+        w.buffer.setNumber(data::wrk::NUM, 1);
+        w.buffer.setNumber(data::wrk::PID, 6);
+        QCOMPARE(w.fm.insert(), data::Outcome::Ok);
+        i.buffer.clear();
+        i.buffer.setNumber(data::iss::NUM, 1);
+        i.buffer.setText(data::iss::CONPID, "7");
+        QCOMPARE(i.fm.insert(), data::Outcome::Ok);
+        transfer::LeadImport import(*f->files);
+        QVERIFY(import.run());
+        f->files->leads().rm.close();
+        c.rm.close();
+        QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{2, 5, 8}));
+    }
+
     void anEmptyLeadFileCompletesAtOnce() {
         addLeads({});
         ui::Window* w = open();
@@ -419,6 +445,23 @@ private slots:
         QCOMPARE(names, (std::vector<std::string>{"First", "Ann Lee", "Cy Dow", "Di Fox", "Refused",
                                                   "Refused"}));
         QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{1, 11, 13, 14, 12, 15}));
+    }
+
+    // A lead another tool wrote in Windows-1252 is not stored as it is: the storage
+    // refuses a text that is not UTF-8, so the lead is left out and told, and the others
+    // come in.
+    void aLeadWhoseTextIsNotUtf8IsLeftOutAndTold() {
+        addLeads({makeLead(11, "Ann Lee", "Lee Co"), makeLead(12, "Mueller", "M Co"),
+                  makeLead(13, "Cy Dow", "Dow Bros")});
+        QVERIFY(execOn(dataFile("LEADS.TPS"),
+                       "UPDATE Leads SET CONTACT = CAST(X'4DFC6C6C6572' AS TEXT) WHERE PID = 12"));
+        ui::Window* w = open();
+        QVERIFY(w);
+        QVERIFY(pressStart(w));
+        QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{11, 13}));
+        QCOMPARE(f->sink.messages().size(), size_t(1));
+        const QString text = QString::fromStdString(f->sink.messages()[0].text);
+        QVERIFY2(text.contains("Text Is Not Valid UTF-8"), qPrintable(text));
     }
 
     // Batches of one lead (no time budget): each is in the file when the step returns,
