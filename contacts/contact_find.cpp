@@ -1,7 +1,9 @@
 #include "contacts/contact_find.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -60,8 +62,24 @@ private:
         m_window->setEscapeButton(m_window->control<QPushButton>("?CLOSE"));
         // Enter presses "&Open", the default button: the highlighted contact, at first
         // the first one found.
-        if (m_entry) connect(m_entry, &QLineEdit::textChanged, this, [this] { search(); });
+        if (m_entry) {
+            connect(m_entry, &QLineEdit::textChanged, this, [this] { search(); });
+            m_entry->installEventFilter(this);
+        }
         if (m_issues) connect(m_issues, &QCheckBox::toggled, this, [this] { search(); });
+    }
+
+    // The arrows and page keys in the entry move the highlight of the list, so that the
+    // user goes on typing or opens another contact without leaving the entry.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_entry || event->type() != QEvent::KeyPress || !m_list) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_PageUp &&
+            key != Qt::Key_PageDown)
+            return false;
+        QKeyEvent copy(QEvent::KeyPress, key, static_cast<QKeyEvent*>(event)->modifiers());
+        QCoreApplication::sendEvent(m_list, &copy);
+        return true;
     }
 
     QString typed() const { return m_entry ? m_entry->text().trimmed() : QString(); }

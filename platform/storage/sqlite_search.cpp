@@ -199,8 +199,9 @@ Error SqliteFile::endIndexed(bool scoped, Error result) {
         }
     }
     // The record's write is undone with its entry; outside a transaction the savepoint
-    // was the transaction, and ends with it.
+    // was the transaction, and ends with it (a commit refused as busy leaves it open).
     m_db.exec("ROLLBACK TO indexed; RELEASE indexed;");
+    if (!inTx && !sqlite3_get_autocommit(m_db.handle())) m_db.exec("ROLLBACK");
     return result;
 }
 

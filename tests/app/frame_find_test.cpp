@@ -133,9 +133,15 @@ private slots:
         find->control<QCheckBox>("?ISSUESWORK")->setChecked(true);
         QCOMPARE(h.rows(find), QStringList{"4 Issue"});
 
-        // Enter opens the customer form on the contact found, as a change.
         h.typeIn(find, "bakery");
         QCOMPARE(h.rows(find), QStringList{"3 Company Hide"});
+        // Down in the entry moves the list's highlight; Enter opens the highlighted
+        // contact's form, as a change.
+        h.typeIn(find, "312");
+        QCOMPARE(h.rows(find), (QStringList{"1 Phone 2", "3 Phone 2 Hide"}));
+        QTest::keyClick(find->control<QLineEdit>("?FIND"), Qt::Key_Down);
+        QCOMPARE(find->control<QTableView>("?RESULTS")->currentIndex().row(), 1);
+        QCOMPARE(QApplication::focusWidget(), find->control<QLineEdit>("?FIND"));
         const int t = [&] {
             for (int id : h.frame->threads().threadIds())
                 if (h.topOf(id) == find) return id;
@@ -152,7 +158,10 @@ private slots:
         QTest::keyClicks(company, "Zephyr Loaves");
         form->control<QPushButton>("?OK")->click();
         QTRY_COMPARE(h.topOf(t), find);
-        // The form's write kept the index in step: the new name is found, the old one not.
+        // Searched again as the form closes; the form's write kept the index in step: the
+        // new name is found, the old one not.
+        QCOMPARE(h.rows(find), (QStringList{"1 Phone 2", "3 Phone 2 Hide"}));
+        h.typeIn(find, "bakery");
         QCOMPARE(h.rows(find), QStringList{});
         QCOMPARE(status->text(), QString("Nothing found"));
         h.typeIn(find, "zephyr");
