@@ -1,32 +1,20 @@
 #include "data/contact_search.h"
 
-#include <QList>
 #include <QString>
 #include <algorithm>
 #include <map>
 #include <set>
 
 #include "platform/runtime/text.h"
+#include "platform/runtime/text_fold.h"
 
 namespace vx::data {
 
 namespace {
 
+// The folding the index holds its words in, and the keys theirs.
 QString foldQ(const QString& text) {
-    const QString nfd = text.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(nfd.size());
-    for (char32_t c : nfd.toUcs4()) {
-        if (QChar::isMark(c)) continue;
-        const char32_t f = QChar::toCaseFolded(c);
-        if (QChar::requiresSurrogates(f)) {
-            out += QChar(QChar::highSurrogate(f));
-            out += QChar(QChar::lowSurrogate(f));
-        } else {
-            out += QChar(char16_t(f));
-        }
-    }
-    return out;
+    return QString::fromStdString(runtime::foldCaseAndAccents(text.toStdString()));
 }
 
 bool wordChar(QChar c) { return c.isLetterOrNumber() || c.isMark(); }

@@ -4,10 +4,10 @@
 // and for each what matched, in which field, and how well. Works through the storage
 // interface only, so that another driver answers with its own index.
 //
-// Equal for the search is what the index's tokenizer calls equal: a letter folded to
-// its simple case folding, with its accents taken off (decomposed, marks dropped).
-// searchFold() does the same here, so that the field and the tier of a hit agree with
-// what the index found.
+// Equal for the search is what the keys call equal: runtime::foldCaseAndAccents (case
+// folded, accents taken off), which the index holds its words in and the query's words
+// go through. searchFold() is that folding, so that the field and the tier of a hit
+// agree with what the index found.
 
 #include <string>
 #include <string_view>

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "platform/runtime/text_fold.h"
 #include "sqlite_database.h"
 #include "sqlite_file.h"
 
@@ -36,7 +37,7 @@ std::string searchWords(const TableDef& def, const Record& rec) {
         if (const auto* n = std::get_if<std::int64_t>(&v)) {
             if (*n != 0) out += std::to_string(*n) + "\n";
         } else if (!std::get<std::string>(v).empty()) {
-            out += std::get<std::string>(v) + "\n";
+            out += runtime::foldCaseAndAccents(std::get<std::string>(v)) + "\n";
         }
     }
     return out;
@@ -62,7 +63,7 @@ std::string searchMatch(const SearchQuery& query, bool beginnings) {
     for (const auto& w : query.words) {
         if (w.empty()) continue;
         // A whole word counts twice in the ranking: once as itself, once as a beginning.
-        const std::string t = quotedTerm(w);
+        const std::string t = quotedTerm(runtime::foldCaseAndAccents(w));
         words += std::string(words.empty() ? "" : " AND ") +
                  (beginnings ? "(" + t + " OR " + t + "*)" : t);
     }

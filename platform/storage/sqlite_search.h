@@ -1,8 +1,11 @@
 #pragma once
 // The SQLite driver's search index: what it holds for a record and how a query is put
 // to it. The index is an FTS5 table in the data file itself ("_search"): its words
-// column holds the texts of the searched columns, folded by the engine's unicode61
-// tokenizer (case, and accents with remove_diacritics 2); its digits column holds, for
+// column holds the texts of the searched columns folded as the keys fold them
+// (runtime::foldCaseAndAccents, which the query's words go through too), so that the
+// index and the keys call the same texts equal; the engine's unicode61 tokenizer only
+// splits them into words (its own folding, remove_diacritics 2, changes nothing more
+// in a folded text, and folds what a user types in a sqlite3 shell); its digits column holds, for
 // each phone column, the digits of the number and every ending of them, so that a
 // prefix query finds digits anywhere in the number whatever its punctuation. Any
 // sqlite3 shell with FTS5 reads it. "_search_state" holds the stamp that tells whether

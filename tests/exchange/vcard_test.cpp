@@ -247,8 +247,9 @@ TEST(VCardWriter, AnyBytesFoldWithinTheLineLengthAndReadBack) {
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
             EXPECT_LE(line.size(), 76u);
-            if (utf8 && line.size() > 1 && line.front() == ' ')
+            if (utf8 && line.size() > 1 && line.front() == ' ') {
                 EXPECT_NE(static_cast<unsigned char>(line[1]) & 0xC0, 0x80) << line;
+            }
         }
         const VCardFile f = readVCards(text);
         ASSERT_FALSE(f.error) << *f.error;

@@ -74,6 +74,7 @@ TEST_F(SearchIndexTest, WordBeginningsFoldedAndPhoneDigitsAnywhere) {
     add(card(2, "Hans Müller", "312.555.9999", "roofcode"));
     add(card(3, "Ann Muller-Lang", "", "", "called about the roof, \"urgent\""));
     add(card(4, "Cy", "+1 415 555 0187 x3"));
+    add(card(5, "Große Straße Ofﬁce"));
     struct Case {
         std::vector<std::string> words;
         std::string digits;
@@ -93,6 +94,12 @@ TEST_F(SearchIndexTest, WordBeginningsFoldedAndPhoneDigitsAnywhere) {
         {{}, "14155550187", {4}},       // with its country code
         {{"urgent\" OR \"x"}, "", {}},  // a quote typed is text, never an operator
         {{"2"}, "", {2}},               // a number column, as its digits
+        // Folded as the keys fold (runtime::foldCaseAndAccents), not as the engine's
+        // tokenizer alone would: a ligature is its letters, the capital sharp s the
+        // small one, which is not "ss" for the keys either.
+        {{"office"}, "", {5}},
+        {{"STRAẞE"}, "", {5}},
+        {{"strasse"}, "", {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(pids(c.words, c.digits), c.want)

@@ -266,7 +266,9 @@ TEST_F(StorageTest, ReadingOnAndBackAcrossTheReadAhead) {
             ASSERT_TRUE(m_file->put(r).ok()) << pass << " " << r.integer(0);
             ++written;
         }
-        if (tx) ASSERT_TRUE(tx->commit().ok());
+        if (tx) {
+            ASSERT_TRUE(tx->commit().ok());
+        }
         EXPECT_EQ(written, kRecords);
         for (Position at = 1; at <= kRecords; ++at) {
             Record now;
