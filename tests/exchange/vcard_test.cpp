@@ -281,6 +281,24 @@ TEST(VCardWriter, ATypeAParameterCannotHoldIsLeftOut) {
     }
 }
 
+TEST(VCardWriter, ANameOfCarriageReturnsAloneIsNamedByTheCompany) {
+    // A CR is never written: such a name would be an empty FN, which reads back as the
+    // company and so wrote another card the second time.
+    VCard card;
+    card.familyName = "\r";
+    card.organization = "Acme";
+    const std::string first = writeVCard(card);
+    EXPECT_NE(first.find("\r\nFN:Acme\r\n"), std::string::npos) << first;
+    const VCardFile once = readVCards(first);
+    ASSERT_FALSE(once.error) << *once.error;
+    ASSERT_EQ(once.cards.size(), 1u);
+    const std::string again = writeVCard(once.cards[0]);
+    const VCardFile twice = readVCards(again);
+    ASSERT_FALSE(twice.error) << *twice.error;
+    ASSERT_EQ(twice.cards.size(), 1u);
+    EXPECT_EQ(writeVCard(twice.cards[0]), again);
+}
+
 namespace {
 
 // A card with a PHOTO of `photoBytes` between its name and its phone, made as it is
