@@ -154,9 +154,14 @@ void BrowsePattern::open() {
     }
 
     m_call.open(m_window);
+    // Opened to show a record (the one in the buffer): the list is read around it.
+    const storage::Record shown = m_file.buffer.record();
     selectOrder(sheet ? orderForTab(sheet->currentIndex()) : 0);
+    if (view && shown.position != 0) highlight(shown);
     m_list->list()->setFocus();
 }
+
+void BrowsePattern::highlight(const storage::Record& record) { reread(&record); }
 
 void BrowsePattern::selectOrder(int order) {
     if (order < 0 || order >= int(m_orders.size())) return;

@@ -95,7 +95,8 @@ public:
     void setLoaded(std::function<void()> loaded) { m_loaded = std::move(loaded); }
 
     // Steps 4 to 7: wires the controls and tabs, opens the window in its call and fills
-    // the list in the order of the current tab.
+    // the list in the order of the current tab; under ReqView with a record in the
+    // buffer, around that record.
     void open();
 
     ui::Request request() const { return m_request; }
@@ -111,6 +112,8 @@ public:
     // Re-reads the list around the highlighted row; an order with a range reads its range
     // values again.
     void refresh();
+    // Re-reads the list around `record` (a record of the file), highlighting it.
+    void highlight(const storage::Record& record);
     // Re-reads the highlighted record into the record buffer. False on an empty list or
     // when the read failed (its message was shown and the list re-read).
     bool loadHighlighted();
