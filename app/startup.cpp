@@ -3,7 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "platform/storage/database.h"
+#include "platform/runtime/ini_file.h"
+#include "platform/storage/storage_choice.h"
 
 namespace vx::app {
 
@@ -22,8 +23,12 @@ int runApplication(const Services& services, const std::function<void(AppContext
     ctx.errors.setSink(services.sink);
     // The six files' buffers (cleared), file managers and relation managers; no file
     // is opened here.
+    // The office's korvan.INI chooses where the files are: SQLite files in the data
+    // directory unless it names a server.
+    const auto choice = storage::readStorageChoice(runtime::IniFile::resolve(services.iniName));
+    if (!choice.warning.empty()) qWarning("vendrix: %s", choice.warning.c_str());
     ctx.data = std::make_unique<data::DataFiles>(
-        storage::openSqliteDatabase(services.dataDirectory), ctx.errors);
+        storage::openChosenDatabase(services.dataDirectory, choice), ctx.errors);
     ctx.ini = std::make_unique<IniManager>(services.iniName);
     ctx.ini->load();
     ctx.options.set(ctx.ini->options());

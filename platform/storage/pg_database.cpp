@@ -12,7 +12,15 @@ PgDatabase::~PgDatabase() {
     m_files.clear();
 }
 
+Error PgDatabase::ensureConnected() {
+    if (m_refused) return *m_refused;
+    if (m_connected && !m_conn.lost()) return {};
+    return connect();
+}
+
 Error PgDatabase::connect() {
+    m_connected = false;
+    if (m_refused) return *m_refused;
     if (Error e = m_conn.connect(m_settings); !e.ok()) return e;
     Result rows;
     Error e = m_conn.run("SELECT 1 FROM pg_namespace WHERE nspname = $1",
@@ -21,7 +29,9 @@ Error PgDatabase::connect() {
     if (PQntuples(rows.get()) == 0)
         return Error{PathNotFound,
                      settings().describe() + ": no schema " + settings().schema + " on the server"};
-    return sessionLimits();
+    e = sessionLimits();
+    m_connected = e.ok();
+    return e;
 }
 
 Error PgDatabase::sessionLimits() {

@@ -32,8 +32,13 @@ public:
     explicit PgDatabase(ServerSettings settings);
     ~PgDatabase() override;
 
-    // Connects and checks that the office's schema is there.
+    // Connects and checks that the office's schema is there. A failure is kept: opening
+    // a file tries once more, and answers it if the server is still not there.
     Error connect();
+    // Every open answers `why` (the settings that chose this database cannot be followed).
+    void refuse(Error why) { m_refused = std::move(why); }
+    // Connected (again, if the last attempt failed); the cause when not.
+    Error ensureConnected();
 
     DataFile* file(const TableDef& def) override;
     Error begin(const std::vector<DataFile*>& files, std::chrono::milliseconds limit) override;
@@ -69,7 +74,9 @@ private:
     std::chrono::milliseconds m_recoverWait{10000};
     std::chrono::steady_clock::time_point m_deadline;
     bool m_inTransaction = false;
-    std::optional<Error> m_txLost;  // why the server ended the running transaction
+    std::optional<Error> m_txLost;
+    std::optional<Error> m_refused;
+    bool m_connected = false;  // why the server ended the running transaction
 };
 
 }  // namespace vx::storage::pg

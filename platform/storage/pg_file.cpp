@@ -213,7 +213,9 @@ Error PgFile::checkSchema() {
 
 Error PgFile::open(OpenMode mode) {
     if (m_open) return Error{FileAlreadyOpen, {}};
-    Error e = checkSchema();
+    Error e = m_db.ensureConnected();
+    if (!e.ok()) return e;
+    e = checkSchema();
     if (!e.ok()) return e;
     Result rows;
     const std::string privilege =
@@ -238,8 +240,10 @@ Error PgFile::open(OpenMode mode) {
 
 Error PgFile::create() {
     if (m_open) return Error{FileAlreadyOpen, {}};
+    Error e = m_db.ensureConnected();
+    if (!e.ok()) return e;
     Result rows;
-    Error e = m_db.run(
+    e = m_db.run(
         "SELECT 1 FROM pg_class c JOIN pg_namespace n ON c.relnamespace = n.oid "
         "WHERE n.nspname = $1 AND c.relname = $2",
         {Value{m_db.settings().schema}, Value{m_def.label}}, rows);

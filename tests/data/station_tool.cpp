@@ -37,6 +37,7 @@
 #include <thread>
 
 #include "data/data_files.h"
+#include "platform/storage/storage_choice.h"
 
 using namespace vx;
 
@@ -77,7 +78,9 @@ int main(int argc, char** argv) {
     PrintingSink sink;
     sink.withText = cmd == "create";
     runtime::ErrorManager errors(&sink);
-    data::DataFiles files(storage::openSqliteDatabase(dir), errors);
+    // The folder's korvan.INI may put its files on a server, as the program's does.
+    data::DataFiles files(
+        storage::openChosenDatabase(dir, storage::readStorageChoice(dir + "/korvan.INI")), errors);
     // This station is about numbers and versions, not about how long a lock is waited for.
     files.database().setLockWait(std::chrono::seconds(10));
     auto& c = files.contacts();
