@@ -76,6 +76,10 @@ Error Connection::open() {
         m_conn = nullptr;
         return Error{refused ? AccessDenied : DiskError, m_settings.describe() + ": " + why};
     }
+    // The server's notices (what a DROP ... CASCADE took with it) are for a console, not
+    // for a station's error output.
+    PQsetNoticeProcessor(
+        m_conn, [](void*, const char*) {}, nullptr);
     return {};
 }
 

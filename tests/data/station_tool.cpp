@@ -22,6 +22,9 @@
 //                                        and prints the messages shown
 //   vx_station delete DIR PID            deletes contact PID through the relation manager;
 //                                        prints "deleted"
+//   vx_station keepadding DIR N MS       reserves and saves N contacts, MS milliseconds apart,
+//                                        going on after a failure; prints each number saved
+//                                        and the messages shown
 //   vx_station issue DIR CONPID TEXT     adds an issue of contact CONPID with TEXT as its
 //                                        type through a reservation; prints "issue: N"
 #ifndef _WIN32
@@ -107,6 +110,20 @@ int main(int argc, char** argv) {
             while (c.fm.insert() != data::Outcome::Ok)
                 if (++tries == 5) return 1;
             std::cout << "number: " << c.buffer.number(data::con::PID) << "\n";
+        }
+    } else if (cmd == "keepadding" && argc >= 5) {
+        for (int i = 0, n = std::stoi(argv[3]); i < n; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argv[4])));
+            c.buffer.clear();
+            if (c.fm.reserveNumber() != data::Outcome::Ok) {
+                if (c.fm.reservationPending()) c.fm.cancelReservation();
+                continue;
+            }
+            c.buffer.setText(data::con::COMPANY, "station " + std::to_string(::getpid()));
+            if (c.fm.insert() == data::Outcome::Ok)
+                std::cout << "number: " << c.buffer.number(data::con::PID) << std::endl;
+            else if (c.fm.reservationPending())
+                c.fm.cancelReservation();
         }
     } else if (cmd == "adds") {
         // A failed add is one a user would have seen fail: "Auto Increment Error" asked

@@ -74,6 +74,7 @@ public:
             m_error = m_admin.exec("CREATE SCHEMA " + storage::pg::quoteIdentifier(name));
     }
     ~TestSchema() {
+        if (m_admin.lost()) m_admin.reconnect();  // the server may have been restarted
         if (m_admin.get())
             m_admin.exec("DROP SCHEMA IF EXISTS " +
                          storage::pg::quoteIdentifier(m_settings.schema) + " CASCADE");

@@ -2,13 +2,13 @@
 # A PostgreSQL server of the test run's own: "start <state-dir>" makes a cluster in a fresh
 # temporary folder, listening on a Unix socket in that folder only (no TCP), and writes the
 # settings the tests connect with to <state-dir>/env; "stop <state-dir>" stops it and removes
-# the folder. The server refuses to run as root, so under root the folder is given to an
+# the folder; "restart <state-dir>" restarts it. The server refuses to run as root, so under root the folder is given to an
 # unprivileged user (nobody) and the server runs as that user. Where the server's packages
 # are missing, <state-dir>/env says why, and the tests that need a server skip with it.
 set -euo pipefail
 
-cmd=${1:?usage: pg_test_server.sh start|stop <state-dir>}
-state=${2:?usage: pg_test_server.sh start|stop <state-dir>}
+cmd=${1:?usage: pg_test_server.sh start|restart|stop <state-dir>}
+state=${2:?usage: pg_test_server.sh start|restart|stop <state-dir>}
 mkdir -p "$state"
 env_file="$state/env"
 
@@ -76,12 +76,17 @@ case "$cmd" in
     } >"$env_file"
     echo "PostgreSQL test server in $folder"
     ;;
+  restart)
+    # The server goes away and comes back, as a server restarted under running stations.
+    folder=$(cat "$state/folder")
+    as_server "$bindir/pg_ctl" -D "$folder/data" -m fast -w -t 60 restart >/dev/null
+    ;;
   stop)
     stop
     rm -f "$env_file" "$state/pgpass"
     ;;
   *)
-    echo "usage: pg_test_server.sh start|stop <state-dir>" >&2
+    echo "usage: pg_test_server.sh start|restart|stop <state-dir>" >&2
     exit 2
     ;;
 esac
