@@ -2,6 +2,10 @@
 // that its failures to connect say where and why, and that stations reserve numbers on
 // it without collisions.
 
+#include <sys/stat.h>
+
+#include <QProcess>
+#include <fstream>
 #include <thread>
 
 #include "platform/storage/pg_database.h"
@@ -128,6 +132,63 @@ TEST_F(ServerDriver, AStatementThatOutrunsTheLimitIsStopped) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
     EXPECT_EQ(tx.commit().code, RecordHeld);
     EXPECT_FALSE(m_db->inTransaction());
+}
+
+// The role the packaging script makes works its own schema and nothing else.
+TEST_F(ServerDriver, TheOfficeRoleHasRightsOnItsSchemaOnly) {
+    const std::string schema = m_schema->settings().schema + "_office",
+                      role = m_schema->settings().schema + "_clerk";
+    QProcess script;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGHOST", QString::fromStdString(m_schema->settings().host));
+    env.insert("PGPORT", QString::fromStdString(m_schema->settings().port));
+    env.insert("PGUSER", QString::fromStdString(m_schema->settings().user));
+    env.insert("PGDATABASE", QString::fromStdString(m_schema->settings().database));
+    env.insert("PATH",
+               QString::fromStdString(vx::test::testServer().bindir) + ":" + env.value("PATH"));
+    script.setProcessEnvironment(env);
+    script.setStandardInputFile(QProcess::nullDevice());
+    script.start(VX_OFFICE_SCHEMA_SCRIPT,
+                 {QString::fromStdString(schema), QString::fromStdString(role)});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().constData();
+    auto& admin = m_schema->admin();
+    // A password of the test's own, in a password file as a station keeps it.
+    ASSERT_TRUE(
+        admin.exec("ALTER ROLE " + pg::quoteIdentifier(role) + " PASSWORD 'clerk-test'").ok());
+    const std::string passfile = m_dir.path().toStdString() + "/clerk.pgpass";
+    std::ofstream(passfile) << "*:*:*:" << role << ":clerk-test\n"
+                            << "*:*:*:" << m_schema->settings().user << ":"
+                            << "\n";
+    ::chmod(passfile.c_str(), 0600);
+    const std::string previous = std::getenv("PGPASSFILE");
+    ::setenv("PGPASSFILE", passfile.c_str(), 1);
+    auto settings = m_schema->settings();
+    settings.schema = schema;
+    settings.user = role;
+    Error e;
+    auto db = openPostgresDatabase(settings, e);
+    ::setenv("PGPASSFILE", previous.c_str(), 1);
+    ASSERT_TRUE(db) << e.detail;
+    DataFile* f = db->file(m_def);
+    ASSERT_TRUE(f->create().ok());
+    ASSERT_TRUE(f->open(OpenMode::ReadWriteShared).ok());
+    Record r = person(1, "Ann");
+    EXPECT_TRUE(f->add(r).ok());
+    // Another office's schema (the test's) is closed to it, and so is public.
+    settings.schema = m_schema->settings().schema;
+    auto other = std::make_unique<pg::PgDatabase>(settings);
+    ::setenv("PGPASSFILE", passfile.c_str(), 1);
+    e = other->connect();
+    ::setenv("PGPASSFILE", previous.c_str(), 1);
+    ASSERT_TRUE(e.ok()) << e.detail;
+    EXPECT_EQ(other->file(m_def)->create().code, AccessDenied);
+    EXPECT_EQ(other->exec("CREATE TABLE public.x (a int)").code, AccessDenied);
+    db.reset();
+    other.reset();
+    admin.exec("DROP SCHEMA " + pg::quoteIdentifier(schema) + " CASCADE");
+    admin.exec("DROP OWNED BY " + pg::quoteIdentifier(role));
+    admin.exec("DROP ROLE " + pg::quoteIdentifier(role));
 }
 
 }  // namespace
