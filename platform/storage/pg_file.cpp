@@ -152,6 +152,8 @@ void PgFile::readRow(const PGresult* rows, int row, Record& out, bool withMemos)
         const char* v = PQgetvalue(rows, row, int(i) + 2);
         if (m_def.columns[i].type == ColumnType::Integer)
             out.values[i] = toInt(v);
+        else if (auto* s = std::get_if<std::string>(&out.values[i]))
+            s->assign(v, size_t(PQgetlength(rows, row, int(i) + 2)));
         else
             out.values[i] = std::string(v);
     }

@@ -138,7 +138,21 @@ std::string PgView::beyond(const std::vector<Value>& values, bool forward, bool 
         const bool greater = forward != m_parts[i].descending;
         return std::string(greater ? " >" : " <") + (orEqual ? "= " : " ");
     };
-    // The first component bounds the index scan; the rest decides within its equal values.
+    bool uniform = true;
+    for (size_t i = 0; i < values.size(); ++i)
+        uniform = uniform && m_parts[i].descending == m_parts[0].descending;
+    if (uniform) {
+        // One row-value bound: the server starts its index scan right there, however many
+        // records share the leading values.
+        std::string lhs, rhs;
+        for (size_t i = 0; i < values.size(); ++i) {
+            lhs += (i ? ", " : "") + m_parts[i].expression;
+            rhs += (i ? ", " : "") + bind(values[i]);
+        }
+        return "((" + lhs + ")" + op(0, inclusive) + "(" + rhs + "))";
+    }
+    // Mixed directions: the first component bounds the index scan; the rest decides within
+    // its equal values.
     std::string sql = "(" + m_parts[0].expression + op(0, true) + bind(values[0]) + " AND (";
     for (size_t i = 0; i < values.size(); ++i) {
         sql += i ? " OR (" : "(";
@@ -157,19 +171,25 @@ std::string PgView::beyond(const std::vector<Value>& values, bool forward, bool 
 
 Error PgView::read(const std::string& condition, std::vector<Value> params, bool forward, int n,
                    std::vector<Record>& out) {
-    out.clear();
-    if (n <= 0) return {};
-    std::string where = m_base;
-    if (!condition.empty()) where += (where.empty() ? "" : " AND ") + condition;
+    if (n <= 0) {
+        out.clear();
+        return {};
+    }
     params.push_back(Value{std::int64_t(n)});
+    // The statement's text is made once per kind of read and kept.
+    std::string& sql = m_sql[{condition, forward}];
+    if (sql.empty()) {
+        std::string where = m_base;
+        if (!condition.empty()) where += (where.empty() ? "" : " AND ") + condition;
+        sql = "SELECT " + m_select + " FROM " + m_file.qualifiedTable() +
+              (where.empty() ? "" : " WHERE " + where) + " ORDER BY " +
+              (forward ? m_orderAsc : m_orderDesc) + " LIMIT $" + std::to_string(params.size());
+    }
     Result rows;
-    Error e = m_file.database().run("SELECT " + m_select + " FROM " + m_file.qualifiedTable() +
-                                        (where.empty() ? "" : " WHERE " + where) + " ORDER BY " +
-                                        (forward ? m_orderAsc : m_orderDesc) + " LIMIT $" +
-                                        std::to_string(params.size()),
-                                    params, rows);
+    Error e = m_file.database().run(sql, params, rows);
     if (!e.ok()) return e;
     const int count = PQntuples(rows.get());
+    // The records already in `out` are read into again, so their texts keep their buffers.
     out.resize(size_t(count));
     for (int r = 0; r < count; ++r) m_file.readRow(rows.get(), r, out[size_t(r)], m_spec.withMemos);
     if (!forward) std::reverse(out.begin(), out.end());

@@ -4,6 +4,7 @@
 // record's, in the key's order, the first n of them. So no page costs more the deeper it
 // lies, no cursor stays open on the server, and ties keep insertion order.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ private:
     std::vector<Value> m_filterBinds;
     std::vector<Value> m_range;  // folded
     std::string m_select, m_orderAsc, m_orderDesc;
+    std::map<std::pair<std::string, bool>, std::string> m_sql;  // by condition and direction
 };
 
 }  // namespace vx::storage::pg
