@@ -244,17 +244,22 @@ Error PgFile::create() {
     if (m_open) return Error{FileAlreadyOpen, {}};
     Error e = m_db.ensureConnected();
     if (!e.ok()) return e;
-    Result rows;
-    e = m_db.run(
-        "SELECT 1 FROM pg_class c JOIN pg_namespace n ON c.relnamespace = n.oid "
-        "WHERE n.nspname = $1 AND c.relname = $2",
-        {Value{m_db.settings().schema}, Value{m_def.label}}, rows);
-    if (!e.ok()) return e;
-    if (PQntuples(rows.get()) > 0) return Error{FileExists, path()};
     const bool own = !m_db.inTransaction();
     if (own && !(e = m_db.exec("BEGIN")).ok()) return e;
-    e = m_db.exec("CREATE TABLE IF NOT EXISTS " + m_db.schema() +
-                  ".\"_vx_files\" (label text PRIMARY KEY, version integer NOT NULL)");
+    // Stations that find a file missing at once all make it: one makes it, under a lock
+    // of the office's schema, and the others then find it there (FileExists), as they
+    // would find another station's new file in a folder.
+    Result rows;
+    e = m_db.run("SELECT pg_advisory_xact_lock(hashtext($1))", {Value{m_db.settings().schema}});
+    if (e.ok())
+        e = m_db.run(
+            "SELECT 1 FROM pg_class c JOIN pg_namespace n ON c.relnamespace = n.oid "
+            "WHERE n.nspname = $1 AND c.relname = $2",
+            {Value{m_db.settings().schema}, Value{m_def.label}}, rows);
+    if (e.ok() && PQntuples(rows.get()) > 0) e = Error{FileExists, path()};
+    if (e.ok())
+        e = m_db.exec("CREATE TABLE IF NOT EXISTS " + m_db.schema() +
+                      ".\"_vx_files\" (label text PRIMARY KEY, version integer NOT NULL)");
     for (size_t i = 0; e.ok() && i < m_sql.createStatements.size(); ++i)
         e = m_db.exec(m_sql.createStatements[i]);
     if (e.ok())

@@ -134,6 +134,29 @@ TEST_F(ServerDriver, AStatementThatOutrunsTheLimitIsStopped) {
     EXPECT_FALSE(m_db->inTransaction());
 }
 
+// Stations that find a file missing at once all make it: one does, the others are told
+// it exists (and then open it), never a failure of the server's own.
+TEST_F(ServerDriver, StationsMakingOneFileAtOnceGetItOnce) {
+    constexpr int kStations = 8;
+    std::vector<std::unique_ptr<Database>> stations;
+    for (int i = 0; i < kStations; ++i) stations.push_back(station());
+    std::vector<Error> made(kStations);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kStations; ++i)
+        threads.emplace_back(
+            [&, i] { made[size_t(i)] = stations[size_t(i)]->file(m_def)->create(); });
+    for (auto& t : threads) t.join();
+    int ok = 0;
+    for (const auto& e : made) {
+        if (e.ok())
+            ++ok;
+        else
+            EXPECT_EQ(e.code, FileExists) << e.describe();
+    }
+    EXPECT_EQ(ok, 1);
+    for (auto& s : stations) EXPECT_TRUE(s->file(m_def)->open(OpenMode::ReadWriteShared).ok());
+}
+
 // The role the packaging script makes works its own schema and nothing else.
 TEST_F(ServerDriver, TheOfficeRoleHasRightsOnItsSchemaOnly) {
     const std::string schema = m_schema->settings().schema + "_office",
