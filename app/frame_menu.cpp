@@ -1,8 +1,12 @@
 #include "frame_menu.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
 
 namespace vx::app {
 
@@ -205,6 +209,38 @@ QString menuText(const MenuEntry& entry, bool shown) {
     text.remove(QLatin1Char('&'));
     text.replace(QStringLiteral("\x01"), QStringLiteral("&&"));
     return text;
+}
+
+QChar mnemonicOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) continue;
+        if (text[i + 1] == QLatin1Char('&')) {
+            ++i;  // "&&" is an ampersand shown
+            continue;
+        }
+        return text[i + 1].toUpper();
+    }
+    return {};
+}
+
+QString mnemonicLetters(const QWidget* window) {
+    QString letters;
+    auto add = [&letters](const QString& text) {
+        const QChar c = mnemonicOf(text);
+        if (!c.isNull() && !letters.contains(c)) letters += c;
+    };
+    if (!window) return letters;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (auto* b = qobject_cast<const QAbstractButton*>(w))
+            add(b->text());
+        else if (auto* l = qobject_cast<const QLabel*>(w); l && l->buddy())
+            add(l->text());
+        else if (auto* g = qobject_cast<const QGroupBox*>(w))
+            add(g->title());
+        else if (auto* bar = qobject_cast<const QTabBar*>(w))
+            for (int i = 0; i < bar->count(); ++i) add(bar->tabText(i));
+    }
+    return letters;
 }
 
 const std::vector<MenuEntry>& frameMenus() {

@@ -13,6 +13,7 @@
 
 class QAction;
 class QMenuBar;
+class QWidget;
 
 #include "patterns/office_options.h"
 #include "patterns/procedure_name.h"
@@ -51,6 +52,13 @@ struct MenuEntry {
 // The text `entry` shows in the menu bar: its own while shown; without its Alt letter
 // while hidden, so that a hidden menu claims no mnemonic.
 QString menuText(const MenuEntry& entry, bool shown);
+
+// The Alt letter of a text ("&Rate" -> 'R'), upper case; a null QChar when it has none.
+QChar mnemonicOf(const QString& text);
+
+// The Alt letters `window`'s controls take (buttons, check boxes, prompts, group boxes,
+// tabs), upper case, each once.
+QString mnemonicLetters(const QWidget* window);
 
 // The frame's menu bar.
 const std::vector<MenuEntry>& frameMenus();

@@ -3,6 +3,9 @@
 // directory; the installed launcher (packaging/vendrix-start) enters the office's data
 // folder first.
 //
+// VX_MISSING_DATA_DIR, set by the launcher for a configured data folder it did not find:
+// the program asks whether to make it, use another or quit, before it starts.
+//
 // VX_CLOSE_AFTER_MS, read here only: when set to a number, the frame is closed that many
 // milliseconds after start-up, as its close box would close it. The package check starts
 // the installed program once, unattended, and needs it to end by itself.
@@ -12,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/data_folder.h"
 #include "app/main_frame.h"
 #include "app/startup.h"
 #include "platform/runtime/clock.h"
@@ -21,6 +25,11 @@
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    if (qEnvironmentVariableIsSet("VX_MISSING_DATA_DIR")) {
+        const QString folder =
+            vx::app::askForMissingDataFolder(qEnvironmentVariable("VX_MISSING_DATA_DIR"));
+        if (folder.isEmpty() || !QDir::setCurrent(folder)) return 1;
+    }
     vx::runtime::SystemClock clock;
     vx::runtime::SystemDesktopSetting desktop;
     vx::runtime::SystemProgramRunner programs;

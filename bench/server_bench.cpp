@@ -226,13 +226,15 @@ void addBulk(benchmark::State& state) {
         const auto& c = table().columns[i];
         cols += (i ? ", " : "") + quoteIdentifier(c.name);
     }
-    std::string copyCols = cols, insertCols = cols, selectCols = cols;
+    // The folds travel with the rows, made as the driver makes them.
+    std::vector<int> folded;
     for (const auto& c : table().columns) {
         if (keyExpr(table().columnIndex(c.name)) != quoteIdentifier(c.name)) {
-            insertCols += ", " + quoteIdentifier("_fold_" + c.name);
-            selectCols += ", lower(" + quoteIdentifier(c.name) + " COLLATE \"C\")";
+            cols += ", " + quoteIdentifier("_fold_" + c.name);
+            folded.push_back(table().columnIndex(c.name));
         }
     }
+    const std::string copyCols = cols, insertCols = cols, selectCols = cols;
     auto baseline = [&] {
         conn.exec("BEGIN");
         conn.exec("TRUNCATE " + staging);
@@ -244,6 +246,9 @@ void addBulk(benchmark::State& state) {
             Record rec;
             gen.make(next++, rec);
             line.clear();
+            for (int f : folded)
+                rec.values.push_back(
+                    storage::pg::keyFold(std::get<std::string>(rec.values[size_t(f)])));
             for (size_t c = 0; c < rec.values.size(); ++c) {
                 if (c) line += '\t';
                 if (const auto* n = std::get_if<std::int64_t>(&rec.values[c])) {

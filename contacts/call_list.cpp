@@ -51,9 +51,9 @@ private:
             if (auto days = readDays()) afterWrite(m_queue.recallIn(*days));
         });
         on("?ADDNOTE", [this] { addNote(); });
-        on("?NEXT", [this] { step(m_queue.next()); });
-        on("?PREVIOUS", [this] { step(m_queue.previous()); });
-        on("?SKIP", [this] { step(m_queue.skip()); });
+        on("?NEXT", [this] { step(m_queue.next(), true); });
+        on("?PREVIOUS", [this] { step(m_queue.previous(), false); });
+        on("?SKIP", [this] { step(m_queue.skip(), true); });
         on("?OPEN", [this] { open(); });
         on("?CLOSE", [this] { m_window->close(); });
         if (auto* hot = m_window->control<QCheckBox>("?HOTLIST"))
@@ -92,7 +92,14 @@ private:
     }
 
     void afterWrite(data::Outcome) { show(); }
-    void step(bool) { show(); }
+    // A step that found no contact beyond says so, rather than leaving the user pressing
+    // a button that does nothing.
+    void step(bool moved, bool forward) {
+        show();
+        if (!moved && m_queue.hasCurrent() && m_position)
+            m_position->setText(forward ? "The end of the list: no contact after this one"
+                                        : "The start of the list: no contact before this one");
+    }
 
     void open() {
         ui::Procedure form = m_env.named("UpdCustomer");

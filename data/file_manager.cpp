@@ -44,6 +44,7 @@ Outcome FileManager::ensureOpen() {
     if (m_file->isOpen()) return Outcome::Ok;
 
     Error e;
+    bool created = false;
     // The open waits this long for a lock another station holds (a key rebuild, a long
     // commit) before it gives up.
     m_file->driverString("Recover=" + std::to_string(kLockRecoverySeconds));
@@ -55,6 +56,7 @@ Outcome FileManager::ensureOpen() {
             m_file->driverString("Recover=" + std::to_string(kLockRecoverySeconds));
             e = m_file->open(m_mode);
         }
+        if (e.ok() && created) seedNewFile();
         if (e.ok() || e.code == storage::FileAlreadyOpen) return Outcome::Ok;
         switch (e.code) {
             case storage::FileNotFound: {
@@ -63,6 +65,7 @@ Outcome FileManager::ensureOpen() {
                 if (c.code == storage::DiskFull) return showAndFail(Msg::DiskFull, c);
                 if (!c.ok() && c.code != storage::FileExists)
                     return showAndFail(Msg::FileCreation, c);
+                created = c.ok();  // the station that made it fills it
                 continue;
             }
             case storage::DiskFull:
@@ -101,6 +104,15 @@ Outcome FileManager::ensureOpen() {
         }
     }
     return showAndFail(Msg::FileAccess, e);
+}
+
+void FileManager::seedNewFile() {
+    // A file that cannot be filled stays empty and usable: nothing to tell.
+    if (m_newFileRecords.empty() || m_mode == OpenMode::ReadOnlyShared) return;
+    storage::Transaction tx(m_db, {m_file});
+    for (storage::Record r : m_newFileRecords)
+        if (!m_file->add(r).ok()) return;
+    (void)tx.commit();
 }
 
 storage::DataFile* FileManager::file() { return ensureOpen() == Outcome::Ok ? m_file : nullptr; }

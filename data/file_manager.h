@@ -58,6 +58,11 @@ public:
     // Makes sure the file is open on disk (the deferred open). Ok, Failed ("File Usage
     // Error" when nobody opened it) or Fatal.
     Outcome ensureOpen();
+    // The records a file this station creates starts with (none by default), added as
+    // it is first opened; a file that cannot be filled stays empty and usable.
+    void setNewFileRecords(std::vector<storage::Record> records) {
+        m_newFileRecords = std::move(records);
+    }
     // The driver's file, open on disk, for the few places that read and write it
     // directly; nullptr (after the message) when it cannot be opened.
     storage::DataFile* file();
@@ -131,6 +136,7 @@ public:
                                          const std::string& message = {}) const;
 
 private:
+    void seedNewFile();
     Outcome showAndFail(Msg m, const storage::Error& e, const std::string& message = {});
     Outcome readResult(const storage::Error& e);
 
@@ -179,6 +185,7 @@ private:
     void noteAdded(const storage::Record& rec);
     void noteRewritten(const storage::Record& rec);
     storage::Error m_lastError;
+    std::vector<storage::Record> m_newFileRecords;
 };
 
 // How long a file waits for a lock another station left behind before access is denied.

@@ -83,10 +83,11 @@ VCard contactCard(const storage::Record& c) {
     card.formattedName = textOf(c, con::CONTACT);
     card.organization = textOf(c, con::COMPANY);
     if (const std::string p = textOf(c, con::TP1); !p.empty())
-        card.phones.push_back({p, {"work", "voice"}});
+        card.phones.push_back({p, textOf(c, con::TP1E), {"work", "voice"}});
     if (const std::string p = textOf(c, con::TP2); !p.empty())
-        card.phones.push_back({p, {"voice"}});
-    if (const std::string p = textOf(c, con::FAX); !p.empty()) card.phones.push_back({p, {"fax"}});
+        card.phones.push_back({p, textOf(c, con::TP2E), {"voice"}});
+    if (const std::string p = textOf(c, con::FAX); !p.empty())
+        card.phones.push_back({p, textOf(c, con::FAXE), {"fax"}});
     if (const std::string e = textOf(c, con::EMAIL); !e.empty()) card.emails.push_back(e);
     VCard::Address a;
     a.street = textOf(c, con::AD1);
@@ -97,6 +98,7 @@ VCard contactCard(const storage::Record& c) {
     if (!(a.street + a.extended + a.locality + a.region + a.postalCode).empty())
         card.addresses.push_back(std::move(a));
     card.note = textOf(c, con::REMARKS);
+    card.birthday = exportText(data::contactsDef(), c, con::DOB);
     return card;
 }
 

@@ -8,9 +8,10 @@
 // (yyyy-mm-dd), times as hh:mm:ss (with .hh when they have hundredths), decimals at
 // their places, texts as stored. The import reads every one of these back as it was.
 //
-// vCard: FN and the name from CON:CONTACT, ORG from CON:COMPANY, Ph1 as a work phone,
-// Ph2 as a voice phone, the fax, the e-mail, the address (Ad1, Ad2, city, state, zip)
-// and the remarks as NOTE.
+// vCard: FN and N from CON:CONTACT (FN from CON:COMPANY for a contact without a name),
+// ORG from CON:COMPANY, Ph1 as a work phone, Ph2 as a voice phone, the fax (each with its
+// extension, "ext. 12"), the e-mail, the address (Ad1, Ad2, city, state, zip), the
+// date of birth as BDAY and the remarks as NOTE.
 
 #include <chrono>
 #include <cstdint>

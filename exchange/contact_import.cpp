@@ -1,5 +1,6 @@
 #include "exchange/contact_import.h"
 
+#include <map>
 #include <thread>
 
 #include "data/data_messages.h"
@@ -34,29 +35,130 @@ int keyOn(const data::FileDef& def, int field) {
 
 }  // namespace
 
-bool prepareRow(const CsvRow& row, std::size_t columns, const ImportOptions& options,
-                data::RecordBuffer& buffer, std::string& refusal, std::vector<std::string>& cuts) {
+namespace {
+
+// The label a kept value goes under: its column's header, else the column's place.
+std::string columnLabel(const std::vector<std::string>& header, size_t column) {
+    std::string label =
+        column < header.size() ? runtime::trimBlanks(header[column]) : std::string();
+    for (char& c : label)
+        if (c == '\n' || c == '\r') c = ' ';
+    return label.empty() ? "Column " + std::to_string(column + 1) : label;
+}
+
+// The fields a row is prepared with, found by name once a layout rather than every row.
+struct RowFields {
+    int remarks, contact, company;
+    std::vector<int> naming;     // the fields that name a contact
+    std::vector<int> extension;  // per field: the extension field beside a phone, or -1
+};
+
+const RowFields& rowFields(const data::FileDef& def) {
+    static std::map<const data::FileDef*, RowFields> known;
+    const auto it = known.find(&def);
+    if (it != known.end()) return it->second;
+    auto field = [&](const std::string& column) { return def.indexOf(def.prefix + ":" + column); };
+    RowFields r{field("REMARKS"), field("CONTACT"), field("COMPANY"), {}, {}};
+    for (const char* c : {"CONTACT", "COMPANY", "TP1", "TP2", "FAX", "EMAIL"})
+        if (const int f = field(c); f >= 0) r.naming.push_back(f);
+    for (int f = 0; f < def.columnCount(); ++f) {
+        const std::string& column = def.field(f).column;
+        r.extension.push_back(
+            column == "TP1" || column == "TP2" || column == "FAX" ? field(column + "E") : -1);
+    }
+    return known.emplace(&def, std::move(r)).first->second;
+}
+
+}  // namespace
+
+bool prepareRow(const CsvRow& row, const std::vector<std::string>& header,
+                const ImportOptions& options, data::RecordBuffer& buffer, RowNotes& notes) {
     buffer.clear();
-    if (row.fields.size() > columns) {
-        // Spreadsheets drop empty cells at a row's end, never add any.
-        for (size_t i = columns; i < row.fields.size(); ++i) {
-            if (!runtime::trimBlanks(row.fields[i]).empty()) {
-                refusal = "the row has " + std::to_string(row.fields.size()) +
-                          " fields, the header " + std::to_string(columns);
-                return false;
-            }
+    notes = {};
+    const data::FileDef& def = buffer.def();
+    const RowFields& fields = rowFields(def);
+    const int remarks = fields.remarks, contact = fields.contact, company = fields.company;
+    std::vector<std::pair<std::string, std::string>> keep;  // label, value
+    std::string nameParts[3];                               // first, middle, last
+    for (size_t c = 0; c < row.fields.size(); ++c) {
+        // Spreadsheets drop empty cells at a row's end; one past the header is kept.
+        const int f = c < header.size()
+                          ? (c < options.mapping.size() ? options.mapping[c] : kLeftOutColumn)
+                          : kRemarksColumn;
+        if (f == kLeftOutColumn) continue;
+        const std::string_view value = runtime::blanksTrimmed(row.fields[c]);
+        if (f == kRemarksColumn) {
+            if (!value.empty()) keep.emplace_back(columnLabel(header, c), std::string(value));
+            continue;
+        }
+        if (f <= kFirstNameColumn && f >= kLastNameColumn) {
+            std::string& part = nameParts[size_t(kFirstNameColumn - f)];
+            if (!value.empty()) part += (part.empty() ? "" : " ") + std::string(value);
+            continue;
+        }
+        // An empty cell leaves the field as it is: empty, or what another column gave it
+        // (a phone's extension split off before its own column).
+        if (f < 0 || f >= def.columnCount() || value.empty()) continue;
+        std::string_view text = row.fields[c];
+        std::string number, extension;
+        // A phone's extension goes to the extension field beside it, unless that has one.
+        const int extField = fields.extension[size_t(f)];
+        if (extField >= 0 && splitExtension(text, number, extension) &&
+            buffer.text(extField).empty() &&
+            setFieldFromText(buffer, extField, extension, options.dateOrder, TooLong::Keep).ok)
+            text = number;
+        const bool quoted = c < row.quoted.size() && row.quoted[c];
+        const FieldResult r =
+            setFieldFromText(buffer, f, text, options.dateOrder, options.tooLong, quoted);
+        if (r.ok) {
+            if (r.cut) notes.cuts.push_back("column " + std::to_string(c + 1) + ": " + r.reason);
+            continue;
+        }
+        if (r.tooLong && def.field(f).isMemo()) {
+            // Nowhere else holds a memo: cut, and said so.
+            const FieldResult cut =
+                setFieldFromText(buffer, f, row.fields[c], options.dateOrder, TooLong::Cut);
+            notes.cuts.push_back("column " + std::to_string(c + 1) + ": " + cut.reason);
+            continue;
+        }
+        if (r.tooLong && (f == contact || f == company))
+            setFieldFromText(buffer, f, row.fields[c], options.dateOrder, TooLong::Cut);
+        keep.emplace_back(columnLabel(header, c), std::string(value));
+    }
+    // The name from its parts, when no column gives it whole.
+    std::string joined;
+    for (const std::string& part : nameParts)
+        if (!part.empty()) joined += (joined.empty() ? "" : " ") + part;
+    if (!joined.empty() && contact >= 0 && buffer.text(contact).empty()) {
+        const FieldResult r =
+            setFieldFromText(buffer, contact, joined, options.dateOrder, options.tooLong);
+        if (r.cut) notes.cuts.push_back(r.reason);
+        if (!r.ok) {
+            setFieldFromText(buffer, contact, joined, options.dateOrder, TooLong::Cut);
+            keep.emplace_back("Name", joined);
         }
     }
-    for (size_t c = 0; c < options.mapping.size() && c < row.fields.size(); ++c) {
-        const int f = options.mapping[c];
-        if (f < 0) continue;
-        const FieldResult r =
-            setFieldFromText(buffer, f, row.fields[c], options.dateOrder, options.tooLong);
-        if (!r.ok) {
-            refusal = "column " + std::to_string(c + 1) + ": " + r.reason;
-            return false;
+    if (!keep.empty() && remarks >= 0) {
+        std::string text = buffer.text(remarks);
+        const size_t room = size_t(def.field(remarks).maxSize);
+        for (const auto& [label, value] : keep) {
+            std::string line = label + ": " + value;
+            const size_t needed = text.size() + (text.empty() ? 0 : 1) + line.size();
+            if (needed > room) {
+                notes.cuts.push_back("Remarks is full: \"" + line + "\" is not kept");
+                continue;
+            }
+            if (!text.empty()) text += '\n';
+            text += line;
+            notes.kept.push_back(label);
         }
-        if (r.cut) cuts.push_back("column " + std::to_string(c + 1) + ": " + r.reason);
+        buffer.setText(remarks, text);
+    }
+    const bool named = std::any_of(fields.naming.begin(), fields.naming.end(),
+                                   [&](int f) { return !buffer.text(f).empty(); });
+    if (!named) {
+        notes.refusal = "nothing names a contact: no contact, company, phone or e-mail";
+        return false;
     }
     return true;
 }
@@ -98,8 +200,9 @@ bool ContactImport::begin() {
                            : std::string()) +
                       " Nothing was imported.");
     if (m_table.header().empty()) return refuse("The file is empty. Nothing was imported.");
+    auto namePart = [](int f) { return f <= kFirstNameColumn && f >= kLastNameColumn; };
     const bool anyMapped = std::any_of(m_options.mapping.begin(), m_options.mapping.end(),
-                                       [](int f) { return f >= 0; });
+                                       [&](int f) { return f >= 0 || namePart(f); });
     if (!anyMapped) return refuse("No column is mapped to a field. Nothing was imported.");
     auto mapped = [&](int f) {
         return std::find(m_options.mapping.begin(), m_options.mapping.end(), f) !=
@@ -117,7 +220,8 @@ bool ContactImport::begin() {
             if (!mapped(m_fields.email)) needs = "Email";
             break;
         case MatchRule::ByCompanyAndName:
-            if (!mapped(m_fields.company) && !mapped(m_fields.contact))
+            if (!mapped(m_fields.company) && !mapped(m_fields.contact) &&
+                std::none_of(m_options.mapping.begin(), m_options.mapping.end(), namePart))
                 needs = "the company or the contact";
             break;
     }
@@ -130,7 +234,10 @@ bool ContactImport::begin() {
     if (!m_set.fm.openChildren()) return false;
     if (m_state != State::Stopped && m_state != State::Cancelled) {
         m_added = m_updated = m_skipped = m_refused = m_cut = 0;
+        m_kept.clear();
         m_notes.clear();
+        for (const auto& [line, why] : m_table.passedOver())
+            m_notes.push_back({line, ImportNote::Kind::PassedOver, why});
         m_resumeLine = 0;
         m_lastLine = 0;
         m_hasPending = false;
@@ -463,15 +570,15 @@ storage::Error ContactImport::addRecord(storage::DataFile& file, bool& refused,
 
 ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const CsvRow& row,
                                                 storage::Error& error) {
+    RowNotes prepared;
     std::string refusal;
-    std::vector<std::string> cuts;
     auto refuse = [&](std::string reason) {
         m_notes.push_back({row.line, ImportNote::Kind::Refused, std::move(reason)});
         ++m_refused;
         return Outcome::Refused;
     };
-    if (!prepareRow(row, m_table.header().size(), m_options, m_row, refusal, cuts))
-        return refuse(std::move(refusal));
+    if (!prepareRow(row, m_table.header(), m_options, m_row, prepared))
+        return refuse(std::move(prepared.refusal));
     // A row its rule cannot find again would be added again by a second run.
     switch (m_options.match) {
         case MatchRule::ByNumber:
@@ -518,11 +625,13 @@ ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const C
                         m_set.buffer.record().position);
         outcome = Outcome::Added;
     }
-    if (outcome != Outcome::Skipped)
-        for (std::string& cut : cuts) {
+    if (outcome != Outcome::Skipped) {
+        for (std::string& cut : prepared.cuts) {
             m_notes.push_back({row.line, ImportNote::Kind::Cut, std::move(cut)});
             ++m_cut;
         }
+        for (const std::string& label : prepared.kept) ++m_kept[label];
+    }
     return outcome;
 }
 
@@ -563,6 +672,7 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
     }
     const size_t notesBefore = m_notes.size();
     const auto countsBefore = std::array{m_added, m_updated, m_skipped, m_refused, m_cut};
+    const auto keptBefore = m_kept;
     int firstLine = 0, lastLine = m_lastLine;
     bool atEnd = false;
     std::string readError;
@@ -622,6 +732,7 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
     m_notes.resize(notesBefore);
     std::tie(m_added, m_updated, m_skipped, m_refused, m_cut) = std::tuple{
         countsBefore[0], countsBefore[1], countsBefore[2], countsBefore[3], countsBefore[4]};
+    m_kept = keptBefore;
     // The maps may name undone records: begin() reads them again.
     if (m_options.match == MatchRule::ByEmail) m_emails.clear();
     if (m_options.match == MatchRule::ByCompanyAndName) m_pairs.clear();
@@ -672,10 +783,13 @@ void ContactImport::writeReport(std::ostream& out) const {
     writeCsvRow(out, {"Line", "Outcome", "Reason"});
     for (const ImportNote& n : m_notes)
         writeCsvRow(out, {std::to_string(n.line),
-                          n.kind == ImportNote::Kind::Refused ? "refused"
-                          : n.kind == ImportNote::Kind::Cut   ? "cut"
-                                                              : "stopped",
+                          n.kind == ImportNote::Kind::Refused      ? "refused"
+                          : n.kind == ImportNote::Kind::Cut        ? "cut"
+                          : n.kind == ImportNote::Kind::PassedOver ? "passed over"
+                                                                   : "stopped",
                           n.reason});
+    for (const auto& [label, count] : m_kept)
+        writeCsvRow(out, {"", "in Remarks", label + ": " + std::to_string(count)});
 }
 
 }  // namespace vx::exchange

@@ -4,9 +4,10 @@
 // take whole. The window (the mapping step, progress, the end counts) binds to this.
 //
 // Every row is first made into a record away from the file: each mapped column's text
-// set into its field (import_fields.h). A row with a value that does not fit is refused
-// (or, as chosen, a text too long is cut) and listed with its line and reason; nothing
-// of a refused row is written. The row is then matched with the records already there
+// set into its field (import_fields.h), and what has no field or does not fit kept in
+// the record's Remarks (prepareRow; or, as chosen, a text too long is cut). Only a row
+// that names no contact is refused, listed with its line and reason; nothing of a
+// refused row is written. The row is then matched with the records already there
 // by the chosen rule: by number; by phone (Ph1's digits); by e-mail (case and
 // surrounding blanks ignored); or by company and name (looked up through the company's
 // key, or the name's for a row without a company, without case and surrounding blanks;
@@ -24,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -46,24 +48,37 @@ struct ImportOptions {
     data::FileId target = data::FileId::Contacts;  // Contacts or Leads
     std::vector<int> mapping;                      // per column: a field of the target, or -1
     DateOrder dateOrder = DateOrder::MonthDayYear;
-    TooLong tooLong = TooLong::Refuse;
+    TooLong tooLong = TooLong::Keep;
     MatchRule match = MatchRule::ByCompanyAndName;
     OnMatch onMatch = OnMatch::Skip;
 };
 
 // A row refused, or cut and written; or where the import stopped.
 struct ImportNote {
-    enum class Kind { Refused, Cut, Stopped };
+    enum class Kind { Refused, Cut, Stopped, PassedOver };
     int line = 0;
     Kind kind = Kind::Refused;
     std::string reason;
 };
 
-// Makes `row` into a record in `buffer` (cleared first) through `options`' mapping.
-// False, with the reason in `refusal`, for a row that does not fit; each cut made is
-// added to `cuts`.
-bool prepareRow(const CsvRow& row, std::size_t columns, const ImportOptions& options,
-                data::RecordBuffer& buffer, std::string& refusal, std::vector<std::string>& cuts);
+// What preparing one row found besides its values.
+struct RowNotes {
+    std::string refusal;            // why the row is refused; empty when it is taken
+    std::vector<std::string> cuts;  // each cut made, and each value Remarks had no room for
+    std::vector<std::string> kept;  // the label of each value kept in Remarks
+};
+
+// Makes `row` (under `header`) into a record in `buffer` (cleared first) through
+// `options`' mapping. A value its field refuses, a column mapped to Remarks and a field
+// past the header's are kept whole in the record's Remarks, a line each ("State: New
+// York", labelled by the column's header), after the text of a column mapped to Remarks;
+// a contact or company too long for its field is also cut into it, so that the lists
+// show it. Columns of the name's parts are joined, first, middle, last, into the contact
+// when no column gives it whole. A line Remarks has no room for is not written and is listed with
+// the cuts. False, with the reason in `notes.refusal`, only for a row that names no contact: no
+// contact, company, phone or e-mail.
+bool prepareRow(const CsvRow& row, const std::vector<std::string>& header,
+                const ImportOptions& options, data::RecordBuffer& buffer, RowNotes& notes);
 
 // How long one batch may add and update before its commit (one transaction).
 inline constexpr std::chrono::milliseconds kExchangeSlice = data::kBulkSlice;
@@ -110,13 +125,16 @@ public:
     std::int64_t skipped() const { return m_skipped; }  // matched, nothing to change
     std::int64_t refused() const { return m_refused; }
     std::int64_t cut() const { return m_cut; }
+    // The values kept in Remarks by the rows written, per column label.
+    const std::map<std::string, std::int64_t>& keptInRemarks() const { return m_kept; }
     // The line of the first row not yet written when the import stopped or was
     // cancelled; 0 otherwise.
     int stoppedAtLine() const { return m_stoppedAt; }
     // Every refused and every cut row, in file order; after a stop, a last note says where.
     const std::vector<ImportNote>& notes() const { return m_notes; }
 
-    // The notes as CSV: "Line", "Outcome" ("refused", "cut", "stopped"), "Reason".
+    // The notes as CSV: "Line", "Outcome" ("refused", "cut", "stopped", "passed over"),
+    // "Reason"; then a row for each label of keptInRemarks(): "", "in Remarks", "Label: n".
     void writeReport(std::ostream& out) const;
     // The same written whole into `path` (runtime::WholeFile): the file there stays as it
     // was unless the whole report reached the disk. False with the reason in `error`.
@@ -180,6 +198,7 @@ private:
     int m_resumeLine = 0;  // rows before this line were dealt with before a stop
     int m_lastLine = 0;    // the line of the last row of the last batch committed
     std::int64_t m_added = 0, m_updated = 0, m_skipped = 0, m_refused = 0, m_cut = 0;
+    std::map<std::string, std::int64_t> m_kept;
     int m_stoppedAt = 0;
     std::vector<ImportNote> m_notes;
 };

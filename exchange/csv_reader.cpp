@@ -66,38 +66,37 @@ CsvFormat detectCsvFormat(std::istream& in) {
     in.read(head.data(), std::streamsize(head.size()));
     head.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
     const bool whole = in.eof();
-    format.binary = head.find('\0') != std::string::npos;
     in.clear();
     in.seekg(start);
-    if (format.encoding == Encoding::Windows1252) {
-        head = windows1252ToUtf8(head);
-    } else if (std::string_view(head).starts_with(kUtf8Bom)) {
-        head.erase(0, kUtf8Bom.size());
-    }
+    head = Utf8Decoder(format.encoding).decode(head, whole);
+    format.binary = head.find('\0') != std::string::npos;
     format.delimiter = detectDelimiter(head, whole);
     return format;
 }
 
-CsvReader::CsvReader(std::istream& in, CsvFormat format) : m_in(in), m_format(format) {
+CsvReader::CsvReader(std::istream& in, CsvFormat format)
+    : m_in(in),
+      m_format(format),
+      m_decoder(std::make_unique<Utf8Decoder>(format.encoding, format.charset)) {
     if (format.binary) fail(1, kBinaryFile);
 }
 
 bool CsvReader::fill() {
-    if (m_eof) return false;
-    m_in.read(m_raw.data(), std::streamsize(m_raw.size()));
-    const std::streamsize got = m_in.gcount();
-    if (got <= 0) {
-        m_eof = true;
-        return false;
+    while (!m_eof) {
+        m_in.read(m_raw.data(), std::streamsize(m_raw.size()));
+        const std::streamsize got = m_in.gcount();
+        // Whatever the encoding, the text comes out as UTF-8 (a character cut by the
+        // chunk's end waits for the next).
+        if (got <= 0) {
+            m_eof = true;
+            m_chunk = m_decoder->decode({}, true);
+        } else {
+            m_chunk = m_decoder->decode(std::string_view(m_raw.data(), size_t(got)));
+        }
+        m_at = 0;
+        if (!m_chunk.empty()) return true;
     }
-    std::string_view bytes(m_raw.data(), size_t(got));
-    if (m_first && m_format.encoding != Encoding::Windows1252 && bytes.starts_with(kUtf8Bom))
-        bytes.remove_prefix(kUtf8Bom.size());
-    m_first = false;
-    m_chunk =
-        m_format.encoding == Encoding::Windows1252 ? windows1252ToUtf8(bytes) : std::string(bytes);
-    m_at = 0;
-    return true;
+    return false;
 }
 
 int CsvReader::peek() {
@@ -122,6 +121,7 @@ CsvReader::Status CsvReader::fail(int line, std::string reason) {
 CsvReader::Status CsvReader::next(CsvRow& row) {
     if (m_failed) return Status::Error;
     row.fields.clear();
+    row.quoted.clear();
     // Lines holding nothing are no records.
     for (int c = peek(); c == '\n' || c == '\r'; c = peek()) {
         get();
@@ -179,6 +179,7 @@ CsvReader::Status CsvReader::next(CsvRow& row) {
             if (c == '\r' && peek() == '\n') get();
             if (c != kEnd) ++m_line;
             row.fields.push_back(std::move(field));
+            row.quoted.push_back(wasQuoted);
             return Status::Row;
         }
         if (c == delimiter) {
@@ -189,6 +190,7 @@ CsvReader::Status CsvReader::next(CsvRow& row) {
             recordBytes += field.size();
             room = std::min(kCsvMaxFieldBytes, kCsvMaxRecordBytes - recordBytes);
             row.fields.push_back(std::move(field));
+            row.quoted.push_back(wasQuoted);
             field.clear();
             wasQuoted = false;
             atStart = true;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ namespace vx::exchange {
 struct CsvRow {
     int line = 0;
     std::vector<std::string> fields;
+    // Per field, whether it was in quotes: its blanks are then meant (CSV only).
+    std::vector<bool> quoted;
 };
 
 // No address book writes a field of a megabyte (a note runs to a few KiB) or a record
@@ -44,6 +47,7 @@ struct CsvFormat {
     Encoding encoding = Encoding::Utf8;
     char delimiter = ',';
     bool binary = false;  // its beginning holds a NUL byte: no text file at all
+    std::string charset;  // the converter's name of an Other encoding
 };
 
 // The delimiter of the records in `utf8`, the whole file or (`whole` false) its
@@ -81,9 +85,9 @@ private:
     std::istream& m_in;
     CsvFormat m_format;
     std::array<char, 65536> m_raw;
+    std::unique_ptr<Utf8Decoder> m_decoder;
     std::string m_chunk;  // decoded to UTF-8
     size_t m_at = 0;
-    bool m_first = true;
     bool m_eof = false;
     bool m_failed = false;
     int m_line = 1;

@@ -36,6 +36,9 @@ bool looksLikeVCard(const std::string& path) {
     std::string start(512, '\0');
     in.read(start.data(), std::streamsize(start.size()));
     start.resize(size_t(in.gcount()));
+    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF"))
+        start = Utf8Decoder(start[0] == '\xFF' ? Encoding::Utf16Le : Encoding::Utf16Be)
+                    .decode(start.substr(0, start.size() & ~size_t(1)), true);
     size_t at = start.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (at < start.size() && std::isspace(static_cast<unsigned char>(start[at]))) ++at;
     const std::string begin = "BEGIN:VCARD";
@@ -70,6 +73,9 @@ public:
         fill(window, "?MATCH", kMatchChoices);
         fill(window, "?ONMATCH", kOnMatchChoices);
         fill(window, "?TOOLONG", kTooLongChoices);
+        fill(window, "?ENCODING", kEncodingChoices);
+        // Any other encoding the system's converter knows may be typed.
+        if (auto* box = window->control<QComboBox>("?ENCODING")) box->setEditable(true);
         showOptions();
         m_mapping = new QStandardItemModel(this);
         m_preview = new QStandardItemModel(this);
@@ -128,6 +134,37 @@ private:
         changed("?MATCH", [this](int i) { m_options.match = MatchRule(i); });
         changed("?ONMATCH", [this](int i) { m_options.onMatch = OnMatch(i); });
         changed("?TOOLONG", [this](int i) { m_options.tooLong = TooLong(i); });
+        if (auto* box = m_window->control<QComboBox>("?ENCODING")) {
+            connect(box, &QComboBox::textActivated, this,
+                    [this](const QString& name) { chooseEncoding(name.toStdString()); });
+            if (QLineEdit* typed = box->lineEdit())
+                connect(typed, &QLineEdit::editingFinished, this,
+                        [this, typed] { chooseEncoding(typed->text().toStdString()); });
+        }
+    }
+
+    bool headerless() const {
+        const auto* csv = dynamic_cast<const CsvTable*>(m_table.get());
+        return csv && csv->headerless();
+    }
+
+    // The file read again in the encoding the user chose.
+    void chooseEncoding(const std::string& name) {
+        if (m_path.empty() || name == m_encoding) return;
+        std::string charset;
+        const Encoding e = encodingFromName(name, charset);
+        if (e == Encoding::Other && !converterKnows(charset)) {
+            m_env.errors.show(kTitle, "The encoding " + name + " is not one this system knows.",
+                              runtime::MessageKind::Notice);
+            showOptions();
+            return;
+        }
+        m_encoding = name;
+        m_format.encoding = e;
+        m_format.charset = charset;
+        openTable();
+        guess();
+        changedSetup();
     }
 
     std::string fileText() const {
@@ -146,11 +183,11 @@ private:
             if (!std::ifstream(m_path, std::ios::binary)) {
                 m_env.errors.show(kTitle, "The file %File cannot be opened.",
                                   runtime::MessageKind::Notice, {m_path, {}, {}});
-            } else if ((m_vcard = looksLikeVCard(m_path))) {
-                m_table = std::make_unique<VCardTable>(VCardTable::fromFile(m_path));
             } else {
+                m_vcard = looksLikeVCard(m_path);
                 std::ifstream in(m_path, std::ios::binary);
                 m_format = detectCsvFormat(in);
+                m_encoding = converterName(m_format.encoding, m_format.charset);
                 openTable();
             }
         }
@@ -160,11 +197,23 @@ private:
     }
     void openTable() {
         dropImport();
-        if (!m_vcard && !m_path.empty()) m_table = std::make_unique<CsvTable>(m_path, m_format);
+        if (m_path.empty()) return;
+        if (!m_vcard) {
+            m_table = std::make_unique<CsvTable>(m_path, m_format);
+        } else {
+            // UTF-16 is found from the file itself; the choice is for values that are not UTF-8.
+            const bool eightBit =
+                m_format.encoding != Encoding::Utf16Le && m_format.encoding != Encoding::Utf16Be;
+            m_table = std::make_unique<VCardTable>(VCardTable::fromFile(
+                m_path, eightBit ? converterName(m_format.encoding, m_format.charset) : ""));
+        }
     }
     void guess() {
-        m_options.mapping =
-            m_table ? guessMapping(m_table->header(), targetDef()) : std::vector<int>{};
+        if (m_table)
+            guessOptions(*m_table, m_options);
+        else
+            m_options.mapping.clear();
+        showOptions();  // the date order the file proposes
     }
 
     // The options changed: a stopped import starts over, and the preview shows them.
@@ -190,6 +239,10 @@ private:
         set("?MATCH", int(m_options.match));
         set("?ONMATCH", int(m_options.onMatch));
         set("?TOOLONG", int(m_options.tooLong));
+        if (auto* box = m_window->control<QComboBox>("?ENCODING")) {
+            const QSignalBlocker quiet(box);
+            box->setCurrentText(q(m_encoding));
+        }
     }
 
     // The mapping step: each column with its field chooser, then the preview.
@@ -208,7 +261,7 @@ private:
         const std::vector<std::string>& header = m_table ? m_table->header() : none;
         const data::FileDef& def = targetDef();
         const std::vector<int> fields = importableFields(def);
-        m_options.mapping.resize(header.size(), -1);
+        m_options.mapping.resize(header.size(), kRemarksColumn);
         for (size_t c = 0; c < header.size(); ++c) {
             auto* name = new QStandardItem(q(header[c]));
             name->setEditable(false);
@@ -216,10 +269,14 @@ private:
             if (!view) continue;
             auto* box = new QComboBox;
             box->setObjectName(QString("?FIELD:%1").arg(c + 1));
-            box->addItem(kLeftOut, -1);
+            box->addItem(kLeftOut, kLeftOutColumn);
+            box->addItem(kToRemarks, kRemarksColumn);
+            box->addItem(kFirstName, kFirstNameColumn);
+            box->addItem(kMiddleName, kMiddleNameColumn);
+            box->addItem(kLastName, kLastNameColumn);
             for (int f : fields) box->addItem(q(fieldCaption(def, f)), f);
             const int at = box->findData(m_options.mapping[c]);
-            if (at < 0) m_options.mapping[c] = -1;
+            if (at < 0) m_options.mapping[c] = kLeftOutColumn;
             box->setCurrentIndex(std::max(at, 0));
             connect(box, &QComboBox::currentIndexChanged, this, [this, c, box](int i) {
                 if (i < 0 || c >= m_options.mapping.size()) return;
@@ -234,11 +291,17 @@ private:
             view->resizeRowsToContents();
         }
         showPreview();
+        const bool proposed =
+            m_format.encoding == Encoding::Windows1252 && m_encoding == "WINDOWS-1252";
         if (auto* l = m_window->control<QLabel>("?PROGRESS"))
             l->setText(!m_table ? QString("Choose the file to import.")
-                       : m_table->error().empty()
-                           ? QString()
-                           : "The file cannot be imported: " + q(m_table->error()));
+                       : !m_table->error().empty()
+                           ? "The file cannot be imported: " + q(m_table->error())
+                       : proposed ? QString("The file is not UTF-8: it is read as Windows-1252. "
+                                            "If the preview shows it wrong, choose its encoding.")
+                       : headerless() ? QString("The file has no header row: its columns are "
+                                                "guessed from what they hold. Check them.")
+                                      : QString());
     }
 
     void showPreview() {
@@ -257,6 +320,8 @@ private:
         for (const PreviewRow& r : previewRows(*m_table, m_options, kPreviewRows)) {
             std::string note = r.refusal;
             for (const std::string& cut : r.cuts) note += (note.empty() ? "" : "; ") + cut;
+            for (const std::string& kept : r.kept)
+                note += (note.empty() ? "" : "; ") + kept + " in Remarks";
             QList<QStandardItem*> row{new QStandardItem(QString::number(r.line)),
                                       new QStandardItem(q(note))};
             // A refused row has no values stored.
@@ -357,7 +422,7 @@ private:
     void running(bool on) {
         for (const char* label :
              {"?FILE", "?CHOOSE", "?TARGET", "?DATEORDER", "?MATCH", "?ONMATCH", "?TOOLONG",
-              "?MAPPING", "?LOADMAPPING", "?SAVEMAPPING", "?START", "?REPORT"})
+              "?ENCODING", "?MAPPING", "?LOADMAPPING", "?SAVEMAPPING", "?START", "?REPORT"})
             if (QWidget* w = m_window->control(label)) w->setEnabled(!on);
         if (auto* d = m_window->control("?DELIMITER")) d->setEnabled(!on && !m_vcard);
         if (auto* c = m_window->control("?CANCELRUN")) c->setEnabled(on);
@@ -395,6 +460,10 @@ private:
                                .arg(i.skipped())
                                .arg(i.refused())
                                .arg(i.cut()));
+        QStringList kept;
+        for (const auto& [label, count] : i.keptInRemarks())
+            kept << QString("%1: %2").arg(q(label)).arg(count);
+        setText("?KEPT", kept.isEmpty() ? QString() : "Kept in Remarks: " + kept.join(", "));
         QString stopped;
         if (i.stoppedAtLine() > 0)
             stopped = QString("Stopped at line %1: press Start to go on from there.")
@@ -428,6 +497,9 @@ private:
     void dropImport() {
         m_import.reset();
         if (auto* r = m_window->control("?REPORT")) r->setEnabled(false);
+        // The counts were the dropped import's; they say nothing of the file now chosen.
+        setText("?COUNTS", QString());
+        setText("?STOPPED", QString());
     }
 
     // Closing: the import and its table go before the files are closed.
@@ -452,6 +524,7 @@ private:
     std::string m_path;  // the file read, as ?FILE named it
     bool m_vcard = false;
     CsvFormat m_format;
+    std::string m_encoding;  // the encoding read in, as the converter names it
     std::unique_ptr<ImportTable> m_table;
     ImportOptions m_options;
     std::unique_ptr<ContactImport> m_import;

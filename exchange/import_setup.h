@@ -19,7 +19,21 @@ struct PreviewRow {
     std::vector<std::string> values;
     std::string refusal;  // empty when the row would be taken
     std::vector<std::string> cuts;
+    std::vector<std::string> kept;  // the labels of the values kept in Remarks
 };
+
+// The mapping guessed for `table`'s header and first rows (guessMapping; for a CSV file
+// without a header, from what its columns hold: guessFromValues), and the date order its
+// first rows propose for the date fields mapped, when they tell one (proposeDateOrder).
+// The table is rewound first and after.
+void guessOptions(ImportTable& table, ImportOptions& options);
+
+// For a file without a header: a column that holds mostly e-mail addresses is the
+// e-mail, phone numbers Ph1, Ph2 and the fax in turn, dates the date of birth, zip codes
+// the zip, state codes or names the state, people's names the contact; any other goes
+// to Remarks.
+std::vector<int> guessFromValues(size_t columns, const data::FileDef& def,
+                                 const std::vector<std::vector<std::string>>& sample);
 
 // The first `rows` rows of `table` through `options` (the table is rewound first and
 // after). Nothing is written.
@@ -32,8 +46,9 @@ bool saveImportSetup(const std::string& path, const std::vector<std::string>& he
                      const ImportOptions& options, std::string& error);
 
 // The options saved in `path` applied to a file with `header`: a column takes the field
-// saved for the column of the same header (without case), else none; a field saved for
-// another file than the target is dropped. False when the file cannot be read.
+// saved for the column of the same header (without case), else Remarks; a column saved
+// as Remarks or left out stays so; a field saved for another file than the target is
+// dropped. False when the file cannot be read.
 bool loadImportSetup(const std::string& path, const std::vector<std::string>& header,
                      ImportOptions& options);
 

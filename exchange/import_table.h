@@ -28,14 +28,24 @@ public:
     virtual bool rewind() = 0;
     virtual int errorLine() const = 0;
     virtual const std::string& error() const = 0;
+    // The lines of the file passed over as not making sense, each with why.
+    virtual const std::vector<std::pair<int, std::string>>& passedOver() const {
+        static const std::vector<std::pair<int, std::string>> none;
+        return none;
+    }
 };
 
 // A CSV file read through CsvReader in `format` (see detectCsvFormat).
 class CsvTable : public ImportTable {
 public:
     // Opens `path`; when it cannot be opened or its header cannot be read, error() says
-    // why (and header() is empty).
+    // why (and header() is empty). A first record that looks like data (an e-mail
+    // address, a phone number or a date in it: no header names one) is taken as a row,
+    // under the header "Column 1", "Column 2", ...
     CsvTable(const std::string& path, CsvFormat format);
+    // Whether the file has no header row; set to take the first record as a header or not.
+    bool headerless() const { return m_headerless; }
+    void setHeaderless(bool on);
 
     const std::vector<std::string>& header() const override { return m_header; }
     Status next(CsvRow& row) override;
@@ -53,20 +63,38 @@ private:
     std::vector<std::string> m_header;
     std::optional<std::string> m_openError;
     int m_openErrorLine = 0;
+    bool m_headerless = false;
+    std::optional<CsvRow> m_first;  // a headerless file's first row, not yet given
 };
 
-// "Name", "Company", "Phone", "Phone 2", "Fax", "Email", "Address", "Address 2", "City",
-// "State", "Zip", "Country", "Note": a card's name as displayName() gives it, its first
-// two phones that are not faxes (a work phone first), its first fax, first e-mail and
-// first address, its note.
-const std::vector<std::string>& vCardColumns();
-std::vector<std::string> vCardRow(const VCard& card);
+// What a value looks like, for a file without a header: its column is guessed from it.
+enum class ValueKind { Empty, Email, Phone, Date, Zip, State, Name, Other };
+ValueKind valueKind(std::string_view value);
+
+// How many of each kind the cards of a file hold at most: each has its columns.
+struct VCardLayout {
+    size_t phones = 2, faxes = 1, emails = 1, addresses = 1, urls = 1;
+    static VCardLayout of(const std::vector<VCard>& cards);
+};
+
+// "Name", "Company", "Phone", "Ext", "Phone 2", "Ext 2", "Fax", "Email", "Address",
+// "Address 2", "City", "State", "Zip", "Country", "Note", "Birthday", "Title",
+// "Department", "Web page"; then, as `layout` has them, "Phone 3"..., "Fax 2"...,
+// "Email 2"..., "Other address"..., "Web page 2"....
+// A card's phones that are not faxes go to Phone, Phone 2, ...: its work phone first
+// (else its first that is not a mobile), its mobile second, the rest in the card's
+// order, each further one with its types ("555 0100 (home)"); its e-mails as the card
+// orders them (a preferred one first); its work address first, a further one on one
+// line with its types.
+std::vector<std::string> vCardColumns(const VCardLayout& layout = {});
+std::vector<std::string> vCardRow(const VCard& card, const VCardLayout& layout = {});
 
 class VCardTable : public ImportTable {
 public:
     explicit VCardTable(VCardFile file);
-    // Reads a whole file, one line at a time (the cards are held: address books are small).
-    static VCardTable fromFile(const std::string& path);
+    // Reads a file's cards one line at a time (the cards are held: address books are
+    // small; their pictures are passed over); `charset` as readVCards takes it.
+    static VCardTable fromFile(const std::string& path, const std::string& charset = {});
 
     const std::vector<std::string>& header() const override;
     Status next(CsvRow& row) override;
@@ -76,9 +104,14 @@ public:
     }
     int errorLine() const override { return m_file.errorLine; }
     const std::string& error() const override { return m_error; }
+    const std::vector<std::pair<int, std::string>>& passedOver() const override {
+        return m_file.passedOver;
+    }
 
 private:
     VCardFile m_file;
+    VCardLayout m_layout;
+    std::vector<std::string> m_header;
     std::string m_error;
     size_t m_at = 0;
 };

@@ -1,8 +1,202 @@
 #include "exchange/text_encoding.h"
 
+#include <iconv.h>
+
 #include <array>
+#include <cerrno>
+
+#include "platform/runtime/text.h"
 
 namespace vx::exchange {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// The length of the valid UTF-8 sequence at the start of `s`: 0 when it is invalid,
+// -1 when `s` ends inside one that may still be valid.
+int sequenceLength(std::string_view s) {
+    const unsigned b = static_cast<unsigned char>(s[0]);
+    if (b < 0x80) return 1;
+    int n = 0;
+    unsigned lower = 0x80, upper = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 2;
+        if (b == 0xE0) lower = 0xA0;
+        if (b == 0xED) upper = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 3;
+        if (b == 0xF0) lower = 0x90;
+        if (b == 0xF4) upper = 0x8F;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i <= n; ++i) {
+        if (size_t(i) >= s.size()) return -1;
+        const unsigned c = static_cast<unsigned char>(s[size_t(i)]);
+        if (c < lower || c > upper) return 0;
+        lower = 0x80, upper = 0xBF;
+    }
+    return n + 1;
+}
+
+// `bytes` as valid UTF-8, an invalid byte as U+FFFD; the start of a sequence cut by the
+// end of `bytes` is left in `left` unless `last`.
+void appendValid(std::string& out, std::string_view bytes, std::string& left, bool last) {
+    out.reserve(out.size() + bytes.size());
+    size_t at = 0;
+    while (at < bytes.size()) {
+        // Runs of ASCII, most of any file, go in whole.
+        size_t run = at;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+        if (run > at) {
+            out.append(bytes.substr(at, run - at));
+            at = run;
+            continue;
+        }
+        const int n = sequenceLength(bytes.substr(at));
+        if (n > 0) {
+            out.append(bytes.substr(at, size_t(n)));
+            at += size_t(n);
+        } else if (n < 0 && !last) {
+            left.assign(bytes.substr(at));
+            return;
+        } else {
+            out += kReplacement;
+            ++at;
+        }
+    }
+}
+
+}  // namespace
+
+Encoding encodingFromName(std::string_view name, std::string& charset) {
+    const std::string n = runtime::upperAscii(runtime::trimBlanks(std::string(name)));
+    charset.clear();
+    if (n == "UTF-8" || n == "UTF8") return Encoding::Utf8;
+    if (n == "UTF-16LE") return Encoding::Utf16Le;
+    if (n == "UTF-16BE") return Encoding::Utf16Be;
+    if (n == "WINDOWS-1252" || n == "CP1252") return Encoding::Windows1252;
+    charset = n;
+    return Encoding::Other;
+}
+
+std::string converterName(Encoding e, const std::string& charset) {
+    switch (e) {
+        case Encoding::Utf8:
+        case Encoding::Utf8Bom:
+            return "UTF-8";
+        case Encoding::Windows1252:
+            return "WINDOWS-1252";
+        case Encoding::Utf16Le:
+            return "UTF-16LE";
+        case Encoding::Utf16Be:
+            return "UTF-16BE";
+        case Encoding::Other:
+            return charset;
+    }
+    return charset;
+}
+
+bool converterKnows(const std::string& charset) {
+    if (charset.empty()) return false;
+    const iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    if (cd == kNoConverter) return false;
+    iconv_close(cd);
+    return true;
+}
+
+Utf8Decoder::Utf8Decoder(Encoding encoding, const std::string& charset) : m_encoding(encoding) {
+    if (encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be ||
+        encoding == Encoding::Other) {
+        const std::string name = converterName(encoding, charset);
+        m_cd = name.empty() ? kNoConverter : iconv_open("UTF-8", name.c_str());
+        if (m_cd == kNoConverter) {
+            m_cd = nullptr;
+            m_known = false;
+            m_encoding = Encoding::Windows1252;
+        }
+    }
+}
+
+Utf8Decoder::~Utf8Decoder() {
+    if (m_cd) iconv_close(static_cast<iconv_t>(m_cd));
+}
+
+std::string Utf8Decoder::decode(std::string_view chunk, bool last) {
+    std::string bytes = std::move(m_left);
+    m_left.clear();
+    bytes.append(chunk);
+    std::string_view in(bytes);
+    if (m_first && !in.empty()) {
+        const bool utf16 = m_encoding == Encoding::Utf16Le || m_encoding == Encoding::Utf16Be;
+        if (utf16 && in.size() < 2 && !last) {
+            m_left = std::string(in);
+            return {};
+        }
+        if (utf16 && (in.starts_with("\xFF\xFE") || in.starts_with("\xFE\xFF")))
+            in.remove_prefix(2);
+        else if (!utf16 && in.starts_with(kUtf8Bom))
+            in.remove_prefix(kUtf8Bom.size());
+        else if (!utf16 && in.size() < kUtf8Bom.size() && !last && kUtf8Bom.starts_with(in)) {
+            m_left = std::string(in);
+            return {};
+        }
+        m_first = false;
+    }
+    std::string out;
+    switch (m_encoding) {
+        case Encoding::Utf8:
+        case Encoding::Utf8Bom:
+            appendValid(out, in, m_left, last);
+            return out;
+        case Encoding::Windows1252:
+            return windows1252ToUtf8(in);
+        default:
+            break;
+    }
+    const iconv_t cd = static_cast<iconv_t>(m_cd);
+    const size_t unit = m_encoding == Encoding::Other ? 1 : 2;
+    out.reserve(in.size() * 3 / 2 + 16);
+    std::array<char, 16384> buffer;
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    while (srcLeft > 0) {
+        char* dst = buffer.data();
+        size_t dstLeft = buffer.size();
+        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buffer.data(), buffer.size() - dstLeft);
+        if (r != size_t(-1)) continue;
+        if (errno == E2BIG) continue;
+        if (errno == EINVAL && !last) {  // a character cut by the chunk's end
+            m_left.assign(src, srcLeft);
+            break;
+        }
+        // A sequence the encoding has no character for, or cut by the text's end.
+        out += kReplacement;
+        const size_t skip = std::min(unit, srcLeft);
+        src += skip;
+        srcLeft -= skip;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    if (last) {
+        char* dst = buffer.data();
+        size_t dstLeft = buffer.size();
+        iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+        out.append(buffer.data(), buffer.size() - dstLeft);
+    }
+    return out;
+}
+
+std::string toUtf8(std::string_view bytes, const std::string& charset) {
+    std::string name;
+    const Encoding e = encodingFromName(charset, name);
+    Utf8Decoder decoder(e, name);
+    return decoder.decode(bytes, true);
+}
 
 std::string encodingName(Encoding e) {
     switch (e) {
@@ -12,6 +206,12 @@ std::string encodingName(Encoding e) {
             return "UTF-8 with byte-order mark";
         case Encoding::Windows1252:
             return "Windows-1252";
+        case Encoding::Utf16Le:
+            return "UTF-16LE";
+        case Encoding::Utf16Be:
+            return "UTF-16BE";
+        case Encoding::Other:
+            return "other";
     }
     return {};
 }
@@ -57,6 +257,11 @@ Encoding detectEncoding(std::istream& in) {
         const std::streamsize got = in.gcount();
         if (got <= 0) break;
         std::string_view bytes(chunk.data(), size_t(got));
+        if (first && (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))) {
+            in.clear();
+            in.seekg(start);
+            return bytes[0] == '\xFF' ? Encoding::Utf16Le : Encoding::Utf16Be;
+        }
         if (first && bytes.starts_with(kUtf8Bom)) {
             bom = true;
             bytes.remove_prefix(kUtf8Bom.size());

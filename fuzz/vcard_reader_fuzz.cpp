@@ -1,8 +1,10 @@
 // The vCard reader on any bytes: it ends, an error leaves no card, no value it keeps is
-// past its bounds, and each card it reads is written and read back as one card.
+// past its bounds or other than UTF-8, and each card it reads is written and read back
+// as one card.
 
 #include "exchange/vcard.h"
 #include "fuzz/check.h"
+#include "platform/runtime/text.h"
 
 using namespace vx::exchange;
 
@@ -20,10 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         VX_FUZZ_CHECK(card.line > lastLine);
         lastLine = card.line;
         VX_FUZZ_CHECK(card.note.size() <= kVCardMaxCardBytes);
+        VX_FUZZ_CHECK(vx::runtime::isValidUtf8(card.note));
+        VX_FUZZ_CHECK(vx::runtime::isValidUtf8(card.displayName()));
         const VCardFile back = readVCards(writeVCard(card));
         VX_FUZZ_CHECK(!back.error);
         VX_FUZZ_CHECK(back.cards.size() == 1);
-        VX_FUZZ_CHECK(back.cards[0].displayName() == card.displayName());
+        // A card without a name is named by its company.
+        const std::string name = card.displayName();
+        VX_FUZZ_CHECK(back.cards[0].displayName() == (name.empty() ? card.organization : name));
     }
     return 0;
 }

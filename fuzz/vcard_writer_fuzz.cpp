@@ -1,12 +1,14 @@
 // The vCard writer on cards made of any bytes: it ends, every line is CRLF-ended and
 // within 75 octets, its lines unfold to properties the reader reads back to the same
 // values (as the reader gives them: blanks around a phone or e-mail trimmed, a CR
-// dropped), and writing what was read gives the same text again.
+// dropped, bytes that are not UTF-8 read as Windows-1252, a card without a name named
+// by its company), and writing what was read gives the same text again.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 
+#include "exchange/text_encoding.h"
 #include "exchange/vcard.h"
 #include "fuzz/check.h"
 #include "platform/runtime/text.h"
@@ -37,6 +39,8 @@ std::vector<std::string> asRead(const std::vector<std::string>& types) {
             }))
             continue;
         const std::string r = vx::runtime::lowerAscii(vx::runtime::trimBlanks(t));
+        // How 2.1 names an encoding: no type of the value.
+        if (r == "quoted-printable" || r == "8bit" || r == "base64") continue;
         if (!r.empty() && std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
     }
     return out;
@@ -44,9 +48,11 @@ std::vector<std::string> asRead(const std::vector<std::string>& types) {
 
 std::string text(FuzzedDataProvider& in) { return in.ConsumeRandomLengthString(400); }
 
+// A value as it reads back: without CRs, and as text (what is not UTF-8 read as
+// Windows-1252).
 std::string withoutCr(std::string s) {
     s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
-    return s;
+    return vx::runtime::isValidUtf8(s) ? s : toUtf8(s, "WINDOWS-1252");
 }
 
 // The writer marks a number as text, so a leading "tel:" stays.
@@ -64,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     card.givenName = text(in);
     card.organization = text(in);
     for (int i = in.ConsumeIntegralInRange(0, 3); i > 0; --i)
-        card.phones.push_back({text(in), someTypes(in)});
+        card.phones.push_back({text(in), "", someTypes(in)});
     for (int i = in.ConsumeIntegralInRange(0, 2); i > 0; --i) card.emails.push_back(text(in));
     for (int i = in.ConsumeIntegralInRange(0, 2); i > 0; --i) {
         VCard::Address a;
@@ -108,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VX_FUZZ_CHECK(f.cards.size() == 1);
     const VCard& back = f.cards[0];
     VX_FUZZ_CHECK(back.version == "4.0");
-    VX_FUZZ_CHECK(back.formattedName == withoutCr(card.displayName()));
+    const std::string name = withoutCr(card.displayName());
+    VX_FUZZ_CHECK(back.formattedName == (name.empty() ? withoutCr(card.organization) : name));
     if (!card.familyName.empty() || !card.givenName.empty()) {
         VX_FUZZ_CHECK(back.familyName == withoutCr(card.familyName));
         VX_FUZZ_CHECK(back.givenName == withoutCr(card.givenName));

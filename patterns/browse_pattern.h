@@ -138,6 +138,9 @@ private:
     BrowseSettings m_settings;
     ui::Request m_request = 0;
     QPointer<ui::BrowseList> m_list;  // on the list control, gone with the pattern
+    // The field the key of `order` starts with, or -1.
+    int leadingField(int order) const;
+    void showOrderColumn();
     std::vector<BrowseOrderDef> m_orders;
     std::vector<std::pair<int, int>> m_tabs;
     std::function<void()> m_prime;

@@ -86,4 +86,37 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
                                               [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+bool isValidUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int n = 0;
+        unsigned lower = 0x80, upper = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            n = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            n = 2;
+            if (b == 0xE0) lower = 0xA0;  // overlong
+            if (b == 0xED) upper = 0x9F;  // surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 3;
+            if (b == 0xF0) lower = 0x90;  // overlong
+            if (b == 0xF4) upper = 0x8F;  // past U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + size_t(n) >= s.size()) return false;  // cut short
+        for (int k = 1; k <= n; ++k) {
+            const unsigned c = static_cast<unsigned char>(s[i + size_t(k)]);
+            if (c < lower || c > upper) return false;
+            lower = 0x80, upper = 0xBF;
+        }
+        i += size_t(n) + 1;
+    }
+    return true;
+}
+
 }  // namespace vx::runtime

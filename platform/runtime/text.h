@@ -35,6 +35,10 @@ std::string_view blanksTrimmed(std::string_view s);
 std::string upperAscii(std::string_view s);
 std::string lowerAscii(std::string_view s);
 
+// True when `s` is valid UTF-8: no stray continuation byte, no sequence cut short,
+// overlong, a surrogate or past U+10FFFF.
+bool isValidUtf8(std::string_view s);
+
 // True when a and b are equal ignoring ASCII case.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 

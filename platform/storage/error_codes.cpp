@@ -36,6 +36,8 @@ std::string errorText(int code) {
             return "Not A Data File Of This Layout";
         case FieldTooLong:
             return "Value Too Long For Its Field";
+        case TextNotUtf8:
+            return "Text Is Not Valid UTF-8";
         case FileDamaged:
             return "File Is Damaged";
         case NewerVersion:

@@ -32,6 +32,7 @@ enum ErrorCode : int {
     ObjectsNotOurs = 96,      // triggers or views another tool put in the file (named)
     NotAFile = 97,            // a folder or a device where a data file or journal should be
     UnsafeLink = 98,          // a symbolic link that would lead a write elsewhere
+    TextNotUtf8 = 100,        // a text value is not valid UTF-8
     DriverError = 99,         // anything else the database engine reported
 };
 

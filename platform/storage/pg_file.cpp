@@ -7,16 +7,13 @@
 #include "pg_database.h"
 #include "pg_view.h"
 #include "platform/runtime/text.h"
+#include "platform/runtime/text_fold.h"
 
 namespace vx::storage::pg {
 
 std::string keyFold(const std::string& text) {
-    // The SQLite driver's keys compare with NOCASE: ASCII letters without case, every
-    // other character as it is; the bytes of the fold then order as its index does.
-    std::string out = text;
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
+    // The SQLite driver's fold, ordered by its bytes there as in the "C" collation here.
+    return runtime::foldedKey(text);
 }
 
 namespace {
@@ -37,6 +34,8 @@ Error checkWidths(const TableDef& def, const Record& rec) {
         if (c.type == ColumnType::Text) {
             const auto* s = std::get_if<std::string>(&rec.values[i]);
             if (!s) return Error{DriverError, "text expected in " + c.name};
+            // The server would refuse it too, but as an engine error ending a transaction.
+            if (!runtime::isValidUtf8(*s)) return Error{TextNotUtf8, c.name};
             if (int(s->size()) > c.maxChars && int(runtime::charCount(*s)) > c.maxChars)
                 return Error{FieldTooLong, c.name};
         } else if (!std::holds_alternative<std::int64_t>(rec.values[i])) {
@@ -73,6 +72,7 @@ TableSql buildTableSql(const TableDef& def, const std::string& schema) {
         t.selectList += ", " + q;
         t.selectListNoMemos += c.memo ? ", ''" : ", " + q;
         t.fold.push_back(isKeyText(def, i) ? quoteIdentifier("_fold_" + c.name) : "");
+        if (!t.fold.back().empty()) t.folded.push_back(int(i));
         if (!t.fold.back().empty())
             folds += ", " + t.fold.back() + " text COLLATE \"C\" NOT NULL DEFAULT ''";
     }
@@ -615,7 +615,7 @@ Error PgFile::assignRange(const std::string& filter, int column, const Value& va
     if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
     if (column < 0 || column >= int(m_def.columns.size()))
         return Error{FunctionNotSupported, "no such column"};
-    CompiledFilter f = compileFilter(filter, m_def);
+    CompiledFilter f = compileFilter(filter, m_def, m_sql.folded);
     if (!f.ok()) return Error{FunctionNotSupported, "filter: " + f.error};
     std::vector<Value> params{value};
     std::string set = quoteIdentifier(m_def.columns[size_t(column)].name) + " = $1";

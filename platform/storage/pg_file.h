@@ -21,6 +21,7 @@ struct TableSql {
     std::string table;  // "schema"."Label"
     std::string selectList, selectListNoMemos;
     std::vector<std::string> fold;  // per column: its fold column (quoted), or "" when none
+    std::vector<int> folded;        // the columns that have one
     std::vector<std::string> createStatements;  // the table, then its indexes
     std::vector<std::string> indexNames;        // per key, unquoted
     std::vector<std::string> keyCondition;      // per key: the partial index's condition, or ""

@@ -74,7 +74,7 @@ PgView::PgView(PgFile& file, const ViewSpec& viewSpec, Error& error)
 
     int param = 1;
     if (!m_spec.filter.empty()) {
-        CompiledFilter f = compileFilter(m_spec.filter, def);
+        CompiledFilter f = compileFilter(m_spec.filter, def, file.sql().folded);
         if (!f.ok()) {
             error = Error{FunctionNotSupported, "filter: " + f.error};
             return;

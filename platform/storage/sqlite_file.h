@@ -78,6 +78,10 @@ public:
         bool baseBound = false;
     };
     SharedRead* sharedRead(const std::string& sql, Error& error);
+    // Whether the file lets a column hold NULL (only a file another tool made does).
+    // Or, for a text a key holds folded, whether some record had no fold when it was opened.
+    bool nullable(int column) const { return m_nullable[size_t(column)]; }
+    bool foldMissing(int column) const { return m_foldNull[size_t(column)]; }
     void attachView(SqliteView* v) { m_views.insert(v); }
     void detachView(SqliteView* v) { m_views.erase(v); }
 
@@ -89,6 +93,14 @@ private:
     Error upgrade();
     Error readColumns(std::map<std::string, std::string>& columns);  // lower-case name: type
     Error readVersion(int& version);
+    Error readNullable();
+    // Rewrites the folds that differ from their texts, among the rows `candidates` (a
+    // condition) chooses, or all; takes the write lock only when it finds one (`locked`:
+    // it is held).
+    Error refreshFolds(bool locked = false, const std::string& candidates = {});
+    Error refreshMissingFolds();
+    Error clearFolds(std::int64_t rowid, const std::vector<std::string>& folds);
+    Error probeNullFolds();
     Error buildEmpty(const std::string& path) const;
     Statement& cached(std::unique_ptr<Statement>& slot, const std::function<std::string()>& sql,
                       Error& error);
@@ -112,6 +124,9 @@ private:
     std::map<std::uint64_t, std::unique_ptr<Statement>>
         m_putByColumns;  // by the set of changed columns
     std::vector<std::unique_ptr<Statement>> m_get, m_last, m_dup;
+    std::vector<bool> m_keyColumn;  // a component of some key: its stored type is checked
+    std::vector<bool> m_nullable;
+    std::vector<bool> m_foldNull;
     std::set<SqliteView*> m_views;
     std::map<std::string, std::unique_ptr<SharedRead>> m_sharedReads;
 

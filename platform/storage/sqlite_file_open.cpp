@@ -233,12 +233,29 @@ Error SqliteFile::checkSchema() {
     if (!err.ok()) return Error{NotADataFile, "a table without row numbers"};
 
     bool hidden = columns.count("_version") > 0;
-    if (m_mode != OpenMode::ReadOnlyShared && (!hidden || version < m_def.schemaVersion)) {
+    bool folds = true;
+    for (const auto& f : buildTableSql(m_def).foldNames)
+        folds = folds && columns.count(lower(f.substr(1, f.size() - 2)));
+    if (m_mode != OpenMode::ReadOnlyShared &&
+        (!hidden || !folds || version < m_def.schemaVersion)) {
         if (Error e = upgrade(); !e.ok()) return e;
-        hidden = true;
+        hidden = folds = true;
+        // The upgrade may have made keys again.
+        indexSql.clear();
+        Statement again =
+            prepare("SELECT sql FROM " + m_schema + ".sqlite_master WHERE type = 'index'", err);
+        if (!err.ok()) return err;
+        while (again.step() == SQLITE_ROW)
+            if (const auto* t = sqlite3_column_text(again.get(), 0))
+                indexSql.insert(reinterpret_cast<const char*>(t));
     }
-    // A file only read needs no hidden columns: every record reads as version 0.
-    m_sql = buildTableSql(m_def, hidden);
+    // A file only read needs no hidden columns: every record reads as version 0, and
+    // its keys are read on the columns.
+    m_sql = buildTableSql(m_def, hidden, folds);
+    if (Error e = readNullable(); !e.ok()) return e;
+    if (m_mode != OpenMode::ReadOnlyShared)
+        if (Error e = refreshMissingFolds(); !e.ok()) return e;
+    if (Error e = probeNullFolds(); !e.ok()) return e;
     for (const auto& k : m_sql.keys)
         if (!indexSql.count(k.createIndex)) return Error{KeysMustBeRebuilt, {}};
     return {};
@@ -264,19 +281,79 @@ Error SqliteFile::upgrade() {
     if (!columns.count("_version"))
         steps.push_back("ALTER TABLE " + qualifiedTable() +
                         " ADD COLUMN _version INTEGER NOT NULL DEFAULT 0");
+    const TableSql full = buildTableSql(m_def);
+    for (const auto& f : full.foldNames)
+        if (!columns.count(lower(f.substr(1, f.size() - 2))))
+            steps.push_back("ALTER TABLE " + qualifiedTable() + " ADD COLUMN " + f + " TEXT");
+    bool refold = false;
     for (int v = version; v < m_def.schemaVersion; ++v) {
         switch (v) {
             case 0:  // version 1 is the first layout: nothing beyond the hidden columns
+                break;
+            case 1:  // version 2: the keys hold their texts folded (the columns above)
+                refold = true;
+                break;
             default:
                 break;
         }
     }
-    steps.push_back("PRAGMA " + m_schema +
-                    ".user_version = " + std::to_string(std::max(version, m_def.schemaVersion)));
     for (const auto& sql : steps) {
         m_db.arm();
         if (int rc = m_db.exec(sql); rc != SQLITE_OK) return undo(m_db.fail(rc));
     }
+    // Filled before the keys are made on them, which is cheaper than keeping them up to date.
+    m_sql = full;
+    m_db.arm(std::chrono::seconds(30));
+    if (Error e = refreshFolds(true); !e.ok()) return undo(e);
+    if (refold) {
+        // The keys this file has, made again on the folds; one it lacks stays missing, to
+        // be built by rebuildKeys as before.
+        std::set<std::string> present;
+        {
+            Error err;
+            Statement st = prepare(
+                "SELECT lower(name) FROM " + m_schema + ".sqlite_master WHERE type = 'index'", err);
+            if (!err.ok()) return undo(err);
+            while (st.step() == SQLITE_ROW)
+                present.insert(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+        }
+        for (size_t i = 0; i < full.keys.size(); ++i) {
+            if (!present.count(lower(m_def.keys[i].indexName()))) continue;
+            const auto& ks = full.keys[i];
+            if (m_def.keys[i].unique && std::count(ks.folded.begin(), ks.folded.end(), true)) {
+                // Texts the old keys took as two, equal once folded: the later ones keep
+                // no folds (refreshFolds), so that the key can be made and nothing is lost.
+                std::string where = ks.condition.empty() ? "1" : ks.condition, names, set;
+                for (size_t p = 0; p < ks.names.size(); ++p) {
+                    where += " AND " + ks.names[p] + " IS NOT NULL";
+                    names += (p ? ", " : "") + ks.names[p];
+                }
+                for (size_t p = 0; p < ks.names.size(); ++p)
+                    if (ks.folded[p]) set += (set.empty() ? "" : ", ") + ks.names[p] + " = NULL";
+                m_db.arm(std::chrono::seconds(30));
+                if (int rc =
+                        m_db.exec("UPDATE " + qualifiedTable() + " SET " + set + " WHERE " + where +
+                                  " AND rowid NOT IN (SELECT min(rowid) FROM " + qualifiedTable() +
+                                  " WHERE " + where + " GROUP BY " + names + ")");
+                    rc != SQLITE_OK)
+                    return undo(m_db.fail(rc));
+            }
+            const auto& sql = ks.createIndex;
+            const std::string head =
+                m_def.keys[i].unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+            m_db.arm(std::chrono::seconds(30));
+            if (int rc = m_db.exec("DROP INDEX " + m_schema + "." +
+                                   quoteIdentifier(m_def.keys[i].indexName()) + "; " + head +
+                                   m_schema + "." + sql.substr(head.size()));
+                rc != SQLITE_OK)
+                return undo(m_db.fail(rc));
+        }
+    }
+    m_db.arm();
+    if (int rc = m_db.exec("PRAGMA " + m_schema + ".user_version = " +
+                           std::to_string(std::max(version, m_def.schemaVersion)));
+        rc != SQLITE_OK)
+        return undo(m_db.fail(rc));
     m_lock.reset();
     if (int rc = m_db.exec("RELEASE upgrade"); rc != SQLITE_OK) return undo(m_db.fail(rc));
     return {};
@@ -432,6 +509,9 @@ Error SqliteFile::rebuildKeys() {
     if (!m_open) return Error{FileNotOpen, {}};
     if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
     dropStatements();
+    // Every fold made again too: what the shell changed in a text is seen only here.
+    m_db.arm(std::chrono::seconds(30));
+    if (Error e = refreshFolds(); !e.ok()) return e;
     std::string script = "SAVEPOINT rebuild;";
     for (size_t i = 0; i < m_sql.keys.size(); ++i) {
         script += "DROP INDEX IF EXISTS " + m_schema + "." +

@@ -40,7 +40,7 @@ struct TableDef {
                            // added by the driver
     std::vector<ColumnDef> columns;
     std::vector<KeyDef> keys;
-    int schemaVersion = 1;
+    int schemaVersion = 2;  // 2: case-insensitive key texts held folded
 
     int columnIndex(std::string_view name) const;         // case-insensitive; -1 when unknown
     int keyIndex(std::string_view registeredName) const;  // case-insensitive; -1 when unknown

@@ -192,7 +192,7 @@ private slots:
 
     // Guessed, one mapping changed, saved and loaded back, the preview, a run, a second
     // run that adds nothing, the report.
-    void aFileImportedTwiceAddsItsRowsOnceAndReportsTheRefused() {
+    void aFileImportedTwiceAddsItsRowsOnceAndReportsWhatWentToRemarks() {
         ExchangeFrame f;
         ui::Window* w = f.openImport();
         QVERIFY(w);
@@ -206,7 +206,7 @@ private slots:
         }
         QCOMPARE(w->control<QComboBox>("?DELIMITER")->currentText(), QString("Comma"));
 
-        // The preview: phones as digits, dates as stored, the refused rows with their reason.
+        // The preview: phones as digits, dates as stored, the values kept in Remarks named.
         QStandardItemModel* preview = previewOf(w);
         QCOMPARE(preview->rowCount(), 6);
         const int phone = previewColumn(w, caption(TP1));
@@ -215,14 +215,14 @@ private slots:
         QCOMPARE(preview->item(0, 0)->text(), QString("2"));
         QCOMPARE(preview->item(0, phone)->text(), QString("5550101000"));
         QCOMPARE(preview->item(0, note)->text(), QString());
-        QStringList refused;
+        QStringList noted;
         for (int r = 0; r < preview->rowCount(); ++r)
             if (!preview->item(r, note)->text().isEmpty()) {
-                refused << preview->item(r, 0)->text();
-                QCOMPARE(preview->item(r, 1)->foreground().color(), QColor(Qt::red));
+                noted << preview->item(r, 0)->text();
+                QVERIFY(preview->item(r, 1)->foreground().color() != QColor(Qt::red));
             }
-        QCOMPARE(refused, QStringList({"5", "6", "8"}));
-        QVERIFY(preview->item(2, note)->text().contains("CON:COMPANY"));
+        QCOMPARE(noted, QStringList({"5", "6", "8"}));
+        QCOMPARE(preview->item(2, note)->text(), QString("Company in Remarks"));
 
         // Zip left out: gone from the preview; saved, changed again, loaded back.
         QComboBox* zip = fieldOf(w, 5);
@@ -240,34 +240,62 @@ private slots:
         QCOMPARE(previewColumn(w, caption(ZIP)), -1);
 
         button(w, "?START")->click();
-        const QString first = "2 added, 0 updated, 1 skipped as duplicates, 3 refused, 0 cut";
+        const QString first = "5 added, 0 updated, 1 skipped as duplicates, 0 refused, 0 cut";
         QTRY_COMPARE(shown(w, "?COUNTS"), first);
         QTRY_VERIFY(button(w, "?START")->isEnabled());
         QCOMPARE(shown(w, "?STOPPED"), QString());
+        QCOMPARE(shown(w, "?KEPT"), QString("Kept in Remarks: Company: 1, Phone: 1, RCL Date: 1"));
         auto stored = f.stored();
-        QCOMPARE(stored.size(), size_t(2));
+        QCOMPARE(stored.size(), size_t(5));
         QCOMPARE(textOf(stored[0], COMPANY), std::string("Smith, Jones & Co"));
         QCOMPARE(textOf(stored[0], TP1), std::string("5550101000"));
         QCOMPARE(textOf(stored[0], ZIP), std::string());  // left out
 
-        // The report of the run: the refused rows with their lines.
+        // The report of the run: the values kept in Remarks, counted per column.
         const QString report = f.dir.filePath("report.csv");
         button(w, "?REPORT")->click();
         QVERIFY(answerFileDialog(report));
         const auto rows = lines(readAll(report));
         QCOMPARE(rows.size(), size_t(4));
         QCOMPARE(rows[0], std::string("Line,Outcome,Reason"));
-        QVERIFY(rows[1].rfind("5,refused,", 0) == 0);
-        QVERIFY(rows[2].rfind("6,refused,", 0) == 0);
-        QVERIFY(rows[3].rfind("8,refused,", 0) == 0);
+        QCOMPARE(rows[1], std::string(",in Remarks,Company: 1"));
+        QCOMPARE(rows[3], std::string(",in Remarks,RCL Date: 1"));
 
         // The same file again: nothing added.
         button(w, "?START")->click();
         QTRY_COMPARE(shown(w, "?COUNTS"),
-                     QString("0 added, 0 updated, 3 skipped as duplicates, 3 refused, 0 cut"));
+                     QString("0 added, 0 updated, 6 skipped as duplicates, 0 refused, 0 cut"));
         QTRY_VERIFY(button(w, "?START")->isEnabled());
-        QCOMPARE(f.stored().size(), size_t(2));
+        QCOMPARE(f.stored().size(), size_t(5));
         QVERIFY(f.sink.messages().empty());
+    }
+
+    // A file that is not UTF-8 is read as Windows-1252 and said so; the encoding chosen
+    // reads it again, and the preview shows what it reads.
+    void theEncodingIsProposedAndAnotherOneChosenReadsTheFileAgain() {
+        ExchangeFrame f;
+        ui::Window* w = f.openImport();
+        QVERIFY(w);
+        const QString path = f.dir.filePath("sjis.csv");
+        std::ofstream(path.toStdString(), std::ios::binary)
+            << "Full Name,Company\r\n\x8E\x52\x93\x63,\x83\x5E\x83\x8D\x83\x45\r\n";
+        readFile(w, path);
+        auto* encoding = w->control<QComboBox>("?ENCODING");
+        QVERIFY(encoding);
+        QCOMPARE(encoding->currentText(), QString("WINDOWS-1252"));
+        QVERIFY(shown(w, "?PROGRESS").contains("not UTF-8"));
+        const int name = previewColumn(w, caption(data::con::CONTACT));
+        QVERIFY(name > 0);
+        QVERIFY(previewOf(w)->item(0, name)->text() != QString::fromUtf8("\u5c71\u7530"));
+
+        emit encoding->textActivated("SHIFT_JIS");
+        QCOMPARE(previewOf(w)->item(0, name)->text(), QString::fromUtf8("\u5c71\u7530"));
+        QCOMPARE(shown(w, "?PROGRESS"), QString());
+        // A name the converter does not know is refused and the file stays as read.
+        emit encoding->textActivated("NO-SUCH-ENCODING");
+        QCOMPARE(f.sink.messages().size(), size_t(1));
+        QCOMPARE(encoding->currentText(), QString("SHIFT_JIS"));
+        f.sink.clear();
     }
 
     // Cancel between two batches leaves whole batches and says the line; Start goes on

@@ -29,7 +29,7 @@ protected:
         m_files->contacts().fm.open();
     }
     void add(std::int64_t pid, const std::string& company, const std::string& contact,
-             const std::string& leadcat = "") {
+             const std::string& leadcat = "", const std::string& ext = "") {
         auto& c = m_files->contacts();
         c.buffer.clear();
         c.buffer.setNumber(con::PID, pid);
@@ -37,6 +37,7 @@ protected:
         c.buffer.setText(con::CONTACT, contact);
         c.buffer.setText(con::LEADCAT, leadcat);
         c.buffer.setText(con::TP1, "5550101000");
+        c.buffer.setText(con::TP1E, ext);
         c.buffer.setText(con::TP2, "5550102000");
         c.buffer.setText(con::FAX, "5550109000");
         c.buffer.setText(con::EMAIL, "a@b.example");
@@ -85,6 +86,10 @@ TEST_F(ExportTest, ATabsOrderAndFilterGiveTheRowsAndTheHeaderIsTheCaptions) {
     EXPECT_EQ(reader.next(none), CsvReader::Status::End);
     EXPECT_EQ(header.fields[con::COMPANY], "Company");
     EXPECT_EQ(header.fields[con::TP1], "Ph1");
+    // One naming throughout: captions, also for the fields no list shows.
+    EXPECT_EQ(header.fields[con::PRISSN], "Pri SSN");
+    EXPECT_EQ(header.fields[con::USER3], "User 3");
+    EXPECT_EQ(header.fields[con::STATUSMEMO], "Status Memo");
     EXPECT_EQ(header.fields.size(), size_t(data::contactsDef().columnCount()));
     EXPECT_EQ(first.fields[con::COMPANY], "Beta");
     EXPECT_EQ(second.fields[con::COMPANY], "Zeta");
@@ -127,22 +132,25 @@ TEST_F(ExportTest, CsvRoundTripIntoAnEmptyFolderGivesBackTheSameContacts) {
     const auto original = all(*m_files), back = all(other);
     ASSERT_EQ(back.size(), original.size());
     for (size_t i = 0; i < back.size(); ++i) {
-        // A text's leading blanks are lost on the way in: the import trims what it reads.
-        auto expected = original[i].values;
-        if (i == 2) expected[con::COMPANY] = std::string("Lead blank");
-        EXPECT_EQ(back[i].values, expected) << i;
+        // A text's leading blanks come back: the export quotes them, and blanks in quotes
+        // are meant.
+        EXPECT_EQ(back[i].values, original[i].values) << i;
     }
 }
 
 TEST_F(ExportTest, VCardRoundTripGivesBackWhatACardHolds) {
-    add(5, "Smith, Jones & Co", "Ann Smith");
+    add(5, "Smith, Jones & Co", "Ann Smith", "", "12");
     add(9, "M\u00fcller GmbH", "J\u00fcrgen");
+    add(12, "  Lead blank", "");  // a company alone: its card is named by it
     std::ostringstream out;
     std::int64_t written = 0;
     ASSERT_TRUE(
         exportVCards(*m_files->contacts().fm.file(), storage::ViewSpec{con::KeyPID}, out, written)
             .ok());
-    EXPECT_EQ(written, 2);
+    EXPECT_EQ(written, 3);
+    EXPECT_NE(out.str().find("FN:  Lead blank\r\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("BDAY:1961-12-31\r\n"), std::string::npos);
+    EXPECT_NE(out.str().find("N:Smith;Ann;;;\r\n"), std::string::npos);
     QTemporaryDir empty;
     runtime::ScriptedSink sink;
     runtime::ErrorManager errors(&sink);
@@ -153,16 +161,20 @@ TEST_F(ExportTest, VCardRoundTripGivesBackWhatACardHolds) {
     options.mapping = guessMapping(table.header(), data::contactsDef());
     ContactImport import(other, table, options);
     ASSERT_TRUE(import.run());
-    EXPECT_EQ(import.added(), 2);
+    EXPECT_EQ(import.added(), 3);
     const auto original = all(*m_files), back = all(other);
-    ASSERT_EQ(back.size(), 2u);
-    const int carried[] = {con::CONTACT, con::COMPANY, con::TP1, con::TP2,
-                           con::FAX,     con::EMAIL,   con::AD1, con::AD2,
-                           con::CITY,    con::STATE,   con::ZIP, con::REMARKS};
-    for (size_t i = 0; i < back.size(); ++i)
+    ASSERT_EQ(back.size(), 3u);
+    const int carried[] = {con::COMPANY, con::TP1, con::TP1E,   con::TP2,  con::FAX,
+                           con::EMAIL,   con::AD1, con::AD2,    con::CITY, con::STATE,
+                           con::ZIP,     con::DOB, con::REMARKS};
+    for (size_t i = 0; i < back.size(); ++i) {
         for (int f : carried)
             EXPECT_EQ(back[i].values[size_t(f)], original[i].values[size_t(f)])
                 << i << " " << data::contactsDef().field(f).name;
+        // The card of a company alone is named by it; the contact then holds that name.
+        EXPECT_EQ(back[i].text(con::CONTACT),
+                  i == 2 ? original[i].text(con::COMPANY) : original[i].text(con::CONTACT));
+    }
 }
 
 // An export to a full disk says the disk is full, naming the file, and leaves nothing

@@ -14,6 +14,10 @@
 #include <sstream>
 
 #include "data/data_fixture.h"
+#include "exchange/contact_export.h"
+#include "exchange/import_file.h"
+#include "exchange/import_setup.h"
+#include "exchange/region_codes.h"
 #include "platform/runtime/day_number.h"
 #include "platform/runtime/time_number.h"
 #include "platform/storage/sqlite_database.h"
@@ -87,12 +91,162 @@ TEST(ImportMapping, HeadersAreGuessedByNameCaptionAndCommonWords) {
     const std::vector<std::string> header = {"Company",   "Phone",   "E-mail", "Zip",
                                              "Full Name", "con:tp2", "AD1",    "Postal Code",
                                              "Nonsense",  "",        "Ph1"};
-    const std::vector<int> expected = {con::COMPANY, con::TP1, con::EMAIL, con::ZIP,
-                                       con::CONTACT, con::TP2, con::AD1,   -1,  // Zip is taken
-                                       -1,           -1,       -1};             // TP1 is taken
+    // A column no field is guessed for, or whose field a surer column takes, goes to
+    // Remarks: the caption Ph1 is surer than "Phone", Zip than "Postal Code".
+    constexpr int R = kRemarksColumn;
+    const std::vector<int> expected = {
+        con::COMPANY, R, con::EMAIL, con::ZIP, con::CONTACT, con::TP2, con::AD1, R, R, R, con::TP1};
     EXPECT_EQ(guessMapping(header, def), expected);
     EXPECT_EQ(guessMapping({"Phone", "Notes"}, data::leadsDef()),
               (std::vector<int>{lea::TP1, lea::REMARKS}));
+}
+
+// The header rows of the common address books' exports, as they write them.
+TEST(ImportMapping, TheCommonAddressBooksHeadersAreGuessed) {
+    constexpr int R = kRemarksColumn, F = kFirstNameColumn, M = kMiddleNameColumn,
+                  L = kLastNameColumn;
+    struct Case {
+        const char* what;
+        std::vector<std::string> header;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"office suite, English",
+         {"Title",
+          "First Name",
+          "Middle Name",
+          "Last Name",
+          "Suffix",
+          "Company",
+          "Department",
+          "Job Title",
+          "Business Street",
+          "Business Street 2",
+          "Business City",
+          "Business State",
+          "Business Postal Code",
+          "Business Country/Region",
+          "Home Street",
+          "Business Fax",
+          "Business Phone",
+          "Business Phone 2",
+          "Home Phone",
+          "Mobile Phone",
+          "E-mail Address",
+          "E-mail 2 Address",
+          "Notes",
+          "Birthday",
+          "Web Page"},
+         {R,
+          F,
+          M,
+          L,
+          R,
+          con::COMPANY,
+          R,
+          R,
+          con::AD1,
+          con::AD2,
+          con::CITY,
+          con::STATE,
+          con::ZIP,
+          R,
+          R,
+          con::FAX,
+          con::TP1,
+          R,
+          R,
+          con::TP2,
+          con::EMAIL,
+          R,
+          con::REMARKS,
+          con::DOB,
+          R}},
+        {"office suite, German",
+         {"Anrede", "Vorname", "Weitere Vornamen", "Nachname", "Firma", "Abteilung",
+          "Stra\u00dfe gesch\u00e4ftlich", "Ort gesch\u00e4ftlich", "Region gesch\u00e4ftlich",
+          "Postleitzahl gesch\u00e4ftlich", "Fax gesch\u00e4ftlich", "Telefon gesch\u00e4ftlich",
+          "Telefon privat", "Mobiltelefon", "E-Mail-Adresse", "Notizen", "Geburtstag"},
+         {R, F, M, L, con::COMPANY, R, con::AD1, con::CITY, con::STATE, con::ZIP, con::FAX,
+          con::TP1, R, con::TP2, con::EMAIL, con::REMARKS, con::DOB}},
+        {"office suite, French",
+         {"Pr\u00e9nom", "Deuxi\u00e8me pr\u00e9nom", "Nom", "Soci\u00e9t\u00e9", "Rue (bureau)",
+          "Ville (bureau)", "\u00c9tat/Prov (bureau)", "Code postal (bureau)",
+          "T\u00e9l\u00e9phone (bureau)", "T\u00e9l. mobile", "T\u00e9l\u00e9copie (bureau)",
+          "Adresse de messagerie", "Notes", "Anniversaire"},
+         {F, M, L, con::COMPANY, con::AD1, con::CITY, con::STATE, con::ZIP, con::TP1, con::TP2,
+          con::FAX, con::EMAIL, con::REMARKS, con::DOB}},
+        {"webmail",
+         {"Name",
+          "Given Name",
+          "Additional Name",
+          "Family Name",
+          "Birthday",
+          "Notes",
+          "E-mail 1 - Type",
+          "E-mail 1 - Value",
+          "E-mail 2 - Value",
+          "Phone 1 - Type",
+          "Phone 1 - Value",
+          "Phone 2 - Type",
+          "Phone 2 - Value",
+          "Address 1 - Street",
+          "Address 1 - City",
+          "Address 1 - Region",
+          "Address 1 - Postal Code",
+          "Address 1 - Country",
+          "Organization 1 - Name",
+          "Organization 1 - Title"},
+         {con::CONTACT,
+          F,
+          M,
+          L,
+          con::DOB,
+          con::REMARKS,
+          R,
+          con::EMAIL,
+          R,
+          R,
+          con::TP1,
+          R,
+          con::TP2,
+          con::AD1,
+          con::CITY,
+          con::STATE,
+          con::ZIP,
+          R,
+          con::COMPANY,
+          R}},
+        {"mail client's address book",
+         {"First Name", "Last Name", "Display Name", "Nickname", "Primary Email", "Secondary Email",
+          "Work Phone", "Home Phone", "Fax Number", "Mobile Number", "Work Address",
+          "Work Address 2", "Work City", "Work State", "Work ZipCode", "Job Title", "Organization",
+          "Notes"},
+         {F, L, con::CONTACT, R, con::EMAIL, R, con::TP1, R, con::FAX, con::TP2, con::AD1, con::AD2,
+          con::CITY, con::STATE, con::ZIP, R, con::COMPANY, con::REMARKS}},
+        {"CRM",
+         {"Contact ID", "Account Name", "First Name", "Last Name", "Title", "Email", "Phone",
+          "Mobile", "Mailing Street", "Mailing City", "Mailing State", "Mailing Zip", "Description",
+          "Lead Source", "Birthdate"},
+         {R, con::COMPANY, F, L, R, con::EMAIL, con::TP1, con::TP2, con::AD1, con::CITY, con::STATE,
+          con::ZIP, con::REMARKS, con::USER2, con::DOB}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(guessMapping(c.header, data::contactsDef()), c.expected);
+    }
+    // "ID" is the number only while its values are numbers.
+    EXPECT_EQ(guessMapping({"ID", "Name"}, data::contactsDef(), {{"17", "Ann"}, {"", "Bob"}}),
+              (std::vector<int>{con::PID, con::CONTACT}));
+    EXPECT_EQ(guessMapping({"ID", "Name"}, data::contactsDef(), {{"17", "Ann"}, {"003Ab7", "Bob"}}),
+              (std::vector<int>{R, con::CONTACT}));
+}
+
+TEST(ImportMapping, TheDateOrderIsProposedFromTheDates) {
+    EXPECT_EQ(proposeDateOrder({"", "2024-02-29", "03/04/1970", "25/12/1980"}),
+              DateOrder::DayMonthYear);
+    EXPECT_EQ(proposeDateOrder({"12/25/1980", "25.12.1980"}), DateOrder::MonthDayYear);
+    EXPECT_EQ(proposeDateOrder({"03/04/1970", "0/0/00"}), std::nullopt);
 }
 
 TEST(ImportFields, ValuesAreCheckedAgainstTheirFieldsAndPictures) {
@@ -107,43 +261,51 @@ TEST(ImportFields, ValuesAreCheckedAgainstTheirFieldsAndPictures) {
     using runtime::dayFromDate;
     const std::string longName(35, 'n');
     const Case cases[] = {
-        {con::TP1, " (555) 010-1000 ", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+        {con::TP1, " (555) 010-1000 ", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::string("5550101000")},
-        {con::TP1, "+1 555.010.1000", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+        {con::TP1, "+1 555.010.1000", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::string("15550101000")},
-        {con::COMPANY, "\t Acme  Tools  ", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+        // A number from elsewhere keeps its "+" and country code, not its trunk "(0)".
+        {con::TP1, "+49 (0)30 1234-567", DateOrder::MonthDayYear, TooLong::Keep, true, false,
+         std::string("+49 30 1234-567")},
+        {con::TP2, "0049 30  1234567", DateOrder::MonthDayYear, TooLong::Keep, true, false,
+         std::string("+49 30 1234567")},
+        {con::FAX, "+44 (0)20 7946 0321 55", DateOrder::MonthDayYear, TooLong::Keep, true, false,
+         std::string("+44207946032155")},  // too long as written
+        {con::COMPANY, "\t Acme  Tools  ", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::string("Acme  Tools")},
-        {con::COMPANY, " \t ", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
-         std::string()},
-        {con::TP1, "call me", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::TP1, "1234567890123456", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::RCDATE, "02/03/2025", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+        {con::COMPANY, " \t ", DateOrder::MonthDayYear, TooLong::Keep, true, false, std::string()},
+        {con::TP1, "call me", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::TP1, "1234567890123456", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::RCDATE, "02/03/2025", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::int64_t(dayFromDate(2025, 2, 3))},
-        {con::RCDATE, "02/03/2025", DateOrder::DayMonthYear, TooLong::Refuse, true, false,
+        {con::RCDATE, "02/03/2025", DateOrder::DayMonthYear, TooLong::Keep, true, false,
          std::int64_t(dayFromDate(2025, 3, 2))},
-        {con::RCDATE, "2024-02-29", DateOrder::DayMonthYear, TooLong::Refuse, true, false,
+        {con::RCDATE, "2024-02-29", DateOrder::DayMonthYear, TooLong::Keep, true, false,
          std::int64_t(dayFromDate(2024, 2, 29))},
-        {con::RCDATE, "2/14/49", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+        {con::RCDATE, "2/14/49", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::int64_t(dayFromDate(2049, 2, 14))},
-        {con::RCDATE, "02/30/2025", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::RCDATE, "13/01/2025", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::RCDATE, "soon", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::RCDATE, "", DateOrder::MonthDayYear, TooLong::Refuse, true, false, std::int64_t(0)},
-        {con::RCLTIME, "2:30PM", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+        {con::RCDATE, "02/30/2025", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::RCDATE, "13/01/2025", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::RCDATE, "soon", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::RCDATE, "", DateOrder::MonthDayYear, TooLong::Keep, true, false, std::int64_t(0)},
+        // Other programs' empty dates, and ISO dates with a time, whatever the order.
+        {con::DOB, "0/0/00", DateOrder::MonthDayYear, TooLong::Keep, true, false, std::int64_t(0)},
+        {con::DOB, "00.00.0000", DateOrder::DayMonthYear, TooLong::Keep, true, false,
+         std::int64_t(0)},
+        {con::DOB, "0000-00-00", DateOrder::MonthDayYear, TooLong::Keep, true, false,
+         std::int64_t(0)},
+        {con::DOB, "1970-03-15T00:00:00Z", DateOrder::DayMonthYear, TooLong::Keep, true, false,
+         std::int64_t(dayFromDate(1970, 3, 15))},
+        {con::RCLTIME, "2:30PM", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::int64_t(runtime::timeFromHms(14, 30))},
-        {con::RCLTIME, "14:30", DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+        {con::RCLTIME, "14:30", DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::int64_t(runtime::timeFromHms(14, 30))},
-        {con::RCLTIME, "25:00", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::PID, "42", DateOrder::MonthDayYear, TooLong::Refuse, true, false, std::int64_t(42)},
-        {con::PID, "12345678", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::PID, "4x", DateOrder::MonthDayYear, TooLong::Refuse, false, false, {}},
-        {con::CONTACT,
-         longName.c_str(),
-         DateOrder::MonthDayYear,
-         TooLong::Refuse,
-         false,
-         false,
-         {}},
+        {con::RCLTIME, "25:00", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::PID, "42", DateOrder::MonthDayYear, TooLong::Keep, true, false, std::int64_t(42)},
+        {con::PID, "12345678", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::PID, "4x", DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
+        {con::CONTACT, longName.c_str(), DateOrder::MonthDayYear, TooLong::Keep, false, false, {}},
         {con::CONTACT, longName.c_str(), DateOrder::MonthDayYear, TooLong::Cut, true, true,
          std::string(30, 'n')},
         // Thirty characters of two bytes each fit.
@@ -151,7 +313,7 @@ TEST(ImportFields, ValuesAreCheckedAgainstTheirFieldsAndPictures) {
          "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
          "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
          "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc",
-         DateOrder::MonthDayYear, TooLong::Refuse, true, false,
+         DateOrder::MonthDayYear, TooLong::Keep, true, false,
          std::string("\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
                      "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
                      "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc")},
@@ -173,7 +335,76 @@ TEST(ImportFields, ValuesAreCheckedAgainstTheirFieldsAndPictures) {
     }
 }
 
-TEST_F(ImportTest, RowsThatDoNotFitAreRefusedWithTheirLinesAndASecondRunAddsNothing) {
+TEST(ImportFields, StatesAndProvincesBecomeTheirCodesAndOtherRegionsGoToRemarks) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"New York", "NY"},
+        {"new york", "NY"},
+        {"N.Y.", "NY"},
+        {"Calif.", "CA"},
+        {"ny", "NY"},
+        {"District of Columbia", "DC"},
+        {"Ontario", "ON"},
+        {"Ont.", "ON"},
+        {"Qu\u00e9bec", "QC"},
+        {"QU\u00c9BEC", "QC"},
+        {"British  Columbia", "BC"},
+        {"Puerto Rico", "PR"},
+    };
+    for (const auto& [name, code] : cases) EXPECT_EQ(regionCode(name), code) << name;
+    EXPECT_EQ(regionCode("Sachsen"), std::nullopt);
+    EXPECT_EQ(regionCode("Yorkshire"), std::nullopt);
+    ImportOptions options;
+    options.mapping = {con::CONTACT, con::STATE, con::STATE};
+    data::RecordBuffer buffer(data::contactsDef());
+    RowNotes notes;
+    ASSERT_TRUE(prepareRow({2, {"Ann", "Sachsen"}}, {"Name", "State"}, options, buffer, notes));
+    EXPECT_EQ(buffer.text(con::STATE), "");
+    EXPECT_EQ(buffer.text(con::REMARKS), "State: Sachsen");
+    ASSERT_TRUE(prepareRow({2, {"Ann", "Texas"}}, {"Name", "State"}, options, buffer, notes));
+    EXPECT_EQ(buffer.text(con::STATE), "TX");
+}
+
+TEST(ImportFields, PhoneExtensionsAreSplitOffAsOtherProgramsWriteThem) {
+    struct Case {
+        const char* text;
+        bool split;
+        const char* number;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"(425) 555-0123 x204", true, "(425) 555-0123", "204"},
+        {"555-0123x204", true, "555-0123", "204"},
+        {"555-0100 ext. 12", true, "555-0100", "12"},
+        {"555-0100 Ext 12", true, "555-0100", "12"},
+        {"555-0100 extension 9", true, "555-0100", "9"},
+        {"+1-418-656-9254;ext=102", true, "+1-418-656-9254", "102"},
+        {"555 0100 #7", true, "555 0100", "7"},
+        {"555-0123", false, "", ""},
+        {"PO Box 12", false, "", ""},  // a word ending in x
+        {"ext. 12", false, "", ""},    // no number before it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string number, extension;
+        EXPECT_EQ(splitExtension(c.text, number, extension), c.split);
+        if (!c.split) continue;
+        EXPECT_EQ(number, c.number);
+        EXPECT_EQ(extension, c.extension);
+    }
+    // The row: the extension goes beside its phone.
+    ImportOptions options;
+    options.mapping = {con::CONTACT, con::TP1, con::TP2};
+    data::RecordBuffer buffer(data::contactsDef());
+    RowNotes notes;
+    ASSERT_TRUE(prepareRow({2, {"Ann", "(425) 555-0123 x204", "+49 (0)30 1234-567"}},
+                           {"Name", "Work Phone", "Mobile"}, options, buffer, notes));
+    EXPECT_EQ(buffer.text(con::TP1), "4255550123");
+    EXPECT_EQ(buffer.text(con::TP1E), "204");
+    EXPECT_EQ(buffer.text(con::TP2), "+49 30 1234-567");
+    EXPECT_TRUE(notes.kept.empty());
+}
+
+TEST_F(ImportTest, ValuesThatDoNotFitAreKeptInRemarksAndASecondRunAddsNothing) {
     CsvTable table = openCsv(fixture("contacts.csv"));
     ImportOptions options = optionsFor(table);
     ASSERT_EQ(options.mapping, (std::vector<int>{con::COMPANY, con::CONTACT, con::TP1, con::EMAIL,
@@ -182,25 +413,17 @@ TEST_F(ImportTest, RowsThatDoNotFitAreRefusedWithTheirLinesAndASecondRunAddsNoth
     {
         ContactImport first(*m_files, table, options);
         ASSERT_TRUE(first.run(std::chrono::milliseconds(0)));  // a batch per row
-        EXPECT_EQ(first.added(), 2);
+        EXPECT_EQ(first.added(), 5);
         EXPECT_EQ(first.skipped(), 1);  // line 7 is line 4 in other case and blanks
-        EXPECT_EQ(first.refused(), 3);
-        std::vector<int> lines;
-        for (const ImportNote& n : first.notes()) lines.push_back(n.line);
-        EXPECT_EQ(lines, (std::vector<int>{5, 6, 8}));
+        EXPECT_EQ(first.refused(), 0);
+        EXPECT_EQ(first.keptInRemarks(), (std::map<std::string, std::int64_t>{
+                                             {"Company", 1}, {"Phone", 1}, {"RCL Date", 1}}));
         std::ostringstream report;
         first.writeReport(report);
-        EXPECT_NE(report.str().find("6,refused,\"column 6: \"\"02/30/2025\"\" is a date that "
-                                    "does not exist\""),
-                  std::string::npos)
-            << report.str();
-        EXPECT_NE(report.str().find("5,refused,column 1: longer than the 30 characters of "
-                                    "CON:COMPANY"),
-                  std::string::npos)
-            << report.str();
+        EXPECT_NE(report.str().find(",in Remarks,RCL Date: 1"), std::string::npos) << report.str();
     }
     const auto stored = contacts();
-    ASSERT_EQ(stored.size(), 3u);
+    ASSERT_EQ(stored.size(), 6u);
     // Numbered by the numbering service, after the highest contact.
     EXPECT_EQ(number(stored[1], con::PID), 8);
     EXPECT_EQ(number(stored[2], con::PID), 9);
@@ -210,13 +433,47 @@ TEST_F(ImportTest, RowsThatDoNotFitAreRefusedWithTheirLinesAndASecondRunAddsNoth
     EXPECT_EQ(number(stored[1], con::RCDATE), runtime::dayFromDate(2025, 2, 14));
     EXPECT_EQ(text(stored[1], con::REMARKS), "likes\nmornings");
     EXPECT_EQ(text(stored[2], con::CONTACT), "Bob  Jones");  // stored as it came
+    // A company too long is cut into its field, for the lists, and kept whole.
+    EXPECT_EQ(text(stored[3], con::COMPANY), "An extremely long company name");
+    EXPECT_EQ(text(stored[3], con::REMARKS),
+              "Company: An extremely long company name that does not fit");
+    EXPECT_EQ(number(stored[4], con::RCDATE), 0);
+    EXPECT_EQ(text(stored[4], con::REMARKS), "RCL Date: 02/30/2025");
+    EXPECT_EQ(text(stored[5], con::TP1), "");
+    EXPECT_EQ(text(stored[5], con::REMARKS), "Phone: call me");
 
     ContactImport second(*m_files, table, options);
     ASSERT_TRUE(second.run(std::chrono::milliseconds(0)));
     EXPECT_EQ(second.added(), 0);
-    EXPECT_EQ(second.skipped(), 3);
-    EXPECT_EQ(second.refused(), 3);
-    EXPECT_EQ(contacts().size(), 3u);
+    EXPECT_EQ(second.skipped(), 6);
+    EXPECT_EQ(contacts().size(), 6u);
+}
+
+TEST_F(ImportTest, UnmappedColumnsGoToRemarksUnlessLeftOutAndOnlyNamelessRowsAreRefused) {
+    const std::string csv = path("more.csv");
+    std::ofstream(csv, std::ios::binary)
+        << "Name,Notes,Country,Title,Web\r\n"
+        << "Ann,met at fair,Germany,Buyer,ann.example\r\n"
+        << ",,Germany,Buyer,\r\n"                               // nothing names a contact
+        << "Bob,,,,,extra cell\r\n"                             // a field past the header
+        << "Cy," << std::string(4990, 'x') << ",France,,\r\n";  // Remarks has no room
+    CsvTable table = openCsv(csv);
+    ImportOptions options = optionsFor(table);
+    options.mapping[4] = kLeftOutColumn;
+    ContactImport import(*m_files, table, options);
+    ASSERT_TRUE(import.run());
+    EXPECT_EQ(import.added(), 3);
+    EXPECT_EQ(import.refused(), 1);
+    EXPECT_EQ(import.cut(), 1);
+    ASSERT_EQ(import.notes().size(), 2u);
+    EXPECT_EQ(import.notes()[0].line, 3);
+    EXPECT_EQ(import.notes()[1].line, 5);
+    EXPECT_NE(import.notes()[1].reason.find("Country: France"), std::string::npos);
+    const auto stored = contacts();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(text(stored[0], con::REMARKS), "met at fair\nCountry: Germany\nTitle: Buyer");
+    EXPECT_EQ(text(stored[1], con::REMARKS), "Column 6: extra cell");
+    EXPECT_EQ(text(stored[2], con::REMARKS), std::string(4990, 'x'));
 }
 
 TEST_F(ImportTest, CutRowsAreWrittenAndListed) {
@@ -225,8 +482,9 @@ TEST_F(ImportTest, CutRowsAreWrittenAndListed) {
     options.tooLong = TooLong::Cut;
     ContactImport import(*m_files, table, options);
     ASSERT_TRUE(import.run());
-    EXPECT_EQ(import.added(), 3);
+    EXPECT_EQ(import.added(), 5);  // the date and the phone that do not fit go to Remarks
     EXPECT_EQ(import.cut(), 1);
+    EXPECT_EQ(import.keptInRemarks().count("Company"), 0u);
     ASSERT_FALSE(import.notes().empty());
     EXPECT_EQ(import.notes().front().line, 5);
     EXPECT_EQ(import.notes().front().kind, ImportNote::Kind::Cut);
@@ -255,9 +513,9 @@ TEST_P(MatchRuleTest, FindsTheRowsOfAFirstRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, MatchRuleTest,
-                         ::testing::Values(RuleCase{MatchRule::ByPhone, 2, 3},
+                         ::testing::Values(RuleCase{MatchRule::ByPhone, 4, 1},
                                            RuleCase{MatchRule::ByEmail, 2, 4},
-                                           RuleCase{MatchRule::ByCompanyAndName, 2, 3}));
+                                           RuleCase{MatchRule::ByCompanyAndName, 5, 0}));
 
 // Company and name are looked up through a hash of the pair made once: a row must match
 // only a contact the lookup through the keys would find, under the real hash and under
@@ -674,4 +932,146 @@ TEST_F(ImportTest, AProcessKilledBetweenBatchesLeavesWholeBatchesAndASecondRunFi
     }
     EXPECT_EQ(companies.size(), 200u);
     EXPECT_EQ(numbers.size(), 200u);
+}
+
+namespace {
+
+// A text field of a stored contact, or a date as yyyy-mm-dd.
+struct Expect {
+    size_t row;
+    int field;
+    std::string value;
+};
+
+}  // namespace
+
+// Files in the shapes other address books write, each imported with what the window
+// guesses: every contact comes in, and what has no field is in its Remarks.
+TEST_F(ImportTest, FilesOfOtherAddressBooksComeInWhole) {
+    struct Case {
+        const char* file;
+        std::int64_t added;
+        std::vector<Expect> expect;
+        std::vector<std::pair<size_t, std::string>> inRemarks;
+    };
+    const Case cases[] = {
+        {"office_en.csv",
+         3,
+         {{0, con::CONTACT, "Dale R. Whitcombe"},
+          {0, con::STATE, "NY"},
+          {0, con::TP1, "4255550123"},
+          {0, con::TP1E, "204"},
+          {0, con::TP2, "9175550166"},  // the mobile, not the home phone
+          {0, con::DOB, ""},            // 0/0/00
+          {0, con::EMAIL, ""},          // longer than the field's 30
+          {0, con::REMARKS,
+           "Prefers e-mail.\nCall after 10.\nTitle: Mr.\nDepartment: Sales\nJob Title: Account "
+           "Manager\nBusiness Country/Region: United States of America\nHome Street: 9 Elm "
+           "Row\nHome City: Queens\nHome Phone: (718) 555-0144\nE-mail Address: "
+           "dale.whitcombe@harborlight.example\nE-mail Type: SMTP\nE-mail 2 Address: "
+           "dale@home.example\nWeb Page: harborlight.example"},
+          {1, con::CONTACT, "Ren\u00e9e C\u00f4t\u00e9-Beaulieu"},  // Windows-1252
+          {1, con::STATE, "QC"},
+          {1, con::DOB, "1975-04-22"},
+          {2, con::COMPANY, "Stonegate Holdings Internation"}},
+         {{2, "Company: Stonegate Holdings International Partnership LLC"}}},
+        {"office_de.csv",
+         2,
+         {{0, con::CONTACT, "J\u00fcrgen Wei\u00df"},
+          {0, con::AD1, "Friedrichstra\u00dfe 112"},
+          {0, con::TP1, "+49 30 1234-567"},
+          {0, con::TP2, "+491715550123"},
+          {0, con::DOB, "1970-03-15"},  // day first, proposed by the file
+          {1, con::STATE, ""},
+          {1, con::DOB, ""}},
+         {{0, "Region gesch\u00e4ftlich: Berlin"}, {1, "Region gesch\u00e4ftlich: Sachsen"}}},
+        {"webmail.csv",
+         2,
+         {{0, con::CONTACT, "Priya Raman"},
+          {0, con::EMAIL, "priya.raman@tessellate.example"},
+          {0, con::TP1, "15125550148"},
+          {0, con::TP2, "5125550101"},
+          {0, con::COMPANY, "Tessellate Analytics"},
+          {0, con::STATE, "TX"},
+          {0, con::DOB, "1988-11-02"},
+          {1, con::CONTACT, "Tomasz Iksi\u0144ski"},
+          {1, con::TP1, "+48585550120"}},
+         {{0, "E-mail 2 - Value: priya.r@mail.example"},
+          {0, "Phone 3 - Value: 512-555-0111"},
+          {1, "Met at Pozna\u0144 fair"}}},
+        {"mailclient_utf16.csv",
+         2,
+         {{0, con::CONTACT, "Mei Tanaka"},
+          {0, con::COMPANY, "Kaizen Tools"},
+          {0, con::TP2, "2065550175"},
+          {1, con::CONTACT, "Oak & Iron Workshop"},
+          {1, con::STATE, "OR"}},
+         {{0, "Job Title: Buyer"}}},
+        {"crm.csv",
+         2,
+         {{0, con::PID, "1"},  // the text ids are no numbers
+          {0, con::CONTACT, "Marcus Oyelaran"},
+          {0, con::TP1E, "31"},
+          {0, con::USER2, "Trade Show"},
+          {0, con::DOB, "1979-06-30"},
+          {1, con::STATE, "IL"},
+          {1, con::EMAIL, ""}},
+         {{0, "Contact ID: 0035g00000KqZ1aAAF"},
+          {1, "Email: ines.albuquerque-vasconcelos@copperline-logistics.example"}}},
+        {"phone21.vcf",
+         2,
+         {{0, con::CONTACT, "Jan Iksi\u00f1ski"},
+          {0, con::TP1, "+48585550120"},
+          {0, con::TP2, "+48 601 555 017"},
+          {0, con::FAX, "+48585550121"},
+          {0, con::AD1, "ul. D\u0142uga 5"},
+          {0, con::DOB, "1970-03-15"},
+          {1, con::TP1, "5550107000"}},
+         {{0, "Country: Poland"}, {0, "Phone 3: +48 58 555 99 88 (home)"}}},
+        {"mail40.vcf",
+         2,
+         {{0, con::CONTACT, "\u00c5sa \u00d8vrebø-Lindqvist, Nordic S"},  // cut, and kept
+          {0, con::TP1, "14186569254"},
+          {0, con::TP1E, "102"},
+          {0, con::AD1, "Kungsgatan 12"},  // the work address
+          {0, con::EMAIL, "asa.lindqvist@mail.example"},
+          {1, con::COMPANY, "Kestrel Freight"}},
+         {{0, "Name: \u00c5sa \u00d8vrebø-Lindqvist, Nordic Sourcing"},
+          {0, "Email 3: orders@nordic-sourcing.example"},
+          {0, "Other address: Bj\u00f6rkv\u00e4gen 3, Uppsala 753 20, Sweden (home)"},
+          {0, "Birthday: --0315"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        runtime::ScriptedSink sink;
+        runtime::ErrorManager errors(&sink);
+        data::DataFiles files(storage::openSqliteDatabase(dir.path().toStdString()), errors);
+        files.contacts().fm.open();
+        const std::string path = fixture(c.file);
+        std::unique_ptr<ImportTable> table;
+        if (looksLikeVCard(path)) {
+            table = std::make_unique<VCardTable>(VCardTable::fromFile(path));
+        } else {
+            table = std::make_unique<CsvTable>(openCsv(path));
+        }
+        ImportOptions options;
+        guessOptions(*table, options);
+        ContactImport import(files, *table, options);
+        ASSERT_TRUE(import.run());
+        EXPECT_EQ(import.added(), c.added);
+        EXPECT_EQ(import.refused(), 0);
+        storage::Error error;
+        std::vector<storage::Record> stored;
+        auto view = files.contacts().fm.file()->view(storage::ViewSpec{con::KeyPID}, error);
+        ASSERT_TRUE(view && view->first(100, stored).ok());
+        ASSERT_EQ(stored.size(), size_t(c.added));
+        for (const Expect& e : c.expect) {
+            SCOPED_TRACE(data::contactsDef().field(e.field).name);
+            EXPECT_EQ(exportText(data::contactsDef(), stored[e.row], e.field), e.value) << e.row;
+        }
+        for (const auto& [row, line] : c.inRemarks)
+            EXPECT_NE(text(stored[row], con::REMARKS).find(line), std::string::npos)
+                << text(stored[row], con::REMARKS);
+    }
 }

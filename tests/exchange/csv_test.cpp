@@ -195,6 +195,61 @@ TEST(CsvReader, Utf8SplitAcrossChunksIsStillUtf8) {
     EXPECT_EQ(readText("Name\nM\xC3").format.encoding, Encoding::Windows1252);
 }
 
+namespace {
+
+// `text` as UTF-16 of either order after its byte-order mark.
+std::string utf16(const std::u16string& text, bool littleEndian) {
+    std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t u : text) {
+        const char lo = char(u & 0xFF), hi = char(u >> 8);
+        out += littleEndian ? lo : hi;
+        out += littleEndian ? hi : lo;
+    }
+    return out;
+}
+
+Rows readAs(const std::string& bytes, const char* encoding) {
+    std::istringstream in(bytes);
+    CsvFormat format = detectCsvFormat(in);
+    format.encoding = encodingFromName(encoding, format.charset);
+    CsvReader reader(in, format);
+    Rows rows;
+    CsvRow row;
+    while (reader.next(row) == CsvReader::Status::Row) rows.push_back(row.fields);
+    return rows;
+}
+
+}  // namespace
+
+TEST(CsvReader, EveryEncodingComesOutAsUtf8) {
+    // UTF-16 by its byte-order mark, whatever its order; its NULs are no binary file; a
+    // character of two code units across the reader's 64 KiB chunk boundary.
+    const std::u16string padding(32766 - 25, u'x');  // the pair at bytes 65534..65537
+    const std::u16string text =
+        u"Name;Stadt\r\nM\u00fcller;K\u00f6ln\r\n" + padding + u"\U0001F600;\u00e9\r\n";
+    for (const bool le : {true, false}) {
+        const Read r = readText(utf16(text, le));
+        EXPECT_EQ(r.format.encoding, le ? Encoding::Utf16Le : Encoding::Utf16Be);
+        EXPECT_FALSE(r.format.binary);
+        EXPECT_EQ(r.format.delimiter, ';');
+        ASSERT_EQ(r.rows.size(), 3u) << r.error;
+        EXPECT_EQ(r.rows[1], (std::vector<std::string>{"M\u00fcller", "K\u00f6ln"}));
+        EXPECT_EQ(r.rows[2][0], std::string(padding.size(), 'x') + "\U0001F600");
+        EXPECT_EQ(r.rows[2][1], "\u00e9");
+    }
+    // Not UTF-8: Windows-1252 is proposed; the user's choice reads what the file means.
+    const std::string shiftJis = "Name\r\n\x8E\x52\x93\x63\r\n";  // Yamada
+    EXPECT_EQ(readText(shiftJis).format.encoding, Encoding::Windows1252);
+    EXPECT_EQ(readAs(shiftJis, "SHIFT_JIS")[1][0], "\u5c71\u7530");
+    EXPECT_EQ(readAs("Price\n10 \xA4\n", "ISO-8859-15")[1][0], "10 \u20ac");
+    EXPECT_EQ(readAs("Price\n10 \xA4\n", "ISO-8859-1")[1][0], "10 \u00a4");
+    // What the chosen encoding cannot read becomes U+FFFD, never bytes that are not UTF-8.
+    EXPECT_EQ(readAs("Name\nM\xFCller\n", "UTF-8")[1][0], "M\uFFFDller");
+    // An encoding the converter does not know reads as Windows-1252.
+    EXPECT_FALSE(converterKnows("NO-SUCH-ENCODING"));
+    EXPECT_EQ(readAs("Name\nM\xFCller\n", "NO-SUCH-ENCODING")[1][0], "M\u00fcller");
+}
+
 TEST(CsvWriter, WhatItWritesReadsBackTheSame) {
     const Rows rows = {
         {"Company", "Contact", "Notes"},

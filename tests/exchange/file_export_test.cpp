@@ -95,10 +95,14 @@ TEST_F(FileExportTest, AKilledExportLeavesTheChosenFileAndTheNextExportThereRemo
         tool.kill();  // SIGKILL: no destructor runs
         ASSERT_TRUE(tool.waitForFinished());
         EXPECT_EQ(readAll(chosen), "kept\n");
+        // This run's temporary is there; an earlier run's may already be gone, as an export
+        // started over a second after it cleans it away.
+        EXPECT_GE(temporariesIn(m_out), 1);
     }
-    // Each killed export left its temporary, and only that.
-    EXPECT_EQ(temporariesIn(m_out), 3);
-    EXPECT_EQ(namesIn(m_out).size(), 5);
+    // The killed exports left their temporaries and nothing else.
+    const int left = temporariesIn(m_out);
+    EXPECT_LE(left, 3);
+    EXPECT_EQ(namesIn(m_out).size(), 2 + left);
 
     // Older than a writer that has yet to lock its temporary could be.
     QThread::msleep(1100);

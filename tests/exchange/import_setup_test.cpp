@@ -43,12 +43,13 @@ TEST(ImportSetup, PreviewShowsRowsAsTheyWouldBeStoredAndWritesNothing) {
     EXPECT_EQ(rows[0].values[2], "5550101000");  // the phone as its digits
     EXPECT_EQ(rows[0].values[5], "2025-02-14");  // the date as it was understood
     EXPECT_EQ(rows[2].line, 5);
-    EXPECT_NE(rows[2].refusal.find("30 characters"), std::string::npos);
-    EXPECT_NE(rows[3].refusal.find("does not exist"), std::string::npos);
+    EXPECT_TRUE(rows[2].refusal.empty());
+    EXPECT_EQ(rows[2].kept, (std::vector<std::string>{"Company"}));
+    EXPECT_EQ(rows[3].kept, (std::vector<std::string>{"RCL Date"}));
 
     // Day first: 02/14/2025 has no fourteenth month.
     options.dateOrder = DateOrder::DayMonthYear;
-    EXPECT_FALSE(previewRows(table, options, 1).front().refusal.empty());
+    EXPECT_EQ(previewRows(table, options, 1).front().kept, (std::vector<std::string>{"RCL Date"}));
     // The table is back at its first row.
     CsvRow row;
     ASSERT_EQ(table.next(row), ImportTable::Status::Row);
@@ -66,7 +67,7 @@ TEST(ImportSetup, ASavedMappingIsReusedByHeaderWhateverTheColumnOrder) {
     saved.dateOrder = DateOrder::YearMonthDay;
     // "Mobile number" is no name the guess knows; the user mapped it to Ph2.
     const std::vector<std::string> header = {"Firm", "Mobile number", "Line\nbreak", "Ignored"};
-    saved.mapping = {data::lea::COMPANY, data::lea::TP2, data::lea::USER3, -1};
+    saved.mapping = {data::lea::COMPANY, data::lea::TP2, data::lea::USER3, kLeftOutColumn};
     std::string error;
     ASSERT_TRUE(saveImportSetup(path, header, saved, error)) << error;
 
@@ -78,8 +79,8 @@ TEST(ImportSetup, ASavedMappingIsReusedByHeaderWhateverTheColumnOrder) {
     EXPECT_EQ(loaded.onMatch, OnMatch::Update);
     EXPECT_EQ(loaded.tooLong, TooLong::Cut);
     EXPECT_EQ(loaded.dateOrder, DateOrder::YearMonthDay);
-    EXPECT_EQ(loaded.mapping,
-              (std::vector<int>{-1, data::lea::USER3, data::lea::TP2, -1, data::lea::COMPANY}));
+    EXPECT_EQ(loaded.mapping, (std::vector<int>{kLeftOutColumn, data::lea::USER3, data::lea::TP2,
+                                                kRemarksColumn, data::lea::COMPANY}));
 }
 
 class ImportFilesOnAFullDisk : public data::testing::DataTest {
@@ -96,7 +97,8 @@ TEST_F(ImportFilesOnAFullDisk, TheMappingAndTheReportKeepTheOldFileAndSayWhy) {
     options.mapping = guessMapping(table.header(), data::contactsDef());
     ContactImport import(*m_files, table, options);
     ASSERT_TRUE(import.run());
-    ASSERT_FALSE(import.notes().empty());  // the fixture has refused rows
+    // The report has lines to write: the fixture's values kept in Remarks.
+    ASSERT_FALSE(import.keptInRemarks().empty());
     const struct {
         const char* name;
         std::function<bool(const std::string&, std::string&)> save;
@@ -125,4 +127,32 @@ TEST_F(ImportFilesOnAFullDisk, TheMappingAndTheReportKeepTheOldFileAndSayWhy) {
         EXPECT_EQ(QDir(QString::fromStdString(disk.path())).entryList(QDir::Files | QDir::Hidden),
                   QStringList({f.name}));
     }
+}
+
+TEST(ImportSetup, AFileWithoutAHeaderIsReadWholeAndItsColumnsGuessedFromWhatTheyHold) {
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/noheader.csv";
+    std::ofstream(path, std::ios::binary)
+        << "Ann Smith,Acme Tools,ann@acme.example,(555) 010-1000,555-010-1001,IL,62701,"
+           "03/15/1970,likes mornings\r\n"
+        << "Bob Jones,Beta Ltd,bob@beta.example,555-010-2000,,NY,10001-2345,,\r\n";
+    CsvTable table = openCsv(path);
+    EXPECT_TRUE(table.headerless());
+    ASSERT_EQ(table.header().size(), 9u);
+    EXPECT_EQ(table.header()[0], "Column 1");
+    ImportOptions options;
+    guessOptions(table, options);
+    namespace con = data::con;
+    constexpr int R = kRemarksColumn;
+    EXPECT_EQ(options.mapping, (std::vector<int>{con::CONTACT, R, con::EMAIL, con::TP1, con::TP2,
+                                                 con::STATE, con::ZIP, con::DOB, R}));
+    // The first line is a row, not a header.
+    const auto rows = previewRows(table, options, 5);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].line, 1);
+    EXPECT_EQ(rows[0].values[2], "ann@acme.example");
+    // A header row is still a header.
+    CsvTable headed = openCsv(fixture("contacts.csv"));
+    EXPECT_FALSE(headed.headerless());
+    EXPECT_EQ(headed.header()[0], "Company");
 }

@@ -3,17 +3,72 @@
 //                             name) into DIR's Contacts a row per batch, printing
 //                             "batch N" after each commit and pausing 20 ms, until killed
 //                             or done ("done").
+//   vx_import_tool --survey FILE...
+//                             imports each CSV or vCard FILE as the window guesses it
+//                             into an empty folder of its own and prints a line a file:
+//                             its contacts added, refused and values kept in Remarks.
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <numeric>
 #include <thread>
 
 #include "data/data_files.h"
 #include "exchange/contact_import.h"
+#include "exchange/import_file.h"
+#include "exchange/import_setup.h"
 
 using namespace vx;
 
+namespace {
+
+int survey(int count, char** paths) {
+    std::int64_t added = 0, refused = 0, kept = 0;
+    for (int i = 0; i < count; ++i) {
+        std::string dir = (std::filesystem::temp_directory_path() / "vx-survey-XXXXXX").string();
+        if (!mkdtemp(dir.data())) return 1;
+        {
+            runtime::ScriptedSink sink;
+            runtime::ErrorManager errors(&sink);
+            data::DataFiles files(storage::openSqliteDatabase(dir), errors);
+            files.contacts().fm.open();
+            std::unique_ptr<exchange::ImportTable> table;
+            if (exchange::looksLikeVCard(paths[i])) {
+                table = std::make_unique<exchange::VCardTable>(
+                    exchange::VCardTable::fromFile(paths[i]));
+            } else {
+                std::ifstream in(paths[i], std::ios::binary);
+                table =
+                    std::make_unique<exchange::CsvTable>(paths[i], exchange::detectCsvFormat(in));
+            }
+            exchange::ImportOptions options;
+            exchange::guessOptions(*table, options);
+            exchange::ContactImport import(files, *table, options);
+            import.run();
+            std::int64_t inRemarks = 0;
+            for (const auto& [label, n] : import.keptInRemarks()) inRemarks += n;
+            std::cout << std::filesystem::path(paths[i]).filename().string() << ": "
+                      << import.added() << " added, " << import.refused() << " refused, "
+                      << inRemarks << " values in Remarks, " << import.cut() << " cut\n";
+            added += import.added();
+            refused += import.refused();
+            kept += inRemarks;
+        }
+        std::filesystem::remove_all(dir);
+    }
+    std::cout << "total: " << added << " added, " << refused << " refused, " << kept
+              << " values in Remarks\n";
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--survey") return survey(argc - 2, argv + 2);
     if (argc < 3) return 2;
     runtime::ScriptedSink sink;
     runtime::ErrorManager errors(&sink);

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "exchange/text_encoding.h"
+
 using namespace vx::exchange;
 
 namespace {
@@ -71,10 +73,9 @@ TEST(VCardReader, TextThatIsNoVCardFileIsRefusedWhole) {
         int line;
     };
     const Case cases[] = {
-        {fixture("unended.vcf"), 1},
         {"", 0},
         {"Company,Contact\nAcme,Bob\n", 1},
-        {"BEGIN:VCARD\nFN:A\nEND:VCARD\nstray text\n", 4},
+        {"\n\nstray text\n", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -85,6 +86,28 @@ TEST(VCardReader, TextThatIsNoVCardFileIsRefusedWhole) {
     }
 }
 
+TEST(VCardReader, WhatMakesNoSenseIsPassedOverAndTheCardsAroundItImport) {
+    const VCardFile unended = readVCards(fixture("unended.vcf"));
+    ASSERT_FALSE(unended.error);
+    ASSERT_EQ(unended.cards.size(), 1u);
+    EXPECT_EQ(unended.cards[0].formattedName, "Open");
+    ASSERT_EQ(unended.passedOver.size(), 1u);
+    EXPECT_NE(unended.passedOver[0].second.find("not ended"), std::string::npos);
+
+    const VCardFile f = readVCards(
+        "BEGIN:VCARD\r\nFN:A\r\nthis is no property\r\nEMAIL:a@x.example\r\nEND:VCARD\r\n"
+        "stray text\r\n"
+        "BEGIN:VCARD\r\nFN:B\r\nBEGIN:VCARD\r\nFN:C\r\nEND:VCARD\r\nEND:VCARD\r\n");
+    ASSERT_FALSE(f.error);
+    ASSERT_EQ(f.cards.size(), 3u);
+    EXPECT_EQ(f.cards[0].emails, std::vector<std::string>{"a@x.example"});
+    EXPECT_EQ(f.cards[1].formattedName, "B");
+    EXPECT_EQ(f.cards[2].formattedName, "C");
+    std::vector<int> lines;
+    for (const auto& [line, why] : f.passedOver) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<int>{3, 6, 9, 12}));
+}
+
 TEST(VCardWriter, Version40ReadsBackTheSame) {
     VCard card;
     card.formattedName = "Ann \"Nan\" Smith";
@@ -92,7 +115,9 @@ TEST(VCardWriter, Version40ReadsBackTheSame) {
     card.givenName = "Ann";
     card.organization = "Smith, Jones & Co";
     // A stored number that begins like a URI is text to the writer and comes back as stored.
-    card.phones = {{"555-0101", {"work", "voice"}}, {"555-0102", {"fax"}}, {"tel:tel:555", {}}};
+    card.phones = {
+        {"555-0101", "12", {"work", "voice"}}, {"555-0102", "", {"fax"}}, {"tel:tel:555", "", {}}};
+    card.birthday = "1970-03-15";
     card.emails = {"ann@smith.example"};
     card.addresses = {{"12 Main St", "Suite 4", "Springfield", "IL", "62701", "", {"work"}}};
     card.note = "A long note in M\u00fcller's words, " + std::string(80, 'x') + "\nsecond line";
@@ -112,14 +137,86 @@ TEST(VCardWriter, Version40ReadsBackTheSame) {
     EXPECT_EQ(back.givenName, card.givenName);
     EXPECT_EQ(back.organization, card.organization);
     ASSERT_EQ(back.phones.size(), 3u);
-    EXPECT_EQ(back.phones[0].number, "555-0101");
+    EXPECT_EQ(back.phones[0].number, "555-0101 ext. 12");
     EXPECT_EQ(back.phones[2].number, "tel:tel:555");
+    EXPECT_EQ(back.birthday, "1970-03-15");
     EXPECT_EQ(back.phones[0].types, card.phones[0].types);
     EXPECT_EQ(back.emails, card.emails);
     ASSERT_EQ(back.addresses.size(), 1u);
     EXPECT_EQ(back.addresses[0].street, "12 Main St");
     EXPECT_EQ(back.addresses[0].postalCode, "62701");
     EXPECT_EQ(back.note, card.note);
+}
+
+// Files in the shapes phones and mail programs write them.
+TEST(VCardReader, Version21FromAPhoneWithQuotedPrintableCharsetsAndAPicture) {
+    const VCardFile f = readVCards(fixture("phone21.vcf"));  // CR CR LF line ends
+    ASSERT_FALSE(f.error) << *f.error;
+    EXPECT_TRUE(f.passedOver.empty()) << f.passedOver.front().second;
+    ASSERT_EQ(f.cards.size(), 2u);
+    const VCard& jan = f.cards[0];
+    EXPECT_EQ(jan.familyName, "Iksi\u00f1ski");  // F1 in windows-1252
+    EXPECT_EQ(jan.givenName, "Jan");
+    ASSERT_EQ(jan.phones.size(), 4u);
+    EXPECT_EQ(jan.phones[0].number, "+48 58 555 01 20");
+    EXPECT_EQ(jan.phones[0].types, (std::vector<std::string>{"work", "voice"}));
+    EXPECT_TRUE(jan.phones[1].hasType("cell"));
+    EXPECT_TRUE(jan.phones[3].hasType("fax"));
+    ASSERT_EQ(jan.addresses.size(), 1u);
+    EXPECT_EQ(jan.addresses[0].street, "ul. D\u0142uga 5");
+    EXPECT_EQ(jan.addresses[0].locality, "Gda\u0144sk");
+    EXPECT_EQ(jan.addresses[0].postalCode, "80-831");  // across a soft line break
+    EXPECT_EQ(jan.addresses[0].country, "Poland");
+    EXPECT_EQ(jan.note, "Met at the timber fair.\nPrefers calls before noon.");
+    EXPECT_EQ(jan.birthday, "1970-03-15");
+    EXPECT_EQ(f.cards[1].displayName(), "Lucia Ortega");
+    EXPECT_EQ(f.cards[1].line, 37);  // past the picture
+}
+
+TEST(VCardReader, Version40FromAMailProgramWithGroupsUrisAndSeveralOfEach) {
+    const VCardFile f = readVCards(fixture("mail40.vcf"));
+    ASSERT_FALSE(f.error) << *f.error;
+    EXPECT_TRUE(f.passedOver.empty());
+    ASSERT_EQ(f.cards.size(), 2u);
+    const VCard& asa = f.cards[0];
+    // Folded inside a two-byte character.
+    EXPECT_EQ(asa.formattedName, "\u00c5sa \u00d8vrebø-Lindqvist, Nordic Sourcing");
+    EXPECT_EQ(asa.organization, "Nordic Sourcing AB");
+    EXPECT_EQ(asa.department, "Purchasing");
+    EXPECT_EQ(asa.title, "Head of Purchasing");
+    ASSERT_EQ(asa.phones.size(), 2u);
+    EXPECT_EQ(asa.phones[0].number, "+1-418-656-9254");
+    EXPECT_EQ(asa.phones[0].extension, "102");
+    // The preferred address first, then the card's order.
+    EXPECT_EQ(asa.emails,
+              (std::vector<std::string>{"asa.lindqvist@mail.example", "asa@nordic-sourcing.example",
+                                        "orders@nordic-sourcing.example"}));
+    ASSERT_EQ(asa.addresses.size(), 2u);
+    EXPECT_EQ(asa.birthday, "--0315");
+    EXPECT_EQ(asa.urls, std::vector<std::string>{"https://nordic-sourcing.example"});
+    // A lone CR inside the value is a line break.
+    EXPECT_EQ(asa.note, "Orders quarterly.\nAsk for the spring catalogue.");
+    EXPECT_EQ(f.cards[1].formattedName, "Kestrel Freight");
+}
+
+TEST(VCardReader, EightBitCharsetsAndUtf16ComeOutAsUtf8) {
+    const VCardFile latin = readVCards(fixture("latin1.vcf"));
+    ASSERT_EQ(latin.cards.size(), 1u);
+    EXPECT_EQ(latin.cards[0].displayName(), "H\u00e9l\u00e8ne Lef\u00e8vre");
+    EXPECT_EQ(latin.cards[0].organization, "Soci\u00e9t\u00e9 G\u00e9n\u00e9rale de N\u00e9goce");
+    EXPECT_EQ(latin.cards[0].addresses.at(0).locality, "Besan\u00e7on");
+    // Without CHARSET: the file's encoding as told, Windows-1252 unless.
+    EXPECT_EQ(readVCards("BEGIN:VCARD\nFN:Iksi\xF1ski\nEND:VCARD\n").cards.at(0).formattedName,
+              "Iksi\u00f1ski");
+    EXPECT_EQ(readVCards("BEGIN:VCARD\nFN:\x8E\x52\x93\x63\nEND:VCARD\n", "SHIFT_JIS")
+                  .cards.at(0)
+                  .formattedName,
+              "\u5c71\u7530");
+    const VCardFile wide = readVCards(fixture("utf16le.vcf"));
+    ASSERT_FALSE(wide.error) << *wide.error;
+    ASSERT_EQ(wide.cards.size(), 1u);
+    EXPECT_EQ(wide.cards[0].formattedName, "J\u00fcrgen Wei\u00df");
+    EXPECT_EQ(wide.cards[0].phones.at(0).number, "+49 (0)30 1234-567");
 }
 
 TEST(VCardWriter, AnyBytesFoldWithinTheLineLengthAndReadBack) {
@@ -150,14 +247,17 @@ TEST(VCardWriter, AnyBytesFoldWithinTheLineLengthAndReadBack) {
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
             EXPECT_LE(line.size(), 76u);
-            if (utf8 && line.size() > 1 && line.front() == ' ')
+            if (utf8 && line.size() > 1 && line.front() == ' ') {
                 EXPECT_NE(static_cast<unsigned char>(line[1]) & 0xC0, 0x80) << line;
+            }
         }
         const VCardFile f = readVCards(text);
         ASSERT_FALSE(f.error) << *f.error;
         ASSERT_EQ(f.cards.size(), 1u);
-        EXPECT_EQ(f.cards[0].formattedName, v);
-        EXPECT_EQ(f.cards[0].note, v);
+        // What is not UTF-8 is read as Windows-1252: whatever the bytes, text comes back.
+        const std::string read = utf8 ? v : toUtf8(v, "WINDOWS-1252");
+        EXPECT_EQ(f.cards[0].formattedName, read);
+        EXPECT_EQ(f.cards[0].note, read);
     }
 }
 
@@ -167,7 +267,7 @@ TEST(VCardWriter, ATypeAParameterCannotHoldIsLeftOut) {
         SCOPED_TRACE(bad);
         VCard card;
         card.formattedName = "Ann";
-        card.phones = {{"555-0101", {"work", bad}}};
+        card.phones = {{"555-0101", "", {"work", bad}}};
         card.addresses = {{"12 Main St", "", "Springfield", "", "", "", {bad}}};
         const VCardFile f = readVCards(writeVCard(card));
         ASSERT_FALSE(f.error) << *f.error;
@@ -179,6 +279,24 @@ TEST(VCardWriter, ATypeAParameterCannotHoldIsLeftOut) {
         EXPECT_TRUE(f.cards[0].addresses[0].types.empty());
         EXPECT_EQ(f.cards[0].addresses[0].locality, "Springfield");
     }
+}
+
+TEST(VCardWriter, ANameOfCarriageReturnsAloneIsNamedByTheCompany) {
+    // A CR is never written: such a name would be an empty FN, which reads back as the
+    // company and so wrote another card the second time.
+    VCard card;
+    card.familyName = "\r";
+    card.organization = "Acme";
+    const std::string first = writeVCard(card);
+    EXPECT_NE(first.find("\r\nFN:Acme\r\n"), std::string::npos) << first;
+    const VCardFile once = readVCards(first);
+    ASSERT_FALSE(once.error) << *once.error;
+    ASSERT_EQ(once.cards.size(), 1u);
+    const std::string again = writeVCard(once.cards[0]);
+    const VCardFile twice = readVCards(again);
+    ASSERT_FALSE(twice.error) << *twice.error;
+    ASSERT_EQ(twice.cards.size(), 1u);
+    EXPECT_EQ(writeVCard(twice.cards[0]), again);
 }
 
 namespace {
@@ -234,7 +352,7 @@ TEST(VCardReader, APhotoOfAnySizeIsPassedOver) {
     }
 }
 
-TEST(VCardReader, LinesAndCardsPastTheirBoundsAreRefused) {
+TEST(VCardReader, LinesAndCardsPastTheirBoundsArePassedOverUnheld) {
     const std::string mib(kVCardMaxLineBytes, 'x');
     std::string many;
     for (size_t i = 0; i <= kVCardMaxCardLines; ++i) many += "TEL:1\r\n";
@@ -242,26 +360,27 @@ TEST(VCardReader, LinesAndCardsPastTheirBoundsAreRefused) {
     for (int i = 0; i < 5; ++i) big += "NOTE:" + mib.substr(10) + "\r\n";
     struct Case {
         std::string text;
-        int errorLine;  // 0: read
+        size_t cards;
+        std::vector<int> passedOver;
     };
     const Case cases[] = {
-        {"BEGIN:VCARD\r\nNOTE:" + mib.substr(5) + "\r\nEND:VCARD\r\n", 0},
-        {"BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nNOTE:" + mib + "\r\nEND:VCARD\r\n", 5},
+        {"BEGIN:VCARD\r\nNOTE:" + mib.substr(5) + "\r\nEND:VCARD\r\n", 1, {}},
+        {"BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nNOTE:" + mib + "\r\nEND:VCARD\r\n",
+         2,
+         {5}},
         // Folded past the bound.
-        {"BEGIN:VCARD\r\nNOTE:a\r\n " + mib + "\r\nEND:VCARD\r\n", 2},
-        {"BEGIN:VCARD\r\n" + many + "END:VCARD\r\n", 1},
-        {"\r\nBEGIN:VCARD\r\n" + big + "END:VCARD\r\n", 2},
+        {"BEGIN:VCARD\r\nNOTE:a\r\n " + mib + "\r\nEND:VCARD\r\n", 1, {2}},
+        {"BEGIN:VCARD\r\n" + many + "END:VCARD\r\n", 1, {int(kVCardMaxCardLines) + 2}},
+        {"\r\nBEGIN:VCARD\r\n" + big + "END:VCARD\r\n", 1, {7}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.errorLine);
+        SCOPED_TRACE(c.text.size());
         const VCardFile f = readVCards(c.text);
-        if (c.errorLine == 0) {
-            EXPECT_FALSE(f.error) << *f.error;
-            EXPECT_EQ(f.cards.size(), 1u);
-            continue;
-        }
-        ASSERT_TRUE(f.error);
-        EXPECT_EQ(f.errorLine, c.errorLine);
-        EXPECT_TRUE(f.cards.empty());
+        ASSERT_FALSE(f.error) << *f.error;
+        EXPECT_EQ(f.cards.size(), c.cards);
+        std::vector<int> lines;
+        for (const auto& [line, why] : f.passedOver) lines.push_back(line);
+        EXPECT_EQ(lines, c.passedOver);
+        for (const VCard& card : f.cards) EXPECT_LT(card.note.size(), kVCardMaxCardBytes);
     }
 }

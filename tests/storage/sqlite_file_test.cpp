@@ -139,6 +139,22 @@ TEST_P(BothDrivers, TooLongTextIsRefusedNotStored) {
     EXPECT_EQ(m_file->recordCount(), 1);
 }
 
+TEST_P(BothDrivers, TextThatIsNotUtf8IsRefusedOnAddAndRewrite) {
+    createAndOpen();
+    // A Windows-1252 byte, a cut sequence, an overlong form, a surrogate.
+    for (const char* bad : {"Iksi\xF1ski", "Zo\xC3", "\xC0\xAF", "\xED\xA0\x80"}) {
+        Record r = person(1, bad);
+        EXPECT_EQ(m_file->add(r).code, TextNotUtf8) << bad;
+    }
+    Record r = person(1, "Iksiński");
+    ASSERT_TRUE(m_file->add(r).ok());
+    r.values[1] = std::string("Iksi\xF1ski");
+    EXPECT_EQ(m_file->put(r).code, TextNotUtf8);
+    Record out;
+    ASSERT_TRUE(m_file->get(0, person(1, ""), out).ok());
+    EXPECT_EQ(out.text(1), "Iksiński");
+}
+
 TEST_P(BothDrivers, ChangeDetectionBetweenStations) {
     createAndOpen();
     Record mine = person(1, "Ann", "Oslo");
@@ -250,7 +266,9 @@ TEST_P(BothDrivers, ReadingOnAndBackAcrossTheReadAhead) {
             ASSERT_TRUE(m_file->put(r).ok()) << pass << " " << r.integer(0);
             ++written;
         }
-        if (tx) ASSERT_TRUE(tx->commit().ok());
+        if (tx) {
+            ASSERT_TRUE(tx->commit().ok());
+        }
         EXPECT_EQ(written, kRecords);
         for (Position at = 1; at <= kRecords; ++at) {
             Record now;

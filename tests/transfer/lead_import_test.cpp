@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(shown(w, "?LEA:COMPANY"), QString("Becker Auto Body"));
         QCOMPARE(f->sink.messages().size(), size_t(1));
         QCOMPARE(f->sink.messages()[0].title, std::string("Import Leads"));
-        QVERIFY2(f->sink.messages()[0].text.find("1 of the leads") == 0,
+        QVERIFY2(f->sink.messages()[0].text.find("1 lead was not added:") == 0,
                  f->sink.messages()[0].text.c_str());
 
         const auto after = f->stored();
@@ -392,7 +392,7 @@ private slots:
         QCOMPARE(titles(), std::vector<std::string>{"Import Leads"});
         QCOMPARE(
             f->sink.messages()[0].text,
-            std::string("4 of the leads were not added:\n"
+            std::string("4 leads were not added:\n"
                         "Lead 1 (Ann Lee, Lee Co): a contact has its number already\n"
                         "Lead without a number (Bo Chen, Chen Ltd): a contact with the same "
                         "content is there already\n"
@@ -429,12 +429,15 @@ private slots:
         const QString text = QString::fromStdString(f->sink.messages()[0].text);
         const QStringList lines = text.split('\n');
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], QString("2 of the leads were not added:"));
-        // Each with the storage's reason (whatever words the driver gives it).
+        QCOMPARE(lines[0], QString("2 leads were not added:"));
+        // Each with the storage's reason (whatever words the driver gives it), as a
+        // sentence without an error number.
         for (auto [line, lead] : {std::pair{1, "Lead 12 (Refused, Nope Inc): "},
-                                  std::pair{2, "Lead without a number (Refused, Also Nope): "}})
-            QVERIFY2(lines[line].startsWith(lead) && lines[line].size() > int(strlen(lead)),
+                                  std::pair{2, "Lead without a number (Refused, Also Nope): "}}) {
+            QVERIFY2(lines[line].startsWith(QString(lead) + "the contacts file refused it: "),
                      qPrintable(text));
+            QVERIFY2(!lines[line].contains(QRegularExpression("\\(\\d+\\)")), qPrintable(text));
+        }
 
         QVERIFY(execOn(dataFile("CONTACTS.TPS"), "DROP INDEX refuse"));
         f->sink.clear();
@@ -445,6 +448,23 @@ private slots:
         QCOMPARE(names, (std::vector<std::string>{"First", "Ann Lee", "Cy Dow", "Di Fox", "Refused",
                                                   "Refused"}));
         QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{1, 11, 13, 14, 12, 15}));
+    }
+
+    // A lead another tool wrote in Windows-1252 is not stored as it is: the storage
+    // refuses a text that is not UTF-8, so the lead is left out and told, and the others
+    // come in.
+    void aLeadWhoseTextIsNotUtf8IsLeftOutAndTold() {
+        addLeads({makeLead(11, "Ann Lee", "Lee Co"), makeLead(12, "Mueller", "M Co"),
+                  makeLead(13, "Cy Dow", "Dow Bros")});
+        QVERIFY(execOn(dataFile("LEADS.TPS"),
+                       "UPDATE Leads SET CONTACT = CAST(X'4DFC6C6C6572' AS TEXT) WHERE PID = 12"));
+        ui::Window* w = open();
+        QVERIFY(w);
+        QVERIFY(pressStart(w));
+        QCOMPARE(pids(f->stored()), (std::vector<std::int64_t>{11, 13}));
+        QCOMPARE(f->sink.messages().size(), size_t(1));
+        const QString text = QString::fromStdString(f->sink.messages()[0].text);
+        QVERIFY2(text.contains("Text Is Not Valid UTF-8"), qPrintable(text));
     }
 
     // Batches of one lead (no time budget): each is in the file when the step returns,
