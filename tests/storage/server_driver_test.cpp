@@ -66,7 +66,9 @@ TEST_F(ServerDriver, KeysOrderAsTheFilesDo) {
         for (size_t i = 0; i < pa.size(); ++i) EXPECT_EQ(pa[i].values, pb[i].values) << at;
         Record ga, gb;
         EXPECT_EQ(m_file->get(1, person(0, at), ga).code, local->get(1, person(0, at), gb).code);
-        if (ga.position) EXPECT_EQ(ga.values, gb.values) << at;
+        if (ga.position) {
+            EXPECT_EQ(ga.values, gb.values) << at;
+        }
     }
     // A filter's texts are values, never SQL.
     ViewSpec spec;
