@@ -347,6 +347,8 @@ int start(int argc, char** argv) {
     std::cerr << "\ncopied " << n << " contacts to the server in "
               << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()
               << " s\n";
+    // The reads run on a session of their own, as a station's do, not on the one that loaded.
+    w.server = storage::openPostgresDatabase(w.schema->settings(), e);
     w.direct = std::make_unique<storage::pg::Connection>();
     w.direct->connect(w.schema->settings());
     w.direct->exec("ANALYZE " + quoteIdentifier(w.schema->settings().schema) + ".\"Contacts\"");
