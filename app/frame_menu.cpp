@@ -108,6 +108,11 @@ std::vector<MenuEntry> makeFrameMenus() {
                     .switchedBy(OfficeSwitch::LeadImport),
                 start("Export ...", "?UTILITIESEXPORT", "ExportFile", kOtherStack)
                     .tip("Export a data file to CSV"),
+                separator(),
+                item("Back Up Now", "?UTILITIESBACKUPNOW", MenuAction::BackUp)
+                    .tip("Copy the data files into the backup folder of this station"),
+                item("Restore ...", "?UTILITIESRESTORE", MenuAction::Restore)
+                    .tip("Put the data files back as a backup holds them"),
             }),
         menu("&Browse").items({
             start("Customer", "?BROWSECONTACTS", "BrwCust", kBrowseStack).tip("Browse contacts"),

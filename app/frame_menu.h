@@ -30,7 +30,9 @@ enum class MenuAction {
     Paste,
     Start,        // starts `procedure` on a new logical thread
     RunReminder,  // runs the reminder's command line, then refreshes the frame
-    Options       // the Options dialog: the office's switches
+    Options,      // the Options dialog: the office's switches
+    BackUp,       // a backup set of the office's files now
+    Restore,      // the backup sets, one put back
 };
 
 struct MenuEntry {

@@ -17,11 +17,15 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/about.h"
+#include "app/backup_actions.h"
+#include "app/draft_recovery.h"
 #include "app/options_dialog.h"
 #include "app/product_icon.h"
+#include "app/restore_dialog.h"
 #include "data/field_ids.h"
 #include "platform/print/print_setup_dialog.h"
 #include "platform/ui/font_spec.h"
@@ -82,6 +86,7 @@ Frame::Frame(AppContext& ctx, QWidget* parent)
     setCentralWidget(m_area);
     m_host = std::make_unique<ui::MdiWindowHost>(m_area);
     m_threads = std::make_unique<ui::ThreadManager>(*m_host);
+    m_backup = std::make_unique<BackgroundBackup>(ctx);
 
     buildMenuBar(
         menuBar(), frameMenus(), [this](const MenuEntry& e) { choose(e); },
@@ -114,6 +119,7 @@ Frame::Frame(AppContext& ctx, QWidget* parent)
 Frame::~Frame() {
     // The child windows go after this frame's members: their focus changes must not reach it.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    m_backup.reset();  // waits for a set being taken
 }
 
 void Frame::open() {
@@ -129,6 +135,10 @@ void Frame::open() {
     QMetaObject::invokeMethod(this, &Frame::fitOnScreen, Qt::QueuedConnection);
     if (ui::Procedure splash = m_procedures.make(kSplashProcedure, m_ctx))
         m_splashThread = m_threads->start(std::move(splash));
+    // What a run that ended with forms open left typed, offered back over the splash.
+    offerDrafts(*this);
+    // The daily backup once the frame is up, so that its message has a window to show in.
+    QTimer::singleShot(0, this, [this] { m_backup->start(true); });
 }
 
 int Frame::start(patterns::ProcedureName procedure, std::size_t stackSize) {
@@ -166,6 +176,12 @@ void Frame::choose(const MenuEntry& item) {
             break;
         case MenuAction::Options:
             options();
+            break;
+        case MenuAction::BackUp:
+            m_backup->start(false);
+            break;
+        case MenuAction::Restore:
+            m_threads->start(restoreDialog(m_ctx, m_builder));
             break;
     }
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "app/backup_actions.h"
 #include "app/frame_menu.h"
 #include "app/procedures.h"
 #include "platform/ui/window_builder.h"
@@ -77,6 +78,7 @@ public:
 
     QPrinter& printer() { return m_printer; }  // the printer Print Setup sets up
     ui::ThreadManager& threads() { return *m_threads; }
+    BackgroundBackup& backups() { return *m_backup; }
     ui::MdiWindowHost& host() { return *m_host; }
     QMdiArea* mdiArea() const { return m_area; }
     AppContext& context() { return m_ctx; }
@@ -109,6 +111,7 @@ private:
     QPrinter m_printer{QPrinter::HighResolution};
     ui::WindowBuilder m_builder;                                    // the frame's own dialogs
     std::vector<std::pair<const MenuEntry*, QAction*>> m_switched;  // items an option governs
+    std::unique_ptr<BackgroundBackup> m_backup;                     // Back Up Now and the daily set
     std::vector<std::pair<const MenuEntry*, QAction*>> m_barMenus;  // the bar's menus
     QString m_yielded;            // the Alt letters the focused child window takes
     QPointer<QWidget> m_options;  // the Options dialog while it is open

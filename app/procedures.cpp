@@ -64,7 +64,7 @@ struct Shared {
                                        [&registry, &ctx](patterns::ProcedureName name) {
                                            return registry.make(name, ctx);
                                        },
-                                       &ctx.options});
+                                       &ctx.options, ctx.drafts.get()});
         return *procedures;
     }
 };

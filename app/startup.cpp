@@ -1,8 +1,10 @@
 #include "startup.h"
 
+#include <QDir>
 #include <QString>
 #include <QtGlobal>
 
+#include "app/restore_dialog.h"
 #include "platform/runtime/ini_file.h"
 #include "platform/storage/storage_choice.h"
 
@@ -29,6 +31,17 @@ int runApplication(const Services& services, const std::function<void(AppContext
     if (!choice.warning.empty()) qWarning("vendrix: %s", choice.warning.c_str());
     ctx.data = std::make_unique<data::DataFiles>(
         storage::openChosenDatabase(services.dataDirectory, choice), ctx.errors);
+    // Other stations see this one as using the files until it ends (a restore waits).
+    if (const storage::Error e = ctx.data->database().markInUse(stationName()); !e.ok())
+        qWarning("vendrix: %s", e.describe().c_str());
+    if (!services.draftsFolder.empty()) {
+        storage::Error e;
+        auto store = ctx.data->database().openDrafts(services.draftsFolder, e);
+        if (!store) qWarning("vendrix: no drafts of open forms are kept: %s", e.describe().c_str());
+        ctx.drafts = std::make_unique<patterns::FormDrafts>(
+            std::move(store), services.draftsFolder,
+            QDir(QString::fromStdString(services.dataDirectory)).absolutePath().toStdString());
+    }
     ctx.ini = std::make_unique<IniManager>(services.iniName);
     ctx.ini->load();
     ctx.options.set(ctx.ini->options());
@@ -57,6 +70,7 @@ int runApplication(const Services& services, const std::function<void(AppContext
         services.desktop->set(1, DesktopSetting::kUpdateProfile | DesktopSetting::kBroadcast);
     ctx.ini->save();
     ctx.ini.reset();
+    ctx.drafts.reset();
     ctx.data.reset();
     return 0;
 }

@@ -16,6 +16,7 @@ using patterns::FormPattern;
 ui::Procedure updCustomer(patterns::ProcedureEnv& env) {
     return [&env](ui::Call& call) {
         patterns::FormSettings s;
+        s.drafts = env.drafts;
         s.procedure = "UpdCustomer";
         s.insertCaption = QStringLiteral("Adding a Customer Record");
         s.changeCaption = QStringLiteral("Changing a Customer Record");

@@ -1,5 +1,7 @@
 #include "pg_database.h"
 
+#include <cstdio>
+
 #include "pg_file.h"
 
 namespace vx::storage::pg {
@@ -36,7 +38,11 @@ Error PgDatabase::connect() {
 
 Error PgDatabase::sessionLimits() {
     // Single reads and writes wait for another station's lock as long as the lock wait.
-    return m_conn.exec("SET lock_timeout = " + std::to_string(m_lockWait.count()));
+    Error e = m_conn.exec("SET lock_timeout = " + std::to_string(m_lockWait.count()));
+    // A station marked as in use stays marked on a new session.
+    if (e.ok() && !m_stationName.empty())
+        e = m_conn.run("SELECT set_config('application_name', $1, false)", {Value{m_stationName}});
+    return e;
 }
 
 void PgDatabase::setLockWait(std::chrono::milliseconds wait) {
@@ -133,6 +139,55 @@ Error PgDatabase::rollback() {
     m_inTransaction = false;
     m_txLost.reset();
     return m_conn.exec("ROLLBACK");
+}
+
+std::unique_ptr<DraftStore> PgDatabase::openDrafts(const std::string& stationFolder, Error& error) {
+    return openSqliteDraftStore(stationFolder + "/drafts.db", error);
+}
+
+Error PgDatabase::backup(const std::vector<DataFile*>&, const std::string&,
+                         std::vector<BackupFile>&) {
+    return Error{FunctionNotSupported, "the office's data is on " + settings().describe() +
+                                           ": its backups are the server's (pg_dump)"};
+}
+
+Error PgDatabase::restore(const std::vector<DataFile*>&, const std::string&) {
+    return Error{FunctionNotSupported, "the office's data is on " + settings().describe() +
+                                           ": it is restored with the server's tools (pg_restore)"};
+}
+
+namespace {
+// "vx:<schema's hash>:" leads the application name of every station of the office: the
+// server keeps 63 bytes of it, so the schema goes in as a short hash (FNV-1a, the same in
+// every build) and the station's name has the rest.
+std::string stationTag(const std::string& schema) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : schema) h = (h ^ c) * 16777619u;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", h);
+    return std::string("vx:") + hex + ":";
+}
+}  // namespace
+
+Error PgDatabase::markInUse(const std::string& name) {
+    if (Error e = ensureConnected(); !e.ok()) return e;
+    m_stationName = stationTag(m_settings.schema) + name;
+    return run("SELECT set_config('application_name', $1, false)", {Value{m_stationName}});
+}
+
+std::vector<std::string> PgDatabase::otherStations() {
+    std::vector<std::string> out;
+    Result rows;
+    const std::string tag = stationTag(m_settings.schema);
+    if (!ensureConnected().ok() ||
+        !run("SELECT application_name FROM pg_stat_activity WHERE datname = current_database() "
+             "AND starts_with(application_name, $1) AND pid <> pg_backend_pid()",
+             {Value{tag}}, rows)
+             .ok())
+        return out;
+    for (int r = 0; r < PQntuples(rows.get()); ++r)
+        out.push_back(std::string(PQgetvalue(rows.get(), r, 0)).substr(tag.size()));
+    return out;
 }
 
 }  // namespace vx::storage::pg

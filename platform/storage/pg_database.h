@@ -46,6 +46,17 @@ public:
     Error rollback() override;
     bool inTransaction() const override { return m_inTransaction; }
     void setLockWait(std::chrono::milliseconds wait) override;
+    // The drafts are the station's own: kept in its folder as with the files.
+    std::unique_ptr<DraftStore> openDrafts(const std::string& stationFolder, Error& error) override;
+    // The server's data is backed up and restored by the server's own tools (pg_dump,
+    // pg_restore): FunctionNotSupported, saying so.
+    Error backup(const std::vector<DataFile*>& files, const std::string& folder,
+                 std::vector<BackupFile>& out) override;
+    Error restore(const std::vector<DataFile*>& files, const std::string& folder) override;
+    // A station in use is a session whose application name carries the office's schema and
+    // the station's name; the server forgets it when the session ends, however it ends.
+    Error markInUse(const std::string& name) override;
+    std::vector<std::string> otherStations() override;
 
     // For the driver's own parts: one statement, with this station's rules around it
     // (the transaction's deadline, a transaction the server has ended, a lost connection
@@ -76,7 +87,9 @@ private:
     bool m_inTransaction = false;
     std::optional<Error> m_txLost;
     std::optional<Error> m_refused;
-    bool m_connected = false;  // why the server ended the running transaction
+    bool m_connected = false;
+    std::string m_stationName;  // the application name markInUse() gave the session  // why the
+                                // server ended the running transaction
 };
 
 }  // namespace vx::storage::pg

@@ -154,8 +154,8 @@ TEST_F(ServerStations, ACascadeKilledHalfwayLeavesNothingPartial) {
     for (int i = 0; i < 300 && !waiting; ++i) {
         storage::pg::Result rows;
         ASSERT_TRUE(watcher.admin()
-                        .run("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
-                             "'vendrix' AND wait_event_type = 'Lock' AND query LIKE $1",
+                        .run("SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
+                             "AND wait_event_type = 'Lock' AND query LIKE $1",
                              {Value{std::string("UPDATE %")}}, rows)
                         .ok());
         waiting = std::string(PQgetvalue(rows.get(), 0, 0)) != "0";
@@ -166,8 +166,9 @@ TEST_F(ServerStations, ACascadeKilledHalfwayLeavesNothingPartial) {
     station->waitForFinished(10000);
     ASSERT_TRUE(admin.exec("ROLLBACK").ok());
     // The server ends the killed station's session and undoes its transaction.
-    for (int i = 0; i < 200 && ask("SELECT count(*) FROM pg_stat_activity WHERE application_name "
-                                   "= 'vendrix' AND state <> 'idle'") > 0;
+    for (int i = 0;
+         i < 200 && ask("SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
+                        "AND backend_type = 'client backend' AND state <> 'idle'") > 0;
          ++i)
         QThread::msleep(10);
     EXPECT_EQ(ask("SELECT count(*) FROM " + table("Contacts") + " WHERE \"PID\" = 1"), 1);

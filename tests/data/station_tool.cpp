@@ -16,6 +16,12 @@
 //                                        prints the messages shown and the company it holds
 //   vx_station renumber DIR OLD NEW      gives contact OLD the number NEW through the relation
 //                                        manager (its issues and work follow); prints "done"
+//   vx_station present DIR NAME          marks the station as using the files under NAME, prints
+//                                        "present" and waits until it is killed
+//   vx_station flips DIR A B N           renumbers contact A to B and back, N times in all
+//                                        (each one transaction over the contact, its issues
+//                                        and its work), waiting for a lock as a user's
+//                                        station does; prints "flipped: S failed: F"
 //   vx_station exclusive DIR FILE MS     holds an exclusive lock on FILE (readers wait) for MS
 //                                        milliseconds, as a key rebuild does
 //   vx_station create DIR                opens Contacts (creating it) as an unprivileged user
@@ -98,6 +104,28 @@ int main(int argc, char** argv) {
         c.buffer.setNumber(data::con::PID, std::stoll(argv[4]));
         if (c.rm.update(data::ChangedText::Plain) != data::Outcome::Ok) return 1;
         std::cout << "done" << std::endl;
+    } else if (cmd == "present" && argc >= 4) {
+        if (!files.database().markInUse(argv[3]).ok()) return 1;
+        std::cout << "present" << std::endl;
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    } else if (cmd == "flips" && argc >= 6) {
+        files.database().setLockWait(std::chrono::seconds(2));
+        std::int64_t from = std::stoll(argv[3]), to = std::stoll(argv[4]);
+        int flipped = 0, failed = 0;
+        for (int i = 0, n = std::stoi(argv[5]); i < n; ++i) {
+            c.buffer.clear();
+            c.buffer.setNumber(data::con::PID, from);
+            if (c.fm.fetch(data::con::KeyPID) != data::Outcome::Ok) return 1;
+            c.rm.beginChange();
+            c.buffer.setNumber(data::con::PID, to);
+            if (c.rm.update(data::ChangedText::Plain) == data::Outcome::Ok) {
+                ++flipped;
+                std::swap(from, to);
+            } else {
+                ++failed;
+            }
+        }
+        std::cout << "flipped: " << flipped << " failed: " << failed << std::endl;
     } else if (cmd == "reserve") {
         int n = std::stoi(argv[3]);
         for (int i = 0; i < n; ++i) {

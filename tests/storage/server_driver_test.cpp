@@ -159,6 +159,26 @@ TEST_F(ServerDriver, StationsMakingOneFileAtOnceGetItOnce) {
     for (auto& s : stations) EXPECT_TRUE(s->file(m_def)->open(OpenMode::ReadWriteShared).ok());
 }
 
+// Stations in use are seen by the others while their sessions live; the backups are the
+// server's own, and the station is told so.
+TEST_F(ServerDriver, StationsInUseAreSeenAndBackupsAreTheServers) {
+    auto other = station();
+    ASSERT_TRUE(m_db->markInUse("desk one (pid 1)").ok());
+    ASSERT_TRUE(other->markInUse("desk two (pid 2)").ok());
+    EXPECT_EQ(m_db->otherStations(), std::vector<std::string>{"desk two (pid 2)"});
+    other.reset();
+    for (int i = 0; i < 100 && !m_db->otherStations().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(m_db->otherStations().empty());
+    std::vector<BackupFile> copies;
+    const Error e = m_db->backup({m_file}, m_dir.path().toStdString(), copies);
+    EXPECT_EQ(e.code, FunctionNotSupported);
+    EXPECT_NE(e.detail.find("pg_dump"), std::string::npos);
+    Error d;
+    auto drafts = m_db->openDrafts(m_dir.path().toStdString(), d);
+    EXPECT_TRUE(drafts) << d.detail;
+}
+
 // The role the packaging script makes works its own schema and nothing else.
 TEST_F(ServerDriver, TheOfficeRoleHasRightsOnItsSchemaOnly) {
     const std::string schema = m_schema->settings().schema + "_office",
