@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,6 +29,10 @@ public:
     // The status-bar message while the pointer is on it.
     MenuSpec& tip(const char* text) {
         m_entry.statusTip = QString::fromUtf8(text);
+        return *this;
+    }
+    MenuSpec& keys(const char* sequence) {
+        m_entry.keys = QString::fromUtf8(sequence);
         return *this;
     }
     MenuSpec& does(MenuAction action) {
@@ -118,6 +123,9 @@ std::vector<MenuEntry> makeFrameMenus() {
             start("Customer", "?BROWSECONTACTS", "BrwCust", kBrowseStack).tip("Browse contacts"),
             start("Call List", "?BROWSECALLLIST", "CallList", kOtherStack)
                 .tip("Step through the contacts due for a call"),
+            start("Find ...", "?BROWSEFIND", "FindContact", kOtherStack)
+                .keys("Ctrl+F")
+                .tip("Find a contact by anything in it"),
             separator(),
             start("Lead Catagory", "?BROWSELEADCATAGORY", "BrwCat", kOtherStack),
             separator(),
@@ -192,6 +200,7 @@ void addEntries(QMenu* menu, const std::vector<MenuEntry>& entries, const Chosen
                 QAction* a = menu->addAction(e.text);
                 a->setObjectName(e.label);
                 a->setStatusTip(e.statusTip);
+                if (!e.keys.isEmpty()) a->setShortcut(QKeySequence(e.keys));
                 a->setEnabled(!e.disabled);
                 a->setVisible(!e.hidden);
                 const MenuEntry* entry = &e;

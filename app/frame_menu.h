@@ -41,6 +41,7 @@ struct MenuEntry {
     QString text;
     QString label;      // object name of the item's action; empty for most menus
     QString statusTip;  // shown in the frame's status bar while the pointer is on it
+    QString keys;       // its shortcut in the frame ("Ctrl+F"), if any
     bool disabled = false;
     bool hidden = false;
     MenuAction action = MenuAction::None;

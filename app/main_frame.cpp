@@ -25,6 +25,7 @@
 #include "app/draft_recovery.h"
 #include "app/options_dialog.h"
 #include "app/product_icon.h"
+#include "app/rebuild_progress.h"
 #include "app/restore_dialog.h"
 #include "data/field_ids.h"
 #include "platform/print/print_setup_dialog.h"
@@ -99,6 +100,7 @@ Frame::Frame(AppContext& ctx, QWidget* parent)
         if (e.kind == MenuEntry::Kind::Menu && at < bar.size())
             m_barMenus.emplace_back(&e, bar[at++]);
     applyOptions();
+    if (m_ctx.data) showRebuildProgress(*m_ctx.data, m_builder);
     connect(&m_ctx.options, &patterns::OfficeSettings::changed, this, &Frame::applyOptions);
     connect(qApp, &QApplication::focusChanged, this, &Frame::yieldLetters);
     addAboutItem(this, QString::fromStdString(ctx.services.dataDirectory));

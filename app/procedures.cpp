@@ -9,6 +9,7 @@
 #include "billing/work_browse.h"
 #include "categories/category_browse.h"
 #include "contacts/call_list.h"
+#include "contacts/contact_find.h"
 #include "contacts/contact_selection.h"
 #include "contacts/customer_browse.h"
 #include "contacts/customer_form.h"
@@ -94,6 +95,9 @@ void registerProcedures(Procedures& registry, Frame& frame) {
     });
     registry.add("CallListHot", [&registry, shared](AppContext& ctx) {
         return contacts::callList(shared->env(registry, ctx), contacts::CallList::Hot);
+    });
+    registry.add("FindContact", [&registry, shared](AppContext& ctx) {
+        return contacts::findContact(shared->env(registry, ctx));
     });
     registry.add("SelectContacts", [&registry, shared](AppContext& ctx) {
         return contacts::selectContacts(shared->env(registry, ctx));

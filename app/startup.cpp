@@ -5,7 +5,8 @@
 #include <QtGlobal>
 
 #include "app/restore_dialog.h"
-#include "platform/storage/database.h"
+#include "platform/runtime/ini_file.h"
+#include "platform/storage/storage_choice.h"
 
 namespace vx::app {
 
@@ -24,8 +25,12 @@ int runApplication(const Services& services, const std::function<void(AppContext
     ctx.errors.setSink(services.sink);
     // The six files' buffers (cleared), file managers and relation managers; no file
     // is opened here.
+    // The office's korvan.INI chooses where the files are: SQLite files in the data
+    // directory unless it names a server.
+    const auto choice = storage::readStorageChoice(runtime::IniFile::resolve(services.iniName));
+    if (!choice.warning.empty()) qWarning("vendrix: %s", choice.warning.c_str());
     ctx.data = std::make_unique<data::DataFiles>(
-        storage::openSqliteDatabase(services.dataDirectory), ctx.errors);
+        storage::openChosenDatabase(services.dataDirectory, choice), ctx.errors);
     // Other stations see this one as using the files until it ends (a restore waits).
     if (const storage::Error e = ctx.data->database().markInUse(stationName()); !e.ok())
         qWarning("vendrix: %s", e.describe().c_str());

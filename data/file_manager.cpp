@@ -48,7 +48,8 @@ Outcome FileManager::ensureOpen() {
     // The open waits this long for a lock another station holds (a key rebuild, a long
     // commit) before it gives up.
     m_file->driverString("Recover=" + std::to_string(kLockRecoverySeconds));
-    for (int pass = 0; pass < 2; ++pass) {
+    // Room for one of each repair: objects dropped, then keys or the search index rebuilt.
+    for (int pass = 0; pass < 3; ++pass) {
         e = m_file->open(m_mode);
         if (e.code == storage::AccessDenied) {
             // Another station may hold a lock it left behind: let the driver take it
@@ -93,6 +94,19 @@ Outcome FileManager::ensureOpen() {
             case storage::KeysMustBeRebuilt: {
                 show(m_errors, Msg::InvalidKey, fields(e));
                 Error r = m_file->rebuildKeys();
+                // Keys lost mean another tool rewrote the file: its search index with them.
+                if (r.ok() && m_def.table.searched() && m_mode != OpenMode::ReadOnlyShared)
+                    r = rebuildSearch();
+                if (!r.ok()) {
+                    m_file->close();
+                    return showAndFail(Msg::KeyNotBuilt, r);
+                }
+                continue;
+            }
+            case storage::SearchMustBeRebuilt: {
+                // Brought up to date before anything reads or writes it: a write now would
+                // keep an index in step that does not hold the other tool's changes.
+                Error r = rebuildSearch();
                 if (!r.ok()) {
                     m_file->close();
                     return showAndFail(Msg::KeyNotBuilt, r);
@@ -104,6 +118,12 @@ Outcome FileManager::ensureOpen() {
         }
     }
     return showAndFail(Msg::FileAccess, e);
+}
+
+Error FileManager::rebuildSearch() {
+    Error e = m_file->rebuildSearch(m_rebuildProgress);
+    if (m_rebuildProgress) m_rebuildProgress(0, 0);
+    return e;
 }
 
 void FileManager::seedNewFile() {

@@ -133,6 +133,11 @@ public:
     Outcome next();
     Outcome previous();
 
+    // Shown while a file's search index is built again at open (a file another tool
+    // changed, or one that has none yet): the application hands it a progress window.
+    // Told (0, 0) when the rebuild has ended, however it ended.
+    void setRebuildProgress(storage::Progress progress) { m_rebuildProgress = std::move(progress); }
+
     // The last storage error met, for %ErrorText.
     const storage::Error& lastError() const { return m_lastError; }
     runtime::ErrorManager::Fields fields(const storage::Error& e,
@@ -142,6 +147,7 @@ private:
     void seedNewFile();
     Outcome showAndFail(Msg m, const storage::Error& e, const std::string& message = {});
     Outcome readResult(const storage::Error& e);
+    storage::Error rebuildSearch();
 
     const FileDef& m_def;
     RecordBuffer& m_buffer;
@@ -188,6 +194,7 @@ private:
     void noteAdded(const storage::Record& rec);
     void noteRewritten(const storage::Record& rec);
     storage::Error m_lastError;
+    storage::Progress m_rebuildProgress;
     std::vector<storage::Record> m_newFileRecords;
 };
 

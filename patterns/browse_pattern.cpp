@@ -171,7 +171,10 @@ void BrowsePattern::open() {
     if (QWidget* top = m_window->window(); top != m_window.data()) top->installEventFilter(this);
     // Before the first read, so that what another station writes after it is told.
     m_watch = m_file.watch.watch([this] { followElsewhere(); });
+    // Opened to show a record (the one in the buffer): the list is read around it.
+    const storage::Record shown = m_file.buffer.record();
     selectOrder(sheet ? orderForTab(sheet->currentIndex()) : 0);
+    if (view && shown.position != 0) highlight(shown);
     m_list->list()->setFocus();
 }
 
@@ -200,6 +203,8 @@ void BrowsePattern::followNow() {
     }
     reread(anchor ? &*anchor : nullptr);
 }
+
+void BrowsePattern::highlight(const storage::Record& record) { reread(&record); }
 
 void BrowsePattern::selectOrder(int order) {
     if (order < 0 || order >= int(m_orders.size())) return;

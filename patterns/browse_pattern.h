@@ -101,7 +101,8 @@ public:
     void setLoaded(std::function<void()> loaded) { m_loaded = std::move(loaded); }
 
     // Steps 4 to 7: wires the controls and tabs, opens the window in its call and fills
-    // the list in the order of the current tab.
+    // the list in the order of the current tab; under ReqView with a record in the
+    // buffer, around that record.
     void open();
 
     ui::Request request() const { return m_request; }
@@ -120,6 +121,8 @@ public:
     // Re-reads the page in view after another station's write (see above); the watch's
     // call, public for the windows that follow other files too.
     void followElsewhere();
+    // Re-reads the list around `record` (a record of the file), highlighting it.
+    void highlight(const storage::Record& record);
     // Re-reads the highlighted record into the record buffer. False on an empty list or
     // when the read failed (its message was shown and the list re-read).
     bool loadHighlighted();

@@ -250,6 +250,7 @@ Error SqliteDatabase::begin(const std::vector<DataFile*>& files, std::chrono::mi
     int rc = exec("BEGIN");
     if (rc != SQLITE_OK) return fail(rc);
     m_inTransaction = true;
+    ++m_serial;
     // The write lock of each named file at once, and of no other: a transaction that read
     // first and wrote then could fail at its first write, whatever the wait, and one
     // begun IMMEDIATE would lock every attached file.

@@ -27,6 +27,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <random>
@@ -48,6 +49,8 @@ public:
     Error commit() override;
     Error rollback() override;
     bool inTransaction() const override { return m_inTransaction; }
+    // Told apart from every other transaction of this station.
+    std::uint64_t transactionSerial() const { return m_serial; }
     void setLockWait(std::chrono::milliseconds wait) override { m_lockWait = wait; }
     std::unique_ptr<DraftStore> openDrafts(const std::string& stationFolder, Error& error) override;
     Error backup(const std::vector<DataFile*>& files, const std::string& folder,
@@ -96,6 +99,7 @@ private:
     std::chrono::milliseconds m_recoverWait{10000};
     std::chrono::milliseconds m_txLimit{2000};
     bool m_inTransaction = false;
+    std::uint64_t m_serial = 0;
     bool m_opening = false;
     // SQLite ended the transaction itself (an interrupted or failed write); what follows
     // runs in a stand-in transaction that commit() rolls back.

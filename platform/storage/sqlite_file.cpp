@@ -69,7 +69,10 @@ Statement& SqliteFile::cached(std::unique_ptr<Statement>& slot,
 }
 
 void SqliteFile::dropStatements() {
-    for (auto* s : {&m_insert, &m_delete, &m_reget, &m_count, &m_versionOf, &m_lock}) s->reset();
+    for (auto* s : {&m_insert, &m_delete, &m_reget, &m_count, &m_versionOf, &m_lock,
+                    &m_searchDelete, &m_searchInsert, &m_searchStamp})
+        s->reset();
+    m_searchQueries.clear();
     m_dataVersion.reset();
     m_seenDataVersion.reset();
     m_putByColumns.clear();
@@ -406,11 +409,18 @@ Error SqliteFile::add(Record& rec) {
     st.bind(int(rec.values.size()) + 1, Value{version});
     int n = int(rec.values.size()) + 2;
     for (int c : m_sql.folded) st.bind(n++, Value{runtime::foldedKey(rec.text(c))});
+    bool scoped = false;
+    if (e = beginIndexed(scoped); !e.ok()) {
+        st.clearBindings();
+        return e;
+    }
     e = runWrite(st);
     // The statement keeps no pointer into the record past this call.
     st.clearBindings();
-    if (!e.ok()) return e;
-    rec.position = sqlite3_last_insert_rowid(m_db.handle());
+    const Position position = sqlite3_last_insert_rowid(m_db.handle());
+    if (e.ok() && scoped) e = indexRecord(position, &rec);
+    if (e = endIndexed(scoped, e); !e.ok()) return e;
+    rec.position = position;
     rec.version = version;
     return {};
 }
@@ -467,6 +477,8 @@ Error SqliteFile::put(Record& rec) {
         if (!e.ok()) return e;
     }
     Statement& st = *slot;
+    bool scoped = false;
+    if (e = beginIndexed(scoped); !e.ok()) return e;
     {
         StatementUse use(st);
         int n = 1;
@@ -478,10 +490,18 @@ Error SqliteFile::put(Record& rec) {
         st.bind(n++, Value{std::int64_t(rec.position)});
         st.bind(n++, Value{std::int64_t(rec.version)});
         e = runWrite(st);
-        if (!e.ok()) return e;
     }
     // Another station may have rewritten it between the read above and this write.
-    if (sqlite3_changes(m_db.handle()) == 0) return Error{RecordChanged, {}};
+    if (e.ok() && sqlite3_changes(m_db.handle()) == 0) e = Error{RecordChanged, {}};
+    if (e.ok() && scoped && (changed & searchedColumns())) {
+        // Memos not read keep their stored text, which the entry must hold too.
+        Record entry = rec;
+        if (!rec.memosRead)
+            for (size_t i = 0; i < m_def.columns.size(); ++i)
+                if (m_def.columns[i].memo) entry.values[i] = before->values[i];
+        e = indexRecord(rec.position, &entry);
+    }
+    if (e = endIndexed(scoped, e); !e.ok()) return e;
     ++rec.version;
     return {};
 }
@@ -514,10 +534,12 @@ Error SqliteFile::remove(const Record& rec) {
     if (!e.ok()) return e;
     StatementUse use(st);
     st.bind(1, Value{std::int64_t(rec.position)});
+    bool scoped = false;
+    if (e = beginIndexed(scoped); !e.ok()) return e;
     e = runWrite(st);
-    if (!e.ok()) return e;
-    if (sqlite3_changes(m_db.handle()) == 0) return Error{RecordNotAvailable, {}};
-    return {};
+    if (e.ok() && sqlite3_changes(m_db.handle()) == 0) e = Error{RecordNotAvailable, {}};
+    if (e.ok() && scoped) e = indexRecord(rec.position, nullptr);
+    return endIndexed(scoped, e);
 }
 
 Error SqliteFile::wouldDuplicate(int key, const Record& rec, bool& duplicate) {
@@ -624,9 +646,14 @@ Error SqliteFile::assignRange(const std::string& filter, int column, const Value
     st.bind(i++, Value{std::int64_t(end)});
     for (const auto& v : f.binds) st.bind(i++, v);
     assign->baseBound = false;
+    bool scoped = false;
+    if (e = beginIndexed(scoped); !e.ok()) return e;
     e = runWrite(st);
-    if (!e.ok()) return e;
-    changed = sqlite3_changes(m_db.handle());
+    const std::int64_t n = e.ok() ? sqlite3_changes(m_db.handle()) : 0;
+    if (e.ok() && scoped && n > 0 && m_def.columns[size_t(column)].search != Search::None)
+        e = indexRange(after, end);
+    if (e = endIndexed(scoped, e); !e.ok()) return e;
+    changed = n;
     last = end;
     return {};
 }

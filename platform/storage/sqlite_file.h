@@ -55,6 +55,8 @@ public:
                       int limit, Position& last, std::int64_t& changed) override;
     // By the engine's count of commits made through other connections (data_version).
     bool changedElsewhere() override;
+    Error search(const SearchQuery& query, std::vector<Position>& found) override;
+    Error rebuildSearch(const Progress& progress) override;
 
     // For views.
     SqliteDatabase& database() { return m_db; }
@@ -111,6 +113,24 @@ private:
     void dropStatements();
     Error fillCursor(bool forward);
     void resetCursor();
+
+    // The search index (sqlite_search.cpp): a full-text table in the file itself, so
+    // that a record and its entry are written in one transaction of one file, and a
+    // stamp telling whether the index saw the file's last change.
+    Error checkSearch();  // at open: SearchMustBeRebuilt when missing or stale
+    Error readChangeCounter(std::uint32_t& counter);
+    // A write with its index entry: a savepoint around both, so that a failed entry
+    // undoes the record's write too, and the stamp bumped once per transaction.
+    Error beginIndexed(bool& scoped);
+    Error endIndexed(bool scoped, Error result);
+    Error indexRecord(Position position, const Record* rec);  // rec null: remove the entry
+    Error indexRange(Position after, Position upto);
+    std::uint64_t searchedColumns() const;  // by the mask put() names changed columns with
+    bool indexing() const { return m_indexed && m_mode == OpenMode::ReadWriteShared; }
+    bool m_indexed = false;         // the file holds this program's index
+    std::uint64_t m_stampedIn = 0;  // the transaction whose stamp has been bumped
+    std::unique_ptr<Statement> m_searchDelete, m_searchInsert, m_searchStamp;
+    std::map<std::string, std::unique_ptr<Statement>> m_searchQueries;
 
     SqliteDatabase& m_db;
     TableDef m_def;

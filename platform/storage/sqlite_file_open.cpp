@@ -12,6 +12,7 @@
 #include "os_files.h"
 #include "sqlite_database.h"
 #include "sqlite_file.h"
+#include "sqlite_search.h"
 
 namespace fs = std::filesystem;
 
@@ -87,6 +88,13 @@ bool declaredAs(std::string type, ColumnType want) {
 std::string lower(std::string s) {
     for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// A virtual table runs its module's code on every read and write of it: only the
+// program's own search index is accepted, by the exact text it was made with.
+bool foreignVirtualTable(const TableDef& def, const std::string& name, const std::string& sql) {
+    if (lower(sql.substr(0, 20)) != "create virtual table") return false;
+    return !(def.searched() && name == kSearchTable && sql == kSearchCreate);
 }
 
 Error createError(int err, const std::string& path) {
@@ -204,6 +212,8 @@ Error SqliteFile::checkSchema() {
         // code another tool left to be run.
         if (text(0) == "trigger" || text(0) == "view")
             notOurs += (notOurs.empty() ? "" : ", ") + text(0) + " " + text(1);
+        else if (text(0) == "table" && foreignVirtualTable(m_def, text(1), text(2)))
+            notOurs += (notOurs.empty() ? "" : ", ") + std::string("virtual table ") + text(1);
     }
     st.reset();
     if (rc != SQLITE_DONE) return m_db.fail(rc);
@@ -258,7 +268,10 @@ Error SqliteFile::checkSchema() {
     if (Error e = probeNullFolds(); !e.ok()) return e;
     for (const auto& k : m_sql.keys)
         if (!indexSql.count(k.createIndex)) return Error{KeysMustBeRebuilt, {}};
-    return {};
+    Error search = checkSearch();
+    // A file only read is searched as its index stands; it cannot be rebuilt here.
+    if (search.code == SearchMustBeRebuilt && m_mode == OpenMode::ReadOnlyShared) return {};
+    return search;
 }
 
 // Brings a file opened for writing up to this program's layout version, one step per
@@ -397,7 +410,7 @@ Error SqliteFile::open(OpenMode mode) {
     Error e = attach(mode);
     if (!e.ok()) return e;
     e = checkSchema();
-    if (!e.ok() && e.code != KeysMustBeRebuilt) {
+    if (!e.ok() && e.code != KeysMustBeRebuilt && e.code != SearchMustBeRebuilt) {
         detach();
         return e;
     }
@@ -407,7 +420,8 @@ Error SqliteFile::open(OpenMode mode) {
         m_db.exec("PRAGMA " + m_schema + ".synchronous=FULL");
     }
     changedElsewhere();  // where the file stands as opened, for the first look to compare
-    // The file stays open when its keys must be rebuilt, so that rebuildKeys can run.
+    // The file stays open when its keys or its search index must be rebuilt, so that
+    // rebuildKeys or rebuildSearch can run.
     return e;
 }
 
@@ -421,10 +435,22 @@ Error SqliteFile::buildEmpty(const std::string& path) const {
         sqlite3_close(db);
         return e;
     }
-    std::string script = "BEGIN EXCLUSIVE;" + m_sql.createTable + ";";
+    std::string script = m_sql.createTable + ";";
     for (const auto& k : m_sql.keys) script += k.createIndex + ";";
+    rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    std::uint32_t counter = 0;
+    if (rc == SQLITE_OK && m_def.searched()) {
+        // Made with its (empty) index, stamped as in step with the commit below.
+        if (Error c = sqlite::readChangeCounter(db, "main", counter); !c.ok()) {
+            sqlite3_close(db);
+            return c;
+        }
+        script += std::string(kSearchCreate) + ";" + kSearchStateCreate + ";" + "INSERT INTO \"" +
+                  kSearchState + "\"(base, commits) VALUES (" +
+                  std::to_string(std::uint64_t(std::uint32_t(counter + 1))) + ", 0);";
+    }
     script += "PRAGMA user_version=" + std::to_string(m_def.schemaVersion) + "; COMMIT;";
-    rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) e = Error{mapResultCode(rc), sqlite3_errmsg(db)};
     sqlite3_close(db);
     return e;
@@ -465,15 +491,17 @@ Error SqliteFile::dropForeignObjects() {
     Error e;
     std::vector<std::pair<std::string, std::string>> objects;  // type, name
     {
-        Statement st = prepare("SELECT type, name FROM " + m_schema +
-                                   ".sqlite_master WHERE type IN ('trigger', 'view')",
+        Statement st = prepare("SELECT type, name, sql FROM " + m_schema +
+                                   ".sqlite_master WHERE type IN ('trigger', 'view', 'table')",
                                e);
         int rc = SQLITE_DONE;
         auto text = [&](int i) {
             const unsigned char* t = sqlite3_column_text(st.get(), i);
             return std::string(t ? reinterpret_cast<const char*>(t) : "");
         };
-        while (e.ok() && (rc = st.step()) == SQLITE_ROW) objects.emplace_back(text(0), text(1));
+        while (e.ok() && (rc = st.step()) == SQLITE_ROW)
+            if (text(0) != "table" || foreignVirtualTable(m_def, text(1), text(2)))
+                objects.emplace_back(text(0), text(1));
         st.reset();
         if (e.ok() && rc != SQLITE_DONE) e = m_db.fail(rc);
     }
@@ -482,9 +510,10 @@ Error SqliteFile::dropForeignObjects() {
         // cannot be bound: it is the file's own, quoted as an identifier.
         std::string script = "SAVEPOINT dropping;";
         for (const auto& [type, name] : objects)
-            script +=
-                std::string(type == "view" ? "DROP VIEW IF EXISTS " : "DROP TRIGGER IF EXISTS ") +
-                m_schema + "." + quoteIdentifier(name) + ";";
+            script += std::string(type == "view"    ? "DROP VIEW IF EXISTS "
+                                  : type == "table" ? "DROP TABLE IF EXISTS "
+                                                    : "DROP TRIGGER IF EXISTS ") +
+                      m_schema + "." + quoteIdentifier(name) + ";";
         script += "RELEASE dropping;";
         m_db.arm();
         if (int rc = m_db.exec(script); rc != SQLITE_OK) {

@@ -76,7 +76,9 @@ TEST(RestoreCommand, PutsTheSetBackAndKeepsTheFilesAsTheyWere) {
     const auto sets = backups.list();
     ASSERT_EQ(sets.size(), 2u);  // beside the one restored, the files as they were
     for (const auto& f : sets[0].files)
-        if (f.label == "Contacts") EXPECT_EQ(f.records, 4);
+        if (f.label == "Contacts") {
+            EXPECT_EQ(f.records, 4);
+        }
 }
 
 }  // namespace

@@ -80,7 +80,9 @@ TEST_F(BackupsTest, ASetHoldsEveryFileCheckedWithItsManifest) {
             EXPECT_EQ(countIn(copy, "SELECT count(*) FROM Contacts WHERE COMPANY = 'Company 3'"),
                       1);
         }
-        if (f.label == "Issue") EXPECT_EQ(f.records, 3);
+        if (f.label == "Issue") {
+            EXPECT_EQ(f.records, 3);
+        }
     }
     EXPECT_TRUE(Backups::verify(s, error)) << error;
     EXPECT_FALSE(

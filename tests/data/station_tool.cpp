@@ -28,6 +28,9 @@
 //                                        and prints the messages shown
 //   vx_station delete DIR PID            deletes contact PID through the relation manager;
 //                                        prints "deleted"
+//   vx_station keepadding DIR N MS       reserves and saves N contacts, MS milliseconds apart,
+//                                        going on after a failure; prints each number saved
+//                                        and the messages shown
 //   vx_station issue DIR CONPID TEXT     adds an issue of contact CONPID with TEXT as its
 //                                        type through a reservation; prints "issue: N"
 //   vx_station set DIR PID FIELD VALUE   sets FIELD ("CON:COMPANY", "CON:LCDATE") of contact
@@ -46,6 +49,7 @@
 #include <thread>
 
 #include "data/data_files.h"
+#include "platform/storage/storage_choice.h"
 
 using namespace vx;
 
@@ -86,7 +90,9 @@ int main(int argc, char** argv) {
     PrintingSink sink;
     sink.withText = cmd == "create";
     runtime::ErrorManager errors(&sink);
-    data::DataFiles files(storage::openSqliteDatabase(dir), errors);
+    // The folder's korvan.INI may put its files on a server, as the program's does.
+    data::DataFiles files(
+        storage::openChosenDatabase(dir, storage::readStorageChoice(dir + "/korvan.INI")), errors);
     // This station is about numbers and versions, not about how long a lock is waited for.
     files.database().setLockWait(std::chrono::seconds(10));
     auto& c = files.contacts();
@@ -135,6 +141,20 @@ int main(int argc, char** argv) {
             while (c.fm.insert() != data::Outcome::Ok)
                 if (++tries == 5) return 1;
             std::cout << "number: " << c.buffer.number(data::con::PID) << "\n";
+        }
+    } else if (cmd == "keepadding" && argc >= 5) {
+        for (int i = 0, n = std::stoi(argv[3]); i < n; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argv[4])));
+            c.buffer.clear();
+            if (c.fm.reserveNumber() != data::Outcome::Ok) {
+                if (c.fm.reservationPending()) c.fm.cancelReservation();
+                continue;
+            }
+            c.buffer.setText(data::con::COMPANY, "station " + std::to_string(::getpid()));
+            if (c.fm.insert() == data::Outcome::Ok)
+                std::cout << "number: " << c.buffer.number(data::con::PID) << std::endl;
+            else if (c.fm.reservationPending())
+                c.fm.cancelReservation();
         }
     } else if (cmd == "adds") {
         // A failed add is one a user would have seen fail: "Auto Increment Error" asked

@@ -8,7 +8,16 @@
 namespace vx::storage::testing {
 namespace {
 
-TEST_F(StorageTest, AnotherStationsCommitIsToldOnceAndOwnWritesNever) {
+// Another station's commit is told at the next look; the server's notification may take
+// a moment to arrive.
+bool told(DataFile* f) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!f->changedElsewhere())
+        if (std::chrono::steady_clock::now() > until) return false;
+    return true;
+}
+
+TEST_P(BothDrivers, AnotherStationsCommitIsToldOnceAndOwnWritesNever) {
     EXPECT_FALSE(m_file->changedElsewhere());  // not open
     createAndOpen();
     EXPECT_FALSE(m_file->changedElsewhere());
@@ -23,13 +32,13 @@ TEST_F(StorageTest, AnotherStationsCommitIsToldOnceAndOwnWritesNever) {
     ASSERT_TRUE(theirs->open(OpenMode::ReadWriteShared).ok());
     Record r = person(2, "Bob");
     ASSERT_TRUE(theirs->add(r).ok());
-    EXPECT_TRUE(m_file->changedElsewhere());
+    EXPECT_TRUE(told(m_file));
     EXPECT_FALSE(m_file->changedElsewhere());
     // Their delete counts; a read of theirs does not.
     ASSERT_TRUE(theirs->remove(r).ok());
     Record read;
     ASSERT_TRUE(theirs->reget(mine.position, read).ok());
-    EXPECT_TRUE(m_file->changedElsewhere());
+    EXPECT_TRUE(told(m_file));
     EXPECT_FALSE(m_file->changedElsewhere());
 
     // Closed and opened again: nothing told of what came before the opening, and the
@@ -38,7 +47,7 @@ TEST_F(StorageTest, AnotherStationsCommitIsToldOnceAndOwnWritesNever) {
     ASSERT_TRUE(theirs->add(r).ok());
     ASSERT_TRUE(m_file->open(OpenMode::ReadWriteShared).ok());
     ASSERT_TRUE(theirs->remove(r).ok());
-    EXPECT_TRUE(m_file->changedElsewhere());
+    EXPECT_TRUE(told(m_file));
     EXPECT_FALSE(m_file->changedElsewhere());
 }
 
@@ -64,7 +73,7 @@ TEST_F(StorageTest, TheLookNeverWaitsForACommitUnderWay) {
     EXPECT_EQ(m_file->recordCount(), 1);
 }
 
-TEST_F(StorageTest, NoLookInsideThisStationsTransaction) {
+TEST_P(BothDrivers, NoLookInsideThisStationsTransaction) {
     createAndOpen();
     EXPECT_FALSE(m_file->changedElsewhere());
     auto other = station();
@@ -79,7 +88,7 @@ TEST_F(StorageTest, NoLookInsideThisStationsTransaction) {
         ASSERT_TRUE(t.commit().ok());
     }
     // Whatever the transaction read, the change is still told after it.
-    EXPECT_TRUE(m_file->changedElsewhere());
+    EXPECT_TRUE(told(m_file));
 }
 
 }  // namespace
