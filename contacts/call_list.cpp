@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
         if (auto* hot = m_window->control<QCheckBox>("?HOTLIST"))
             hot->setChecked(list == CallList::Hot);
         m_env.data.contacts().rm.open();
+        // Another station's write: the contact shown is read again, and says whether it
+        // was marked called there meanwhile.
+        m_queue.setChangedElsewhere([this] {
+            if (!m_call.hasCallee()) show();
+        });
         m_queue.start(list, start);
         show();
     }
@@ -131,10 +137,25 @@ private:
         for (QWidget* w : m_actions)
             if (w) w->setEnabled(any);
         if (QLabel* pos = m_position)
-            pos->setText(any ? QString()
+            pos->setText(any ? elsewhereNotice()
                              : QString(m_queue.list() == CallList::Hot
                                            ? "No contact on the HOT list"
                                            : "No contact due for a call"));
+    }
+
+    // What other stations did to the list that this one should know before calling.
+    QString elsewhereNotice() const {
+        if (m_queue.currentCalledElsewhere())
+            return QStringLiteral("Marked called today at another station");
+        const auto& passed = m_queue.passedOver();
+        if (passed.empty()) return {};
+        QStringList names;
+        for (const storage::Record& r : passed) {
+            const std::string& contact = r.text(data::con::CONTACT);
+            names << QString::fromStdString(contact.empty() ? r.text(data::con::COMPANY) : contact);
+        }
+        return QStringLiteral("Passed over, called today at another station: %1")
+            .arg(names.join(QStringLiteral(", ")));
     }
 
     patterns::ProcedureEnv& m_env;

@@ -53,6 +53,9 @@ public:
     void close();
     int users() const { return m_users; }
     bool isOpenOnDisk() const { return m_file && m_file->isOpen(); }
+    // Whether another station committed to the file since this was last asked (the
+    // driver's change watch); false while it is not open on disk, which it never opens.
+    bool changedElsewhere() { return isOpenOnDisk() && m_file->changedElsewhere(); }
     bool readOnly() const { return m_mode == storage::OpenMode::ReadOnlyShared; }
 
     // Makes sure the file is open on disk (the deferred open). Ok, Failed ("File Usage

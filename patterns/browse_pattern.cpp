@@ -13,6 +13,13 @@
 
 namespace vx::patterns {
 
+namespace {
+// Whether a window's rows can be seen: shown, and neither it nor its frame minimized.
+bool shownOnScreen(const QWidget* w) {
+    return w->isVisible() && !w->isMinimized() && !w->window()->isMinimized();
+}
+}  // namespace
+
 BrowsePattern::BrowsePattern(ui::Call& call, ui::Window* window, data::DataFiles::Set& file,
                              runtime::ErrorManager& errors, BrowseSettings settings)
     : QObject(window),
@@ -58,12 +65,17 @@ BrowsePattern::~BrowsePattern() {
 void BrowsePattern::end() {
     if (m_ended) return;
     m_ended = true;
+    m_watch.reset();
     m_file.rm.close();
     m_errors.setProcedure({});
 }
 
 bool BrowsePattern::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Close && !m_inForm) end();
+    if (m_stale && !m_ended && m_window && (watched == m_window || watched == m_window->window()) &&
+        (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange) &&
+        shownOnScreen(m_window))
+        followNow();
     // In select mode a double click picks the row instead of pressing Change.
     if (m_selecting && m_list->list() && watched == m_list->list()->viewport() &&
         event->type() == QEvent::MouseButtonDblClick) {
@@ -154,11 +166,42 @@ void BrowsePattern::open() {
     }
 
     m_call.open(m_window);
+    // The frame (or the window itself) minimized shows nothing either; its restoring is
+    // told to the frame alone.
+    if (QWidget* top = m_window->window(); top != m_window.data()) top->installEventFilter(this);
+    // Before the first read, so that what another station writes after it is told.
+    m_watch = m_file.watch.watch([this] { followElsewhere(); });
     // Opened to show a record (the one in the buffer): the list is read around it.
     const storage::Record shown = m_file.buffer.record();
     selectOrder(sheet ? orderForTab(sheet->currentIndex()) : 0);
     if (view && shown.position != 0) highlight(shown);
     m_list->list()->setFocus();
+}
+
+void BrowsePattern::followElsewhere() {
+    if (m_ended || !m_window) return;
+    if (!shownOnScreen(m_window)) {
+        m_stale = true;  // costs nothing until it is shown
+        return;
+    }
+    followNow();
+}
+
+void BrowsePattern::followNow() {
+    m_stale = false;
+    std::optional<storage::Record> anchor;
+    if (const storage::Record* current = m_list->currentRecord()) {
+        anchor = *current;
+        // Read by its position: another station may have moved it in the order. The read
+        // goes into a record of its own, as a form may be working in the buffer.
+        storage::Record now;
+        storage::DataFile* file = m_file.fm.isOpenOnDisk() ? m_file.fm.file() : nullptr;
+        storage::View* view = m_list->model().view();
+        if (file && view && file->reget(current->position, now).ok() &&
+            view->contains(now.position))
+            anchor = std::move(now);
+    }
+    reread(anchor ? &*anchor : nullptr);
 }
 
 void BrowsePattern::highlight(const storage::Record& record) { reread(&record); }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "data/data_messages.h"
+#include "patterns/form_watch.h"
 #include "platform/ui/history_key.h"
 #include "platform/ui/save_question.h"
 
@@ -127,6 +128,12 @@ void FormPattern::setUp() {
     }
     m_remembered = m_file.buffer.snapshot();
     m_working = m_remembered;
+    if (m_request != ui::ReqInsert)
+        m_watch = new FormWatch(this, m_window, m_file, m_remembered.record, [this](int field) {
+            for (const Entry& e : m_bindings.entries())
+                if (e.field == field) return e.name;
+            return QString();
+        });
     display();
     setUpDraft();
     if (draft) applyDraft(*draft);
@@ -343,6 +350,7 @@ bool FormPattern::write() {
         // was read, so that a change from here on is measured against it.
         m_file.rm.beginChange();
         m_remembered = m_file.buffer.snapshot();
+        if (m_watch) m_watch->setRead(m_remembered.record);
         keep();
         display();
     }

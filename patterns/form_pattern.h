@@ -21,6 +21,9 @@
 // entry into its field (a refused one stops the button with "Entry Refused"), then act
 // on the record in the buffer, then the window is redrawn.
 //
+// A change or view form says at once when another station changes or deletes its record
+// (form_watch.h).
+//
 // Drafts: with FormSettings::drafts, an insert or change form writes what the user has
 // typed (every control whose field differs from the record as read) to a draft at most
 // kDraftDelay after a change and on every focus change, and removes it when the form
@@ -54,6 +57,7 @@
 namespace vx::patterns {
 
 class FormPattern;
+class FormWatch;
 
 // A button of the form: `action` runs with every entry copied into its field and the
 // form's record in the buffer; the window is redrawn after it.
@@ -176,6 +180,8 @@ private:
     ui::Response m_answer = ui::RespCancelled;
     bool m_closing = false;  // decided: the next close goes through
     bool m_ended = false;
+    // Tells of another station's change to the record shown (form_watch.h); a child.
+    FormWatch* m_watch = nullptr;
     storage::Draft m_draft;  // as last written (id 0: none)
     QTimer* m_draftTimer = nullptr;
 };

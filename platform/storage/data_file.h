@@ -106,6 +106,14 @@ public:
 
     virtual std::int64_t recordCount() = 0;  // -1 when it cannot be read
 
+    // Whether another station (or another program) has committed a change to the file
+    // since this was last asked; this station's own writes do not count. Cheap enough to
+    // ask a few times a second: it reads no records and never waits for a lock (a file
+    // another station is committing to answers false, and true at a later call). False
+    // for a file that is not open and inside this station's transaction; the first call
+    // after opening tells of what was committed since the file was opened. One caller per file
+    // should ask (the data layer's watch), as each call consumes what it tells.
+    virtual bool changedElsewhere() = 0;
     // The search index over the columns the layout marks (ColumnDef::search). Every
     // add, put, remove and assignRange keeps it in step in the same transaction; a file
     // without searched columns has none (FunctionNotSupported). `found`: positions, the

@@ -42,6 +42,9 @@ Error PgDatabase::sessionLimits() {
     // A station marked as in use stays marked on a new session.
     if (e.ok() && !m_stationName.empty())
         e = m_conn.run("SELECT set_config('application_name', $1, false)", {Value{m_stationName}});
+    // And the open files' changes are told on it again (a session's LISTENs end with it).
+    for (const std::string& channel : m_listening)
+        if (e.ok()) e = m_conn.exec("LISTEN " + quoteIdentifier(channel));
     return e;
 }
 
@@ -188,6 +191,35 @@ std::vector<std::string> PgDatabase::otherStations() {
     for (int r = 0; r < PQntuples(rows.get()); ++r)
         out.push_back(std::string(PQgetvalue(rows.get(), r, 0)).substr(tag.size()));
     return out;
+}
+
+std::string PgDatabase::channelOf(const std::string& label) const {
+    // The office's tag and the label: names from the dictionary, in the server's 63 bytes.
+    return stationTag(m_settings.schema) + label;
+}
+
+Error PgDatabase::listen(const std::string& channel, bool on) {
+    if (on)
+        m_listening.insert(channel);
+    else
+        m_listening.erase(channel);
+    m_notified.erase(channel);
+    if (Error e = ensureConnected(); !e.ok()) return e;
+    return exec((on ? "LISTEN " : "UNLISTEN ") + quoteIdentifier(channel));
+}
+
+bool PgDatabase::notified(const std::string& channel) {
+    PGconn* conn = m_conn.get();
+    if (!conn || m_conn.lost()) return false;
+    // What the server sent meanwhile, read without waiting; the notifications libpq kept
+    // while other statements ran come out too.
+    PQconsumeInput(conn);
+    const int self = PQbackendPID(conn);
+    while (PGnotify* n = PQnotifies(conn)) {
+        if (n->be_pid != self) m_notified.insert(n->relname);
+        PQfreemem(n);
+    }
+    return m_notified.erase(channel) > 0;
 }
 
 }  // namespace vx::storage::pg

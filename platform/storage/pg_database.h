@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "database.h"
@@ -68,6 +69,14 @@ public:
     }
     Error exec(const std::string& sql);
     const std::string& schema() const { return m_schema; }  // quoted
+    // The notification channel of a file of this office: the same name on every station
+    // and every build, short enough for the server's identifiers.
+    std::string channelOf(const std::string& label) const;
+    // LISTEN (or UNLISTEN) on `channel`.
+    Error listen(const std::string& channel, bool on);
+    // Whether another session has notified `channel` since this was last asked; reads
+    // what the server sent without waiting, keeping what it sent for the other channels.
+    bool notified(const std::string& channel);
     const ServerSettings& settings() const { return m_settings; }
     std::chrono::milliseconds recoverWait() const { return m_recoverWait; }
     void setRecoverWait(std::chrono::milliseconds wait) { m_recoverWait = wait; }
@@ -88,6 +97,8 @@ private:
     std::optional<Error> m_txLost;
     std::optional<Error> m_refused;
     bool m_connected = false;
+    std::set<std::string> m_notified;   // channels notified by others, not yet asked for
+    std::set<std::string> m_listening;  // the channels of the open files
     std::string m_stationName;  // the application name markInUse() gave the session  // why the
                                 // server ended the running transaction
 };

@@ -226,6 +226,9 @@ Error PgFile::open(OpenMode mode) {
                  rows);
     if (!e.ok()) return e;
     if (std::string(PQgetvalue(rows.get(), 0, 0)) != "t") return Error{AccessDenied, path()};
+    // Other stations' writes are told from now on (changedElsewhere).
+    e = m_db.listen(m_db.channelOf(m_def.label), true);
+    if (!e.ok()) return e;
     m_open = true;
     m_mode = mode;
     e = m_db.run("SELECT indexname FROM pg_indexes WHERE schemaname = $1 AND tablename = $2",
@@ -275,6 +278,7 @@ Error PgFile::create() {
 }
 
 void PgFile::close() {
+    if (m_open) m_db.listen(m_db.channelOf(m_def.label), false);
     m_open = false;
     resetCursor();
     m_cursorView.reset();
@@ -489,7 +493,7 @@ Error PgFile::add(Record& rec) {
     if (PQntuples(rows.get()) == 0) return Error{CreatesDuplicateKey, {}};
     rec.position = toInt(PQgetvalue(rows.get(), 0, 0));
     rec.version = 1;
-    return {};
+    return tellOthers();
 }
 
 Error PgFile::put(Record& rec) {
@@ -548,7 +552,7 @@ Error PgFile::put(Record& rec) {
     // Another station may have rewritten it between the read above and this write.
     if (PQntuples(rows.get()) == 0) return Error{RecordChanged, {}};
     rec.version = toInt(PQgetvalue(rows.get(), 0, 0));
-    return {};
+    return tellOthers();
 }
 
 Error PgFile::remove(const Record& rec) {
@@ -559,7 +563,7 @@ Error PgFile::remove(const Record& rec) {
                        rows);
     if (!e.ok()) return e;
     if (std::string(PQcmdTuples(rows.get())) == "0") return Error{RecordNotAvailable, {}};
-    return {};
+    return tellOthers();
 }
 
 Error PgFile::wouldDuplicate(int key, const Record& rec, bool& duplicate) {
@@ -641,7 +645,17 @@ Error PgFile::assignRange(const std::string& filter, int column, const Value& va
     changed = PQntuples(rows.get());
     if (changed > 0) last = 0;
     for (int r = 0; r < changed; ++r) last = std::max(last, toInt(PQgetvalue(rows.get(), r, 0)));
-    return {};
+    return changed > 0 ? tellOthers() : Error{};
+}
+
+Error PgFile::tellOthers() {
+    // Sent when the write commits (with its transaction's commit), never for a rollback.
+    return m_db.run("SELECT pg_notify($1, '')", {Value{m_db.channelOf(m_def.label)}});
+}
+
+bool PgFile::changedElsewhere() {
+    if (!m_open || m_db.inTransaction()) return false;
+    return m_db.notified(m_db.channelOf(m_def.label));
 }
 
 }  // namespace vx::storage::pg

@@ -59,6 +59,9 @@ public:
     std::int64_t recordCount() override;
     Error assignRange(const std::string& filter, int column, const Value& value, Position after,
                       int limit, Position& last, std::int64_t& changed) override;
+    // From the server's notifications, which every write of a station sends (LISTEN while
+    // open); this station's own are not counted.
+    bool changedElsewhere() override;
 
     // For the database and views.
     PgDatabase& database() { return m_db; }
@@ -73,6 +76,8 @@ public:
     std::string keyExpression(int column) const;
 
 private:
+    // Tells the stations listening that this file changed (at the write's commit).
+    Error tellOthers();
     Error checkSchema();
     Error readOne(const std::string& sql, const std::vector<Value>& params, Record& out);
     std::vector<Value> foldsOf(const Record& rec) const;

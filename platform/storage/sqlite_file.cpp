@@ -73,6 +73,8 @@ void SqliteFile::dropStatements() {
                     &m_searchDelete, &m_searchInsert, &m_searchStamp})
         s->reset();
     m_searchQueries.clear();
+    m_dataVersion.reset();
+    m_seenDataVersion.reset();
     m_putByColumns.clear();
     m_sharedReads.clear();
     for (auto* v : {&m_get, &m_last, &m_dup})
@@ -305,6 +307,22 @@ Error SqliteFile::lastInKey(int key, Record& out) {
     if (!e.ok()) return e;
     StatementUse use(st);
     return readOne(st, out);
+}
+
+bool SqliteFile::changedElsewhere() {
+    if (!m_open || m_db.inTransaction()) return false;
+    Error e;
+    Statement& st = cached(
+        m_dataVersion, [&] { return "PRAGMA " + m_schema + ".data_version"; }, e);
+    if (!e.ok()) return false;
+    // Never wait: a commit under way is seen at the next look, and the GUI thread asks.
+    m_db.arm(std::chrono::milliseconds(0));
+    StatementUse use(st);
+    if (st.step() != SQLITE_ROW) return false;
+    const std::int64_t now = sqlite3_column_int64(st.get(), 0);
+    const bool changed = m_seenDataVersion && *m_seenDataVersion != now;
+    m_seenDataVersion = now;
+    return changed;
 }
 
 Error SqliteFile::reget(Position position, Record& out) {

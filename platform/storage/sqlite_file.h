@@ -53,6 +53,8 @@ public:
     std::int64_t recordCount() override;
     Error assignRange(const std::string& filter, int column, const Value& value, Position after,
                       int limit, Position& last, std::int64_t& changed) override;
+    // By the engine's count of commits made through other connections (data_version).
+    bool changedElsewhere() override;
     Error search(const SearchQuery& query, std::vector<Position>& found) override;
     Error rebuildSearch(const Progress& progress) override;
 
@@ -141,6 +143,10 @@ private:
     std::optional<std::int64_t> m_cacheBefore;  // cache_size before a "CACHE=" driver string
 
     std::unique_ptr<Statement> m_insert, m_delete, m_reget, m_count, m_versionOf, m_lock;
+    std::unique_ptr<Statement> m_dataVersion;
+    // The file's data_version when changedElsewhere() last read it; a file attached
+    // again starts a count of its own.
+    std::optional<std::int64_t> m_seenDataVersion;
     std::map<std::uint64_t, std::unique_ptr<Statement>>
         m_putByColumns;  // by the set of changed columns
     std::vector<std::unique_ptr<Statement>> m_get, m_last, m_dup;

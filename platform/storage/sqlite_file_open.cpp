@@ -419,6 +419,7 @@ Error SqliteFile::open(OpenMode mode) {
         m_db.exec("PRAGMA " + m_schema + ".journal_mode=DELETE");
         m_db.exec("PRAGMA " + m_schema + ".synchronous=FULL");
     }
+    changedElsewhere();  // where the file stands as opened, for the first look to compare
     // The file stays open when its keys or its search index must be rebuilt, so that
     // rebuildKeys or rebuildSearch can run.
     return e;

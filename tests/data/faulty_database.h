@@ -65,6 +65,7 @@ public:
         return m_real->view(s, e);
     }
     std::int64_t recordCount() override { return m_real->recordCount(); }
+    bool changedElsewhere() override { return m_real->changedElsewhere(); }
     storage::Error assignRange(const std::string& f, int c, const storage::Value& v,
                                storage::Position after, int limit, storage::Position& last,
                                std::int64_t& changed) override {

@@ -33,6 +33,9 @@
 //                                        and the messages shown
 //   vx_station issue DIR CONPID TEXT     adds an issue of contact CONPID with TEXT as its
 //                                        type through a reservation; prints "issue: N"
+//   vx_station set DIR PID FIELD VALUE   sets FIELD ("CON:COMPANY", "CON:LCDATE") of contact
+//                                        PID to VALUE (a number for a number or date field)
+//                                        and saves it as a user's form does; prints "saved"
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -228,6 +231,19 @@ int main(int argc, char** argv) {
         i.buffer.setText(data::iss::TYPE, argv[4]);
         if (i.fm.insert() != data::Outcome::Ok) return 1;
         std::cout << "issue: " << i.buffer.number(data::iss::NUM) << std::endl;
+    } else if (cmd == "set" && argc >= 6) {
+        c.buffer.clear();
+        c.buffer.setNumber(data::con::PID, std::stoll(argv[3]));
+        if (c.fm.fetch(data::con::KeyPID) != data::Outcome::Ok) return 1;
+        const int field = c.buffer.indexOf(argv[4]);
+        if (field < 0) return 1;
+        c.rm.beginChange();
+        const data::FieldType type = c.buffer.def().field(field).type;
+        const bool set = type == data::FieldType::Text || type == data::FieldType::Memo
+                             ? c.buffer.setText(field, argv[5])
+                             : c.buffer.setNumber(field, std::stoll(argv[5]));
+        if (!set || c.rm.update(data::ChangedText::Plain) != data::Outcome::Ok) return 1;
+        std::cout << "saved" << std::endl;
     } else if (cmd == "update" && argc >= 6) {
         c.buffer.clear();
         c.buffer.setNumber(data::con::PID, std::stoll(argv[3]));
