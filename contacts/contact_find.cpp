@@ -8,11 +8,14 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <algorithm>
 
 #include "contacts/contact_find_window.h"
 #include "data/contact_search.h"
+#include "data/data_files.h"
 #include "platform/runtime/text.h"
 
 namespace vx::contacts {
@@ -41,6 +44,11 @@ public:
         }
         wire();
         showStatus();
+        // What another station writes is found again while the window shows; a window out
+        // of sight searches when it is shown again.
+        for (auto id : {data::FileId::Contacts, data::FileId::Issue, data::FileId::Work})
+            m_watches.push_back(m_env.data.of(id).watch.watch([this] { followElsewhere(); }));
+        window->installEventFilter(this);
     }
     ~FindWindow() override {
         for (auto id : {data::FileId::Contacts, data::FileId::Issue, data::FileId::Work})
@@ -72,6 +80,9 @@ private:
     // The arrows and page keys in the entry move the highlight of the list, so that the
     // user goes on typing or opens another contact without leaving the entry.
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && m_stale &&
+            (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange))
+            followElsewhere();
         if (watched != m_entry || event->type() != QEvent::KeyPress || !m_list) return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_PageUp &&
@@ -80,6 +91,34 @@ private:
         QKeyEvent copy(QEvent::KeyPress, key, static_cast<QKeyEvent*>(event)->modifiers());
         QCoreApplication::sendEvent(m_list, &copy);
         return true;
+    }
+
+    bool shownOnScreen() const {
+        return m_window && m_window->isVisible() && !m_window->isMinimized() &&
+               !m_window->window()->isMinimized();
+    }
+
+    // Searched again with the highlighted contact kept highlighted (or the row it was on)
+    // and the rows in view kept in view.
+    void followElsewhere() {
+        if (typed().size() < 2) return;
+        if (!shownOnScreen()) {
+            m_stale = true;
+            return;
+        }
+        m_stale = false;
+        const int row =
+            m_list && m_list->currentIndex().isValid() ? m_list->currentIndex().row() : -1;
+        const std::int64_t position =
+            row >= 0 && row < int(m_hits.size()) ? m_hits[size_t(row)].contact.position : 0;
+        const int scrolled = m_list ? m_list->verticalScrollBar()->value() : 0;
+        search();
+        if (!m_list || m_hits.empty()) return;
+        int now = std::min(std::max(row, 0), int(m_hits.size()) - 1);
+        for (size_t i = 0; i < m_hits.size(); ++i)
+            if (position != 0 && m_hits[i].contact.position == position) now = int(i);
+        m_list->selectRow(now);
+        m_list->verticalScrollBar()->setValue(scrolled);
     }
 
     QString typed() const { return m_entry ? m_entry->text().trimmed() : QString(); }
@@ -174,6 +213,8 @@ private:
     QStandardItemModel* m_model = nullptr;
     std::vector<data::ContactHit> m_hits;
     QString m_error;
+    std::vector<data::FileWatch::Subscription> m_watches;
+    bool m_stale = false;
 };
 
 }  // namespace

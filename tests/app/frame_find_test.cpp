@@ -13,6 +13,7 @@
 
 #include "app/real_frame.h"
 #include "data/field_ids.h"
+#include "platform/storage/database.h"
 #include "platform/ui/browse_list.h"
 #include "platform/ui/window.h"
 #include "support/qt_test_registry.h"
@@ -166,6 +167,34 @@ private slots:
         QCOMPARE(status->text(), QString("Nothing found"));
         h.typeIn(find, "zephyr");
         QCOMPARE(h.rows(find), QStringList{"3 Company Hide"});
+    }
+
+    // Another station's write is found again at once, the highlighted contact kept.
+    void followsWhatAnotherStationWrites() {
+        FindFrame h;
+        QVERIFY(h.customers);
+        h.frame->menuItem("?BROWSEFIND")->trigger();
+        ui::Window* find = h.waitFor("Find");
+        QVERIFY(find);
+        h.typeIn(find, "roof");
+        QCOMPARE(h.rows(find), (QStringList{"2 Remarks", "4 Company", "1 Company"}));
+        auto* list = find->control<QTableView>("?RESULTS");
+        list->selectRow(2);
+
+        runtime::ScriptedSink otherSink;
+        runtime::ErrorManager otherErrors{&otherSink};
+        data::DataFiles other(storage::openSqliteDatabase(h.dir.path().toStdString()), otherErrors);
+        auto& o = other.contacts();
+        o.rm.open();
+        o.buffer.setNumber(data::con::PID, 4);
+        QCOMPARE(o.fm.fetch(data::con::KeyPID), data::Outcome::Ok);
+        o.buffer.setText(data::con::COMPANY, "Dorsey Gutters");
+        QCOMPARE(o.fm.update(data::ChangedText::Plain), data::Outcome::Ok);
+        o.rm.close();
+
+        QTRY_COMPARE(h.rows(find), (QStringList{"2 Remarks", "1 Company"}));
+        QCOMPARE(list->currentIndex().row(), 1);
+        QCOMPARE(list->model()->index(1, 0).data().toString(), QString("1"));
     }
 
     void showInTheCustomersBrowse() {
