@@ -14,16 +14,17 @@ namespace vx::app {
 // The version the program was built as, e.g. "16.02".
 QString programVersion();
 
-// The text the About box shows: the product name, the version and what it is for.
-QString aboutText();
+// The text the About box shows: the product name, the version, what it is for and the
+// data folder the program works in (where a user looks for its files).
+QString aboutText(const QString& dataFolder);
 
 // Puts the "About" button (object name "?ABOUT", tooltip with the version) in the
 // right-hand corner of `frame`'s menu bar. Pressing it opens the About box window-modal
 // and does not wait for it, so every other window keeps running.
-void addAboutItem(QMainWindow* frame);
+void addAboutItem(QMainWindow* frame, const QString& dataFolder);
 
 // Opens the About box over `frame` (object name "About") and returns it; it deletes
 // itself when closed.
-QMessageBox* openAboutBox(QMainWindow* frame);
+QMessageBox* openAboutBox(QMainWindow* frame, const QString& dataFolder);
 
 }  // namespace vx::app

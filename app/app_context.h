@@ -8,6 +8,7 @@
 #include "app/ini_manager.h"
 #include "app/station_settings.h"
 #include "data/data_files.h"
+#include "patterns/form_drafts.h"
 #include "patterns/office_options.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/day_number.h"
@@ -26,6 +27,9 @@ struct Services {
     std::string iniName = kIniName;
     // The station's own settings; empty for StationSettings::defaultPath().
     std::string stationSettings;
+    // This user's folder for the drafts of open forms (patterns::FormDrafts); empty: no
+    // drafts are kept.
+    std::string draftsFolder;
 };
 
 struct AppContext {
@@ -33,7 +37,8 @@ struct AppContext {
     runtime::ErrorManager errors;
     std::unique_ptr<data::DataFiles> data;
     std::unique_ptr<IniManager> ini;
-    patterns::OfficeSettings options;  // the office's switches, from `ini` at start
+    std::unique_ptr<patterns::FormDrafts> drafts;  // the forms' drafts, on these files
+    patterns::OfficeSettings options;              // the office's switches, from `ini` at start
     // This station's settings (the reminder's command line), read at start; none gives
     // the delivered ones.
     std::unique_ptr<StationSettings> station;

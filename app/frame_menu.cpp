@@ -1,8 +1,13 @@
 #include "frame_menu.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
 
 namespace vx::app {
 
@@ -24,6 +29,10 @@ public:
     // The status-bar message while the pointer is on it.
     MenuSpec& tip(const char* text) {
         m_entry.statusTip = QString::fromUtf8(text);
+        return *this;
+    }
+    MenuSpec& keys(const char* sequence) {
+        m_entry.keys = QString::fromUtf8(sequence);
         return *this;
     }
     MenuSpec& does(MenuAction action) {
@@ -104,6 +113,11 @@ std::vector<MenuEntry> makeFrameMenus() {
                     .switchedBy(OfficeSwitch::LeadImport),
                 start("Export ...", "?UTILITIESEXPORT", "ExportFile", kOtherStack)
                     .tip("Export a data file to CSV"),
+                separator(),
+                item("Back Up Now", "?UTILITIESBACKUPNOW", MenuAction::BackUp)
+                    .tip("Copy the data files into the backup folder of this station"),
+                item("Restore ...", "?UTILITIESRESTORE", MenuAction::Restore)
+                    .tip("Put the data files back as a backup holds them"),
             }),
         menu("&Browse").items({
             start("Customer", "?BROWSECONTACTS", "BrwCust", kBrowseStack).tip("Browse contacts"),
@@ -111,6 +125,9 @@ std::vector<MenuEntry> makeFrameMenus() {
                 .tip("Step through the contacts due for a call"),
             start("At a &Glance", "?BROWSEATAGLANCE", "AtAGlance", kOtherStack)
                 .tip("The week in charts: recalls, calls, leads, issues, hours"),
+            start("Find ...", "?BROWSEFIND", "FindContact", kOtherStack)
+                .keys("Ctrl+F")
+                .tip("Find a contact by anything in it"),
             separator(),
             start("Lead Catagory", "?BROWSELEADCATAGORY", "BrwCat", kOtherStack),
             separator(),
@@ -185,6 +202,7 @@ void addEntries(QMenu* menu, const std::vector<MenuEntry>& entries, const Chosen
                 QAction* a = menu->addAction(e.text);
                 a->setObjectName(e.label);
                 a->setStatusTip(e.statusTip);
+                if (!e.keys.isEmpty()) a->setShortcut(QKeySequence(e.keys));
                 a->setEnabled(!e.disabled);
                 a->setVisible(!e.hidden);
                 const MenuEntry* entry = &e;
@@ -207,6 +225,38 @@ QString menuText(const MenuEntry& entry, bool shown) {
     text.remove(QLatin1Char('&'));
     text.replace(QStringLiteral("\x01"), QStringLiteral("&&"));
     return text;
+}
+
+QChar mnemonicOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) continue;
+        if (text[i + 1] == QLatin1Char('&')) {
+            ++i;  // "&&" is an ampersand shown
+            continue;
+        }
+        return text[i + 1].toUpper();
+    }
+    return {};
+}
+
+QString mnemonicLetters(const QWidget* window) {
+    QString letters;
+    auto add = [&letters](const QString& text) {
+        const QChar c = mnemonicOf(text);
+        if (!c.isNull() && !letters.contains(c)) letters += c;
+    };
+    if (!window) return letters;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (auto* b = qobject_cast<const QAbstractButton*>(w))
+            add(b->text());
+        else if (auto* l = qobject_cast<const QLabel*>(w); l && l->buddy())
+            add(l->text());
+        else if (auto* g = qobject_cast<const QGroupBox*>(w))
+            add(g->title());
+        else if (auto* bar = qobject_cast<const QTabBar*>(w))
+            for (int i = 0; i < bar->count(); ++i) add(bar->tabText(i));
+    }
+    return letters;
 }
 
 const std::vector<MenuEntry>& frameMenus() {

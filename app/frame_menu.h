@@ -13,6 +13,7 @@
 
 class QAction;
 class QMenuBar;
+class QWidget;
 
 #include "patterns/office_options.h"
 #include "patterns/procedure_name.h"
@@ -29,7 +30,9 @@ enum class MenuAction {
     Paste,
     Start,        // starts `procedure` on a new logical thread
     RunReminder,  // runs the reminder's command line, then refreshes the frame
-    Options       // the Options dialog: the office's switches
+    Options,      // the Options dialog: the office's switches
+    BackUp,       // a backup set of the office's files now
+    Restore,      // the backup sets, one put back
 };
 
 struct MenuEntry {
@@ -38,6 +41,7 @@ struct MenuEntry {
     QString text;
     QString label;      // object name of the item's action; empty for most menus
     QString statusTip;  // shown in the frame's status bar while the pointer is on it
+    QString keys;       // its shortcut in the frame ("Ctrl+F"), if any
     bool disabled = false;
     bool hidden = false;
     MenuAction action = MenuAction::None;
@@ -51,6 +55,13 @@ struct MenuEntry {
 // The text `entry` shows in the menu bar: its own while shown; without its Alt letter
 // while hidden, so that a hidden menu claims no mnemonic.
 QString menuText(const MenuEntry& entry, bool shown);
+
+// The Alt letter of a text ("&Rate" -> 'R'), upper case; a null QChar when it has none.
+QChar mnemonicOf(const QString& text);
+
+// The Alt letters `window`'s controls take (buttons, check boxes, prompts, group boxes,
+// tabs), upper case, each once.
+QString mnemonicLetters(const QWidget* window);
 
 // The frame's menu bar.
 const std::vector<MenuEntry>& frameMenus();

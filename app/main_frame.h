@@ -9,8 +9,12 @@
 // Closing the frame (Exit or the close box) first closes every procedure window, top of
 // each thread first; a window that refuses to close keeps the frame open. The items of
 // the office's switches follow ctx.options as they change ("Options ..." changes them).
+// While a child window has the focus, a menu whose Alt letter one of the window's
+// controls takes shows no letter of its own, so that the window's control wins; F10 or
+// Alt alone still reach the menu bar.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QPrinter>
 #include <QString>
 #include <cstddef>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "app/backup_actions.h"
 #include "app/frame_menu.h"
 #include "app/procedures.h"
 #include "platform/ui/window_builder.h"
@@ -73,6 +78,7 @@ public:
 
     QPrinter& printer() { return m_printer; }  // the printer Print Setup sets up
     ui::ThreadManager& threads() { return *m_threads; }
+    BackgroundBackup& backups() { return *m_backup; }
     ui::MdiWindowHost& host() { return *m_host; }
     QMdiArea* mdiArea() const { return m_area; }
     AppContext& context() { return m_ctx; }
@@ -86,10 +92,16 @@ protected:
 
 private:
     void printSetup();
+    void options();
+    // Within the screen's free area, whatever the scale factor.
+    void fitOnScreen();
     void clipboard(MenuAction action);
     void runReminder();
     // Shows and enables the switched items whose switch is on, the others as defined.
     void applyOptions();
+    // The letters the child window with the focus takes, given up by the bar's menus.
+    void yieldLetters();
+    void applyMenuLetters();
 
     AppContext& m_ctx;
     Procedures m_procedures;
@@ -99,6 +111,10 @@ private:
     QPrinter m_printer{QPrinter::HighResolution};
     ui::WindowBuilder m_builder;                                    // the frame's own dialogs
     std::vector<std::pair<const MenuEntry*, QAction*>> m_switched;  // items an option governs
+    std::unique_ptr<BackgroundBackup> m_backup;                     // Back Up Now and the daily set
+    std::vector<std::pair<const MenuEntry*, QAction*>> m_barMenus;  // the bar's menus
+    QString m_yielded;            // the Alt letters the focused child window takes
+    QPointer<QWidget> m_options;  // the Options dialog while it is open
     int m_splashThread = 0;
     bool m_opened = false;
     bool m_closing = false;   // asking the procedure windows to close

@@ -20,6 +20,40 @@ void tell(AppContext& ctx, const std::string& file, const std::string& why) {
                                  runtime::MessageKind::Notice});
 }
 
+void showBackup(ui::Window* w, const BackupSettings& b) {
+    if (auto* box = w->control<QCheckBox>("?BACKUPDAILY")) box->setChecked(b.daily);
+    if (auto* hour = w->control<QLineEdit>("?BACKUPHOUR")) hour->setText(QString::number(b.hour));
+    if (auto* keep = w->control<QLineEdit>("?BACKUPKEEP")) keep->setText(QString::number(b.keep));
+    if (auto* folder = w->control<QLineEdit>("?BACKUPFOLDER"))
+        folder->setText(QString::fromStdString(b.folder));
+}
+
+// The backup settings as entered; false, with the entry refused, when a number is not one.
+bool readBackup(AppContext& ctx, ui::Window* w, BackupSettings& b) {
+    auto number = [&](const char* label, int low, int high, const char* what, int& out) {
+        auto* edit = w->control<QLineEdit>(label);
+        if (!edit) return true;
+        bool ok = false;
+        const int n = edit->text().trimmed().toInt(&ok);
+        if (ok && n >= low && n <= high) {
+            out = n;
+            return true;
+        }
+        ctx.errors.show("Options",
+                        std::string("The ") + what + " must be a number from " +
+                            std::to_string(low) + " to " + std::to_string(high) + ".",
+                        runtime::MessageKind::Notice);
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    };
+    if (auto* box = w->control<QCheckBox>("?BACKUPDAILY")) b.daily = box->isChecked();
+    if (auto* folder = w->control<QLineEdit>("?BACKUPFOLDER"))
+        b.folder = folder->text().trimmed().toStdString();
+    return number("?BACKUPHOUR", 0, 23, "hour of the daily backup", b.hour) &&
+           number("?BACKUPKEEP", 0, 9999, "number of backup sets kept", b.keep);
+}
+
 }  // namespace
 
 bool saveOfficeOptions(AppContext& ctx, const patterns::OfficeOptions& options,
@@ -53,6 +87,7 @@ ui::Procedure optionsDialog(AppContext& ctx, const ui::WindowBuilder& builder) {
         if (auto* command = w->control<QLineEdit>("?REMINDERCOMMAND"))
             command->setText(QString::fromStdString(ctx.station ? ctx.station->reminderCommand()
                                                                 : kDefaultReminderCommand));
+        showBackup(w, ctx.station ? ctx.station->backup() : BackupSettings{});
 
         if (auto* ok = w->control<QPushButton>("?OK"))
             QObject::connect(ok, &QPushButton::clicked, w, [&ctx, w] {
@@ -63,7 +98,19 @@ ui::Procedure optionsDialog(AppContext& ctx, const ui::WindowBuilder& builder) {
                 std::string command;
                 if (auto* edit = w->control<QLineEdit>("?REMINDERCOMMAND"))
                     command = edit->text().toStdString();
-                if (saveOfficeOptions(ctx, chosen, command)) w->close();
+                BackupSettings backup;
+                if (!readBackup(ctx, w, backup)) return;
+                // Given back when the rest is refused, so that a failed OK changes nothing.
+                const BackupSettings before = ctx.station ? ctx.station->backup() : backup;
+                if (ctx.station && !(backup == before) && !ctx.station->saveBackup(backup)) {
+                    tell(ctx, ctx.station->path(), ctx.station->errorText());
+                    return;
+                }
+                if (!saveOfficeOptions(ctx, chosen, command)) {
+                    if (ctx.station && !(backup == before)) ctx.station->saveBackup(before);
+                    return;
+                }
+                w->close();
             });
         if (auto* cancel = w->control<QPushButton>("?CANCEL"))
             QObject::connect(cancel, &QPushButton::clicked, w, &QWidget::close);

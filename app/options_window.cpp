@@ -9,7 +9,7 @@ using namespace patterns;
 ui::WindowDefinition optionsWindow() {
     return window("Options", "Options")
         .icon("Zelk.ico")
-        .size(210, 132)
+        .size(210, 152)
         .fixedSize()
         .controls({
             check("?BILLING", "&Billing work log").at(8, 8, 194, 10),
@@ -20,8 +20,16 @@ ui::WindowDefinition optionsWindow() {
             check("?REMINDER", "Re&minder").at(8, 73, 194, 10),
             prompt("?PROMPTCOMMAND", "&Command line:").at(20, 88, 52, 10),
             entry("?REMINDERCOMMAND").at(74, 87, 128, 10),
-            button("?OK", "OK").at(108, 112, 45, 14).defaultButton(),
-            button("?CANCEL", "Cancel").at(157, 112, 45, 14),
+            // This station's backups of the office's files.
+            check("?BACKUPDAILY", "Dail&y backup, from").at(8, 104, 80, 10),
+            entry("?BACKUPHOUR").at(90, 103, 16, 10),
+            prompt("?PROMPTBACKUPHOUR", "o'clock, keeping").at(110, 104, 56, 10),
+            entry("?BACKUPKEEP").at(168, 103, 20, 10),
+            prompt("?PROMPTBACKUPKEEP", "sets").at(190, 104, 16, 10),
+            prompt("?PROMPTBACKUPFOLDER", "Backup f&older:").at(8, 119, 64, 10),
+            entry("?BACKUPFOLDER").at(74, 118, 128, 10),
+            button("?OK", "OK").at(108, 132, 45, 14).defaultButton(),
+            button("?CANCEL", "Cancel").at(157, 132, 45, 14),
         });
 }
 

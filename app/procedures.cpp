@@ -9,6 +9,7 @@
 #include "billing/work_browse.h"
 #include "categories/category_browse.h"
 #include "contacts/call_list.h"
+#include "contacts/contact_find.h"
 #include "contacts/contact_selection.h"
 #include "contacts/customer_browse.h"
 #include "contacts/customer_form.h"
@@ -65,7 +66,7 @@ struct Shared {
                                        [&registry, &ctx](patterns::ProcedureName name) {
                                            return registry.make(name, ctx);
                                        },
-                                       &ctx.options});
+                                       &ctx.options, ctx.drafts.get()});
         return *procedures;
     }
 };
@@ -95,6 +96,9 @@ void registerProcedures(Procedures& registry, Frame& frame) {
     });
     registry.add("CallListHot", [&registry, shared](AppContext& ctx) {
         return contacts::callList(shared->env(registry, ctx), contacts::CallList::Hot);
+    });
+    registry.add("FindContact", [&registry, shared](AppContext& ctx) {
+        return contacts::findContact(shared->env(registry, ctx));
     });
     registry.add("SelectContacts", [&registry, shared](AppContext& ctx) {
         return contacts::selectContacts(shared->env(registry, ctx));

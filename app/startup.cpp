@@ -1,9 +1,12 @@
 #include "startup.h"
 
+#include <QDir>
 #include <QString>
 #include <QtGlobal>
 
-#include "platform/storage/database.h"
+#include "app/restore_dialog.h"
+#include "platform/runtime/ini_file.h"
+#include "platform/storage/storage_choice.h"
 
 namespace vx::app {
 
@@ -22,8 +25,23 @@ int runApplication(const Services& services, const std::function<void(AppContext
     ctx.errors.setSink(services.sink);
     // The six files' buffers (cleared), file managers and relation managers; no file
     // is opened here.
+    // The office's korvan.INI chooses where the files are: SQLite files in the data
+    // directory unless it names a server.
+    const auto choice = storage::readStorageChoice(runtime::IniFile::resolve(services.iniName));
+    if (!choice.warning.empty()) qWarning("vendrix: %s", choice.warning.c_str());
     ctx.data = std::make_unique<data::DataFiles>(
-        storage::openSqliteDatabase(services.dataDirectory), ctx.errors);
+        storage::openChosenDatabase(services.dataDirectory, choice), ctx.errors);
+    // Other stations see this one as using the files until it ends (a restore waits).
+    if (const storage::Error e = ctx.data->database().markInUse(stationName()); !e.ok())
+        qWarning("vendrix: %s", e.describe().c_str());
+    if (!services.draftsFolder.empty()) {
+        storage::Error e;
+        auto store = ctx.data->database().openDrafts(services.draftsFolder, e);
+        if (!store) qWarning("vendrix: no drafts of open forms are kept: %s", e.describe().c_str());
+        ctx.drafts = std::make_unique<patterns::FormDrafts>(
+            std::move(store), services.draftsFolder,
+            QDir(QString::fromStdString(services.dataDirectory)).absolutePath().toStdString());
+    }
     ctx.ini = std::make_unique<IniManager>(services.iniName);
     ctx.ini->load();
     ctx.options.set(ctx.ini->options());
@@ -52,6 +70,7 @@ int runApplication(const Services& services, const std::function<void(AppContext
         services.desktop->set(1, DesktopSetting::kUpdateProfile | DesktopSetting::kBroadcast);
     ctx.ini->save();
     ctx.ini.reset();
+    ctx.drafts.reset();
     ctx.data.reset();
     return 0;
 }

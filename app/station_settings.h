@@ -7,7 +7,9 @@
 // The file is `vendrix/station.ini` under the user's configuration folder
 // (QStandardPaths' GenericConfigLocation: $XDG_CONFIG_HOME, else ~/.config), section
 // [Reminder], key Command. A missing file, key or blank value is the delivered command
-// line. Saved whole (runtime::WholeFile); a save that fails changes nothing.
+// line. The backups this station takes are its own too, as their folder is a path of this
+// machine: section [Backup], keys Daily (0/1), Hour (0-23), Folder, Keep (sets kept, 0 for
+// all). Saved whole (runtime::WholeFile); a save that fails changes nothing.
 
 #include <string>
 
@@ -22,6 +24,15 @@ inline constexpr char kDefaultReminderCommand[] = "Reminder.exe ";
 #else
 inline constexpr char kDefaultReminderCommand[] = "vendrix-reminder";
 #endif
+
+// When and where this station backs up the office's files (data/backups.h).
+struct BackupSettings {
+    bool daily = false;  // a set at the first start after `hour` o'clock each day
+    int hour = 12;
+    std::string folder;  // none: no backup can be taken
+    int keep = 7;
+    bool operator==(const BackupSettings&) const = default;
+};
 
 class StationSettings {
 public:
@@ -40,6 +51,10 @@ public:
     // in force unchanged.
     bool saveReminderCommand(const std::string& command);
 
+    const BackupSettings& backup() const { return m_backup; }
+    // Saves the backup settings as saveReminderCommand() saves its own.
+    bool saveBackup(const BackupSettings& backup);
+
     const std::string& path() const { return m_path; }
     const std::string& errorText() const { return m_error; }
 
@@ -47,6 +62,7 @@ private:
     std::string m_path;
     std::string m_reminderCommand = kDefaultReminderCommand;
     std::string m_error;
+    BackupSettings m_backup;
 };
 
 }  // namespace vx::app

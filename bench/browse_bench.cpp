@@ -27,10 +27,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStaticText>
 #include <QTabWidget>
 #include <QTableView>
 #include <algorithm>
@@ -223,7 +225,8 @@ void pageBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab,
 // yardstick draws the same cell texts into the same image with one drawText each, as
 // little as any list must do to show them; it keeps nothing from one page to the next.
 // With `back`, PageDown and PageUp take turns, so that every page drawn was drawn just
-// before (the list keeps its texts shaped; the yardstick shapes them again).
+// before: the list may keep its texts shaped, so the yardstick keeps them too (laid out
+// once as static texts, drawn again from them), or it would pay what the list does not.
 void redrawBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab, bool back = false) {
     if (auto* sheet = b.window->control<QTabWidget>("?CURRENTTAB"))
         sheet->setCurrentIndex(sheetTab);
@@ -239,6 +242,7 @@ void redrawBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab, bool bac
         sendKey(b.window, Qt::Key_PageDown, {});
     }
     bool up = false;
+    QHash<QString, QStaticText> shaped;  // back: the texts of the pages drawn just before
     paired(
         state, "text",
         [&] {
@@ -261,9 +265,26 @@ void redrawBrowse(benchmark::State& state, OpenBrowse& b, int sheetTab, bool bac
                 for (int c = 0; c < model.columnCount(); ++c) {
                     const QRect cell = view->visualRect(model.index(r, c));
                     if (!cell.intersects(image.rect())) continue;
-                    p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
-                               model.data(model.index(r, c), Qt::DisplayRole).toString());
+                    const QString text = model.data(model.index(r, c), Qt::DisplayRole).toString();
                     ++cells;
+                    if (!back) {
+                        p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, text);
+                        continue;
+                    }
+                    auto it = shaped.find(text);
+                    if (it == shaped.end()) {
+                        if (shaped.size() > 4096) shaped.clear();
+                        it = shaped.insert(text, QStaticText(text));
+                        it->setTextFormat(Qt::PlainText);
+                        it->prepare(QTransform(), p.font());
+                    }
+                    const QSizeF size = it->size();
+                    p.save();
+                    p.setClipRect(cell);
+                    p.drawStaticText(
+                        QPointF(cell.left(), cell.top() + (cell.height() - size.height()) / 2),
+                        *it);
+                    p.restore();
                 }
         });
     state.counters["cells"] = double(cells);
@@ -644,8 +665,9 @@ int main(int argc, char** argv) {
     }
 
     bench::RatioReporter reporter({"sql", "10k", "text"});
+    // Every interactive read within 1.3 of its yardstick.
     for (const char* op : {"open", "open-scale", "tab", "locate", "page"})
-        reporter.setTarget(op, 1.5);
+        reporter.setTarget(op, 1.3);
     reporter.setReference("window-only");
     reporter.setTarget("purge", 2.0);
     reporter.setTarget("import", 3.0);

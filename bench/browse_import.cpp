@@ -61,7 +61,8 @@ struct Sqlite {
     sqlite3* db = nullptr;
     std::string error;
     explicit Sqlite(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
             sqlite3_close(db);
             db = nullptr;
             error = "cannot open " + path;

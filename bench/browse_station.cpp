@@ -95,19 +95,26 @@ bool ensureCategories(const std::string& directory, std::int64_t count, std::str
             ok = cat.fm.ensureOpen() == data::Outcome::Ok && cat.fm.file();
         }
         if (ok) {
-            storage::Transaction tx(files.database(), {cat.fm.file()});
-            ok = tx.active();
-            for (std::int64_t i = 1; ok && i <= count; ++i) {
-                cat.buffer.clear();
-                cat.buffer.setText(data::cat::DESC, categoryName(i));
-                ok = cat.fm.file()->add(cat.buffer.record()).ok();
+            // In transactions of 50,000: one of a million runs past the driver's time limit.
+            storage::Error e;
+            for (std::int64_t from = 1; ok && from <= count; from += 50000) {
+                storage::Transaction tx(files.database(), {cat.fm.file()});
+                ok = tx.active();
+                for (std::int64_t i = from; ok && i <= count && i < from + 50000; ++i) {
+                    cat.buffer.clear();
+                    cat.buffer.setText(data::cat::DESC, categoryName(i));
+                    e = cat.fm.file()->add(cat.buffer.record());
+                    ok = e.ok();
+                }
+                if (ok) e = tx.commit();
+                ok = ok && e.ok();
             }
-            ok = ok && tx.commit().ok();
+            if (!ok) why = e.describe() + "; ";
         }
     }
     if (!ok)
-        why = "cannot make the Cat file in " + directory +
-              (sink.messages().empty() ? "" : ": " + sink.messages().back().text);
+        why += "cannot make the Cat file in " + directory +
+               (sink.messages().empty() ? "" : ": " + sink.messages().back().text);
     cat.rm.close();
     return ok;
 }

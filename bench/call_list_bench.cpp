@@ -3,7 +3,10 @@
 // storage layer on the same open file in the same run (bench::paired): a view of the
 // due contacts, its first record, then each next one by key. Measured twice: the call
 // queue alone ("queue"), and the window with its "Next" button ("window"), which also
-// shows every contact. Figures are read as ratios (ratio_reporter.h); reads are warm.
+// shows every contact; each against the same steps as direct SQL on a connection of its
+// own ("sql": bench::DirectPage one row a read, checked first to step through the very
+// contacts the queue does) and, for reference, through the storage layer ("view").
+// Figures are read as ratios (ratio_reporter.h); reads are warm.
 //
 // The window is measured as a user sees it, shown (offscreen) and updated at every step:
 // each press is the button's click as the event loop delivers it, after which every
@@ -32,6 +35,8 @@
 #include "bench/bench_files.h"
 #include "bench/browse_station.h"
 #include "bench/contact_generator.h"
+#include "bench/direct_page.h"
+#include "bench/direct_sql.h"
 #include "bench/ratio_reporter.h"
 #include "contacts/call_list.h"
 #include "contacts/call_queue.h"
@@ -71,6 +76,14 @@ struct Station {
     runtime::DayNumber today() const { return station->clock.today(); }
 };
 
+// The due contacts as direct SQL, one row a read, as the call list steps.
+std::unique_ptr<bench::DirectPage> directDue(bench::DirectDb& db, runtime::DayNumber today) {
+    return std::make_unique<bench::DirectPage>(
+        db, data::contactsDef().table, data::con::KeyRCDate,
+        "RCDATE > 0 AND LEADCAT <> ?1 COLLATE BINARY AND RCDATE <= ?2",
+        std::vector<storage::Value>{std::string("Hide"), std::int64_t(today)}, 1);
+}
+
 Station* g_station = nullptr;
 std::int64_t g_sink = 0;  // keeps the baseline's reads from being optimised away
 
@@ -92,27 +105,75 @@ void storageSteps() {
     g_sink += at.position;
 }
 
-void queueSteps(benchmark::State& state) {
+// The same steps as direct SQL; "" when they go through the same contacts as the queue.
+std::string directSteps(bench::DirectPage& direct, std::vector<std::int64_t>* seen) {
+    direct.first();
+    if (seen && !direct.rows().empty()) seen->push_back(direct.rows()[0]);
+    for (int i = 0; i < kSteps && !direct.rows().empty(); ++i) {
+        direct.next();
+        if (seen && !direct.rows().empty()) seen->push_back(direct.rows()[0]);
+    }
+    g_sink += std::int64_t(direct.checksum());
+    return {};
+}
+
+std::string vetDirect(bench::DirectPage& direct) {
+    contacts::CallQueue queue(g_station->files(), [] { return g_station->today(); });
+    std::vector<std::int64_t> ours, theirs;
+    if (!queue.start(contacts::CallList::Due)) return "no contact due";
+    ours.push_back(queue.current().position);
+    while (int(ours.size()) <= kSteps && queue.next()) ours.push_back(queue.current().position);
+    directSteps(direct, &theirs);
+    if (ours.size() != theirs.size() || ours != theirs)
+        return "direct SQL steps through other contacts than the call list";
+    return {};
+}
+
+void queueSteps(benchmark::State& state, bool sql) {
     contacts::CallQueue queue(g_station->files(), [] { return g_station->today(); });
     int stepped = 0;
+    bench::DirectDb db(bench::contactsPath(g_station->station->directory));
+    auto direct = directDue(db, g_station->today());
+    if (sql) {
+        if (!direct->problem().empty()) return state.SkipWithError(direct->problem().c_str());
+        if (auto why = vetDirect(*direct); !why.empty()) return state.SkipWithError(why.c_str());
+    }
+    auto baseline = [&] {
+        if (sql)
+            directSteps(*direct, nullptr);
+        else
+            storageSteps();
+    };
     paired(
-        state, "view", [] {},
+        state, sql ? "sql" : "view", [] {},
         [&] {
             stepped = 0;
             if (!queue.start(contacts::CallList::Due)) return;
             while (stepped < kSteps && queue.next()) ++stepped;
         },
-        storageSteps);
+        baseline);
     if (stepped < kSteps) state.SkipWithError("fewer than 1,000 contacts due");
 }
 
-void windowSteps(benchmark::State& state) {
+void windowSteps(benchmark::State& state, bool sql) {
     auto& s = *g_station->station;
     const ui::Procedure procedure = contacts::callList(s.env, contacts::CallList::Due);
     ui::Window* window = nullptr;
     QPushButton* next = nullptr;
+    bench::DirectDb db(bench::contactsPath(s.directory));
+    auto direct = directDue(db, g_station->today());
+    if (sql) {
+        if (!direct->problem().empty()) return state.SkipWithError(direct->problem().c_str());
+        if (auto why = vetDirect(*direct); !why.empty()) return state.SkipWithError(why.c_str());
+    }
+    auto baseline = [&] {
+        if (sql)
+            directSteps(*direct, nullptr);
+        else
+            storageSteps();
+    };
     paired(
-        state, "view",
+        state, sql ? "sql" : "view",
         [&] {  // untimed: the last window closed, a new one opened, shown and painted
             if (window) s.close(window);
             window = s.start(procedure);
@@ -123,7 +184,7 @@ void windowSteps(benchmark::State& state) {
             for (int i = 0; next && i < kSteps; ++i) next->click();
             QApplication::processEvents();  // the window laid out and painted
         },
-        storageSteps);
+        baseline);
     if (!next) state.SkipWithError("the call list did not open");
     if (window) s.close(window);
     QApplication::processEvents();
@@ -200,13 +261,16 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     };
-    add("calls/" + n + "/queue", queueSteps);
-    add("calls-window/" + n + "/window", windowSteps);
+    // Against direct SQL (the target), then against the storage layer (for reference).
+    add("calls/" + n + "/queue", [](benchmark::State& s) { queueSteps(s, true); });
+    add("calls-window/" + n + "/window", [](benchmark::State& s) { windowSteps(s, true); });
+    add("calls-view/" + n + "/queue", [](benchmark::State& s) { queueSteps(s, false); });
+    add("calls-window-view/" + n + "/window", [](benchmark::State& s) { windowSteps(s, false); });
     add("calls-window/" + n + "/window-only", windowOnly);
 
-    bench::RatioReporter reporter({"view"});
-    reporter.setTarget("calls", 1.5);
-    reporter.setTarget("calls-window", 1.5);
+    bench::RatioReporter reporter({"sql", "view"});
+    reporter.setTarget("calls", 1.3);
+    reporter.setTarget("calls-window", 1.3);
     reporter.setReference("window-only");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -2,7 +2,8 @@
 // The Customers tabs as an SQL programmer would select them: for each tab its key, the
 // filter the browse gives the view, and the same selection written in SQL. ?1 is the
 // category, ?2 the salesman. Categories compare with case; where a category is sought,
-// a NOCASE equality next to the exact one lets the index seek to it.
+// an equality on the key's fold (lower() is the fold of an ASCII text) next to the exact
+// one lets the index seek to it.
 
 #include <array>
 #include <string>
@@ -31,12 +32,12 @@ inline const std::array<TabSql, 10>& customerTabSql() {
         {"Contact", con::KeyCONTACT, kNotHidden, false, kNotHiddenSql},
         {"Company", con::KeyCOMPANY, kNotHidden, false, kNotHiddenSql},
         {"HotLead", con::KeyLeadCat, "(con:LeadCat='HOT')", false,
-         "LEADCAT = ?1 AND LEADCAT = ?1 COLLATE BINARY"},
+         "_fold_LEADCAT = lower(?1) AND LEADCAT = ?1 COLLATE BINARY"},
         {"RecallDate", con::KeyRCDate, "((con:rcdate>0)and(Con:LeadCat<>'Hide'))", false,
          "RCDATE > 0 AND LEADCAT <> ?1 COLLATE BINARY"},
         {"LeadCat", con::KeyLeadCat, "", false, ""},
         {"Salesman", con::KeyUSER1, kNotHidden, true,
-         "USER1 = ?2 AND LEADCAT <> ?1 COLLATE BINARY"},
+         "_fold_USER1 = lower(?2) AND LEADCAT <> ?1 COLLATE BINARY"},
         {"LastRep", con::KeyLastRep, kNotHidden, false, kNotHiddenSql},
         {"State", con::KeySTATE, kNotHidden, false, kNotHiddenSql},
     }};

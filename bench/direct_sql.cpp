@@ -3,7 +3,10 @@
 namespace vx::bench {
 
 DirectDb::DirectDb(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // Without the connection's mutex, as the driver opens its own: one thread uses it, and
+    // a mutex only one side takes would be counted against the other.
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         m_error = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -56,8 +59,8 @@ std::uint64_t touchRow(sqlite3_stmt* st, const storage::TableDef& def) {
         if (def.columns[i].type == storage::ColumnType::Integer) {
             h = h * 31 + std::uint64_t(sqlite3_column_int64(st, col));
         } else {
-            // As the driver reads a text: one call into the connection (each takes its
-            // mutex) for the value, then its bytes and length from the value.
+            // As the driver reads a text: one call into the connection for the value,
+            // then its bytes and length from the value.
             sqlite3_value* v = sqlite3_column_value(st, col);
             const unsigned char* t = sqlite3_value_text(v);
             const int len = sqlite3_value_bytes(v);
@@ -68,8 +71,10 @@ std::uint64_t touchRow(sqlite3_stmt* st, const storage::TableDef& def) {
 }
 
 namespace {
+// What the key's index holds: a text as its fold, in the hidden column beside it.
 std::string column(const storage::TableDef& def, const storage::KeyPart& part) {
-    return "\"" + def.columns[size_t(part.column)].name + "\"";
+    const auto& c = def.columns[size_t(part.column)];
+    return "\"" + (c.type == storage::ColumnType::Text ? "_fold_" + c.name : c.name) + "\"";
 }
 }  // namespace
 
@@ -85,7 +90,7 @@ std::string keyCondition(const storage::TableDef& def, const storage::KeyDef& ke
     for (const auto& p : key.parts) {
         if (!out.empty()) out += " OR ";
         out +=
-            column(def, p) +
+            "\"" + def.columns[size_t(p.column)].name + "\"" +
             (def.columns[size_t(p.column)].type == storage::ColumnType::Text ? " <> ''" : " <> 0");
     }
     return "(" + out + ")";

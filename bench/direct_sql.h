@@ -15,8 +15,8 @@
 
 namespace vx::bench {
 
-// A connection to one data file, opened as its main database (never created), in the
-// journal mode and synchronous level the driver uses.
+// A connection to one data file, opened as its main database (never created), without
+// the connection's mutex and in the journal mode and synchronous level the driver uses.
 class DirectDb {
 public:
     explicit DirectDb(const std::string& path);
@@ -49,6 +49,10 @@ public:
     void bind(int index, std::int64_t v) { sqlite3_bind_int64(m_stmt, index, v); }
     void bind(int index, std::string_view v) {
         sqlite3_bind_text(m_stmt, index, v.data(), int(v.size()), SQLITE_STATIC);
+    }
+    // For a text made for the bind: the engine keeps a copy.
+    void bindCopy(int index, const std::string& v) {
+        sqlite3_bind_text(m_stmt, index, v.data(), int(v.size()), SQLITE_TRANSIENT);
     }
     int step() { return sqlite3_step(m_stmt); }
     void reset() { sqlite3_reset(m_stmt); }

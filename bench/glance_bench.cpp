@@ -188,14 +188,14 @@ int main(int argc, char** argv) {
     std::vector<double> ours, direct, ratios;
     double longestStep = 0;
     int longestRound = 0, longestAt = 0;
-    std::vector<double> perCount;  // the last round's time of each planned count
+    std::vector<double> perCount;  // the last round's time of each step, by current()
     for (int round = 0; round < 5; ++round) {
         std::int64_t total = 0;
         direct.push_back(directCounts(made.path, today, total));
         glance::GlanceCounts counts(*station.files, today, false);
         QElapsedTimer t, step;
         t.start();
-        perCount.assign(counts.planned().size(), 0);
+        perCount.assign(counts.planned().size() + 1, 0);  // the hidden pass too
         for (int at = 0;; ++at) {
             step.start();
             const size_t which = counts.current();

@@ -28,6 +28,7 @@
 #include "exchange/contact_import.h"
 #include "exchange/csv_writer.h"
 #include "platform/runtime/text.h"
+#include "platform/storage/sqlite_schema.h"
 
 using namespace vx;
 using namespace vx::bench;
@@ -192,8 +193,20 @@ std::unique_ptr<DirectDb> sqlSide(const std::string& dir, std::string& why) {
 
 std::string importSql(DirectDb& db) {
     const std::string columns = importedColumns();
-    return db.exec("BEGIN IMMEDIATE; INSERT INTO \"Contacts\" (" + columns + ", _version) SELECT " +
-                   columns + ", 1 FROM staged.staged; COMMIT")
+    // With the folds of the keys' texts, as the layout has them (lower() folds ASCII).
+    std::string folds, folded;
+    const auto& def = data::contactsDef().table;
+    const auto sql = storage::sqlite::buildTableSql(def);
+    for (size_t f = 0; f < sql.folded.size(); ++f) {
+        const std::string c = def.columns[size_t(sql.folded[f])].name;
+        if (std::none_of(std::begin(kFields), std::end(kFields),
+                         [&](int k) { return data::contactsDef().field(k).column == c; }))
+            continue;
+        folds += ", " + sql.foldNames[f];
+        folded += ", lower(" + c + ")";
+    }
+    return db.exec("BEGIN IMMEDIATE; INSERT INTO \"Contacts\" (" + columns + folds +
+                   ", _version) SELECT " + columns + folded + ", 1 FROM staged.staged; COMMIT")
                ? std::string()
                : db.error();
 }

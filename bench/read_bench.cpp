@@ -24,6 +24,7 @@
 #include "bench/customer_tab_sql.h"
 #include "bench/ratio_reporter.h"
 #include "data/dictionary.h"
+#include "platform/runtime/text_fold.h"
 
 namespace vx::bench {
 
@@ -52,8 +53,8 @@ void bindKey(DirectStatement& st, int key, const Record& at, int first) {
         const auto& v = at.values[size_t(p.column)];
         if (const auto* n = std::get_if<std::int64_t>(&v))
             st.bind(i++, *n);
-        else
-            st.bind(i++, std::string_view(std::get<std::string>(v)));
+        else  // the key holds the text folded
+            st.bindCopy(i++, runtime::foldedKey(std::get<std::string>(v)));
     }
 }
 
@@ -215,8 +216,11 @@ void after50(benchmark::State& state, ReadContext* c, int key, bool rowValue) {
 
     DirectDb& db = *c->station->direct;
     std::string group;
-    for (const auto& p : k.parts)
-        group += "\"" + table().columns[size_t(p.column)].name + "\" = ? AND ";
+    for (const auto& p : k.parts) {
+        const auto& col = table().columns[size_t(p.column)];
+        group += std::string("\"") + (col.type == storage::ColumnType::Text ? "_fold_" : "") +
+                 col.name + "\" = ? AND ";
+    }
     const std::string cond = keyCondition(table(), k);
     DirectStatement rest(db, "SELECT " + columnList(table()) + " FROM \"Contacts\" WHERE " +
                                  (cond.empty() ? "" : cond + " AND ") + group +

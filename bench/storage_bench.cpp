@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     registerWriteBenchmarks(context.file);
 
     RatioReporter reporter;
-    for (const char* op : {"first50", "seek50", "after50", "tab50"}) reporter.setTarget(op, 1.5);
+    for (const char* op : {"first50", "seek50", "after50", "tab50"}) reporter.setTarget(op, 1.3);
     reporter.setTarget("pass", 2.0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

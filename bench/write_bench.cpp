@@ -24,6 +24,7 @@
 #include "bench/ratio_reporter.h"
 #include "data/dictionary.h"
 #include "platform/storage/database.h"
+#include "platform/storage/sqlite_schema.h"
 
 namespace vx::bench {
 
@@ -37,13 +38,21 @@ constexpr int kRecallDays = 30;
 
 const storage::TableDef& table() { return data::contactsDef().table; }
 
+// The keys' texts are written folded beside them, as the layout has them; lower() is the
+// fold of the generated (ASCII) texts.
 std::string insertStatement() {
     std::string cols, vals;
-    for (const auto& c : table().columns) {
-        cols += "\"" + c.name + "\", ";
-        vals += "?, ";
+    for (size_t i = 0; i < table().columns.size(); ++i) {
+        cols += "\"" + table().columns[i].name + "\", ";
+        vals += "?" + std::to_string(i + 1) + ", ";
     }
-    return "INSERT INTO \"Contacts\" (" + cols + "_version) VALUES (" + vals + "1)";
+    const auto sql = storage::sqlite::buildTableSql(table());
+    std::string folds;
+    for (size_t f = 0; f < sql.folded.size(); ++f) {
+        cols += sql.foldNames[f] + ", ";
+        folds += "lower(?" + std::to_string(sql.folded[f] + 1) + "), ";
+    }
+    return "INSERT INTO \"Contacts\" (" + cols + "_version) VALUES (" + vals + folds + "1)";
 }
 
 // UPDATE of every column by rowid and version: ?1..?n the values, then rowid, version.
@@ -52,6 +61,9 @@ std::string updateStatement() {
     const int n = int(table().columns.size());
     for (int i = 0; i < n; ++i)
         set += "\"" + table().columns[size_t(i)].name + "\" = ?" + std::to_string(i + 1) + ", ";
+    const auto sql = storage::sqlite::buildTableSql(table());
+    for (size_t f = 0; f < sql.folded.size(); ++f)
+        set += sql.foldNames[f] + " = lower(?" + std::to_string(sql.folded[f] + 1) + "), ";
     return "UPDATE \"Contacts\" SET " + set + "_version = _version + 1 WHERE rowid = ?" +
            std::to_string(n + 1) + " AND _version = ?" + std::to_string(n + 2);
 }

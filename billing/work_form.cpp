@@ -59,6 +59,7 @@ ui::Procedure updateWork(patterns::ProcedureEnv& env) {
     return [&env](ui::Call& call) {
         using namespace data::wrk;
         patterns::FormSettings s;
+        s.drafts = env.drafts;
         s.procedure = "UpdateWork";
         s.insertCaption = QStringLiteral("Adding a Work Record");
         s.changeCaption = QStringLiteral("Changing a Work Record");

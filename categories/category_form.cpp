@@ -8,6 +8,7 @@ namespace vx::categories {
 ui::Procedure updateCat(patterns::ProcedureEnv& env) {
     return [&env](ui::Call& call) {
         patterns::FormSettings s;
+        s.drafts = env.drafts;
         s.procedure = "UpdateCat";
         s.insertCaption = QStringLiteral("Adding a Cat Record");
         s.changeCaption = QStringLiteral("Changing a Cat Record");

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
         if (auto* hot = m_window->control<QCheckBox>("?HOTLIST"))
             hot->setChecked(list == CallList::Hot);
         m_env.data.contacts().rm.open();
+        // Another station's write: the contact shown is read again, and says whether it
+        // was marked called there meanwhile.
+        m_queue.setChangedElsewhere([this] {
+            if (!m_call.hasCallee()) show();
+        });
         m_queue.start(list, start);
         show();
     }
@@ -51,9 +57,9 @@ private:
             if (auto days = readDays()) afterWrite(m_queue.recallIn(*days));
         });
         on("?ADDNOTE", [this] { addNote(); });
-        on("?NEXT", [this] { step(m_queue.next()); });
-        on("?PREVIOUS", [this] { step(m_queue.previous()); });
-        on("?SKIP", [this] { step(m_queue.skip()); });
+        on("?NEXT", [this] { step(m_queue.next(), true); });
+        on("?PREVIOUS", [this] { step(m_queue.previous(), false); });
+        on("?SKIP", [this] { step(m_queue.skip(), true); });
         on("?OPEN", [this] { open(); });
         on("?CLOSE", [this] { m_window->close(); });
         if (auto* hot = m_window->control<QCheckBox>("?HOTLIST"))
@@ -92,7 +98,14 @@ private:
     }
 
     void afterWrite(data::Outcome) { show(); }
-    void step(bool) { show(); }
+    // A step that found no contact beyond says so, rather than leaving the user pressing
+    // a button that does nothing.
+    void step(bool moved, bool forward) {
+        show();
+        if (!moved && m_queue.hasCurrent() && m_position)
+            m_position->setText(forward ? "The end of the list: no contact after this one"
+                                        : "The start of the list: no contact before this one");
+    }
 
     void open() {
         ui::Procedure form = m_env.named("UpdCustomer");
@@ -124,10 +137,25 @@ private:
         for (QWidget* w : m_actions)
             if (w) w->setEnabled(any);
         if (QLabel* pos = m_position)
-            pos->setText(any ? QString()
+            pos->setText(any ? elsewhereNotice()
                              : QString(m_queue.list() == CallList::Hot
                                            ? "No contact on the HOT list"
                                            : "No contact due for a call"));
+    }
+
+    // What other stations did to the list that this one should know before calling.
+    QString elsewhereNotice() const {
+        if (m_queue.currentCalledElsewhere())
+            return QStringLiteral("Marked called today at another station");
+        const auto& passed = m_queue.passedOver();
+        if (passed.empty()) return {};
+        QStringList names;
+        for (const storage::Record& r : passed) {
+            const std::string& contact = r.text(data::con::CONTACT);
+            names << QString::fromStdString(contact.empty() ? r.text(data::con::COMPANY) : contact);
+        }
+        return QStringLiteral("Passed over, called today at another station: %1")
+            .arg(names.join(QStringLiteral(", ")));
     }
 
     patterns::ProcedureEnv& m_env;

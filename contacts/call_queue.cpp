@@ -35,6 +35,11 @@ bool CallQueue::openView() {
 bool CallQueue::start(CallList list, storage::Position position) {
     m_list = list;
     m_skipped.clear();
+    m_passedOver.clear();
+    // What other stations wrote before the list is read is in what it reads.
+    m_elsewhere = false;
+    m_calledBefore.clear();
+    m_watch = m_files.contacts().watch.watch([this] { writtenElsewhere(); });
     m_anchor = m_current = storage::Record{};
     if (!openView()) return false;
     std::vector<storage::Record> page;
@@ -42,10 +47,12 @@ bool CallQueue::start(CallList list, storage::Position position) {
     if (position != 0 && m_view->contains(position) &&
         m_files.contacts().fm.file()->reget(position, at).ok()) {
         m_anchor = m_current = std::move(at);
+        noteShown();
         return true;
     }
     if (!m_view->first(1, page).ok() || page.empty()) return false;
     m_anchor = m_current = std::move(page.front());
+    noteShown();
     return true;
 }
 
@@ -57,16 +64,22 @@ bool CallQueue::step(bool forward) {
     // is mostly its one read.
     storage::Record skippedOne;
     const storage::Record* from = &m_anchor;
+    m_passedOver.clear();
     for (;;) {
         storage::Error e =
             forward ? m_view->after(*from, 1, m_page) : m_view->before(*from, 1, m_page);
         if (!e.ok() || m_page.empty()) return false;
-        if (!m_skipped.count(m_page.front().position)) break;
+        if (!m_skipped.count(m_page.front().position)) {
+            if (!calledElsewhere(m_page.front())) break;
+            // Called today by someone else: calling again would be the double call.
+            m_passedOver.push_back(m_page.front());
+        }
         skippedOne = std::move(m_page.front());
         from = &skippedOne;
     }
     std::swap(m_current, m_page.front());  // the next read reuses the old one's storage
     m_anchor = m_current;
+    noteShown();
     return true;
 }
 
@@ -104,7 +117,32 @@ data::Outcome CallQueue::write(const std::function<void(data::RecordBuffer&)>& c
 
 data::Outcome CallQueue::called() {
     const auto today = m_today();
-    return write([today](data::RecordBuffer& b) { b.setDate(LCL, today); });
+    const data::Outcome o = write([today](data::RecordBuffer& b) { b.setDate(LCL, today); });
+    if (o == data::Outcome::Ok) m_calledHere.insert(m_current.position);
+    return o;
+}
+
+bool CallQueue::calledToday(const storage::Record& r) const {
+    return r.position != 0 && size_t(LCL) < r.values.size() &&
+           std::holds_alternative<std::int64_t>(r.values[LCL]) && r.integer(LCL) == m_today();
+}
+
+bool CallQueue::calledElsewhere(const storage::Record& r) const {
+    // A contact shown called already was called before this queue came to it; one never
+    // shown can have been called since only if another station wrote since the start.
+    return m_elsewhere && calledToday(r) && !m_calledHere.count(r.position) &&
+           !m_calledBefore.count(r.position);
+}
+
+void CallQueue::noteShown() {
+    if (calledToday(m_current) && !calledElsewhere(m_current))
+        m_calledBefore.insert(m_current.position);
+}
+
+void CallQueue::writtenElsewhere() {
+    m_elsewhere = true;
+    reread();
+    if (m_told) m_told();
 }
 
 data::Outcome CallQueue::recallIn(int days) {

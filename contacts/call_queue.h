@@ -5,6 +5,12 @@
 // no read open. What its actions write goes through the Contacts file manager with
 // change detection: a contact another station changed meanwhile is shown in that
 // station's version ("Record Was Not Updated") and nothing of it is overwritten.
+//
+// Other stations working the same list: once another station has written to Contacts
+// since the queue was started (the file's watch), a contact whose last call is today, that
+// this queue did not mark called and that it did not show already called, is passed over
+// by the steps, which tell which they passed over; the current contact is read again, and
+// tells whether it was marked called elsewhere meanwhile.
 
 #include <functional>
 #include <memory>
@@ -71,10 +77,22 @@ public:
     // has left the list it stays current until the next step.
     void reread();
 
+    // Called after the current contact was read again for another station's write.
+    void setChangedElsewhere(std::function<void()> told) { m_told = std::move(told); }
+    // Whether the current contact was marked called today by someone else (see above).
+    bool currentCalledElsewhere() const { return calledElsewhere(m_current); }
+    // The contacts the last step passed over for being marked called elsewhere.
+    const std::vector<storage::Record>& passedOver() const { return m_passedOver; }
+
 private:
     bool openView();
     bool step(bool forward);
     data::Outcome write(const std::function<void(data::RecordBuffer&)>& change);
+    bool calledToday(const storage::Record& r) const;
+    bool calledElsewhere(const storage::Record& r) const;
+    // Notes a contact shown that was called today already: not one called elsewhere.
+    void noteShown();
+    void writtenElsewhere();
 
     data::DataFiles& m_files;
     std::function<runtime::DayNumber()> m_today;
@@ -88,6 +106,12 @@ private:
     std::set<storage::Position> m_skipped;
     std::vector<storage::Record> m_page;  // a step's read, kept for its storage
     int m_recallDays = kDefaultRecallDays;
+    data::FileWatch::Subscription m_watch;
+    bool m_elsewhere = false;                    // another station wrote since the start
+    std::set<storage::Position> m_calledHere;    // marked called by this queue
+    std::set<storage::Position> m_calledBefore;  // shown already called today
+    std::vector<storage::Record> m_passedOver;
+    std::function<void()> m_told;
 };
 
 }  // namespace vx::contacts

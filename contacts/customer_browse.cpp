@@ -215,9 +215,8 @@ private:
             [self = QPointer(this), viewSpec](const QString& path, const QString& filter) {
                 if (!self) return;
                 const std::string file = path.toStdString();
-                const exchange::ExportFormat format = filter.contains("*.vcf")
-                                                          ? exchange::ExportFormat::VCard
-                                                          : exchange::exportFormatOf(file);
+                const exchange::ExportFormat format =
+                    exchange::exportFormatChosen(file, filter.toStdString());
                 // On this thread, under its progress window, as a report is.
                 self->m_browse->call().call(exchange::exportProcedure(
                     self->m_env, data::FileId::Contacts, viewSpec, file, format));

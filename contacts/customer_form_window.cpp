@@ -68,11 +68,11 @@ ui::WindowDefinition updCustomerWindow() {
             text("?CON:REMARKS", "CON:REMARKS").at(10, 52, 386, 132).on(n).vscroll(),
             button("?CANCEL", "E&xit").at(4, 196, 45, 14),
             button("?OK", "OK").at(53, 196, 45, 14).defaultButton(),
-            button("?BUTTON4", "Tasks/Issues").at(102, 196, 55, 14),
-            button("?BUTTON5", "Set LCL").at(161, 196, 45, 14),
+            button("?BUTTON4", "&Tasks/Issues").at(102, 196, 55, 14),
+            button("?BUTTON5", "Set &LCL").at(161, 196, 45, 14),
             prompt("?PROMPT1", "Days:").at(250, 199, 20, 10),
             entry("?RCLDAYS", "@n-4.0", "RCLDAYS").at(272, 198, 22, 10).right(),
-            button("?BUTTON3", "Set ReCall Date").at(298, 196, 66, 14),
+            button("?BUTTON3", "Set Re&Call Date").at(298, 196, 66, 14),
         });
 }
 

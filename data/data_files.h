@@ -9,6 +9,7 @@
 
 #include "data/dictionary.h"
 #include "data/file_manager.h"
+#include "data/file_watch.h"
 #include "data/record_buffer.h"
 #include "data/relation_manager.h"
 #include "platform/runtime/error_manager.h"
@@ -28,8 +29,10 @@ public:
         RecordBuffer buffer;
         FileManager fm;
         RelationManager rm;
+        // Tells the windows on this file of other stations' commits.
+        FileWatch watch;
         Set(const FileDef& def, storage::Database& db, runtime::ErrorManager& errors)
-            : buffer(def), fm(def, buffer, db, errors), rm(fm) {}
+            : buffer(def), fm(def, buffer, db, errors), rm(fm), watch(fm) {}
     };
 
     Set& of(FileId id) { return *m_sets[size_t(id)]; }

@@ -42,7 +42,7 @@ const MessageDef& messageDef(Msg m) {
          MessageKind::Notice},
         {"Transaction cancelled",
          "Error: (%ErrorText) attempting to frame the transaction on %File.", MessageKind::Notice},
-        {"Confirm Delete", "Are you sure you want to delete the highlighted record?",
+        {"Confirm Delete", "Are you sure you want to delete the highlighted record%Message?",
          MessageKind::Question},
         {"Referential Integrity Delete Error",
          "This record is referenced from the file %File. This record cannot be deleted while these "

@@ -299,6 +299,29 @@ FieldDef makeField(const std::string& prefix, const FieldRow& r) {
     return f;
 }
 
+// What the search box looks at: every text of a contact but the social security
+// numbers, phones by their digits too, and the descriptions of its issues and work.
+storage::Search searchOf(FileId file, std::string_view column) {
+    using storage::Search;
+    static constexpr std::string_view kConPhones[] = {"TP1", "TP2", "FAX", "WRKPH", "SPOUSEWRKPH"};
+    static constexpr std::string_view kConNotSearched[] = {"PRISSN",   "COBORSSN", "RCDATE", "DOB",
+                                                           "COBORDOB", "LCL",      "RCLTIME"};
+    switch (file) {
+        case FileId::Contacts:
+            for (auto p : kConPhones)
+                if (column == p) return Search::Phone;
+            for (auto n : kConNotSearched)
+                if (column == n) return Search::None;
+            return Search::Words;
+        case FileId::Issue:
+            return column == "DESC" || column == "TYPE" ? Search::Words : Search::None;
+        case FileId::Work:
+            return column == "MEMO" ? Search::Words : Search::None;
+        default:
+            return Search::None;
+    }
+}
+
 storage::TableDef makeTable(const FileDef& d) {
     storage::TableDef t;
     t.label = d.label;
@@ -310,6 +333,7 @@ storage::TableDef makeTable(const FileDef& d) {
         c.type = f.isTextual() ? storage::ColumnType::Text : storage::ColumnType::Integer;
         c.maxChars = f.isMemo() ? f.maxSize : f.width;
         c.memo = f.isMemo();
+        c.search = searchOf(d.id, f.column);
         t.columns.push_back(std::move(c));
     }
     for (const KeyDef& k : d.keys) {

@@ -44,10 +44,12 @@ Outcome FileManager::ensureOpen() {
     if (m_file->isOpen()) return Outcome::Ok;
 
     Error e;
+    bool created = false;
     // The open waits this long for a lock another station holds (a key rebuild, a long
     // commit) before it gives up.
     m_file->driverString("Recover=" + std::to_string(kLockRecoverySeconds));
-    for (int pass = 0; pass < 2; ++pass) {
+    // Room for one of each repair: objects dropped, then keys or the search index rebuilt.
+    for (int pass = 0; pass < 3; ++pass) {
         e = m_file->open(m_mode);
         if (e.code == storage::AccessDenied) {
             // Another station may hold a lock it left behind: let the driver take it
@@ -55,6 +57,7 @@ Outcome FileManager::ensureOpen() {
             m_file->driverString("Recover=" + std::to_string(kLockRecoverySeconds));
             e = m_file->open(m_mode);
         }
+        if (e.ok() && created) seedNewFile();
         if (e.ok() || e.code == storage::FileAlreadyOpen) return Outcome::Ok;
         switch (e.code) {
             case storage::FileNotFound: {
@@ -63,6 +66,7 @@ Outcome FileManager::ensureOpen() {
                 if (c.code == storage::DiskFull) return showAndFail(Msg::DiskFull, c);
                 if (!c.ok() && c.code != storage::FileExists)
                     return showAndFail(Msg::FileCreation, c);
+                created = c.ok();  // the station that made it fills it
                 continue;
             }
             case storage::DiskFull:
@@ -90,6 +94,19 @@ Outcome FileManager::ensureOpen() {
             case storage::KeysMustBeRebuilt: {
                 show(m_errors, Msg::InvalidKey, fields(e));
                 Error r = m_file->rebuildKeys();
+                // Keys lost mean another tool rewrote the file: its search index with them.
+                if (r.ok() && m_def.table.searched() && m_mode != OpenMode::ReadOnlyShared)
+                    r = rebuildSearch();
+                if (!r.ok()) {
+                    m_file->close();
+                    return showAndFail(Msg::KeyNotBuilt, r);
+                }
+                continue;
+            }
+            case storage::SearchMustBeRebuilt: {
+                // Brought up to date before anything reads or writes it: a write now would
+                // keep an index in step that does not hold the other tool's changes.
+                Error r = rebuildSearch();
                 if (!r.ok()) {
                     m_file->close();
                     return showAndFail(Msg::KeyNotBuilt, r);
@@ -101,6 +118,21 @@ Outcome FileManager::ensureOpen() {
         }
     }
     return showAndFail(Msg::FileAccess, e);
+}
+
+Error FileManager::rebuildSearch() {
+    Error e = m_file->rebuildSearch(m_rebuildProgress);
+    if (m_rebuildProgress) m_rebuildProgress(0, 0);
+    return e;
+}
+
+void FileManager::seedNewFile() {
+    // A file that cannot be filled stays empty and usable: nothing to tell.
+    if (m_newFileRecords.empty() || m_mode == OpenMode::ReadOnlyShared) return;
+    storage::Transaction tx(m_db, {m_file});
+    for (storage::Record r : m_newFileRecords)
+        if (!m_file->add(r).ok()) return;
+    (void)tx.commit();
 }
 
 storage::DataFile* FileManager::file() { return ensureOpen() == Outcome::Ok ? m_file : nullptr; }

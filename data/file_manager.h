@@ -53,11 +53,19 @@ public:
     void close();
     int users() const { return m_users; }
     bool isOpenOnDisk() const { return m_file && m_file->isOpen(); }
+    // Whether another station committed to the file since this was last asked (the
+    // driver's change watch); false while it is not open on disk, which it never opens.
+    bool changedElsewhere() { return isOpenOnDisk() && m_file->changedElsewhere(); }
     bool readOnly() const { return m_mode == storage::OpenMode::ReadOnlyShared; }
 
     // Makes sure the file is open on disk (the deferred open). Ok, Failed ("File Usage
     // Error" when nobody opened it) or Fatal.
     Outcome ensureOpen();
+    // The records a file this station creates starts with (none by default), added as
+    // it is first opened; a file that cannot be filled stays empty and usable.
+    void setNewFileRecords(std::vector<storage::Record> records) {
+        m_newFileRecords = std::move(records);
+    }
     // The driver's file, open on disk, for the few places that read and write it
     // directly; nullptr (after the message) when it cannot be opened.
     storage::DataFile* file();
@@ -125,14 +133,21 @@ public:
     Outcome next();
     Outcome previous();
 
+    // Shown while a file's search index is built again at open (a file another tool
+    // changed, or one that has none yet): the application hands it a progress window.
+    // Told (0, 0) when the rebuild has ended, however it ended.
+    void setRebuildProgress(storage::Progress progress) { m_rebuildProgress = std::move(progress); }
+
     // The last storage error met, for %ErrorText.
     const storage::Error& lastError() const { return m_lastError; }
     runtime::ErrorManager::Fields fields(const storage::Error& e,
                                          const std::string& message = {}) const;
 
 private:
+    void seedNewFile();
     Outcome showAndFail(Msg m, const storage::Error& e, const std::string& message = {});
     Outcome readResult(const storage::Error& e);
+    storage::Error rebuildSearch();
 
     const FileDef& m_def;
     RecordBuffer& m_buffer;
@@ -179,6 +194,8 @@ private:
     void noteAdded(const storage::Record& rec);
     void noteRewritten(const storage::Record& rec);
     storage::Error m_lastError;
+    storage::Progress m_rebuildProgress;
+    std::vector<storage::Record> m_newFileRecords;
 };
 
 // How long a file waits for a lock another station left behind before access is denied.

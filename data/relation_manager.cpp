@@ -1,5 +1,8 @@
 #include "relation_manager.h"
 
+#include "platform/runtime/picture.h"
+#include "platform/runtime/text.h"
+
 namespace vx::data {
 
 using storage::Error;
@@ -245,8 +248,33 @@ RelationManager::DeleteStep RelationManager::removeOnce() {
     return DeleteStep::Deleted;
 }
 
+namespace {
+
+// The record the delete question names: its number (the file's first field) and its
+// names, " (12: Ann Lee, Lee Co)"; empty when the buffer holds none of them.
+std::string namedRecord(const RecordBuffer& b) {
+    auto shown = [&b](int field) {
+        return field < 0 ? std::string()
+                         : runtime::trimBlanks(runtime::displayText(b.value(field), nullptr));
+    };
+    const std::string first = shown(0);
+    std::string names;
+    for (const char* name : {"CONTACT", "CUSTNAME", "COMPANY", "DESC"}) {
+        const int field = b.indexOf(b.def().prefix + ":" + name);
+        const std::string text = field > 0 ? shown(field) : std::string();
+        if (text.empty() || text == first) continue;
+        names += (names.empty() ? "" : ", ") + text;
+    }
+    if (first.empty() || first == "0") return names.empty() ? std::string() : " (" + names + ")";
+    return " (" + first + (names.empty() ? "" : ": " + names) + ")";
+}
+
+}  // namespace
+
 Outcome RelationManager::remove(bool ask) {
-    if (ask && show(m_fm.errors(), Msg::ConfirmDelete) != runtime::Answer::Yes)
+    if (ask &&
+        show(m_fm.errors(), Msg::ConfirmDelete,
+             {m_fm.def().displayName, namedRecord(m_fm.buffer()), {}}) != runtime::Answer::Yes)
         return Outcome::Failed;
     for (;;) {
         DeleteStep step;

@@ -33,6 +33,12 @@ ExportFormat exportFormatOf(const std::string& path) {
                                                               : ExportFormat::Csv;
 }
 
+ExportFormat exportFormatChosen(const std::string& path, const std::string& filter) {
+    if (endsWith(path, ".csv")) return ExportFormat::Csv;
+    if (exportFormatOf(path) == ExportFormat::VCard) return ExportFormat::VCard;
+    return filter.find("*.vcf") != std::string::npos ? ExportFormat::VCard : ExportFormat::Csv;
+}
+
 FileExport::FileExport(data::DataFiles::Set& set, storage::ViewSpec viewSpec, std::string path,
                        ExportFormat format)
     : m_set(set), m_viewSpec(std::move(viewSpec)), m_path(std::move(path)), m_format(format) {}
@@ -93,7 +99,7 @@ bool FileExport::step(std::chrono::milliseconds budget) {
                            std::to_string(m_written) +
                                (m_written == 1 ? " record was" : " records were") +
                                " written to %File.",
-                           runtime::MessageKind::Notice, {m_path, {}, {}});
+                           runtime::MessageKind::Information, {m_path, {}, {}});
     return false;
 }
 

@@ -29,6 +29,9 @@ enum class ExportFormat { Csv, VCard };
 
 // vCard for a name ending in ".vcf" or ".vcard" (without case), else CSV.
 ExportFormat exportFormatOf(const std::string& path);
+// The format a file chosen in the save dialog is written in: the one its name says
+// (".csv", ".vcf", ".vcard"), else the one of the filter it was chosen under.
+ExportFormat exportFormatChosen(const std::string& path, const std::string& filter);
 
 class FileExport {
 public:

@@ -37,27 +37,40 @@ private:
         auto* files = m_window->control<QComboBox>("?DATAFILE");
         const int at = files ? files->currentIndex() : 0;
         if (at < 0) return;
-        chooseFile(m_window, m_env.errors, FileChoice::Save, "Export to", {"CSV files (*.csv)"},
-                   [self = QPointer(this), at](const QString& path, const QString&) {
+        // Contacts are cards as well as rows; the other files have no card form.
+        QStringList filters{"CSV files (*.csv)"};
+        if (kFiles[at] == data::FileId::Contacts) filters << "vCard files (*.vcf)";
+        chooseFile(m_window, m_env.errors, FileChoice::Save, "Export to", filters,
+                   [self = QPointer(this), at](const QString& path, const QString& filter) {
                        // In physical order: a key that leaves out empty values would
                        // leave records out.
-                       if (self) self->write(kFiles[at], path.toStdString());
+                       if (self)
+                           self->write(
+                               kFiles[at], path.toStdString(),
+                               exportFormatChosen(path.toStdString(), filter.toStdString()));
                    });
     }
 
-    void write(data::FileId id, const std::string& path) {
+    void write(data::FileId id, const std::string& path, ExportFormat format) {
+        if (format == ExportFormat::VCard && id != data::FileId::Contacts) {
+            // Rows of another file in a name that says cards would mislead whoever opens it.
+            m_env.errors.show("Export",
+                              "Only the contacts can be written as vCards: choose a .csv name "
+                              "for %File.",
+                              runtime::MessageKind::Notice, {path, {}, {}});
+            return;
+        }
         auto written = std::make_shared<std::int64_t>(0);
         QPointer<ExportFileBinding> self(this);
         const QString file = QString::fromStdString(path);
-        m_call.call(
-            exportProcedure(m_env, id, {}, path, ExportFormat::Csv, written),
-            [self, written, file](ui::Response r) {
-                if (!self) return;
-                if (auto* l = self->m_window->control<QLabel>("?MESS"))
-                    l->setText(r == ui::RespCompleted
-                                   ? QString("%1 records written to %2").arg(*written).arg(file)
-                                   : QString("Nothing was written."));
-            });
+        m_call.call(exportProcedure(m_env, id, {}, path, format, written), [self, written,
+                                                                            file](ui::Response r) {
+            if (!self) return;
+            if (auto* l = self->m_window->control<QLabel>("?MESS"))
+                l->setText(r == ui::RespCompleted
+                               ? QString("%1 records written to %2").arg(*written).arg(file)
+                               : QString("Nothing was written."));
+        });
     }
 
     patterns::ProcedureEnv& m_env;

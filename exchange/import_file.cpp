@@ -497,6 +497,9 @@ private:
     void dropImport() {
         m_import.reset();
         if (auto* r = m_window->control("?REPORT")) r->setEnabled(false);
+        // The counts were the dropped import's; they say nothing of the file now chosen.
+        setText("?COUNTS", QString());
+        setText("?STOPPED", QString());
     }
 
     // Closing: the import and its table go before the files are closed.

@@ -597,7 +597,9 @@ std::string writeVCard(const VCard& card) {
     fold(out, "BEGIN:VCARD");
     fold(out, "VERSION:4.0");
     // FN is required: a card of a company alone is named by it.
-    const std::string name = card.displayName();
+    // A CR is never written, so a name of CRs alone is no name.
+    std::string name = card.displayName();
+    std::erase(name, '\r');
     fold(out, "FN:" + escape(name.empty() ? card.organization : name, false));
     // N is required by 3.0 readers: from its parts, else the name as the family name.
     if (!card.familyName.empty() || !card.givenName.empty() || !card.middleName.empty())

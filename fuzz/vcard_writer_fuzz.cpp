@@ -114,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VX_FUZZ_CHECK(f.cards.size() == 1);
     const VCard& back = f.cards[0];
     VX_FUZZ_CHECK(back.version == "4.0");
-    const std::string name = card.displayName();
-    VX_FUZZ_CHECK(back.formattedName == withoutCr(name.empty() ? card.organization : name));
+    const std::string name = withoutCr(card.displayName());
+    VX_FUZZ_CHECK(back.formattedName == (name.empty() ? withoutCr(card.organization) : name));
     if (!card.familyName.empty() || !card.givenName.empty()) {
         VX_FUZZ_CHECK(back.familyName == withoutCr(card.familyName));
         VX_FUZZ_CHECK(back.givenName == withoutCr(card.givenName));

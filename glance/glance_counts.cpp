@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "data/field_ids.h"
+#include "platform/runtime/text_fold.h"
 
 namespace vx::glance {
 
@@ -52,12 +53,6 @@ Bar* barAt(Chart& c, std::int64_t index) {
 }
 void addTo(Chart& c, std::int64_t index, std::int64_t count) {
     if (Bar* b = barAt(c, index)) b->count += count;
-}
-
-std::string asciiLower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
 }
 
 // Records a pass reads a step.
@@ -202,9 +197,9 @@ void GlanceCounts::plan() {
             const std::int64_t rc = r.integer(con::RCDATE);
             if (rc > 0 && rc <= last) ++m_hiddenRecalls[size_t(rc < t ? 0 : 1 + (rc - t))];
             // The salesman key holds a contact with either field set; it groups
-            // salesmen without case, as NOCASE does (ASCII letters only).
+            // salesmen by their folded text, as it orders them.
             const std::string& user = r.text(con::USER1);
-            if (!user.empty() || rc != 0) ++m_hiddenSalesmen[asciiLower(user)];
+            if (!user.empty() || rc != 0) ++m_hiddenSalesmen[runtime::foldedKey(user)];
         };
         m_steps.push_back(std::move(pass));
     }
@@ -251,7 +246,8 @@ void GlanceCounts::plan() {
 
 std::vector<GlanceCounts::Planned> GlanceCounts::planned() const {
     std::vector<Planned> out;
-    for (const Step& s : m_steps) out.push_back({s.file, s.spec, s.column, s.sumColumn});
+    for (const Step& s : m_steps)
+        if (!s.each) out.push_back({s.file, s.spec, s.column, s.sumColumn});
     return out;
 }
 
@@ -330,7 +326,7 @@ void GlanceCounts::takeOffHidden() {
         if (c.id == ChartId::Salesmen) {
             for (Bar& b : c.bars) {
                 const auto* v = std::get_if<std::string>(&b.spec.rangeEqual.at(0));
-                if (auto it = m_hiddenSalesmen.find(asciiLower(v ? *v : std::string()));
+                if (auto it = m_hiddenSalesmen.find(runtime::foldedKey(v ? *v : std::string()));
                     it != m_hiddenSalesmen.end())
                     b.count -= it->second;
             }

@@ -68,8 +68,9 @@ public:
     void runAll();
 
     const std::vector<Chart>& charts() const { return m_charts; }
-    // The statements a count runs, each a view and the column it counts by: for the
-    // query-plan guard and the benchmark.
+    // The counts a count runs, each a view and the column it counts by: for the
+    // query-plan guard and the benchmark (the hidden contacts' pass reads pages of a
+    // view, which the views' own guard covers).
     struct Planned {
         data::FileId file;
         storage::ViewSpec spec;
@@ -77,7 +78,7 @@ public:
         int sumColumn;
     };
     std::vector<Planned> planned() const;
-    // The index into planned() of the count the next step goes on with.
+    // The index of the step the next step() goes on with (passes counted too).
     size_t current() const { return m_next; }
     const Chart* chart(ChartId id) const;
     runtime::DayNumber today() const { return m_today; }
@@ -95,7 +96,7 @@ private:
     size_t m_next = 0;
     std::string m_error;
     // The hidden contacts among those counted: by recall bar, and by salesman (folded
-    // to lower case as the key compares).
+    // as the key compares).
     std::vector<std::int64_t> m_hiddenRecalls;
     std::map<std::string, std::int64_t> m_hiddenSalesmen;
 };

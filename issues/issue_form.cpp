@@ -14,6 +14,7 @@ using patterns::FormPattern;
 ui::Procedure updateIssue(patterns::ProcedureEnv& env) {
     return [&env](ui::Call& call) {
         patterns::FormSettings s;
+        s.drafts = env.drafts;
         s.procedure = "UpdateIssue";
         s.insertCaption = QStringLiteral("Adding a Issue Record");
         s.changeCaption = QStringLiteral("Changing a Issue Record");

@@ -1,6 +1,7 @@
 #include "patterns/browse_pattern.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -11,6 +12,13 @@
 #include "data/data_messages.h"
 
 namespace vx::patterns {
+
+namespace {
+// Whether a window's rows can be seen: shown, and neither it nor its frame minimized.
+bool shownOnScreen(const QWidget* w) {
+    return w->isVisible() && !w->isMinimized() && !w->window()->isMinimized();
+}
+}  // namespace
 
 BrowsePattern::BrowsePattern(ui::Call& call, ui::Window* window, data::DataFiles::Set& file,
                              runtime::ErrorManager& errors, BrowseSettings settings)
@@ -28,14 +36,16 @@ BrowsePattern::BrowsePattern(ui::Call& call, ui::Window* window, data::DataFiles
     Q_ASSERT(table);
     m_list = new ui::BrowseList(*window, table);
     std::vector<ui::BrowseColumn> columns;
-    if (const ui::ControlDef* def = window->definition().control(m_settings.list))
-        for (const ui::ColumnDef& c : def->columns)
+    if (const ui::ControlDef* def = window->definition().control(m_settings.list)) {
+        for (const ui::ColumnDef& c : def->columns) {
             if (const int field = m_file.buffer.indexOf(c.field.toStdString()); field >= 0) {
                 const data::FieldDef& fd = m_file.buffer.def().field(field);
                 columns.push_back({c, field, fd.type == data::FieldType::Decimal ? fd.places : 0});
             } else {
                 columns.push_back({c, -1, 0});
             }
+        }
+    }
     m_list->setColumns(std::move(columns));
     m_list->setReadErrorHandler([this](const storage::Error& e) {
         data::show(m_errors, data::Msg::RecordRetrieval, m_file.fm.fields(e));
@@ -55,12 +65,17 @@ BrowsePattern::~BrowsePattern() {
 void BrowsePattern::end() {
     if (m_ended) return;
     m_ended = true;
+    m_watch.reset();
     m_file.rm.close();
     m_errors.setProcedure({});
 }
 
 bool BrowsePattern::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Close && !m_inForm) end();
+    if (m_stale && !m_ended && m_window && (watched == m_window || watched == m_window->window()) &&
+        (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange) &&
+        shownOnScreen(m_window))
+        followNow();
     // In select mode a double click picks the row instead of pressing Change.
     if (m_selecting && m_list->list() && watched == m_list->list()->viewport() &&
         event->type() == QEvent::MouseButtonDblClick) {
@@ -121,19 +136,101 @@ void BrowsePattern::open() {
         return tab >= 0 && tab < int(m_orders.size()) ? tab : 0;
     };
     auto* sheet = m_window->control<QTabWidget>(m_settings.sheet);
-    if (sheet)
+    if (sheet) {
         connect(sheet, &QTabWidget::currentChanged, this,
                 [this, orderForTab](int tab) { selectOrder(orderForTab(tab)); });
+        // A click on a column's heading selects the tab whose key that column leads.
+        QHeaderView* header = m_list->list()->horizontalHeader();
+        header->setSectionsClickable(true);
+        connect(header, &QHeaderView::sectionClicked, this, [this, sheet, orderForTab](int at) {
+            const auto& columns = m_list->model().columns();
+            if (at < 0 || at >= int(columns.size()) || columns[size_t(at)].column < 0) return;
+            // Of the tabs the column's field leads, the one named as the heading is
+            // ("Lead Cat" rather than "Hot Lead"), else the first.
+            const QString heading =
+                m_list->list()->model()->headerData(at, Qt::Horizontal).toString().trimmed();
+            int chosen = -1;
+            for (int tab = 0; tab < sheet->count(); ++tab) {
+                if (!sheet->isTabEnabled(tab) || !sheet->isTabVisible(tab) ||
+                    leadingField(orderForTab(tab)) != columns[size_t(at)].column)
+                    continue;
+                if (chosen < 0) chosen = tab;
+                if (QString(sheet->tabText(tab))
+                        .remove('&')
+                        .compare(heading, Qt::CaseInsensitive) == 0)
+                    chosen = tab;
+            }
+            if (chosen >= 0) sheet->setCurrentIndex(chosen);
+            showOrderColumn();  // a column without a key keeps the indicator where it was
+        });
+    }
 
     m_call.open(m_window);
+    // The frame (or the window itself) minimized shows nothing either; its restoring is
+    // told to the frame alone.
+    if (QWidget* top = m_window->window(); top != m_window.data()) top->installEventFilter(this);
+    // Before the first read, so that what another station writes after it is told.
+    m_watch = m_file.watch.watch([this] { followElsewhere(); });
+    // Opened to show a record (the one in the buffer): the list is read around it.
+    const storage::Record shown = m_file.buffer.record();
     selectOrder(sheet ? orderForTab(sheet->currentIndex()) : 0);
+    if (view && shown.position != 0) highlight(shown);
     m_list->list()->setFocus();
 }
+
+void BrowsePattern::followElsewhere() {
+    if (m_ended || !m_window) return;
+    if (!shownOnScreen(m_window)) {
+        m_stale = true;  // costs nothing until it is shown
+        return;
+    }
+    followNow();
+}
+
+void BrowsePattern::followNow() {
+    m_stale = false;
+    std::optional<storage::Record> anchor;
+    if (const storage::Record* current = m_list->currentRecord()) {
+        anchor = *current;
+        // Read by its position: another station may have moved it in the order. The read
+        // goes into a record of its own, as a form may be working in the buffer.
+        storage::Record now;
+        storage::DataFile* file = m_file.fm.isOpenOnDisk() ? m_file.fm.file() : nullptr;
+        storage::View* view = m_list->model().view();
+        if (file && view && file->reget(current->position, now).ok() &&
+            view->contains(now.position))
+            anchor = std::move(now);
+    }
+    reread(anchor ? &*anchor : nullptr);
+}
+
+void BrowsePattern::highlight(const storage::Record& record) { reread(&record); }
 
 void BrowsePattern::selectOrder(int order) {
     if (order < 0 || order >= int(m_orders.size())) return;
     m_order = order;
     if (installView(order)) m_list->fillFirst();
+    showOrderColumn();
+}
+
+int BrowsePattern::leadingField(int order) const {
+    if (order < 0 || order >= int(m_orders.size())) return -1;
+    const auto& keys = m_file.buffer.def().keys;
+    const int key = m_orders[size_t(order)].key;
+    if (key < 0 || key >= int(keys.size()) || keys[size_t(key)].components.empty()) return -1;
+    return keys[size_t(key)].components.front().field;
+}
+
+void BrowsePattern::showOrderColumn() {
+    // The heading of the column the list is ordered by carries the sort indicator.
+    QHeaderView* header = m_list->list()->horizontalHeader();
+    const auto& columns = m_list->model().columns();
+    const int field = leadingField(m_order);
+    int at = -1;
+    for (size_t i = 0; i < columns.size() && at < 0; ++i)
+        if (field >= 0 && columns[i].column == field) at = int(i);
+    header->setSortIndicatorShown(at >= 0);
+    if (at >= 0) header->setSortIndicator(at, Qt::AscendingOrder);
 }
 
 std::vector<storage::Value> currentRange(const BrowseOrderDef& order) {

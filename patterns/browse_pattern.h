@@ -18,6 +18,12 @@
 // double click on a row and Enter (the control is the window's default button) load the
 // highlighted record into the record buffer and close the window with RespCompleted.
 // A browse without insert, change and delete controls ignores their keys and popup.
+//
+// Other stations: from open() on, the list follows what other stations write to its
+// file (the file's watch): it re-reads the page it shows, the highlighted record staying
+// highlighted on its line (read again by its position, so a record whose key changed is
+// followed; one that went leaves its neighbour there), the locator as it was. A window
+// not shown (hidden, minimized) reads nothing until it is shown again.
 
 #include <QObject>
 #include <QPointer>
@@ -95,7 +101,8 @@ public:
     void setLoaded(std::function<void()> loaded) { m_loaded = std::move(loaded); }
 
     // Steps 4 to 7: wires the controls and tabs, opens the window in its call and fills
-    // the list in the order of the current tab.
+    // the list in the order of the current tab; under ReqView with a record in the
+    // buffer, around that record.
     void open();
 
     ui::Request request() const { return m_request; }
@@ -111,6 +118,11 @@ public:
     // Re-reads the list around the highlighted row; an order with a range reads its range
     // values again.
     void refresh();
+    // Re-reads the page in view after another station's write (see above); the watch's
+    // call, public for the windows that follow other files too.
+    void followElsewhere();
+    // Re-reads the list around `record` (a record of the file), highlighting it.
+    void highlight(const storage::Record& record);
     // Re-reads the highlighted record into the record buffer. False on an empty list or
     // when the read failed (its message was shown and the list re-read).
     bool loadHighlighted();
@@ -129,6 +141,8 @@ private:
     void afterForm(ui::Request request, ui::Response response);
     void end();
     void updateSelect();
+    // The re-read after another station's write, for a window in view.
+    void followNow();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     ui::Call& m_call;
@@ -138,6 +152,9 @@ private:
     BrowseSettings m_settings;
     ui::Request m_request = 0;
     QPointer<ui::BrowseList> m_list;  // on the list control, gone with the pattern
+    // The field the key of `order` starts with, or -1.
+    int leadingField(int order) const;
+    void showOrderColumn();
     std::vector<BrowseOrderDef> m_orders;
     std::vector<std::pair<int, int>> m_tabs;
     std::function<void()> m_prime;
@@ -163,6 +180,8 @@ private:
     bool m_selecting = false;
     bool m_hasUpdateControls = false;
     QPointer<QPushButton> m_select;
+    data::FileWatch::Subscription m_watch;
+    bool m_stale = false;  // another station wrote while the window was not shown
 };
 
 }  // namespace vx::patterns

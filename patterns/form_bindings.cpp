@@ -128,6 +128,15 @@ bool FormBindings::edited(const Entry& entry) const {
     return entry.widget && entry.input() && controlText(entry.widget) != entry.shownText;
 }
 
+QString FormBindings::text(const Entry& entry) const { return controlText(entry.widget); }
+
+void FormBindings::type(Entry& entry, const QString& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(entry.widget.data()))
+        edit->setText(text);
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(entry.widget.data()))
+        memo->setPlainText(text);
+}
+
 void FormBindings::setRefused(Entry& entry, bool refused, const std::string& message) {
     markRefused(entry.widget, refused, QString::fromStdString(message));
 }

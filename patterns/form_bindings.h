@@ -83,6 +83,10 @@ public:
     void show(Entry& entry);
     // Whether the user changed the control's text since it was shown or stored.
     bool edited(const Entry& entry) const;
+    // The control's text as it stands, and the same typed into it as the user would (it
+    // counts as edited when it differs from what was shown).
+    QString text(const Entry& entry) const;
+    void type(Entry& entry, const QString& text);
     // An edited entry's text into its field (in the buffer) or local; false, with the
     // entry marked, when its picture or its field refuses the text (the field keeps its
     // value). An entry the user did not edit leaves its field as it is and is true.

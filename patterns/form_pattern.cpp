@@ -1,11 +1,14 @@
 #include "patterns/form_pattern.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include "data/data_messages.h"
+#include "patterns/form_watch.h"
 #include "platform/ui/history_key.h"
 #include "platform/ui/save_question.h"
 
@@ -64,6 +67,10 @@ FormPattern::~FormPattern() { end(); }
 void FormPattern::end() {
     if (m_ended) return;
     m_ended = true;
+    if (m_draftTimer) m_draftTimer->stop();
+    // The form ended as the user chose: nothing of it is to be offered back.
+    if (m_settings.drafts && m_draft.id != 0) m_settings.drafts->remove(m_draft.id);
+    m_draft.id = 0;
     // Whatever closed the form, a number reserved for an insert that was not completed
     // goes back.
     if (m_request == ui::ReqInsert && m_answer != ui::RespCompleted)
@@ -108,9 +115,28 @@ void FormPattern::setUp() {
             m_window->setWindowTitle(m_settings.viewCaption);
             break;
     }
+    std::optional<storage::Draft> draft;
+    if (m_settings.drafts && (m_request == ui::ReqInsert || m_request == ui::ReqChange))
+        draft = m_settings.drafts->takePending(m_settings.procedure);
+    if (draft && m_request == ui::ReqChange &&
+        draft->record.values.size() == m_file.buffer.record().values.size() &&
+        draft->record.position == m_file.buffer.position()) {
+        // The record as the draft's form read it, so that a change another station made
+        // since is met at OK.
+        m_file.buffer.restore({&m_file.buffer.def(), draft->record});
+        m_file.rm.beginChange();
+    }
     m_remembered = m_file.buffer.snapshot();
     m_working = m_remembered;
+    if (m_request != ui::ReqInsert)
+        m_watch = new FormWatch(this, m_window, m_file, m_remembered.record, [this](int field) {
+            for (const Entry& e : m_bindings.entries())
+                if (e.field == field) return e.name;
+            return QString();
+        });
     display();
+    setUpDraft();
+    if (draft) applyDraft(*draft);
 
     if (auto* ok = m_window->control<QPushButton>(m_settings.ok))
         connect(ok, &QPushButton::clicked, this, [this] {
@@ -324,6 +350,7 @@ bool FormPattern::write() {
         // was read, so that a change from here on is measured against it.
         m_file.rm.beginChange();
         m_remembered = m_file.buffer.snapshot();
+        if (m_watch) m_watch->setRead(m_remembered.record);
         keep();
         display();
     }
@@ -365,6 +392,80 @@ bool FormPattern::closeRequested() {
             return false;
     }
     return false;
+}
+
+void FormPattern::setUpDraft() {
+    if (!m_settings.drafts || !m_settings.drafts->on()) return;
+    if (m_request != ui::ReqInsert && m_request != ui::ReqChange) return;
+    m_draftTimer = new QTimer(this);
+    m_draftTimer->setSingleShot(true);
+    m_draftTimer->setInterval(kDraftDelay);
+    connect(m_draftTimer, &QTimer::timeout, this, [this] { saveDraft(); });
+    for (const Entry& e : m_bindings.entries()) {
+        if (e.field < 0 || !e.input()) continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(e.widget.data()))
+            connect(edit, &QLineEdit::textEdited, this, [this] { noteChange(); });
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(e.widget.data()))
+            connect(memo, &QPlainTextEdit::textChanged, this, [this] { noteChange(); });
+    }
+    // Focus may move because a window is being taken down: the widgets are only compared
+    // here, and the draft is written from the event loop, while this form still lives.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (m_ended || !m_draftTimer->isActive()) return;
+        for (const Entry& e : m_bindings.entries())
+            if (e.widget && (e.widget.data() == old || e.widget.data() == now)) {
+                QTimer::singleShot(0, this, [this] { saveDraft(); });
+                return;
+            }
+    });
+}
+
+void FormPattern::applyDraft(const storage::Draft& draft) {
+    for (const auto& [label, text] : draft.entries)
+        for (Entry& e : m_bindings.entries())
+            if (e.field >= 0 && e.input() && e.label.toStdString() == label)
+                m_bindings.type(e, QString::fromStdString(text));
+    if (!m_draftTimer) return;
+    // The same draft goes on, as this run's: another run starting now must not offer it.
+    m_draft = draft;
+    m_draftTimer->stop();
+    m_settings.drafts->save(m_draft);
+}
+
+void FormPattern::noteChange() {
+    if (m_draftTimer && !m_draftTimer->isActive() && !m_ended) m_draftTimer->start();
+}
+
+void FormPattern::saveDraft() {
+    if (!m_draftTimer) return;
+    m_draftTimer->stop();
+    if (m_ended || m_closing) return;
+    // Every control whose field is not as read: typed and not yet taken, or taken into
+    // the form's record (then its text is the value as shown).
+    std::vector<std::pair<std::string, std::string>> typed;
+    const auto& working = m_working.record.values;
+    const auto& read = m_remembered.record.values;
+    for (const Entry& e : m_bindings.entries()) {
+        if (e.field < 0 || !e.input()) continue;
+        const size_t f = size_t(e.field);
+        const bool taken = f < working.size() && f < read.size() && working[f] != read[f];
+        if (taken || m_bindings.edited(e))
+            typed.emplace_back(e.label.toStdString(), m_bindings.text(e).toStdString());
+    }
+    if (typed.empty()) {
+        m_settings.drafts->remove(m_draft.id);
+        m_draft.id = 0;
+        return;
+    }
+    if (m_draft.id != 0 && typed == m_draft.entries &&
+        m_draft.record.version == m_remembered.record.version)
+        return;
+    m_draft.procedure = m_settings.procedure;
+    m_draft.file = m_file.buffer.def().label;
+    m_draft.request = m_request;
+    m_draft.record = m_remembered.record;
+    m_draft.entries = std::move(typed);
+    m_settings.drafts->save(m_draft);
 }
 
 bool FormPattern::eventFilter(QObject* watched, QEvent* event) {

@@ -21,6 +21,17 @@
 // entry into its field (a refused one stops the button with "Entry Refused"), then act
 // on the record in the buffer, then the window is redrawn.
 //
+// A change or view form says at once when another station changes or deletes its record
+// (form_watch.h).
+//
+// Drafts: with FormSettings::drafts, an insert or change form writes what the user has
+// typed (every control whose field differs from the record as read) to a draft at most
+// kDraftDelay after a change and on every focus change, and removes it when the form
+// ends (OK, Cancel, the save question answered). A form opened while a draft of its
+// procedure is pending (FormDrafts::setPending) opens on the draft's record as it was
+// read, with the draft's texts typed into its controls: it counts as changed, and OK
+// meets another station's change as any change does.
+//
 // Lifecycle: runForm() registers the procedure, takes the request and opens the file;
 // the window's close (or, for a delete, the end of runForm) closes the file and clears
 // the procedure name. The FormPattern is owned by its window.
@@ -28,12 +39,15 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/data_files.h"
 #include "patterns/form_bindings.h"
+#include "patterns/form_drafts.h"
 #include "patterns/form_history.h"
 #include "platform/runtime/decimal.h"
 #include "platform/ui/logical_thread.h"
@@ -43,6 +57,7 @@
 namespace vx::patterns {
 
 class FormPattern;
+class FormWatch;
 
 // A button of the form: `action` runs with every entry copied into its field and the
 // form's record in the buffer; the window is redrawn after it.
@@ -73,6 +88,8 @@ struct FormSettings {
     std::function<void(FormPattern&)> opened;
     // The window shows the record (in the buffer now): the form shows its own controls.
     std::function<void(FormPattern&)> displayed;
+    // Where the form keeps its draft (nullptr: no draft).
+    FormDrafts* drafts = nullptr;
 };
 
 class FormPattern : public QObject {
@@ -144,6 +161,11 @@ private:
     bool closeRequested();
     void end();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Drafts: a change starts the delay; the delay's end or a focus change writes.
+    void setUpDraft();
+    void applyDraft(const storage::Draft& draft);
+    void noteChange();
+    void saveDraft();
 
     ui::Call& m_call;
     QPointer<ui::Window> m_window;
@@ -158,6 +180,10 @@ private:
     ui::Response m_answer = ui::RespCancelled;
     bool m_closing = false;  // decided: the next close goes through
     bool m_ended = false;
+    // Tells of another station's change to the record shown (form_watch.h); a child.
+    FormWatch* m_watch = nullptr;
+    storage::Draft m_draft;  // as last written (id 0: none)
+    QTimer* m_draftTimer = nullptr;
 };
 
 }  // namespace vx::patterns

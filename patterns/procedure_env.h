@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/data_files.h"
+#include "patterns/form_drafts.h"
 #include "patterns/form_history.h"
 #include "patterns/office_options.h"
 #include "patterns/procedure_name.h"
@@ -29,6 +30,8 @@ struct ProcedureEnv {
     std::function<ui::Procedure(ProcedureName name)> procedure;
     // The office's switches in force; a window showing a switched control follows them.
     const OfficeSettings* options = nullptr;
+    // Where the forms keep their drafts (nullptr: no drafts).
+    FormDrafts* drafts = nullptr;
 
     // The procedure called `name`, or an empty one when nobody provides it (a test's
     // environment).

@@ -10,7 +10,7 @@
 
 namespace vx::patterns {
 
-inline constexpr std::array<std::string_view, 21> kProcedureNames = {
+inline constexpr std::array<std::string_view, 22> kProcedureNames = {
     "Zelk",
     "BrwCat",
     "BrwCust",
@@ -32,6 +32,7 @@ inline constexpr std::array<std::string_view, 21> kProcedureNames = {
     "CallList",
     "CallListHot",
     "AtAGlance",
+    "FindContact",
 };
 
 class ProcedureName {

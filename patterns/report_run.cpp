@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "data/data_messages.h"
 #include "platform/print/progress_window.h"
@@ -20,6 +21,10 @@ namespace {
 constexpr int kReadAhead = 500;
 // The progress window's timer: every hundredth of a second.
 constexpr int kTickMs = 10;
+// The longest a tick takes records, whatever the time slice: the event loop (Cancel, the
+// window's painting) must never wait a tenth of a second, and an overdue timer may run
+// two ticks back to back.
+constexpr double kTickBudgetMs = 25;
 
 }  // namespace
 
@@ -77,12 +82,11 @@ void ReportRun::cancel() {
     if (m_state == State::Starting || m_state == State::Running) finish(ui::RespCancelled);
 }
 
-runtime::Value ReportRun::valueOf(const std::string& name) const {
-    const data::RecordBuffer& buffer = m_set.buffer;
-    const int index = buffer.indexOf(name);
-    if (index >= 0) return buffer.value(index);
+runtime::Value ReportRun::valueOf(int number) const {
+    const int index = m_columns[size_t(number)];
+    if (index >= 0) return m_set.buffer.value(index);
     if (m_spec.variables)
-        if (auto v = m_spec.variables(name)) return *v;
+        if (auto v = m_spec.variables(m_document->fieldNames()[size_t(number)])) return *v;
     return runtime::Value();
 }
 
@@ -134,6 +138,10 @@ void ReportRun::begin() {
         return finish(ui::RespCancelled);
     }
     m_document = std::make_shared<print::ReportDocument>(m_spec.layout);
+    // Every name the layout shows, found once: a field's column, or -1 for a variable.
+    m_columns.clear();
+    for (const std::string& name : m_document->fieldNames())
+        m_columns.push_back(m_set.buffer.indexOf(name));
     m_state = State::Running;
 }
 
@@ -172,22 +180,28 @@ bool ReportRun::fetch() {
 void ReportRun::take() {
     // The buffer is shared with every window: load the record just before printing it.
     m_set.buffer.record() = *m_last;
-    m_document->printDetail([this](const std::string& name) { return valueOf(name); });
+    m_document->printDetail(print::NumberedSource([this](int number) { return valueOf(number); }));
     ++m_taken;
 }
 
 void ReportRun::tick() {
     if (m_state == State::Starting) return begin();
     if (m_state != State::Running) return;
+    // The batch grows from one record as ticks come in short, and is cut by the clock
+    // as well: a count fitted to the ticks before overshoots whenever a record or a read
+    // takes longer than those before it.
     QElapsedTimer clock;
     clock.start();
+    const double budgetMs = std::min(m_spec.timeSlice * 10.0, kTickBudgetMs);
     for (int i = 0; i < m_batch && m_state == State::Running; ++i) {
         take();
         if (!fetch()) finish(m_readFailed ? ui::RespCancelled : ui::RespCompleted);
+        if (double(clock.nsecsElapsed()) / 1e6 >= budgetMs) break;
     }
     ++m_ticks;
-    m_batch =
-        print::nextBatchSize(m_batch, double(clock.nsecsElapsed()) / 1e6, m_spec.timeSlice * 10.0);
+    // The clock guards the slice, so the count may grow four times a tick rather than
+    // two: from one record to a full slice in half the ticks.
+    m_batch = print::nextBatchSize(m_batch, double(clock.nsecsElapsed()) / 1e6, budgetMs, 4);
 }
 
 void ReportRun::showPercent(int pct) {

@@ -2,8 +2,10 @@
 // The run every report shares. A report is a ReportSpec (which file, key, range,
 // filter and progress rule, its page layout, whether and how it previews); the run
 // reads the file through a view of its own in key order, in batches on the ticks of
-// the progress window's timer, prints one detail band per record from the record
-// buffer, and hands the pages to the preview (or straight to the printer).
+// the progress window's timer (each cut by the clock at the time slice, and never
+// longer than 25 ms, so that the window keeps answering), prints one detail band per
+// record from the record buffer, and hands the pages to the preview (or straight to
+// the printer).
 //
 // States: Starting (the procedure body), Running (ticks), Closing (progress window
 // hidden; preview open), Ended (the progress window's call ends). Cancel, closing the
@@ -69,7 +71,7 @@ public:
 
     State state() const { return m_state; }
     std::int64_t taken() const { return m_taken; }  // records printed
-    int batchSize() const { return m_batch; }       // records the next tick takes
+    int batchSize() const { return m_batch; }       // records the next tick takes at most
     int ticks() const { return m_ticks; }           // ticks that took records
     int percentShown() const { return m_shown; }
     ui::Response response() const { return m_response; }
@@ -89,7 +91,7 @@ private:
     void showPercent(int pct);
     void finish(ui::Response response);
     void closeWindow();
-    runtime::Value valueOf(const std::string& name) const;
+    runtime::Value valueOf(int number) const;  // of the document's fieldNames()
 
     ProcedureEnv m_env;
     ReportSpec m_spec;
@@ -106,6 +108,7 @@ private:
     bool m_readFailed = false;
     std::optional<print::ProgressRule> m_rule;
     std::shared_ptr<print::ReportDocument> m_document;
+    std::vector<int> m_columns;  // by the document's field numbers: the column, or -1
     State m_state = State::Starting;
     ui::Response m_response = ui::RespCancelled;
     std::int64_t m_taken = 0;

@@ -8,6 +8,7 @@ namespace vx::transfer {
 ui::Procedure updateTLCont(patterns::ProcedureEnv& env) {
     return [&env](ui::Call& call) {
         patterns::FormSettings s;
+        s.drafts = env.drafts;
         s.procedure = "UpdateTLCont";
         s.insertCaption = QStringLiteral("Adding a TLCont Record");
         s.changeCaption = QStringLiteral("Changing a TLCont Record");

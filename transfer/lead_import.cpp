@@ -5,12 +5,30 @@
 
 #include "data/data_messages.h"
 #include "data/numbering.h"
+#include "platform/storage/error_codes.h"
 
 namespace vx::transfer {
 
 namespace {
 
 using data::Outcome;
+
+// Why the contacts file would not take a lead, as a sentence for the list of leads not
+// added (the user has no use for an error number there).
+std::string refusalText(const storage::Error& e) {
+    switch (e.code) {
+        case storage::FieldTooLong:
+            return e.detail.empty() ? std::string("a value is longer than its field holds")
+                                    : "its " + e.detail + " is longer than the field holds";
+        case storage::CreatesDuplicateKey:
+            return "a contact has the same value in a field that must be unique";
+        default: {
+            std::string text = "the contacts file refused it: " + storage::errorText(e.code);
+            if (!e.detail.empty()) text += " (" + e.detail + ")";
+            return text;
+        }
+    }
+}
 
 // Leads read from the file at a time; each carries up to 6,000 bytes of memos.
 constexpr int kReadAhead = 64;
@@ -247,7 +265,7 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
             m_notAdded.push_back({l.buffer.number(data::lea::PID),
                                   l.buffer.text(data::lea::CONTACT),
                                   l.buffer.text(data::lea::COMPANY), already,
-                                  already ? std::string() : refusal.describe()});
+                                  already ? std::string() : refusalText(refusal)});
             if (already) {
                 done = true;
                 ++skipped;

@@ -55,7 +55,8 @@ constexpr size_t kListedLeads = 30;
 
 // The leads a pass left out, one line each with its reason, those refused first.
 std::string notAddedText(const std::vector<LeadImport::NotAdded>& leads) {
-    std::string text = std::to_string(leads.size()) + " of the leads were not added:";
+    std::string text = leads.size() == 1 ? std::string("1 lead was not added:")
+                                         : std::to_string(leads.size()) + " leads were not added:";
     size_t listed = 0;
     for (bool refused : {true, false})
         for (const LeadImport::NotAdded& n : leads) {

@@ -49,11 +49,40 @@ QStringList Page::texts() const {
     return out;
 }
 
-ReportDocument::ReportDocument(ReportLayout layout) : m_layout(std::move(layout)) {}
+// Spilled records are written in pieces of this size, not a page at a time.
+constexpr std::size_t kSpillPiece = std::size_t(256) << 10;
+
+ReportDocument::ReportDocument(ReportLayout layout) : m_layout(std::move(layout)) {
+    if (m_layout.header) m_slots[int(BandOf::Header)] = slotsOf(*m_layout.header);
+    if (m_layout.footer) m_slots[int(BandOf::Footer)] = slotsOf(*m_layout.footer);
+    m_slots[int(BandOf::Detail)] = slotsOf(m_layout.detail);
+}
+
+std::vector<ReportDocument::Slot> ReportDocument::slotsOf(const Band& band) {
+    std::vector<Slot> out;
+    for (const ReportItem& item : band.items) {
+        if (!recorded(item.kind)) continue;
+        Slot slot;
+        slot.picture = runtime::Picture::fromText(item.picture.toStdString());
+        if (item.kind == ItemKind::Field) {
+            const std::string name = item.text.toStdString();
+            const auto at = std::find(m_names.begin(), m_names.end(), name);
+            slot.number = int(at - m_names.begin());
+            if (at == m_names.end()) m_names.push_back(name);
+        }
+        out.push_back(std::move(slot));
+    }
+    return out;
+}
 
 void ReportDocument::clear() {
     m_pages.clear();
     m_scratch.clear();
+    m_memory = std::string();
+    m_file.reset();
+    m_pending = std::string();
+    m_written = m_spilled = 0;
+    m_spillFailed = false;
     m_open = false;
 }
 
@@ -77,13 +106,57 @@ const Band& ReportDocument::band(BandOf which) const {
 void ReportDocument::seal() {
     if (m_pages.empty() || m_pages.back().sealed) return;
     PageRecord& r = m_pages.back();
-    // Fastest level: a page seals in microseconds and still shrinks to about a third.
-    // The page was built in the one scratch buffer, so that the only block a page
-    // leaves on the heap is its record, not the holes of a buffer grown and freed.
-    r.bytes = qCompress(m_scratch, 1);
-    r.bytes.squeeze();
+    r.size = std::uint32_t(m_scratch.size());
+    const std::size_t n = size_t(m_scratch.size());
+    if (m_memory.size() + n <= m_memoryBound || m_spillFailed || !spill(m_scratch, r)) {
+        if (m_memory.size() + n > m_memory.capacity())
+            m_memory.reserve(
+                std::max(m_memory.size() + n, std::min(m_memoryBound, 2 * m_memory.capacity())));
+        r.offset = std::int64_t(m_memory.size());
+        m_memory.append(m_scratch.constData(), n);
+    }
     r.sealed = true;
-    m_scratch.clear();  // keeps its capacity for the next page
+    // Built in the one scratch buffer, which keeps its capacity for the next page.
+    m_scratch.resize(0);
+}
+
+bool ReportDocument::spill(const QByteArray& bytes, PageRecord& r) {
+    if (!m_file) {
+        m_file = std::make_unique<QTemporaryFile>();
+        if (!m_file->open()) {
+            m_file.reset();
+            m_spillFailed = true;
+            return false;
+        }
+    }
+    r.offset = m_written + std::int64_t(m_pending.size());
+    r.inFile = true;
+    m_pending.append(bytes.constData(), size_t(bytes.size()));
+    m_spilled += bytes.size();
+    if (m_pending.size() < kSpillPiece || flushSpill()) return true;
+    // The file took no more: what waited for it, this page too, goes back to memory
+    // (the pages already in the file stay there).
+    m_spillFailed = true;
+    const std::int64_t base = std::int64_t(m_memory.size());
+    for (auto p = m_pages.rbegin(); p != m_pages.rend(); ++p) {
+        if (!p->inFile) continue;
+        if (p->offset < m_written) break;
+        p->offset = base + (p->offset - m_written);
+        p->inFile = false;
+    }
+    m_memory.append(m_pending);
+    m_spilled -= std::int64_t(m_pending.size());
+    m_pending = std::string();
+    return true;
+}
+
+bool ReportDocument::flushSpill() {
+    if (!m_file->seek(m_written)) return false;
+    const qint64 n = qint64(m_pending.size());
+    if (m_file->write(m_pending.data(), n) != n || !m_file->flush()) return false;
+    m_written += n;
+    m_pending.clear();  // keeps its capacity for the next piece
+    return true;
 }
 
 void ReportDocument::endPage() {
@@ -91,7 +164,7 @@ void ReportDocument::endPage() {
     m_open = false;
 }
 
-void ReportDocument::startPage(const FieldSource& source) {
+void ReportDocument::startPage(const NumberedSource& source) {
     seal();
     m_pages.emplace_back();
     m_open = true;
@@ -101,6 +174,10 @@ void ReportDocument::startPage(const FieldSource& source) {
 }
 
 void ReportDocument::printDetail(const FieldSource& source) {
+    printDetail(NumberedSource([&](int number) { return source(m_names[size_t(number)]); }));
+}
+
+void ReportDocument::printDetail(const NumberedSource& source) {
     const Band& detail = m_layout.detail;
     const int w = detail.x + detail.w, h = detail.y + detail.h;
     if (m_open && m_x > 0 && m_x + w > m_layout.bodyW) {  // next row
@@ -116,20 +193,18 @@ void ReportDocument::printDetail(const FieldSource& source) {
     m_rowHeight = std::max(m_rowHeight, h);
 }
 
-void ReportDocument::record(BandOf which, int originX, int originY, const FieldSource& source) {
+void ReportDocument::record(BandOf which, int originX, int originY, const NumberedSource& source) {
     QByteArray& out = m_scratch;
     out.append(char(which));
     putInt(out, originX);
     putInt(out, originY);
     const int pageNumber = int(m_pages.size());
-    for (const ReportItem& item : band(which).items) {
-        if (!recorded(item.kind)) continue;
-        const QString text = item.kind == ItemKind::Field
-                                 ? show(source(item.text.toStdString()), item.picture)
-                                 : show(runtime::Value(pageNumber), item.picture);
-        const QByteArray utf8 = text.toUtf8();
-        putLength(out, std::uint32_t(utf8.size()));
-        out.append(utf8);
+    for (const Slot& slot : m_slots[int(which)]) {
+        const std::string text = runtime::displayText(
+            slot.number >= 0 ? source(slot.number) : runtime::Value(pageNumber),
+            slot.picture ? &*slot.picture : nullptr);
+        putLength(out, std::uint32_t(text.size()));
+        out.append(text.data(), qsizetype(text.size()));
     }
 }
 
@@ -137,7 +212,16 @@ Page ReportDocument::page(int index) const {
     Page page;
     if (index < 0 || index >= pageCount()) return page;
     const PageRecord& r = m_pages[size_t(index)];
-    const QByteArray bytes = r.sealed ? qUncompress(r.bytes) : m_scratch;
+    QByteArray bytes;
+    if (!r.sealed)
+        bytes = m_scratch;
+    else if (!r.inFile)
+        bytes = QByteArray::fromRawData(m_memory.data() + r.offset, qsizetype(r.size));
+    else if (r.offset >= m_written)
+        bytes =
+            QByteArray::fromRawData(m_pending.data() + (r.offset - m_written), qsizetype(r.size));
+    else if (m_file->seek(r.offset))
+        bytes = m_file->read(qint64(r.size));  // short when the file failed: a part shows
     const char* at = bytes.constData();
     const char* end = at + bytes.size();
     while (at < end) {
@@ -176,9 +260,8 @@ void ReportDocument::expand(const Band& band, int originX, int originY, const ch
 }
 
 std::size_t ReportDocument::recordBytes() const {
-    std::size_t n = 0;
-    for (const PageRecord& r : m_pages) n += size_t(r.bytes.capacity()) + sizeof(PageRecord);
-    return n + size_t(m_scratch.capacity());
+    return m_pages.capacity() * sizeof(PageRecord) + m_memory.capacity() + m_pending.capacity() +
+           size_t(m_scratch.capacity());
 }
 
 }  // namespace vx::print

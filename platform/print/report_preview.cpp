@@ -2,12 +2,16 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/print/report_renderer.h"
 
@@ -52,6 +56,29 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Pri
     QPushButton* zoomOut = addButton(row, "?PREVIEW:ZOOMOUT", "Zoom &Out");
     QPushButton* tile = addButton(row, "?PREVIEW:TILE", "&Tile Pages");
     QPushButton* closeButton = addButton(row, "?PREVIEW:CLOSE", "&Close");
+    // Page by page, or straight to one by its number; small, so that the row still fits
+    // a frame on a small screen.
+    auto navButton = [row](const char* label, const char* text, const char* tip) {
+        QPushButton* b = addButton(row, label, text);
+        b->setToolTip(QString::fromUtf8(tip));
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("<<")) * 2 + 12);
+        return b;
+    };
+    QPushButton* first = navButton("?PREVIEW:FIRST", "<<", "First page");
+    QPushButton* previous = navButton("?PREVIEW:PREVIOUS", "<", "Previous page");
+    auto* pageLabel = new QLabel(QStringLiteral("Pa&ge:"));
+    m_page = new QSpinBox;
+    m_page->setObjectName(QStringLiteral("?PREVIEW:PAGE"));
+    m_page->setRange(1, std::max(1, m_document->pageCount()));
+    m_page->setKeyboardTracking(false);  // goes there on Enter, not at each digit
+    pageLabel->setBuddy(m_page);
+    auto* ofPages = new QLabel(QStringLiteral("of %1").arg(m_document->pageCount()));
+    ofPages->setObjectName(QStringLiteral("?PREVIEW:PAGES:COUNT"));
+    row->addWidget(pageLabel);
+    row->addWidget(m_page);
+    row->addWidget(ofPages);
+    QPushButton* next = navButton("?PREVIEW:NEXT", ">", "Next page");
+    QPushButton* last = navButton("?PREVIEW:LAST", ">>", "Last page");
     row->addStretch();
     column->addLayout(row);
     // The screen follows the printer's text layout, so it shows what prints.
@@ -65,6 +92,13 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Pri
     connect(zoomOut, &QPushButton::clicked, m_view, &PageView::zoomOut);
     connect(tile, &QPushButton::clicked, m_view, [this] { m_view->setMode(PageView::Mode::Tile); });
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(first, &QPushButton::clicked, this, [this] { goToPage(0); });
+    connect(previous, &QPushButton::clicked, this, [this] { goToPage(currentPage() - 1); });
+    connect(next, &QPushButton::clicked, this, [this] { goToPage(currentPage() + 1); });
+    connect(last, &QPushButton::clicked, this, [this] { goToPage(pageCount() - 1); });
+    connect(m_page, &QSpinBox::valueChanged, this, [this](int shown) { goToPage(shown - 1); });
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { showCurrentPage(); });
 
     if (m_zoom) {
         m_view->setMode(PageView::Mode::SinglePage);
@@ -74,7 +108,27 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Pri
     }
 }
 
-ReportPreview::~ReportPreview() = default;
+// A print under way ends before the printer it prints on goes.
+int ReportPreview::currentPage() const { return m_atPage; }
+
+void ReportPreview::goToPage(int index) {
+    index = std::clamp(index, 0, std::max(0, pageCount() - 1));
+    m_atPage = index;
+    m_view->scrollToPage(index);
+    showCurrentPage();
+}
+
+void ReportPreview::showCurrentPage() {
+    const std::vector<int> shown = m_view->pagesInView();
+    // The page gone to stays current while it is in view (the last pages cannot all be
+    // scrolled to the top); otherwise the first one in view.
+    if (std::find(shown.begin(), shown.end(), m_atPage) == shown.end() && !shown.empty())
+        m_atPage = shown.front();
+    const QSignalBlocker quiet(m_page);
+    m_page->setValue(m_atPage + 1);
+}
+
+ReportPreview::~ReportPreview() { delete m_job; }
 
 QSize ReportPreview::sizeHint() const {
     // A whole page at the opening zoom (a page a hand high when tiled), with the buttons.
@@ -115,18 +169,37 @@ void ReportPreview::fitIntoFrame() {
     setGeometry(r);
 }
 
+std::unique_ptr<QPrinter> printerLike(const QPrinter& printer) {
+    auto copy = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    copy->setOutputFormat(printer.outputFormat());
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        copy->setPrinterName(printer.printerName());
+    else
+        copy->setOutputFileName(printer.outputFileName());
+    copy->setPageLayout(printer.pageLayout());
+    copy->setFullPage(printer.fullPage());
+    copy->setCopyCount(printer.copyCount());
+    copy->setCollateCopies(printer.collateCopies());
+    copy->setColorMode(printer.colorMode());
+    copy->setDuplex(printer.duplex());
+    copy->setPageOrder(printer.pageOrder());
+    return copy;
+}
+
 void ReportPreview::askAndPrint() {
-    QPrinter* target = m_printer ? m_printer() : nullptr;
-    if (!target || m_dialog || m_job) return;
+    QPrinter* shared = m_printer ? m_printer() : nullptr;
+    if (!shared || m_dialog || m_job) return;
+    m_onePrint = printerLike(*shared);
+    QPrinter* target = m_onePrint.get();
     m_dialog = new QPrintDialog(target, this);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->setMinMax(1, pageCount());
     m_dialog->setOption(QAbstractPrintDialog::PrintPageRange);
     connect(m_dialog, &QDialog::accepted, this, [this, target] {
         if (target->printRange() == QPrinter::PageRange)
-            print(target->fromPage(), target->toPage());
+            printOn(*target, target->fromPage(), target->toPage());
         else
-            print();
+            printOn(*target, 0, 0);
     });
     connect(m_dialog, &QObject::destroyed, this, [this] { m_dialog = nullptr; });
     m_dialog->open();
@@ -134,8 +207,12 @@ void ReportPreview::askAndPrint() {
 
 bool ReportPreview::print(int from, int to) {
     QPrinter* target = m_printer ? m_printer() : nullptr;
-    if (!target || m_job) return false;
-    m_job = new PrintJob(*target, m_document, from, to, this);
+    return target && printOn(*target, from, to);
+}
+
+bool ReportPreview::printOn(QPrinter& target, int from, int to) {
+    if (m_job) return false;
+    m_job = new PrintJob(target, m_document, from, to, this);
     connect(m_job, &PrintJob::finished, this, &ReportPreview::printEnded);
     m_printButton->setEnabled(false);
     m_job->start();

@@ -2,7 +2,9 @@
 // The print preview of a report: its pages on screen, zoom, and printing to the
 // printer chosen with "Print Setup ...". Only what the user prints from here reaches
 // the printer; closing the preview without printing discards the pages. A print that
-// fails is told and leaves the preview open with its pages.
+// fails is told and leaves the preview open with its pages. What the print dialog
+// chooses (a file, copies, another printer) is for that one print: it works on a copy
+// of the shared printer, so no later report prints into a file chosen here.
 
 #include <QPrinter>
 #include <QWidget>
@@ -15,6 +17,7 @@
 #include "platform/ui/logical_thread.h"
 
 class QPrintDialog;
+class QSpinBox;
 class QPushButton;
 
 namespace vx::print {
@@ -37,7 +40,8 @@ public:
     bool printed() const { return m_printed; }
     bool printing() const { return m_job != nullptr; }
 
-    // Asks which pages to print (the print dialog, not modal); prints them and closes.
+    // Asks which pages to print (the print dialog, not modal, over a copy of the
+    // printer); prints them there and closes.
     void askAndPrint();
     // Starts printing pages `from` to `to` (0 = all) on the printer, in batches; once
     // they are out the preview closes, if that fails it tells so and stays open. False
@@ -52,10 +56,17 @@ public:
 
     QSize sizeHint() const override;
 
+    // The page shown as current (0-based): the one gone to while it is in view, else the
+    // first in view; and going to one (clamped to the pages there are).
+    int currentPage() const;
+    void goToPage(int index);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool printOn(QPrinter& printer, int from, int to);
+    void showCurrentPage();
     void printEnded(bool ok);
     void fitIntoFrame();
 
@@ -64,7 +75,10 @@ private:
     std::optional<int> m_zoom;
     PageView* m_view = nullptr;
     QPushButton* m_printButton = nullptr;
+    QSpinBox* m_page = nullptr;
+    int m_atPage = 0;
     QPrintDialog* m_dialog = nullptr;
+    std::unique_ptr<QPrinter> m_onePrint;  // the print dialog's printer, for its print only
     PrintJob* m_job = nullptr;
     bool m_printed = false;
     bool m_fitted = false;
@@ -75,6 +89,10 @@ private:
 // A procedure that shows the pages in a preview on the caller's thread and answers
 // RespCompleted when they were printed, RespCancelled when the preview was left.
 // `printFailed` tells the user that a print from the preview failed.
+// A printer set up as `printer` is (the device, paper, orientation, copies, colour,
+// duplex), for one print: what is changed on it stays there.
+std::unique_ptr<QPrinter> printerLike(const QPrinter& printer);
+
 ui::Procedure previewProcedure(std::shared_ptr<const ReportDocument> document,
                                PrinterSource printer, std::optional<int> zoomPercent,
                                std::function<void()> printFailed = {});

@@ -78,10 +78,11 @@ int ProgressRule::percent(const std::string& value, std::int64_t taken) const {
     return 1;
 }
 
-int nextBatchSize(int batch, double tickMs, double sliceMs) {
+int nextBatchSize(int batch, double tickMs, double sliceMs, double maxGrowth) {
     batch = std::max(batch, 1);
-    double wanted = tickMs <= 0 ? batch * 2.0 : batch * sliceMs / tickMs;
-    wanted = std::clamp(wanted, batch / 2.0, batch * 2.0);
+    maxGrowth = std::max(maxGrowth, 1.0);
+    double wanted = tickMs <= 0 ? batch * maxGrowth : batch * sliceMs / tickMs;
+    wanted = std::clamp(wanted, batch / 2.0, batch * maxGrowth);
     return std::max(1, int(std::min(wanted, 1e6)));
 }
 

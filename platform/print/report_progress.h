@@ -37,8 +37,8 @@ private:
 };
 
 // The batch size that makes a tick last about one time slice: grows (at most
-// doubling) while ticks are short and shrinks (at most halving) when they run long,
-// never below 1.
-int nextBatchSize(int batch, double tickMs, double sliceMs);
+// `maxGrowth` times, doubling by default) while ticks are short and shrinks (at most
+// halving) when they run long, never below 1.
+int nextBatchSize(int batch, double tickMs, double sliceMs, double maxGrowth = 2.0);
 
 }  // namespace vx::print

@@ -35,7 +35,8 @@ Answer ErrorManager::show(const std::string& title, const std::string& text, Mes
                           const Fields& fields) {
     Message m{title, fill(text, fields), kind};
     if (kind == MessageKind::Fatal) m.text += kFatalTail;
-    if (m_deferring > 0 && (kind == MessageKind::Notice || kind == MessageKind::Fatal)) {
+    if (m_deferring > 0 && (kind == MessageKind::Notice || kind == MessageKind::Information ||
+                            kind == MessageKind::Fatal)) {
         m_deferred.push_back(std::move(m));
         return Answer::Ok;
     }
@@ -66,7 +67,8 @@ Answer ScriptedSink::show(const Message& message) {
     m_messages.push_back(message);
     if (m_whileShown) m_whileShown(message);
     if (m_next < m_answers.size()) return m_answers[m_next++];
-    if (message.kind == MessageKind::Notice || message.kind == MessageKind::Fatal)
+    if (message.kind == MessageKind::Notice || message.kind == MessageKind::Information ||
+        message.kind == MessageKind::Fatal)
         return Answer::Ok;
     return m_default;
 }

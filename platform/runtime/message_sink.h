@@ -11,6 +11,7 @@ enum class MessageKind {
     Notice,        // OK; the operation did not happen
     Fatal,         // OK, then the program ends
     SaveQuestion,  // Yes / No / Cancel, Cancel the default ("Save Record")
+    Information,   // OK; the operation happened and this is what it did
 };
 
 enum class Answer { Ok, Yes, No, Cancel };

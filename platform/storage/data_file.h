@@ -3,9 +3,12 @@
 // sequential reads in key or physical order, keyed gets, writes with change detection.
 // Every call returns an Error; failures never throw.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error_codes.h"
 #include "record.h"
@@ -21,6 +24,18 @@ enum class OpenMode {
     ReadOnlyShared,   // read only, others may read and write
 };
 
+// What the search index is asked: records where every word begins a word of some
+// searched column (case and accents folded by the index), or, when `digits` is set,
+// whose phone columns hold those digits anywhere, whatever the punctuation.
+struct SearchQuery {
+    std::vector<std::string> words;
+    std::string digits;
+    int limit = 100;
+};
+
+// How far a long rebuild has come; answering false stops it, and nothing is changed.
+using Progress = std::function<bool(std::int64_t done, std::int64_t total)>;
+
 class DataFile {
 public:
     virtual ~DataFile() = default;
@@ -33,8 +48,10 @@ public:
     // a file of this layout, FileEmpty when it has no bytes and no station is filling it,
     // NotAFile for a folder (or a device) at its name or its journal's, UnsafeLink for a
     // link to nothing at its name or any link at its journal's, ObjectsNotOurs when it
-    // holds triggers or views (named in the detail), KeysMustBeRebuilt when its keys are
-    // missing or damaged.
+    // holds triggers, views or virtual tables it did not make (named in the detail),
+    // KeysMustBeRebuilt when its keys are missing or damaged, SearchMustBeRebuilt (open for writing
+    // only) when its search index is missing or was not kept in step by the last change of the file
+    // (another tool wrote it). The file stays open after the last two.
     virtual Error open(OpenMode mode) = 0;
     virtual Error create() = 0;  // a new empty file; fails if one exists
     virtual void close() = 0;
@@ -88,6 +105,30 @@ public:
                               Position after, int limit, Position& last, std::int64_t& changed) = 0;
 
     virtual std::int64_t recordCount() = 0;  // -1 when it cannot be read
+
+    // Whether another station (or another program) has committed a change to the file
+    // since this was last asked; this station's own writes do not count. Cheap enough to
+    // ask a few times a second: it reads no records and never waits for a lock (a file
+    // another station is committing to answers false, and true at a later call). False
+    // for a file that is not open and inside this station's transaction; the first call
+    // after opening tells of what was committed since the file was opened. One caller per file
+    // should ask (the data layer's watch), as each call consumes what it tells.
+    virtual bool changedElsewhere() = 0;
+    // The search index over the columns the layout marks (ColumnDef::search). Every
+    // add, put, remove and assignRange keeps it in step in the same transaction; a file
+    // without searched columns has none (FunctionNotSupported). `found`: positions, the
+    // best hits first (whole words before word beginnings), at most query.limit.
+    virtual Error search(const SearchQuery& query, std::vector<Position>& found) {
+        (void)query;
+        found.clear();
+        return Error{FunctionNotSupported, "no search index"};
+    }
+    // Builds the index again from the records, in one transaction under the file's
+    // write lock (file open for writing).
+    virtual Error rebuildSearch(const Progress& progress) {
+        (void)progress;
+        return Error{FunctionNotSupported, "no search index"};
+    }
 };
 
 }  // namespace vx::storage

@@ -9,8 +9,16 @@
 #include <vector>
 
 #include "data_file.h"
+#include "draft_store.h"
 
 namespace vx::storage {
+
+// One file of a backup set as it was copied and checked.
+struct BackupFile {
+    std::string label;     // the file's label ("Contacts")
+    std::string fileName;  // its name in the set's folder ("CONTACTS.TPS")
+    std::int64_t records = 0;
+};
 
 class Database {
 public:
@@ -34,6 +42,32 @@ public:
 
     // How long a single read or write waits for another station's lock.
     virtual void setLockWait(std::chrono::milliseconds wait) = 0;
+
+    // Where this station keeps the drafts of its open forms: its own, never the shared
+    // files. `stationFolder` is the user's own folder for them; a driver may keep them
+    // elsewhere of the station's own.
+    virtual std::unique_ptr<DraftStore> openDrafts(const std::string& stationFolder,
+                                                   Error& error) = 0;
+
+    // Copies `files` (each open) into `folder`, an existing folder, as one consistent set:
+    // every copy holds the file as it was at one same moment, while other stations go on
+    // saving (none is kept waiting longer than a copy of one file takes). Each copy is
+    // checked whole before this answers; `out` lists them in the order given. On failure
+    // (DiskFull, PathNotFound, FileDamaged for a copy that fails its check, ...) copies
+    // already made may be left in `folder` for the caller to remove.
+    virtual Error backup(const std::vector<DataFile*>& files, const std::string& folder,
+                         std::vector<BackupFile>& out) = 0;
+
+    // Marks this station as one using the files, under `name` ("host (pid 4711)"), for as
+    // long as the database lives; a station that dies, however it dies, leaves no mark.
+    virtual Error markInUse(const std::string& name) = 0;
+    // The other stations that use the files now, by name, as far as the driver can tell.
+    virtual std::vector<std::string> otherStations() = 0;
+    // Puts the copies in `folder` (as backup() made them) back over `files`, none of them
+    // open here, one after the other. Fails with FileAlreadyOpen when a file is open,
+    // RecordHeld when another station holds one of them, and as backup() does otherwise;
+    // files put back before a failure stay put back.
+    virtual Error restore(const std::vector<DataFile*>& files, const std::string& folder) = 0;
 };
 
 // Files named without an extension get this one.

@@ -48,6 +48,8 @@ std::string errorText(int code) {
             return "Transaction Already Running";
         case DiskError:
             return "Disk Read Or Write Failed";
+        case SearchMustBeRebuilt:
+            return "Search Index Must Be Rebuilt";
         case FileEmpty:
             return "File Is Empty";
         case ObjectsNotOurs:

@@ -1,9 +1,12 @@
 #include "filter_expression.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <optional>
 
+#include "platform/runtime/text_fold.h"
+#include "sqlite_schema.h"
 #include "sqlite_statement.h"
 
 namespace vx::storage {
@@ -121,11 +124,15 @@ struct Node {
     enum Kind { Bool, TextField, IntField, TextLit, IntLit } kind = Bool;
     std::string sql;
     std::vector<Value> binds;
+    std::string folded;  // a text field a key holds folded: its hidden column
 };
 
 class Parser {
 public:
-    Parser(std::string_view text, const TableDef& t) : m_lex(text), m_table(t) { advance(); }
+    Parser(std::string_view text, const TableDef& t, const std::vector<int>& folded)
+        : m_lex(text), m_table(t), m_folded(folded) {
+        advance();
+    }
 
     CompiledFilter run() {
         CompiledFilter out;
@@ -237,8 +244,13 @@ private:
             // the column's own collation, which the exact one implies, lets SQLite seek.
             const Node& field = l.kind == Node::TextField ? l : r;
             const Node& lit = l.kind == Node::TextLit ? l : r;
-            n.sql = "(" + field.sql + " = ? AND " + l.sql + " = " + r.sql + " COLLATE BINARY)";
+            // A key that holds the text folded seeks on the fold.
+            const bool folded = !field.folded.empty();
+            n.sql = "(" + (folded ? field.folded : field.sql) + " = ? AND " + l.sql + " = " +
+                    r.sql + " COLLATE BINARY)";
             n.binds = lit.binds;
+            if (folded)
+                n.binds.front() = runtime::foldedKey(std::get<std::string>(lit.binds.front()));
             n.binds.insert(n.binds.end(), lit.binds.begin(), lit.binds.end());
             return n;
         }
@@ -294,6 +306,8 @@ private:
                 const auto& c = m_table.columns[size_t(idx)];
                 n.kind = c.type == ColumnType::Text ? Node::TextField : Node::IntField;
                 n.sql = sqlite::quoteIdentifier(c.name);
+                if (std::find(m_folded.begin(), m_folded.end(), idx) != m_folded.end())
+                    n.folded = sqlite::quoteIdentifier(sqlite::foldColumn(c));
                 advance();
                 return n;
             }
@@ -328,14 +342,16 @@ private:
 
     Lexer m_lex;
     const TableDef& m_table;
+    const std::vector<int>& m_folded;
     Token m_cur;
     std::string m_error;
 };
 
 }  // namespace
 
-CompiledFilter compileFilter(std::string_view text, const TableDef& table) {
-    return Parser(text, table).run();
+CompiledFilter compileFilter(std::string_view text, const TableDef& table,
+                             const std::vector<int>& folded) {
+    return Parser(text, table, folded).run();
 }
 
 }  // namespace vx::storage

@@ -24,6 +24,9 @@ struct CompiledFilter {
 // Grammar: or-expressions of and-expressions of [not] comparisons; a comparison is
 // operand [op operand], op one of = <> > < >= <=; an operand is a field name, a quoted
 // text ('..' with '' for a quote), a whole number, or a parenthesised expression.
-CompiledFilter compileFilter(std::string_view text, const TableDef& table);
+// `folded`: the text columns the file's keys hold folded (sqlite::TableSql::folded); an
+// equality with a text on one of them also names the fold, so that SQLite seeks the key.
+CompiledFilter compileFilter(std::string_view text, const TableDef& table,
+                             const std::vector<int>& folded = {});
 
 }  // namespace vx::storage

@@ -19,4 +19,15 @@ void removeFile(const std::string& path);
 bool mayWrite(const std::string& path);
 long processId();
 
+// Opens `path` (making it), locks it for as long as the handle stays open and writes
+// `content` into it through that handle; the system frees the lock when the process ends,
+// however it ends. -1 with `error` when another process holds it or the file cannot be
+// opened. Close it with releaseLock().
+long holdLock(const std::string& path, const std::string& content, int& error);
+void releaseLock(long handle);
+// Whether another process holds the lock of `path` (false when none does or there is no
+// such file). Never ask it of a file this process holds: on POSIX systems closing any
+// handle of a file frees this process's locks on it.
+bool lockHeldElsewhere(const std::string& path);
+
 }  // namespace vx::storage::os

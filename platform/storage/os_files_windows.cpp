@@ -63,4 +63,46 @@ bool mayWrite(const std::string& path) {
 
 long processId() { return long(GetCurrentProcessId()); }
 
+namespace {
+HANDLE openShared(const std::string& path, DWORD disposition) {
+    return CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+bool lockFirstByte(HANDLE h) {
+    OVERLAPPED at{};
+    return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+}
+}  // namespace
+
+long holdLock(const std::string& path, const std::string& content, int& error) {
+    HANDLE h = openShared(path, OPEN_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = fromWindows(GetLastError());
+        return -1;
+    }
+    if (!lockFirstByte(h)) {
+        error = EACCES;
+        CloseHandle(h);
+        return -1;
+    }
+    DWORD written = 0;
+    SetEndOfFile(h);
+    WriteFile(h, content.data(), DWORD(content.size()), &written, nullptr);
+    error = 0;
+    return long(reinterpret_cast<intptr_t>(h));
+}
+
+void releaseLock(long handle) {
+    if (handle != -1) CloseHandle(reinterpret_cast<HANDLE>(intptr_t(handle)));
+}
+
+bool lockHeldElsewhere(const std::string& path) {
+    HANDLE h = openShared(path, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool held = !lockFirstByte(h);
+    CloseHandle(h);  // the lock taken here, if any, goes with the handle
+    return held;
+}
+
 }  // namespace vx::storage::os

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "os_files.h"
 #include "sqlite_file.h"
 #include "sqlite_journal_vfs.h"
 
@@ -111,6 +112,10 @@ SqliteDatabase::~SqliteDatabase() {
     if (m_inTransaction && sqlite3_get_autocommit(m_db) == 0) exec("ROLLBACK");
     m_files.clear();  // closes and detaches every file first
     sqlite3_close_v2(m_db);
+    if (m_mark != -1) {
+        os::removeFile(m_markPath);
+        os::releaseLock(m_mark);
+    }
 }
 
 DataFile* SqliteDatabase::file(const TableDef& def) {
@@ -245,6 +250,7 @@ Error SqliteDatabase::begin(const std::vector<DataFile*>& files, std::chrono::mi
     int rc = exec("BEGIN");
     if (rc != SQLITE_OK) return fail(rc);
     m_inTransaction = true;
+    ++m_serial;
     // The write lock of each named file at once, and of no other: a transaction that read
     // first and wrote then could fail at its first write, whatever the wait, and one
     // begun IMMEDIATE would lock every attached file.
@@ -299,6 +305,11 @@ Error SqliteDatabase::rollback() {
     int rc = exec("ROLLBACK");
     m_lastWrite = std::chrono::steady_clock::now();
     return rc == SQLITE_OK ? Error{} : fail(rc);
+}
+
+std::unique_ptr<DraftStore> SqliteDatabase::openDrafts(const std::string& stationFolder,
+                                                       Error& error) {
+    return openSqliteDraftStore(stationFolder + "/drafts.db", error);
 }
 
 }  // namespace vx::storage::sqlite

@@ -27,6 +27,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <random>
@@ -48,7 +49,15 @@ public:
     Error commit() override;
     Error rollback() override;
     bool inTransaction() const override { return m_inTransaction; }
+    // Told apart from every other transaction of this station.
+    std::uint64_t transactionSerial() const { return m_serial; }
     void setLockWait(std::chrono::milliseconds wait) override { m_lockWait = wait; }
+    std::unique_ptr<DraftStore> openDrafts(const std::string& stationFolder, Error& error) override;
+    Error backup(const std::vector<DataFile*>& files, const std::string& folder,
+                 std::vector<BackupFile>& out) override;
+    Error markInUse(const std::string& name) override;
+    std::vector<std::string> otherStations() override;
+    Error restore(const std::vector<DataFile*>& files, const std::string& folder) override;
 
     // For the driver's own parts.
     sqlite3* handle() const { return m_db; }
@@ -90,6 +99,7 @@ private:
     std::chrono::milliseconds m_recoverWait{10000};
     std::chrono::milliseconds m_txLimit{2000};
     bool m_inTransaction = false;
+    std::uint64_t m_serial = 0;
     bool m_opening = false;
     // SQLite ended the transaction itself (an interrupted or failed write); what follows
     // runs in a stand-in transaction that commit() rolls back.
@@ -105,6 +115,8 @@ private:
     std::chrono::steady_clock::time_point m_lastWrite, m_lastContention, m_lastPause;
     std::chrono::steady_clock::time_point m_waitStart;  // the current lock wait's first look
     std::minstd_rand m_random;
+    long m_mark = -1;  // the lock of this station's mark (kStationsFolder)
+    std::string m_markPath;
 };
 
 // Waits between two looks at a lock another station holds, around a mean that falls from
@@ -125,6 +137,10 @@ inline constexpr std::chrono::milliseconds kShareSlice{20}, kBurstSlice{100};
 
 // The connection's main database in the data directory: an empty file, never written.
 inline constexpr const char* kStationFileName = "VXSTATION.DB";
+
+// The folder of the data directory where each station marks that it uses the files: a
+// file named after the station, locked by it for as long as it runs.
+inline constexpr const char* kStationsFolder = "VXSTATIONS";
 
 // Maps an SQLite result code onto the driver's codes.
 int mapResultCode(int rc);

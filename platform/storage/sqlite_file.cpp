@@ -10,7 +10,9 @@
 
 #include "filter_expression.h"
 #include "platform/runtime/text.h"
+#include "platform/runtime/text_fold.h"
 #include "sqlite_database.h"
+#include "sqlite_stored_key.h"
 #include "sqlite_view.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +29,11 @@ SqliteFile::SqliteFile(SqliteDatabase& db, const TableDef& def)
     m_get.resize(def.keys.size());
     m_last.resize(def.keys.size());
     m_dup.resize(def.keys.size());
+    m_keyColumn.assign(def.columns.size(), false);
+    m_nullable.assign(def.columns.size(), false);
+    m_foldNull.assign(def.columns.size(), false);
+    for (const auto& k : def.keys)
+        for (const auto& p : k.parts) m_keyColumn[size_t(p.column)] = true;
 }
 
 SqliteFile::~SqliteFile() { close(); }
@@ -62,7 +69,12 @@ Statement& SqliteFile::cached(std::unique_ptr<Statement>& slot,
 }
 
 void SqliteFile::dropStatements() {
-    for (auto* s : {&m_insert, &m_delete, &m_reget, &m_count, &m_versionOf, &m_lock}) s->reset();
+    for (auto* s : {&m_insert, &m_delete, &m_reget, &m_count, &m_versionOf, &m_lock,
+                    &m_searchDelete, &m_searchInsert, &m_searchStamp})
+        s->reset();
+    m_searchQueries.clear();
+    m_dataVersion.reset();
+    m_seenDataVersion.reset();
     m_putByColumns.clear();
     m_sharedReads.clear();
     for (auto* v : {&m_get, &m_last, &m_dup})
@@ -78,8 +90,15 @@ void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos,
     out.position = sqlite3_column_int64(st, 0);
     out.version = sqlite3_column_int64(st, 1);
     out.memosRead = withMemos;
+    out.stored.reset();
     const size_t n = m_def.columns.size();
     out.values.resize(n);
+    std::shared_ptr<StoredKey> note;
+    // Called before the value is read as its column's type, which may convert it.
+    auto keep = [&](size_t i, sqlite3_value* v) {
+        if (!note) note = std::make_shared<StoredKey>();
+        note->cells.push_back({int(i), Value{}, exactOf(v)});
+    };
     // With `read`, only the columns read are selected, in their order.
     int col = 1;
     for (size_t i = 0; i < n; ++i) {
@@ -94,7 +113,13 @@ void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos,
             else
                 out.values[i] = std::string();
         } else if (m_def.columns[i].type == ColumnType::Integer) {
-            out.values[i] = std::int64_t(sqlite3_column_int64(st, col));
+            if (!m_keyColumn[i]) {
+                out.values[i] = std::int64_t(sqlite3_column_int64(st, col));
+                continue;
+            }
+            sqlite3_value* v = sqlite3_column_value(st, col);
+            if (sqlite3_value_type(v) != SQLITE_INTEGER) keep(i, v);
+            out.values[i] = std::int64_t(sqlite3_value_int64(v));
         } else if (!withMemos && m_def.columns[i].memo) {
             // Selected as '' without asking the engine.
             if (s)
@@ -105,6 +130,7 @@ void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos,
             // One call into the connection for the value, not two (each takes its mutex);
             // the value is read at once, on this thread, before the statement steps on.
             sqlite3_value* v = sqlite3_column_value(st, col);
+            if (m_keyColumn[i] && sqlite3_value_type(v) != SQLITE_TEXT) keep(i, v);
             const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const size_t len = size_t(sqlite3_value_bytes(v));
             if (!s) s = &out.values[i].emplace<std::string>();
@@ -113,6 +139,30 @@ void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos,
             if (len) std::memcpy(s->data(), t, len);
         }
     }
+    if (note) {
+        for (auto& c : note->cells) c.read = out.values[size_t(c.column)];
+        out.stored = std::move(note);
+    }
+}
+
+// A file another tool made may let a key column hold NULL, which no comparison with a
+// value passes: its views then page in the NULL-safe way.
+Error SqliteFile::readNullable() {
+    m_nullable.assign(m_def.columns.size(), false);
+    Error err;
+    Statement st = prepare("SELECT name, \"notnull\" FROM pragma_table_info(?1, ?2)", err);
+    if (!err.ok()) return err;
+    st.bind(1, m_def.label);
+    st.bind(2, m_def.label);
+    m_db.arm();
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+        const int c = m_def.columnIndex(t ? t : "");
+        if (c >= 0) m_nullable[size_t(c)] = sqlite3_column_int(st.get(), 1) == 0;
+    }
+    st.reset();
+    return rc == SQLITE_DONE ? Error{} : m_db.fail(rc);
 }
 
 Error SqliteFile::setOrder(int key) {
@@ -194,6 +244,7 @@ Error SqliteFile::step(int dir, Record& out) {
     if (!m_anchor) m_anchor.emplace().values.resize(m_def.columns.size());
     m_anchor->position = r.position;
     for (int c : m_cursorColumns) m_anchor->values[size_t(c)] = r.values[size_t(c)];
+    m_anchor->stored = r.stored;
     if (m_db.inTransaction()) {
         // A pass that reads on and writes back does so in a transaction: the record
         // stays here as the stored one its rewrite is compared with, saving a read.
@@ -221,8 +272,7 @@ Error SqliteFile::get(int key, const Record& at, Record& out) {
         [&] {
             std::string where;
             for (size_t i = 0; i < ks.columns.size(); ++i)
-                where += std::string(i ? " AND " : "") +
-                         quoteIdentifier(m_def.columns[size_t(ks.columns[i])].name) + " = ?";
+                where += std::string(i ? " AND " : "") + ks.names[i] + " = ?";
             if (!ks.condition.empty()) where = ks.condition + " AND " + where;
             return "SELECT " + m_sql.selectList + " FROM " + qualifiedTable() + " WHERE " + where +
                    " ORDER BY " + ks.orderAsc + " LIMIT 1";
@@ -231,7 +281,7 @@ Error SqliteFile::get(int key, const Record& at, Record& out) {
     if (!e.ok()) return e;
     StatementUse use(st);
     for (size_t i = 0; i < ks.columns.size(); ++i)
-        st.bind(int(i) + 1, at.values[size_t(ks.columns[i])]);
+        st.bind(int(i) + 1, keyBound(ks, i, at.values[size_t(ks.columns[i])]));
     return readOne(st, out);
 }
 
@@ -257,6 +307,22 @@ Error SqliteFile::lastInKey(int key, Record& out) {
     if (!e.ok()) return e;
     StatementUse use(st);
     return readOne(st, out);
+}
+
+bool SqliteFile::changedElsewhere() {
+    if (!m_open || m_db.inTransaction()) return false;
+    Error e;
+    Statement& st = cached(
+        m_dataVersion, [&] { return "PRAGMA " + m_schema + ".data_version"; }, e);
+    if (!e.ok()) return false;
+    // Never wait: a commit under way is seen at the next look, and the GUI thread asks.
+    m_db.arm(std::chrono::milliseconds(0));
+    StatementUse use(st);
+    if (st.step() != SQLITE_ROW) return false;
+    const std::int64_t now = sqlite3_column_int64(st.get(), 0);
+    const bool changed = m_seenDataVersion && *m_seenDataVersion != now;
+    m_seenDataVersion = now;
+    return changed;
 }
 
 Error SqliteFile::reget(Position position, Record& out) {
@@ -341,11 +407,20 @@ Error SqliteFile::add(Record& rec) {
                                      std::chrono::system_clock::now().time_since_epoch())
                                      .count();
     st.bind(int(rec.values.size()) + 1, Value{version});
+    int n = int(rec.values.size()) + 2;
+    for (int c : m_sql.folded) st.bind(n++, Value{runtime::foldedKey(rec.text(c))});
+    bool scoped = false;
+    if (e = beginIndexed(scoped); !e.ok()) {
+        st.clearBindings();
+        return e;
+    }
     e = runWrite(st);
     // The statement keeps no pointer into the record past this call.
     st.clearBindings();
-    if (!e.ok()) return e;
-    rec.position = sqlite3_last_insert_rowid(m_db.handle());
+    const Position position = sqlite3_last_insert_rowid(m_db.handle());
+    if (e.ok() && scoped) e = indexRecord(position, &rec);
+    if (e = endIndexed(scoped, e); !e.ok()) return e;
+    rec.position = position;
     rec.version = version;
     return {};
 }
@@ -394,23 +469,39 @@ Error SqliteFile::put(Record& rec) {
         for (size_t i = 0; i < m_def.columns.size(); ++i)
             if (changed & (std::uint64_t(1) << i))
                 sql += quoteIdentifier(m_def.columns[i].name) + " = ?, ";
+        for (size_t f = 0; f < m_sql.folded.size(); ++f)
+            if (changed & (std::uint64_t(1) << m_sql.folded[f]))
+                sql += m_sql.foldNames[f] + " = ?, ";
         sql += "_version = _version + 1 WHERE rowid = ? AND _version = ?";
         slot = std::make_unique<Statement>(prepare(sql, e));
         if (!e.ok()) return e;
     }
     Statement& st = *slot;
+    bool scoped = false;
+    if (e = beginIndexed(scoped); !e.ok()) return e;
     {
         StatementUse use(st);
         int n = 1;
         for (size_t i = 0; i < m_def.columns.size(); ++i)
             if (changed & (std::uint64_t(1) << i)) st.bind(n++, rec.values[i]);
+        for (int c : m_sql.folded)
+            if (changed & (std::uint64_t(1) << c))
+                st.bind(n++, Value{runtime::foldedKey(rec.text(c))});
         st.bind(n++, Value{std::int64_t(rec.position)});
         st.bind(n++, Value{std::int64_t(rec.version)});
         e = runWrite(st);
-        if (!e.ok()) return e;
     }
     // Another station may have rewritten it between the read above and this write.
-    if (sqlite3_changes(m_db.handle()) == 0) return Error{RecordChanged, {}};
+    if (e.ok() && sqlite3_changes(m_db.handle()) == 0) e = Error{RecordChanged, {}};
+    if (e.ok() && scoped && (changed & searchedColumns())) {
+        // Memos not read keep their stored text, which the entry must hold too.
+        Record entry = rec;
+        if (!rec.memosRead)
+            for (size_t i = 0; i < m_def.columns.size(); ++i)
+                if (m_def.columns[i].memo) entry.values[i] = before->values[i];
+        e = indexRecord(rec.position, &entry);
+    }
+    if (e = endIndexed(scoped, e); !e.ok()) return e;
     ++rec.version;
     return {};
 }
@@ -443,10 +534,12 @@ Error SqliteFile::remove(const Record& rec) {
     if (!e.ok()) return e;
     StatementUse use(st);
     st.bind(1, Value{std::int64_t(rec.position)});
+    bool scoped = false;
+    if (e = beginIndexed(scoped); !e.ok()) return e;
     e = runWrite(st);
-    if (!e.ok()) return e;
-    if (sqlite3_changes(m_db.handle()) == 0) return Error{RecordNotAvailable, {}};
-    return {};
+    if (e.ok() && sqlite3_changes(m_db.handle()) == 0) e = Error{RecordNotAvailable, {}};
+    if (e.ok() && scoped) e = indexRecord(rec.position, nullptr);
+    return endIndexed(scoped, e);
 }
 
 Error SqliteFile::wouldDuplicate(int key, const Record& rec, bool& duplicate) {
@@ -472,8 +565,7 @@ Error SqliteFile::wouldDuplicate(int key, const Record& rec, bool& duplicate) {
         m_dup[size_t(key)],
         [&] {
             std::string where;
-            for (size_t i = 0; i < ks.columns.size(); ++i)
-                where += quoteIdentifier(m_def.columns[size_t(ks.columns[i])].name) + " = ? AND ";
+            for (size_t i = 0; i < ks.columns.size(); ++i) where += ks.names[i] + " = ? AND ";
             if (!ks.condition.empty()) where = ks.condition + " AND " + where;
             return "SELECT 1 FROM " + qualifiedTable() + " WHERE " + where + "rowid <> ? LIMIT 1";
         },
@@ -481,7 +573,7 @@ Error SqliteFile::wouldDuplicate(int key, const Record& rec, bool& duplicate) {
     if (!e.ok()) return e;
     StatementUse use(st);
     for (size_t i = 0; i < ks.columns.size(); ++i)
-        st.bind(int(i) + 1, rec.values[size_t(ks.columns[i])]);
+        st.bind(int(i) + 1, keyBound(ks, i, rec.values[size_t(ks.columns[i])]));
     st.bind(int(ks.columns.size()) + 1, Value{std::int64_t(rec.position)});
     m_db.arm();
     int rc = st.step();
@@ -509,7 +601,7 @@ Error SqliteFile::assignRange(const std::string& filter, int column, const Value
     if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
     if (column < 0 || column >= int(m_def.columns.size()))
         return Error{FunctionNotSupported, "no such column"};
-    CompiledFilter f = compileFilter(filter, m_def);
+    CompiledFilter f = compileFilter(filter, m_def, m_sql.folded);
     if (!f.ok()) return Error{FunctionNotSupported, "filter: " + f.error};
     const std::string where = "rowid > ?" + (f.sql.empty() ? std::string() : " AND " + f.sql);
     const std::string chosen =
@@ -517,12 +609,15 @@ Error SqliteFile::assignRange(const std::string& filter, int column, const Value
     Error e;
     SharedRead* upto = sharedRead("SELECT max(rowid), count(*) FROM (" + chosen + ")", e);
     if (!upto) return e;
-    SharedRead* assign =
-        sharedRead("UPDATE " + qualifiedTable() + " SET " +
-                       quoteIdentifier(m_def.columns[size_t(column)].name) +
-                       " = ?, _version = _version + 1 WHERE rowid > ? AND rowid <= ?" +
-                       (f.sql.empty() ? std::string() : " AND " + f.sql),
-                   e);
+    const auto fold = std::find(m_sql.folded.begin(), m_sql.folded.end(), column);
+    const bool folded = fold != m_sql.folded.end();
+    SharedRead* assign = sharedRead(
+        "UPDATE " + qualifiedTable() + " SET " +
+            quoteIdentifier(m_def.columns[size_t(column)].name) + " = ?, " +
+            (folded ? m_sql.foldNames[size_t(fold - m_sql.folded.begin())] + " = ?, " : "") +
+            "_version = _version + 1 WHERE rowid > ? AND rowid <= ?" +
+            (f.sql.empty() ? std::string() : " AND " + f.sql),
+        e);
     if (!assign) return e;
     Position end = 0;
     {
@@ -543,13 +638,22 @@ Error SqliteFile::assignRange(const std::string& filter, int column, const Value
     StatementUse use(st);
     int i = 1;
     st.bind(i++, value);
+    if (folded) {
+        const auto* t = std::get_if<std::string>(&value);
+        st.bind(i++, Value{t ? runtime::foldedKey(*t) : std::string()});
+    }
     st.bind(i++, Value{std::int64_t(after)});
     st.bind(i++, Value{std::int64_t(end)});
     for (const auto& v : f.binds) st.bind(i++, v);
     assign->baseBound = false;
+    bool scoped = false;
+    if (e = beginIndexed(scoped); !e.ok()) return e;
     e = runWrite(st);
-    if (!e.ok()) return e;
-    changed = sqlite3_changes(m_db.handle());
+    const std::int64_t n = e.ok() ? sqlite3_changes(m_db.handle()) : 0;
+    if (e.ok() && scoped && n > 0 && m_def.columns[size_t(column)].search != Search::None)
+        e = indexRange(after, end);
+    if (e = endIndexed(scoped, e); !e.ok()) return e;
+    changed = n;
     last = end;
     return {};
 }

@@ -53,6 +53,10 @@ public:
     std::int64_t recordCount() override;
     Error assignRange(const std::string& filter, int column, const Value& value, Position after,
                       int limit, Position& last, std::int64_t& changed) override;
+    // By the engine's count of commits made through other connections (data_version).
+    bool changedElsewhere() override;
+    Error search(const SearchQuery& query, std::vector<Position>& found) override;
+    Error rebuildSearch(const Progress& progress) override;
 
     // For views.
     SqliteDatabase& database() { return m_db; }
@@ -78,6 +82,10 @@ public:
         bool baseBound = false;
     };
     SharedRead* sharedRead(const std::string& sql, Error& error);
+    // Whether the file lets a column hold NULL (only a file another tool made does).
+    // Or, for a text a key holds folded, whether some record had no fold when it was opened.
+    bool nullable(int column) const { return m_nullable[size_t(column)]; }
+    bool foldMissing(int column) const { return m_foldNull[size_t(column)]; }
     void attachView(SqliteView* v) { m_views.insert(v); }
     void detachView(SqliteView* v) { m_views.erase(v); }
 
@@ -89,6 +97,14 @@ private:
     Error upgrade();
     Error readColumns(std::map<std::string, std::string>& columns);  // lower-case name: type
     Error readVersion(int& version);
+    Error readNullable();
+    // Rewrites the folds that differ from their texts, among the rows `candidates` (a
+    // condition) chooses, or all; takes the write lock only when it finds one (`locked`:
+    // it is held).
+    Error refreshFolds(bool locked = false, const std::string& candidates = {});
+    Error refreshMissingFolds();
+    Error clearFolds(std::int64_t rowid, const std::vector<std::string>& folds);
+    Error probeNullFolds();
     Error buildEmpty(const std::string& path) const;
     Statement& cached(std::unique_ptr<Statement>& slot, const std::function<std::string()>& sql,
                       Error& error);
@@ -97,6 +113,24 @@ private:
     void dropStatements();
     Error fillCursor(bool forward);
     void resetCursor();
+
+    // The search index (sqlite_search.cpp): a full-text table in the file itself, so
+    // that a record and its entry are written in one transaction of one file, and a
+    // stamp telling whether the index saw the file's last change.
+    Error checkSearch();  // at open: SearchMustBeRebuilt when missing or stale
+    Error readChangeCounter(std::uint32_t& counter);
+    // A write with its index entry: a savepoint around both, so that a failed entry
+    // undoes the record's write too, and the stamp bumped once per transaction.
+    Error beginIndexed(bool& scoped);
+    Error endIndexed(bool scoped, Error result);
+    Error indexRecord(Position position, const Record* rec);  // rec null: remove the entry
+    Error indexRange(Position after, Position upto);
+    std::uint64_t searchedColumns() const;  // by the mask put() names changed columns with
+    bool indexing() const { return m_indexed && m_mode == OpenMode::ReadWriteShared; }
+    bool m_indexed = false;         // the file holds this program's index
+    std::uint64_t m_stampedIn = 0;  // the transaction whose stamp has been bumped
+    std::unique_ptr<Statement> m_searchDelete, m_searchInsert, m_searchStamp;
+    std::map<std::string, std::unique_ptr<Statement>> m_searchQueries;
 
     SqliteDatabase& m_db;
     TableDef m_def;
@@ -109,9 +143,16 @@ private:
     std::optional<std::int64_t> m_cacheBefore;  // cache_size before a "CACHE=" driver string
 
     std::unique_ptr<Statement> m_insert, m_delete, m_reget, m_count, m_versionOf, m_lock;
+    std::unique_ptr<Statement> m_dataVersion;
+    // The file's data_version when changedElsewhere() last read it; a file attached
+    // again starts a count of its own.
+    std::optional<std::int64_t> m_seenDataVersion;
     std::map<std::uint64_t, std::unique_ptr<Statement>>
         m_putByColumns;  // by the set of changed columns
     std::vector<std::unique_ptr<Statement>> m_get, m_last, m_dup;
+    std::vector<bool> m_keyColumn;  // a component of some key: its stored type is checked
+    std::vector<bool> m_nullable;
+    std::vector<bool> m_foldNull;
     std::set<SqliteView*> m_views;
     std::map<std::string, std::unique_ptr<SharedRead>> m_sharedReads;
 

@@ -12,6 +12,7 @@
 #include "os_files.h"
 #include "sqlite_database.h"
 #include "sqlite_file.h"
+#include "sqlite_search.h"
 
 namespace fs = std::filesystem;
 
@@ -87,6 +88,13 @@ bool declaredAs(std::string type, ColumnType want) {
 std::string lower(std::string s) {
     for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// A virtual table runs its module's code on every read and write of it: only the
+// program's own search index is accepted, by the exact text it was made with.
+bool foreignVirtualTable(const TableDef& def, const std::string& name, const std::string& sql) {
+    if (lower(sql.substr(0, 20)) != "create virtual table") return false;
+    return !(def.searched() && name == kSearchTable && sql == kSearchCreate);
 }
 
 Error createError(int err, const std::string& path) {
@@ -204,6 +212,8 @@ Error SqliteFile::checkSchema() {
         // code another tool left to be run.
         if (text(0) == "trigger" || text(0) == "view")
             notOurs += (notOurs.empty() ? "" : ", ") + text(0) + " " + text(1);
+        else if (text(0) == "table" && foreignVirtualTable(m_def, text(1), text(2)))
+            notOurs += (notOurs.empty() ? "" : ", ") + std::string("virtual table ") + text(1);
     }
     st.reset();
     if (rc != SQLITE_DONE) return m_db.fail(rc);
@@ -233,15 +243,35 @@ Error SqliteFile::checkSchema() {
     if (!err.ok()) return Error{NotADataFile, "a table without row numbers"};
 
     bool hidden = columns.count("_version") > 0;
-    if (m_mode != OpenMode::ReadOnlyShared && (!hidden || version < m_def.schemaVersion)) {
+    bool folds = true;
+    for (const auto& f : buildTableSql(m_def).foldNames)
+        folds = folds && columns.count(lower(f.substr(1, f.size() - 2)));
+    if (m_mode != OpenMode::ReadOnlyShared &&
+        (!hidden || !folds || version < m_def.schemaVersion)) {
         if (Error e = upgrade(); !e.ok()) return e;
-        hidden = true;
+        hidden = folds = true;
+        // The upgrade may have made keys again.
+        indexSql.clear();
+        Statement again =
+            prepare("SELECT sql FROM " + m_schema + ".sqlite_master WHERE type = 'index'", err);
+        if (!err.ok()) return err;
+        while (again.step() == SQLITE_ROW)
+            if (const auto* t = sqlite3_column_text(again.get(), 0))
+                indexSql.insert(reinterpret_cast<const char*>(t));
     }
-    // A file only read needs no hidden columns: every record reads as version 0.
-    m_sql = buildTableSql(m_def, hidden);
+    // A file only read needs no hidden columns: every record reads as version 0, and
+    // its keys are read on the columns.
+    m_sql = buildTableSql(m_def, hidden, folds);
+    if (Error e = readNullable(); !e.ok()) return e;
+    if (m_mode != OpenMode::ReadOnlyShared)
+        if (Error e = refreshMissingFolds(); !e.ok()) return e;
+    if (Error e = probeNullFolds(); !e.ok()) return e;
     for (const auto& k : m_sql.keys)
         if (!indexSql.count(k.createIndex)) return Error{KeysMustBeRebuilt, {}};
-    return {};
+    Error search = checkSearch();
+    // A file only read is searched as its index stands; it cannot be rebuilt here.
+    if (search.code == SearchMustBeRebuilt && m_mode == OpenMode::ReadOnlyShared) return {};
+    return search;
 }
 
 // Brings a file opened for writing up to this program's layout version, one step per
@@ -264,19 +294,79 @@ Error SqliteFile::upgrade() {
     if (!columns.count("_version"))
         steps.push_back("ALTER TABLE " + qualifiedTable() +
                         " ADD COLUMN _version INTEGER NOT NULL DEFAULT 0");
+    const TableSql full = buildTableSql(m_def);
+    for (const auto& f : full.foldNames)
+        if (!columns.count(lower(f.substr(1, f.size() - 2))))
+            steps.push_back("ALTER TABLE " + qualifiedTable() + " ADD COLUMN " + f + " TEXT");
+    bool refold = false;
     for (int v = version; v < m_def.schemaVersion; ++v) {
         switch (v) {
             case 0:  // version 1 is the first layout: nothing beyond the hidden columns
+                break;
+            case 1:  // version 2: the keys hold their texts folded (the columns above)
+                refold = true;
+                break;
             default:
                 break;
         }
     }
-    steps.push_back("PRAGMA " + m_schema +
-                    ".user_version = " + std::to_string(std::max(version, m_def.schemaVersion)));
     for (const auto& sql : steps) {
         m_db.arm();
         if (int rc = m_db.exec(sql); rc != SQLITE_OK) return undo(m_db.fail(rc));
     }
+    // Filled before the keys are made on them, which is cheaper than keeping them up to date.
+    m_sql = full;
+    m_db.arm(std::chrono::seconds(30));
+    if (Error e = refreshFolds(true); !e.ok()) return undo(e);
+    if (refold) {
+        // The keys this file has, made again on the folds; one it lacks stays missing, to
+        // be built by rebuildKeys as before.
+        std::set<std::string> present;
+        {
+            Error err;
+            Statement st = prepare(
+                "SELECT lower(name) FROM " + m_schema + ".sqlite_master WHERE type = 'index'", err);
+            if (!err.ok()) return undo(err);
+            while (st.step() == SQLITE_ROW)
+                present.insert(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+        }
+        for (size_t i = 0; i < full.keys.size(); ++i) {
+            if (!present.count(lower(m_def.keys[i].indexName()))) continue;
+            const auto& ks = full.keys[i];
+            if (m_def.keys[i].unique && std::count(ks.folded.begin(), ks.folded.end(), true)) {
+                // Texts the old keys took as two, equal once folded: the later ones keep
+                // no folds (refreshFolds), so that the key can be made and nothing is lost.
+                std::string where = ks.condition.empty() ? "1" : ks.condition, names, set;
+                for (size_t p = 0; p < ks.names.size(); ++p) {
+                    where += " AND " + ks.names[p] + " IS NOT NULL";
+                    names += (p ? ", " : "") + ks.names[p];
+                }
+                for (size_t p = 0; p < ks.names.size(); ++p)
+                    if (ks.folded[p]) set += (set.empty() ? "" : ", ") + ks.names[p] + " = NULL";
+                m_db.arm(std::chrono::seconds(30));
+                if (int rc =
+                        m_db.exec("UPDATE " + qualifiedTable() + " SET " + set + " WHERE " + where +
+                                  " AND rowid NOT IN (SELECT min(rowid) FROM " + qualifiedTable() +
+                                  " WHERE " + where + " GROUP BY " + names + ")");
+                    rc != SQLITE_OK)
+                    return undo(m_db.fail(rc));
+            }
+            const auto& sql = ks.createIndex;
+            const std::string head =
+                m_def.keys[i].unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+            m_db.arm(std::chrono::seconds(30));
+            if (int rc = m_db.exec("DROP INDEX " + m_schema + "." +
+                                   quoteIdentifier(m_def.keys[i].indexName()) + "; " + head +
+                                   m_schema + "." + sql.substr(head.size()));
+                rc != SQLITE_OK)
+                return undo(m_db.fail(rc));
+        }
+    }
+    m_db.arm();
+    if (int rc = m_db.exec("PRAGMA " + m_schema + ".user_version = " +
+                           std::to_string(std::max(version, m_def.schemaVersion)));
+        rc != SQLITE_OK)
+        return undo(m_db.fail(rc));
     m_lock.reset();
     if (int rc = m_db.exec("RELEASE upgrade"); rc != SQLITE_OK) return undo(m_db.fail(rc));
     return {};
@@ -320,7 +410,7 @@ Error SqliteFile::open(OpenMode mode) {
     Error e = attach(mode);
     if (!e.ok()) return e;
     e = checkSchema();
-    if (!e.ok() && e.code != KeysMustBeRebuilt) {
+    if (!e.ok() && e.code != KeysMustBeRebuilt && e.code != SearchMustBeRebuilt) {
         detach();
         return e;
     }
@@ -329,7 +419,9 @@ Error SqliteFile::open(OpenMode mode) {
         m_db.exec("PRAGMA " + m_schema + ".journal_mode=DELETE");
         m_db.exec("PRAGMA " + m_schema + ".synchronous=FULL");
     }
-    // The file stays open when its keys must be rebuilt, so that rebuildKeys can run.
+    changedElsewhere();  // where the file stands as opened, for the first look to compare
+    // The file stays open when its keys or its search index must be rebuilt, so that
+    // rebuildKeys or rebuildSearch can run.
     return e;
 }
 
@@ -343,10 +435,22 @@ Error SqliteFile::buildEmpty(const std::string& path) const {
         sqlite3_close(db);
         return e;
     }
-    std::string script = "BEGIN EXCLUSIVE;" + m_sql.createTable + ";";
+    std::string script = m_sql.createTable + ";";
     for (const auto& k : m_sql.keys) script += k.createIndex + ";";
+    rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    std::uint32_t counter = 0;
+    if (rc == SQLITE_OK && m_def.searched()) {
+        // Made with its (empty) index, stamped as in step with the commit below.
+        if (Error c = sqlite::readChangeCounter(db, "main", counter); !c.ok()) {
+            sqlite3_close(db);
+            return c;
+        }
+        script += std::string(kSearchCreate) + ";" + kSearchStateCreate + ";" + "INSERT INTO \"" +
+                  kSearchState + "\"(base, commits) VALUES (" +
+                  std::to_string(std::uint64_t(std::uint32_t(counter + 1))) + ", 0);";
+    }
     script += "PRAGMA user_version=" + std::to_string(m_def.schemaVersion) + "; COMMIT;";
-    rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) e = Error{mapResultCode(rc), sqlite3_errmsg(db)};
     sqlite3_close(db);
     return e;
@@ -387,15 +491,17 @@ Error SqliteFile::dropForeignObjects() {
     Error e;
     std::vector<std::pair<std::string, std::string>> objects;  // type, name
     {
-        Statement st = prepare("SELECT type, name FROM " + m_schema +
-                                   ".sqlite_master WHERE type IN ('trigger', 'view')",
+        Statement st = prepare("SELECT type, name, sql FROM " + m_schema +
+                                   ".sqlite_master WHERE type IN ('trigger', 'view', 'table')",
                                e);
         int rc = SQLITE_DONE;
         auto text = [&](int i) {
             const unsigned char* t = sqlite3_column_text(st.get(), i);
             return std::string(t ? reinterpret_cast<const char*>(t) : "");
         };
-        while (e.ok() && (rc = st.step()) == SQLITE_ROW) objects.emplace_back(text(0), text(1));
+        while (e.ok() && (rc = st.step()) == SQLITE_ROW)
+            if (text(0) != "table" || foreignVirtualTable(m_def, text(1), text(2)))
+                objects.emplace_back(text(0), text(1));
         st.reset();
         if (e.ok() && rc != SQLITE_DONE) e = m_db.fail(rc);
     }
@@ -404,9 +510,10 @@ Error SqliteFile::dropForeignObjects() {
         // cannot be bound: it is the file's own, quoted as an identifier.
         std::string script = "SAVEPOINT dropping;";
         for (const auto& [type, name] : objects)
-            script +=
-                std::string(type == "view" ? "DROP VIEW IF EXISTS " : "DROP TRIGGER IF EXISTS ") +
-                m_schema + "." + quoteIdentifier(name) + ";";
+            script += std::string(type == "view"    ? "DROP VIEW IF EXISTS "
+                                  : type == "table" ? "DROP TABLE IF EXISTS "
+                                                    : "DROP TRIGGER IF EXISTS ") +
+                      m_schema + "." + quoteIdentifier(name) + ";";
         script += "RELEASE dropping;";
         m_db.arm();
         if (int rc = m_db.exec(script); rc != SQLITE_OK) {
@@ -432,6 +539,9 @@ Error SqliteFile::rebuildKeys() {
     if (!m_open) return Error{FileNotOpen, {}};
     if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
     dropStatements();
+    // Every fold made again too: what the shell changed in a text is seen only here.
+    m_db.arm(std::chrono::seconds(30));
+    if (Error e = refreshFolds(); !e.ok()) return e;
     std::string script = "SAVEPOINT rebuild;";
     for (size_t i = 0; i < m_sql.keys.size(); ++i) {
         script += "DROP INDEX IF EXISTS " + m_schema + "." +

@@ -1,5 +1,8 @@
 #include "sqlite_schema.h"
 
+#include <algorithm>
+
+#include "platform/runtime/text_fold.h"
 #include "sqlite_statement.h"
 
 namespace vx::storage::sqlite {
@@ -13,9 +16,17 @@ bool isKeyColumn(const TableDef& def, int col) {
 }
 }  // namespace
 
-TableSql buildTableSql(const TableDef& def, bool hidden) {
+std::string foldColumn(const ColumnDef& column) { return "_fold_" + column.name; }
+
+TableSql buildTableSql(const TableDef& def, bool hidden, bool folds) {
     TableSql t;
     t.table = quoteIdentifier(def.label);
+    for (size_t i = 0; i < def.columns.size(); ++i)
+        if (def.columns[i].type == ColumnType::Text && isKeyColumn(def, int(i))) {
+            t.folded.push_back(int(i));
+            t.foldNames.push_back(quoteIdentifier(foldColumn(def.columns[i])));
+        }
+    if (!folds) t.folded.clear(), t.foldNames.clear();
 
     std::string cols;
     t.createTable = "CREATE TABLE " + t.table + " (";
@@ -38,7 +49,11 @@ TableSql buildTableSql(const TableDef& def, bool hidden) {
             t.createTable += q + " INTEGER NOT NULL DEFAULT 0";
         }
     }
-    t.createTable += ", _version INTEGER NOT NULL DEFAULT 0)";
+    t.createTable += ", _version INTEGER NOT NULL DEFAULT 0";
+    // NULL until the driver folds the text: a row the shell adds collides with no other in
+    // a unique key, and is found by the key's index when the file is next opened for writing.
+    for (const auto& f : t.foldNames) t.createTable += ", " + f + " TEXT";
+    t.createTable += ")";
 
     t.selectList = hidden ? "rowid, _version" : "rowid, 0";
     t.selectListNoMemos = t.selectList;
@@ -52,16 +67,26 @@ TableSql buildTableSql(const TableDef& def, bool hidden) {
         insertCols += q + ", ";
         insertVals += "?, ";
     }
-    t.insert =
-        "INSERT INTO " + t.table + " (" + insertCols + "_version) VALUES (" + insertVals + "?)";
+    insertCols += "_version";
+    insertVals += "?";
+    for (const auto& f : t.foldNames) {
+        insertCols += ", " + f;
+        insertVals += ", ?";
+    }
+    t.insert = "INSERT INTO " + t.table + " (" + insertCols + ") VALUES (" + insertVals + ")";
     for (const auto& k : def.keys) {
         KeySql ks;
         std::string idxCols, cond;
         for (size_t i = 0; i < k.parts.size(); ++i) {
             const auto& p = k.parts[i];
             const auto& c = def.columns[size_t(p.column)];
-            std::string q = quoteIdentifier(c.name);
+            const bool folded = std::count(t.folded.begin(), t.folded.end(), p.column) > 0;
+            // The condition is on the column itself, as a reader of the file would write it.
+            const std::string own = quoteIdentifier(c.name);
+            std::string q = folded ? quoteIdentifier(foldColumn(c)) : own;
             ks.columns.push_back(p.column);
+            ks.names.push_back(q);
+            ks.folded.push_back(folded);
             ks.descending.push_back(p.descending);
             if (p.descending != k.parts.front().descending) ks.uniformDirection = false;
             if (i) {
@@ -73,7 +98,7 @@ TableSql buildTableSql(const TableDef& def, bool hidden) {
             idxCols += q + (p.descending ? " DESC" : "");
             ks.orderAsc += q + (p.descending ? " DESC" : "");
             ks.orderDesc += q + (p.descending ? "" : " DESC");
-            cond += q + (c.type == ColumnType::Text ? " <> ''" : " <> 0");
+            cond += own + (c.type == ColumnType::Text ? " <> ''" : " <> 0");
         }
         ks.orderAsc += ", rowid";
         ks.orderDesc += ", rowid DESC";
@@ -84,6 +109,12 @@ TableSql buildTableSql(const TableDef& def, bool hidden) {
         t.keys.push_back(std::move(ks));
     }
     return t;
+}
+
+Value keyBound(const KeySql& key, size_t i, const Value& v) {
+    if (const auto* t = std::get_if<std::string>(&v); t && key.folded[i])
+        return runtime::foldedKey(*t);
+    return v;
 }
 
 }  // namespace vx::storage::sqlite

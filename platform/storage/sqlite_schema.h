@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "record.h"
 #include "table_def.h"
 
 namespace vx::storage::sqlite {
@@ -16,6 +17,10 @@ struct KeySql {
     std::string orderAsc;   // "PID, rowid" in the key's own order
     std::string orderDesc;  // the reverse
     std::vector<int> columns;
+    // What the index holds for each component: the column, or for a text its folded
+    // value in a hidden column ("_fold_NAME"), bound as runtime::foldedKey of the text.
+    std::vector<std::string> names;
+    std::vector<bool> folded;
     std::vector<bool> descending;
     bool uniformDirection = true;
     std::string createIndex;  // as sqlite_master keeps it (no schema prefix)
@@ -27,12 +32,26 @@ struct TableSql {
     std::string selectList;   // "rowid, _version, c1, ..." (all columns)
     std::string selectListNoMemos;
     std::string selectHead;  // "rowid, _version": what every select list starts with
-    std::string insert;      // INSERT ... VALUES (?...)
+    std::string insert;      // INSERT ... VALUES (?...): the columns, _version, the folds
     std::vector<KeySql> keys;
+    // The text columns some key holds folded, in column order, and their hidden columns.
+    std::vector<int> folded;
+    std::vector<std::string> foldNames;
 };
 
+// A key's text components compare without regard to case or accents: SQLite's NOCASE
+// folds ASCII only, and a collation of our own would leave the files unreadable to other
+// tools, so the driver writes each such text folded into a hidden column beside it and
+// indexes that.
+std::string foldColumn(const ColumnDef& column);  // "_fold_NAME", unquoted
+
 // `hidden`: whether the file has the program's hidden columns (_version); a file only
-// read may lack them, and then reads 0 as every record's version.
-TableSql buildTableSql(const TableDef& def, bool hidden = true);
+// read may lack them, and then reads 0 as every record's version. `folds`: whether it
+// has the folded columns; a file only read that lacks them is read in the order of its
+// own indexes, on the columns themselves.
+TableSql buildTableSql(const TableDef& def, bool hidden = true, bool folds = true);
+
+// The value to bind for component `i` of a key: a text the key holds folded is folded.
+Value keyBound(const KeySql& key, size_t i, const Value& v);
 
 }  // namespace vx::storage::sqlite

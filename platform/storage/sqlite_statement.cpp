@@ -1,5 +1,7 @@
 #include "sqlite_statement.h"
 
+#include "sqlite_stored_key.h"
+
 namespace vx::storage::sqlite {
 
 Statement::Statement(sqlite3* db, const std::string& sql) : m_sql(sql) {
@@ -68,6 +70,19 @@ std::string quoteIdentifier(const std::string& name) {
     }
     out += '"';
     return out;
+}
+
+void bindExact(sqlite3_stmt* st, int index, const Exact& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        sqlite3_bind_int64(st, index, *i);
+    else if (const auto* d = std::get_if<double>(&v))
+        sqlite3_bind_double(st, index, *d);
+    else if (const auto* s = std::get_if<std::string>(&v))
+        sqlite3_bind_text(st, index, s->data(), int(s->size()), SQLITE_TRANSIENT);
+    else if (const auto* b = std::get_if<Blob>(&v))
+        sqlite3_bind_blob(st, index, b->bytes.data(), int(b->bytes.size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_null(st, index);
 }
 
 }  // namespace vx::storage::sqlite

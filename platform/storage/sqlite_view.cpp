@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/runtime/text_fold.h"
 #include "sqlite_database.h"
 #include "sqlite_file.h"
 
@@ -13,11 +14,21 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error)
     std::vector<std::string> conds;
     if (viewSpec.key >= 0) {
         const auto& ks = file.sql().keys.at(size_t(viewSpec.key));
+        m_keySql = ks;
         m_columns = ks.columns;
+        m_names = ks.names;
+        for (size_t i = 0; i < ks.names.size(); ++i)
+            if (ks.folded[i]) {
+                m_foldList += ", " + ks.names[i];
+                m_foldedComponents.push_back(i);
+            }
         m_descending = ks.descending;
         m_orderAsc = ks.orderAsc;
         m_orderDesc = ks.orderDesc;
         m_unique = def.keys.at(size_t(viewSpec.key)).unique;
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            m_nullSafe = m_nullSafe || (ks.folded[i] ? file.foldMissing(m_columns[i])
+                                                     : file.nullable(m_columns[i]));
         // Word for word the index's own condition, or the partial index is not used.
         if (!ks.condition.empty()) conds.push_back(ks.condition);
     } else {
@@ -40,7 +51,7 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error)
         m_spec.withMemos = false;  // read as the list says, and marked as not read
         m_read = std::move(read);
     }
-    m_filter = compileFilter(viewSpec.filter, def);
+    m_filter = compileFilter(viewSpec.filter, def, file.sql().folded);
     if (!m_filter.ok()) {
         error = Error{FunctionNotSupported, "filter: " + m_filter.error};
         return;
@@ -54,11 +65,14 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error)
         return;
     }
     for (size_t i = 0; i < viewSpec.rangeEqual.size(); ++i) {
-        conds.push_back(quoteIdentifier(def.columns[size_t(m_columns[i])].name) + " = ?");
-        m_baseBinds.push_back(viewSpec.rangeEqual[i]);
+        conds.push_back(m_names[i] + " = ?");
+        m_baseBinds.push_back(keyBound(m_keySql, i, viewSpec.rangeEqual[i]));
     }
     for (size_t i = 0; i < conds.size(); ++i) m_base += (i ? " AND " : "") + conds[i];
     m_statements.resize(SlotCount + m_columns.size() + 1);
+    // The folds follow the position, the version and the columns the list selects.
+    m_foldColumn = 2 + int(m_read.empty() ? def.columns.size()
+                                          : size_t(std::count(m_read.begin(), m_read.end(), true)));
     file.attachView(this);
 }
 
@@ -68,10 +82,48 @@ void SqliteView::dropStatements() {
     for (auto& s : m_statements) s = nullptr;
 }
 
-std::vector<Value> SqliteView::keyValues(const Record& r, int components) const {
-    std::vector<Value> v;
-    for (int i = 0; i < components; ++i) v.push_back(r.values.at(size_t(m_columns[size_t(i)])));
+// As the file holds them where the record's read says so and its values are still those
+// read; as the record's values otherwise.
+std::vector<Exact> SqliteView::keyValues(const Record& r, int components) const {
+    std::vector<Exact> v;
+    for (int i = 0; i < components; ++i) {
+        const int c = m_columns[size_t(i)];
+        const Value& value = r.values.at(size_t(c));
+        if (m_keySql.folded[size_t(i)]) {
+            v.push_back(foldedOf(r, size_t(i)));
+            continue;
+        }
+        const StoredKey::Cell* cell = nullptr;
+        if (r.stored)
+            for (const auto& x : r.stored->cells)
+                if (x.column == c && x.read == value) cell = &x;
+        v.push_back(cell ? cell->stored : exactOf(value));
+    }
     return v;
+}
+
+// The folded value the index holds for a record this view read last, as it read it: a
+// file another tool changed may hold a fold its text no longer gives, and a bound from
+// the text would then lie before the record and read it again, page after page.
+Exact SqliteView::foldedOf(const Record& r, size_t component) const {
+    const int c = m_columns[component];
+    const auto* text = std::get_if<std::string>(&r.values[size_t(c)]);
+    size_t k = 0;
+    while (m_foldedComponents[k] != component) ++k;
+    for (size_t i = m_seenUsed; i-- > 0;) {
+        const Seen& s = m_seen[i];
+        if (s.position == r.position) {
+            if (text && s.texts[k] == *text) return s.folds[k];
+            break;
+        }
+    }
+    return text ? Exact{runtime::foldedKey(*text)} : exactOf(r.values[size_t(c)]);
+}
+
+bool SqliteView::needsWalk(const std::vector<Exact>& kv) const {
+    return m_nullSafe || std::any_of(kv.begin(), kv.end(), [](const Exact& v) {
+               return std::holds_alternative<std::monostate>(v);
+           });
 }
 
 // The condition "key beyond the given values" over the first `components` key columns.
@@ -79,10 +131,7 @@ std::vector<Value> SqliteView::keyValues(const Record& r, int components) const 
 // directions: the lexicographic expansion, led by a bound on the first column.
 std::string SqliteView::compare(const char* ascOp, const char* descOp, int components,
                                 bool inclusive) const {
-    const auto& def = m_file.def();
-    auto col = [&](int i) {
-        return quoteIdentifier(def.columns[size_t(m_columns[size_t(i)])].name);
-    };
+    auto col = [&](int i) { return m_names[size_t(i)]; };
     bool uniform = std::all_of(m_descending.begin(), m_descending.begin() + components,
                                [&](bool d) { return d == m_descending[0]; });
     auto opFor = [&](int i, bool incl) {
@@ -107,7 +156,6 @@ std::string SqliteView::compare(const char* ascOp, const char* descOp, int compo
 }
 
 std::string SqliteView::sqlFor(Slot slot, int components) const {
-    const auto& def = m_file.def();
     std::string where = m_base;
     auto add = [&](const std::string& c) { where += (where.empty() ? "" : " AND ") + c; };
     std::string order = m_orderAsc;
@@ -119,8 +167,7 @@ std::string SqliteView::sqlFor(Slot slot, int components) const {
             break;
         case AfterEq:
         case BeforeEq:
-            for (size_t i = 0; i < m_columns.size(); ++i)
-                add(quoteIdentifier(def.columns[size_t(m_columns[i])].name) + " = ?");
+            for (size_t i = 0; i < m_columns.size(); ++i) add(m_names[i] + " = ?");
             add(slot == AfterEq ? "rowid > ?" : "rowid < ?");
             // Every key column is held by an equality, so the group is in rowid order;
             // naming the key columns again can make the planner sort (a text filter with
@@ -143,19 +190,24 @@ std::string SqliteView::sqlFor(Slot slot, int components) const {
         default:
             break;
     }
+    if (slot == Contains) return select(where, {}) + " LIMIT 1";
+    return select(where, order);
+}
+
+std::string SqliteView::select(const std::string& where, const std::string& order) const {
     std::string list = !m_selectList.empty() ? m_selectList
                        : m_spec.withMemos    ? m_file.sql().selectList
                                              : m_file.sql().selectListNoMemos;
     if (const std::string version = "rowid, _version";
         !m_spec.withVersion && list.compare(0, version.size(), version) == 0)
         list.replace(0, version.size(), "rowid, 0");
-    std::string sql = "SELECT " + list + " FROM " + m_file.qualifiedTable();
+    std::string sql = "SELECT " + list + m_foldList + " FROM " + m_file.qualifiedTable();
     if (!where.empty()) sql += " WHERE " + where;
-    if (slot == Contains) return sql + " LIMIT 1";
+    if (order.empty()) return sql;
     return sql + " ORDER BY " + order + " LIMIT ?";
 }
 
-Error SqliteView::run(Slot slot, int components, const std::vector<Value>& extra, int n,
+Error SqliteView::run(Slot slot, int components, const std::vector<Exact>& extra, int n,
                       std::vector<Record>& out, size_t& used) {
     if (!m_file.isOpen()) return Error{FileNotOpen, {}};
     size_t idx = slot == SeekSlot ? size_t(SlotCount + components) : size_t(slot);
@@ -165,6 +217,11 @@ Error SqliteView::run(Slot slot, int components, const std::vector<Value>& extra
         shared = m_file.sharedRead(sqlFor(slot, components), e);
         if (!shared) return e;
     }
+    return runOn(shared, extra, slot != Contains, n, out, used);
+}
+
+Error SqliteView::runOn(SqliteFile::SharedRead* shared, const std::vector<Exact>& extra,
+                        bool limited, int n, std::vector<Record>& out, size_t& used) {
     // The filter's constants and the range are the same for every read of a view: bound
     // only when another view bound others (or none yet), or SQLite would prepare the
     // statement again at each read.
@@ -177,16 +234,44 @@ Error SqliteView::run(Slot slot, int components, const std::vector<Value>& extra
     Statement& st = shared->statement;
     StatementUse use(st);
     int i = 1 + int(m_baseBinds.size());
-    for (const auto& v : extra) st.bind(i++, v);
-    if (slot != Contains) st.bind(i++, Value{std::int64_t(n)});
+    for (const auto& v : extra) bindExact(st.get(), i++, v);
+    if (limited) st.bind(i++, Value{std::int64_t(n)});
     m_file.database().arm();
     int rc;
+    // What contains() reads is no page: the last page stays remembered.
+    const bool page = limited && !m_foldedComponents.empty();
+    if (page && used == 0) m_seenUsed = 0;
     while ((rc = st.step()) == SQLITE_ROW) {
         if (used == out.size()) out.emplace_back();
-        m_file.readRow(st.get(), out[used++], m_spec.withMemos, m_read.empty() ? nullptr : &m_read);
+        Record& r = out[used++];
+        m_file.readRow(st.get(), r, m_spec.withMemos, m_read.empty() ? nullptr : &m_read);
+        if (page) remember(st.get(), r);
     }
     if (rc != SQLITE_DONE) return m_file.database().fail(rc);
     return {};
+}
+
+// Keeps what a row read of the key's folded components: the texts and the folds after the
+// columns the list selects. Over the entries of the read before, without allocating.
+void SqliteView::remember(sqlite3_stmt* st, const Record& r) {
+    if (m_seenUsed == m_seen.size()) m_seen.emplace_back();
+    Seen& s = m_seen[m_seenUsed++];
+    s.position = r.position;
+    s.texts.resize(m_foldedComponents.size());
+    s.folds.resize(m_foldedComponents.size());
+    int col = m_foldColumn;
+    for (size_t k = 0; k < m_foldedComponents.size(); ++k, ++col) {
+        const auto* t =
+            std::get_if<std::string>(&r.values[size_t(m_columns[m_foldedComponents[k]])]);
+        s.texts[k] = t ? *t : std::string();
+        sqlite3_value* v = sqlite3_column_value(st, col);
+        auto* fold = std::get_if<std::string>(&s.folds[k]);
+        if (fold && sqlite3_value_type(v) == SQLITE_TEXT)  // over the text already there
+            fold->assign(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                         size_t(sqlite3_value_bytes(v)));
+        else
+            s.folds[k] = exactOf(v);
+    }
 }
 
 Error SqliteView::first(int n, std::vector<Record>& out) {
@@ -207,9 +292,9 @@ Error SqliteView::last(int n, std::vector<Record>& out) {
 namespace {
 // Parameters of a mixed-direction comparison: the first value, then for each term the
 // equal prefix and the term's own value.
-std::vector<Value> expand(const std::vector<Value>& v, bool uniform) {
+std::vector<Exact> expand(const std::vector<Exact>& v, bool uniform) {
     if (uniform) return v;
-    std::vector<Value> out{v[0]};
+    std::vector<Exact> out{v[0]};
     for (size_t i = 0; i < v.size(); ++i)
         for (size_t j = 0; j <= i; ++j) out.push_back(v[j]);
     return out;
@@ -217,13 +302,15 @@ std::vector<Value> expand(const std::vector<Value>& v, bool uniform) {
 }  // namespace
 
 Error SqliteView::after(const Record& from, int n, std::vector<Record>& out) {
-    const Value pos{std::int64_t(from.position)};
+    const Exact pos{std::int64_t(from.position)};
     size_t used = 0;
     Error e;
+    auto kv = keyValues(from, int(m_columns.size()));
     if (m_columns.empty()) {
         e = run(AfterGt, 0, {pos}, n, out, used);
+    } else if (needsWalk(kv)) {
+        e = walk(true, kv, &from.position, n, out, used);
     } else {
-        auto kv = keyValues(from, int(m_columns.size()));
         auto eq = kv;
         eq.push_back(pos);
         // A unique key has no other record with the same values: the rest of the group
@@ -240,13 +327,15 @@ Error SqliteView::after(const Record& from, int n, std::vector<Record>& out) {
 }
 
 Error SqliteView::before(const Record& from, int n, std::vector<Record>& out) {
-    const Value pos{std::int64_t(from.position)};
+    const Exact pos{std::int64_t(from.position)};
     size_t used = 0;
     Error e;
+    auto kv = keyValues(from, int(m_columns.size()));
     if (m_columns.empty()) {
         e = run(BeforeLt, 0, {pos}, n, out, used);
+    } else if (needsWalk(kv)) {
+        e = walk(false, kv, &from.position, n, out, used);
     } else {
-        auto kv = keyValues(from, int(m_columns.size()));
         auto eq = kv;
         eq.push_back(pos);
         if (!m_unique) e = run(BeforeEq, 0, eq, n, out, used);
@@ -268,15 +357,63 @@ Error SqliteView::seek(const Record& at, int components, int n, std::vector<Reco
     bool uniform = std::all_of(m_descending.begin(), m_descending.begin() + components,
                                [&](bool d) { return d == m_descending[0]; });
     size_t used = 0;
-    Error e = run(SeekSlot, components, expand(kv, uniform), n, out, used);
+    Error e = needsWalk(kv) ? walk(true, kv, nullptr, n, out, used)
+                            : run(SeekSlot, components, expand(kv, uniform), n, out, used);
     out.resize(used);
+    return e;
+}
+
+// The records beyond the key values `kv` (the first kv.size() components) as a chain of
+// seeks in view order, each on the index with an equal prefix and at most one bound: the
+// rest of the anchor's group (by position; with no position the group itself), then
+// for each component from the last the values beyond it under the same prefix. Equality
+// is IS, which holds for NULLs too; beyond a NULL toward higher values lies every value
+// (a bound would take the column's affinity: minus infinity compared with a text column
+// is the text '-Inf'), and below a value lie the lower values and then the NULLs. Slower
+// than one row-value seek, so kept for the keys that need it.
+Error SqliteView::walk(bool forward, const std::vector<Exact>& kv, const Position* position, int n,
+                       std::vector<Record>& out, size_t& used) {
+    if (!m_file.isOpen()) return Error{FileNotOpen, {}};
+    auto col = [&](size_t i) { return m_names[i]; };
+    const std::string order = forward ? m_orderAsc : m_orderDesc;
+    auto piece = [&](size_t prefix, const std::string& last, const Exact* bound,
+                     const std::string& orderBy) -> Error {
+        if (int(used) >= n) return {};
+        std::vector<Exact> binds(kv.begin(), kv.begin() + std::ptrdiff_t(prefix));
+        if (bound) binds.push_back(*bound);
+        Error e;
+        SqliteFile::SharedRead* shared = m_file.sharedRead(walkSql(prefix, last, orderBy), e);
+        if (!shared) return e;
+        return runOn(shared, binds, true, n - int(used), out, used);
+    };
+    Error e;
+    if (position) {
+        const Exact pos{std::int64_t(*position)};
+        e = piece(kv.size(), forward ? "rowid > ?" : "rowid < ?", &pos,
+                  forward ? "rowid" : "rowid DESC");
+    } else {
+        e = piece(kv.size(), "", nullptr, order);
+    }
+    for (size_t i = kv.size(); i-- > 0 && e.ok();) {
+        const bool higher = forward != m_descending[i];
+        const bool null = std::holds_alternative<std::monostate>(kv[i]);
+        if (higher) {
+            e = null ? piece(i, col(i) + " IS NOT NULL", nullptr, order)
+                     : piece(i, col(i) + " > ?", &kv[i], order);
+        } else if (!null) {
+            e = piece(i, col(i) + " < ?", &kv[i], order);
+            if (e.ok() && (m_keySql.folded[i] ? m_file.foldMissing(m_columns[i])
+                                              : m_file.nullable(m_columns[i])))
+                e = piece(i, col(i) + " IS NULL", nullptr, order);
+        }
+    }
     return e;
 }
 
 bool SqliteView::contains(Position position) {
     std::vector<Record> out;
     size_t used = 0;
-    Error e = run(Contains, 0, {Value{std::int64_t(position)}}, 1, out, used);
+    Error e = run(Contains, 0, {Exact{std::int64_t(position)}}, 1, out, used);
     return e.ok() && used > 0;
 }
 
@@ -285,15 +422,19 @@ Error SqliteView::setRange(const std::vector<Value>& rangeEqual) {
         return Error{FunctionNotSupported, "a range of another length"};
     // The range's values are the last of the binds every read shares; run() binds them
     // again at the next read since they differ from what the statement holds.
-    std::copy(rangeEqual.begin(), rangeEqual.end(),
-              m_baseBinds.end() - std::ptrdiff_t(rangeEqual.size()));
+    auto at = m_baseBinds.end() - std::ptrdiff_t(rangeEqual.size());
+    for (size_t i = 0; i < rangeEqual.size(); ++i) *at++ = keyBound(m_keySql, i, rangeEqual[i]);
     m_spec.rangeEqual = rangeEqual;
     return {};
 }
 
 std::string SqliteView::countSql(int column, bool withAfter, int sumColumn, bool positions) const {
     const auto& def = m_file.def();
-    const std::string col = quoteIdentifier(def.columns[size_t(column)].name);
+    // A key's text is indexed by its folded form: grouping by that is what the index
+    // orders by, and each group's own text is looked up once afterwards.
+    const int component = componentOf(column);
+    const std::string col = component >= 0 ? m_names[size_t(component)]
+                                           : quoteIdentifier(def.columns[size_t(column)].name);
     std::string where = m_base;
     if (withAfter) where += (where.empty() ? "" : " AND ") + col + " > ?";
     if (positions)
@@ -315,10 +456,44 @@ Error SqliteView::countBy(int column, const std::optional<Value>& after, int gro
     const int columns = int(m_file.def().columns.size());
     if (column < 0 || column >= columns || sumColumn >= columns)
         return Error{FunctionNotSupported, "no column to count by"};
+    const int component = componentOf(column);
     std::vector<Value> extra;
-    if (after) extra.push_back(*after);
+    if (after)
+        extra.push_back(component >= 0 ? keyBound(m_keySql, size_t(component), *after) : *after);
     extra.push_back(Value{std::int64_t(groups > 0 ? groups : -1)});
-    return runCount(countSql(column, after.has_value(), sumColumn), extra, out);
+    Error e = runCount(countSql(column, after.has_value(), sumColumn), extra, out);
+    if (!e.ok() || component < 0 || !m_keySql.folded[size_t(component)]) return e;
+    // The text of one record of each group stands for it (a seek on the key each).
+    const std::string sql = "SELECT " + quoteIdentifier(m_file.def().columns[size_t(column)].name) +
+                            " FROM " + m_file.qualifiedTable() + " WHERE " +
+                            (m_base.empty() ? "" : m_base + " AND ") + m_names[size_t(component)] +
+                            " = ? LIMIT 1";
+    SqliteFile::SharedRead* shared = m_file.sharedRead(sql, e);
+    if (!shared) return e;
+    shared->baseBound = false;
+    Statement& st = shared->statement;
+    for (GroupCount& g : out) {
+        StatementUse use(st);
+        int b = 1;
+        for (const auto& v : m_baseBinds) st.bind(b++, v);
+        st.bind(b, g.value);
+        const int rc = st.step();
+        if (rc == SQLITE_ROW) {
+            const auto* t = sqlite3_column_text(st.get(), 0);
+            g.value = t ? std::string(reinterpret_cast<const char*>(t),
+                                      size_t(sqlite3_column_bytes(st.get(), 0)))
+                        : std::string();
+        } else if (rc != SQLITE_DONE) {
+            return m_file.database().fail(rc);
+        }
+    }
+    return {};
+}
+
+int SqliteView::componentOf(int column) const {
+    for (size_t i = m_spec.rangeEqual.size(); i < m_columns.size(); ++i)
+        if (m_columns[i] == column) return int(i);
+    return -1;
 }
 
 Error SqliteView::countByPositions(int column, Position after, Position upTo, int sumColumn,
@@ -367,10 +542,28 @@ Error SqliteView::runCount(const std::string& sql, const std::vector<Value>& ext
     return {};
 }
 
+// One seek of walk(): the first `prefix` components held by IS, then `last`.
+std::string SqliteView::walkSql(size_t prefix, const std::string& last,
+                                const std::string& order) const {
+    std::string where = m_base;
+    auto add = [&](const std::string& c) { where += (where.empty() ? "" : " AND ") + c; };
+    for (size_t j = 0; j < prefix; ++j) add(m_names[j] + " IS ?");
+    if (!last.empty()) add(last);
+    return select(where, order);
+}
+
 std::vector<std::string> SqliteView::statementsForPlanCheck() const {
     std::vector<std::string> out;
     for (Slot s : {First, Last, AfterEq, AfterGt, BeforeEq, BeforeLt}) out.push_back(sqlFor(s, 0));
     for (int c = 1; c <= int(m_columns.size()); ++c) out.push_back(sqlFor(SeekSlot, c));
+    if (!m_nullSafe) return out;
+    const size_t k = m_columns.size();
+    out.push_back(walkSql(k, "rowid > ?", "rowid"));
+    out.push_back(walkSql(k, "rowid < ?", "rowid DESC"));
+    for (size_t i = 0; i < k; ++i)
+        for (const auto* order : {&m_orderAsc, &m_orderDesc})
+            for (const char* bound : {" > ?", " < ?", " IS NULL", " IS NOT NULL"})
+                out.push_back(walkSql(i, m_names[i] + bound, *order));
     return out;
 }
 

@@ -31,4 +31,10 @@ int TableDef::keyIndex(std::string_view registeredName) const {
     return -1;
 }
 
+bool TableDef::searched() const {
+    for (const auto& c : columns)
+        if (c.search != Search::None) return true;
+    return false;
+}
+
 }  // namespace vx::storage

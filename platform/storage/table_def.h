@@ -13,11 +13,16 @@ enum class ColumnType {
     Integer,  // day numbers, time numbers, decimals in units of their last place, long, short
 };
 
+// How a column takes part in the file's search index: its words, or its words and the
+// digits of a phone number (found whatever the punctuation on either side).
+enum class Search { None, Words, Phone };
+
 struct ColumnDef {
     std::string name;  // column name on disk, the field name without its prefix ("PID")
     ColumnType type = ColumnType::Text;
     int maxChars = 0;   // Text: width in characters (memos: maximum size)
     bool memo = false;  // memos are skipped by reads that ask for no memos
+    Search search = Search::None;
 };
 
 struct KeyPart {
@@ -40,10 +45,11 @@ struct TableDef {
                            // added by the driver
     std::vector<ColumnDef> columns;
     std::vector<KeyDef> keys;
-    int schemaVersion = 1;
+    int schemaVersion = 2;  // 2: case-insensitive key texts held folded
 
     int columnIndex(std::string_view name) const;         // case-insensitive; -1 when unknown
     int keyIndex(std::string_view registeredName) const;  // case-insensitive; -1 when unknown
+    bool searched() const;  // whether any column takes part in a search index
 };
 
 }  // namespace vx::storage

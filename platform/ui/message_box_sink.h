@@ -4,6 +4,7 @@
 //
 //   Question      Yes, No           default Yes, Escape = No
 //   Notice        OK                                     (warning icon)
+//   Information   OK                                     (information icon)
 //   Fatal         OK                                     (critical icon)
 //   SaveQuestion  Yes, No, Cancel   default Cancel, Escape = Cancel
 
@@ -29,10 +30,12 @@ public:
     // The window a message shown now is asked from, as the user sees it (a frame's child
     // window, or a top-level window), or nullptr.
     static QWidget* askingWindow();
-    // Moves `box` so that it is centred on `over`, kept on `over`'s screen.
+    // Moves `box` so that it is centred on `over`, kept on `over`'s screen; a box not yet
+    // shown at the size it takes before showing (a box shown by show() is centred again
+    // once it has taken its own size).
     static void centreOn(QWidget* box, const QWidget* over);
 
-    // The box for a message, built but not shown.
+    // The box for a message, built but not shown; show() centres it as it shows.
     static std::unique_ptr<QMessageBox> makeBox(const runtime::Message& message,
                                                 QWidget* parent = nullptr);
     // The answer a pressed button stands for (Ok for anything that is not Yes/No/Cancel).

@@ -55,6 +55,18 @@ QPushButton* Window::defaultButton() const {
 
 void Window::setEscapeButton(QPushButton* button) { m_escapeButton = button; }
 
+QPushButton* Window::escapeButton() const {
+    auto* self = const_cast<Window*>(this);
+    auto usable = [self](const QPushButton* b) { return b->isEnabled() && b->isVisibleTo(self); };
+    if (m_escapeButton) return usable(m_escapeButton) ? m_escapeButton.data() : nullptr;
+    for (const QLatin1StringView text : {QLatin1StringView("Cancel"), QLatin1StringView("Close")})
+        for (QWidget* w : m_controls)
+            if (auto* b = qobject_cast<QPushButton*>(w);
+                b && usable(b) && QString(b->text()).remove(QLatin1Char('&')) == text)
+                return b;
+    return nullptr;
+}
+
 void Window::keyPressEvent(QKeyEvent* event) {
     // Entries and lists leave Enter unhandled, so it arrives here. A focused button takes
     // it itself; otherwise the default button is pressed.
@@ -70,11 +82,11 @@ void Window::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_escapeButton &&
-        m_escapeButton->isEnabled() && m_escapeButton->isVisibleTo(this)) {
-        m_escapeButton->click();
-        return;
-    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        if (QPushButton* b = escapeButton()) {
+            b->click();
+            return;
+        }
     QWidget::keyPressEvent(event);
 }
 

@@ -45,8 +45,11 @@ public:
     // The enabled, visible default button, or nullptr.
     QPushButton* defaultButton() const;
     // The button Escape presses (a form's Cancel, a browse's Exit or Close), when it is
-    // enabled and visible; none by default, and then Escape does nothing.
+    // enabled and visible. Without one set, Escape presses the window's enabled, visible
+    // "Cancel" button, else its "Close" button (Cancel first: a run under way is stopped
+    // before its window goes); with neither, Escape does nothing.
     void setEscapeButton(QPushButton* button);
+    QPushButton* escapeButton() const;
 
     QSize sizeHint() const override { return m_designedSize; }
 

@@ -76,6 +76,9 @@ QWidget* createWidget(const ControlDef& c, const WindowBuilder& builder) {
             }
             auto* t = new QPlainTextEdit(c.text);
             t->setReadOnly(c.has(ReadOnly));
+            // Tab goes on to the next control, as from every other control of a window;
+            // Ctrl+Tab belongs to the window's tab strip, so a memo must not hold both.
+            t->setTabChangesFocus(true);
             t->setVerticalScrollBarPolicy(c.has(VScroll) ? Qt::ScrollBarAlwaysOn
                                                          : Qt::ScrollBarAsNeeded);
             return t;

@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QTabWidget>
 #include <QWidget>
@@ -85,6 +86,14 @@ void MdiWindowHost::activated(QMdiSubWindow* sub) {
 }
 
 bool MdiWindowHost::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && !m_placesFile.isEmpty() && m_area) {
+        // Closed through its child window's frame or by itself: either way the place is
+        // the child window's.
+        auto* w = qobject_cast<QWidget*>(watched);
+        auto* sub = qobject_cast<QMdiSubWindow*>(w);
+        if (!sub && w) sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        if (sub && sub->mdiArea() == m_area && (sub == w || sub->widget() == w)) keepPlace(sub);
+    }
     if (event->type() != QEvent::KeyPress || !m_area) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
@@ -134,7 +143,7 @@ void MdiWindowHost::show(QWidget* window) {
     sub->setMinimumSize(sub->minimumSizeHint());
     if (window->minimumSize() == window->maximumSize()) sub->setMaximumSize(sub->sizeHint());
     sub->resize(sub->sizeHint());
-    place(sub, wantsCentre(window));
+    if (!placeAsLast(sub)) place(sub, wantsCentre(window));
     sub->show();
     m_area->setActiveSubWindow(sub);
 }
@@ -159,6 +168,41 @@ void MdiWindowHost::place(QMdiSubWindow* sub, bool centred) {
     }
     sub->move(at);
     m_lastCascaded = sub;
+}
+
+namespace {
+QString placeKey(const QMdiSubWindow* sub) {
+    return QStringLiteral("Windows/") + (sub->widget() ? sub->widget()->objectName() : QString());
+}
+}  // namespace
+
+bool MdiWindowHost::placeAsLast(QMdiSubWindow* sub) {
+    if (m_placesFile.isEmpty() || !sub->widget() || sub->widget()->objectName().isEmpty())
+        return false;
+    for (QMdiSubWindow* other : m_area->subWindowList())
+        if (other != sub && other->isVisible() && other->widget() &&
+            other->widget()->objectName() == sub->widget()->objectName())
+            return false;
+    const QRect kept = QSettings(m_placesFile, QSettings::IniFormat).value(placeKey(sub)).toRect();
+    if (!kept.isValid()) return false;
+    // Never smaller than the window needs, never larger than a fixed one may be, and
+    // inside the area as it is now (the frame may be smaller than it was).
+    const QRect area = m_area->viewport()->rect();
+    QRect r(kept.topLeft(), kept.size()
+                                .expandedTo(sub->minimumSize())
+                                .boundedTo(sub->maximumSize())
+                                .boundedTo(area.size().expandedTo(sub->minimumSize())));
+    r.moveLeft(std::clamp(r.left(), 0, std::max(0, area.width() - r.width())));
+    r.moveTop(std::clamp(r.top(), 0, std::max(0, area.height() - r.height())));
+    sub->setGeometry(r);
+    return true;
+}
+
+void MdiWindowHost::keepPlace(QMdiSubWindow* sub) {
+    if (!sub->widget() || sub->widget()->objectName().isEmpty() || sub->isMinimized() ||
+        sub->isMaximized())
+        return;
+    QSettings(m_placesFile, QSettings::IniFormat).setValue(placeKey(sub), sub->geometry());
 }
 
 bool MdiWindowHost::close(QWidget* window) {

@@ -62,16 +62,25 @@ public:
     QMdiArea* area() const { return m_area; }
     QMdiSubWindow* subWindowOf(const QWidget* window) const;
 
+    // Where each kind of window (by its object name) was last closed, kept in the INI
+    // file `path` (the user's own; empty: nothing is kept). A window then opens at that
+    // size and place, inside the area, unless one of its kind is open already (then it
+    // cascades from it as a new one does).
+    void rememberPlacesIn(const QString& path) { m_placesFile = path; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showTopLevel(QWidget* window);
     void place(QMdiSubWindow* sub, bool centred);
+    bool placeAsLast(QMdiSubWindow* sub);
+    void keepPlace(QMdiSubWindow* sub);
     void activated(QMdiSubWindow* sub);
 
     QPointer<QMdiArea> m_area;
     QPointer<QMdiSubWindow> m_lastCascaded;
+    QString m_placesFile;
 };
 
 // Top-level windows, for tests and tools without a frame.

@@ -2,7 +2,8 @@
 # Acceptance: a short working day in the built program, under a real X server (Xvfb)
 # with a window manager (openbox), driven by keys through xdotool, and the data files
 # checked afterwards with the sqlite3 shell: open, add a contact, put it on the HOT list,
-# give it a recall date, add a task through Tasks/Issues, Exit.
+# give it a recall date, add a task through Tasks/Issues, Exit; then a second day with
+# every option on: Alt letters and Escape in Options, an export to a .vcf name.
 #
 #   tests/acceptance/run.sh [--install] [build-dir]   (default: $VX_BUILD_DIR or ./build)
 #
@@ -19,6 +20,8 @@ if [[ ${1:-} == --install ]]; then
   shift
 fi
 build="${1:-${VX_BUILD_DIR:-$here/build}}"
+# Absolute: the program is started from inside its data folder.
+[[ -d $build ]] && build=$(cd "$build" && pwd)
 program="$build/app/vendrix"
 
 # tool -> the Debian package that has it
@@ -167,4 +170,68 @@ wait "$program_pid" || fail "the program ended with status $?"
 test "$(query CONTACTS.TPS 'SELECT count(*) FROM Contacts')" = 1 || fail "other contacts were stored"
 test "$(query CONTACTS.TPS 'PRAGMA integrity_check')" = ok || fail "CONTACTS.TPS is damaged"
 test "$(query ISSUE.TPS 'PRAGMA integrity_check')" = ok || fail "ISSUE.TPS is damaged"
+
+# --- a second day, every option on ---------------------------------------------------------
+# The window's own Alt letters win over the menus (Alt+B ticks "Billing work log" in
+# Options, the Browse menu stays shut), Escape is Cancel in Options and Close in the
+# export, and the export writes the format its name says.
+ini() { grep -i "^$1=" "$work/data/korvan.INI" | tail -n1 | cut -d= -f2 | tr -d '\r'; }
+# A data folder of its own: the Customers browse makes its file as it opens, which is how
+# this run knows it is up (a menu choice before would close it as it opens).
+mkdir "$work/day1"
+mv "$work/data"/* "$work/day1"/
+printf '[Options]\r\nBilling=1\r\nTransfer=1\r\nImportLeads=1\r\nContactReports=1\r\nEnvelope=1\r\nReminder=1\r\n' \
+  >"$work/data/korvan.INI"
+# A user of its own, whose station starts no reminder: its window would take the keys.
+mkdir -p "$work/home/.config/vendrix"
+printf '[Reminder]\nCommand=true\n' >"$work/home/.config/vendrix/station.ini"
+(cd "$work/data" && HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=xcb \
+  exec "$program") >>"$work/program.log" 2>&1 &
+program_pid=$!
+pids+=($program_pid)
+frame=$(timeout 20 xdotool search --sync --onlyvisible --name '^  Vendrix ' | head -n1) ||
+  fail "the frame did not open again"
+within 15 xdotool windowactivate --sync "$frame" || fail "the frame could not be activated"
+within 20 test -e "$work/data/CONTACTS.TPS" || fail "the Customers browse did not open again"
+keys alt+i
+expect CONTACTS.TPS "SELECT count(*) FROM Contacts" 1 "a second day's contact number reserved"
+tabs 3
+typed "Grace Hopper"
+keys Return
+expect CONTACTS.TPS "SELECT count(*) FROM Contacts WHERE CONTACT = 'Grace Hopper'" 1 \
+  "a second day's contact added"
+
+# File > Options (the File menu's second item); Alt+B unticks Billing; Escape cancels.
+options() { keys alt+f Down Return; }
+options
+keys alt+b Escape
+options
+keys Escape
+expect_ini() {
+  within 15 bash -c "test \"\$(grep -i '^$1=' '$work/data/korvan.INI' | tail -n1 | cut -d= -f2 | tr -d '\r')\" = '$2'" ||
+    fail "korvan.INI says $1=$(ini "$1"), not $2"
+}
+expect_ini Billing 1
+echo "acceptance: Escape cancels Options"
+options
+keys alt+b Return
+expect_ini Billing 0
+echo "acceptance: Alt+B ticks Billing in Options, not the Browse menu"
+
+# Utilities > "Export ..." (the menu after File, Edit being hidden; its fourth item):
+# Contacts into a .vcf name is written as vCards; the box that tells it, then Escape.
+keys alt+f Right Down Down Down Return
+keys Return
+timeout 15 xdotool search --sync --onlyvisible --name '^Export to$' >/dev/null ||
+  fail "Export did not ask for a file"
+typed "$work/all-contacts.vcf"
+keys Return
+within 15 test -s "$work/all-contacts.vcf" || fail "the export wrote nothing"
+within 15 bash -c "head -c 11 '$work/all-contacts.vcf' | grep -q 'BEGIN:VCARD'" ||
+  fail "all-contacts.vcf holds $(head -c 40 "$work/all-contacts.vcf")"
+echo "acceptance: a .vcf name is written as vCards"
+keys Return Escape Escape
+keys alt+f x
+within 20 bash -c "! kill -0 $program_pid" || fail "the program did not end after Exit"
+wait "$program_pid" || fail "the program ended with status $?"
 echo "acceptance: passed"

@@ -1,6 +1,7 @@
 // The frame's "About" item and the product icon's two forms (painted and SVG).
 #include "app/about.h"
 
+#include <QDir>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -52,6 +53,8 @@ private slots:
         QTRY_VERIFY(box->isVisible());
         QCOMPARE(box->windowModality(), Qt::WindowModal);
         QVERIFY(box->text().contains(QStringLiteral("Version " VX_EXPECTED_VERSION)));
+        QVERIFY2(box->text().contains("Data folder: " + QDir::toNativeSeparators(dir.path())),
+                 qPrintable(box->text()));
         box->button(QMessageBox::Ok)->click();
         QTRY_VERIFY(!box);  // deleted on close
     }

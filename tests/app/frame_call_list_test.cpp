@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -198,9 +199,10 @@ private slots:
     }
 
     // The "Recall Date" tab's "Call &List" starts at the highlighted contact. Another
-    // station changes the next contact while it is shown: "Called" answers "Record Was
-    // Not Updated" in a real message box, asked with no lock held, shows their version
-    // and writes nothing of ours; the browse is back when the call list closes.
+    // station changes the next contact while it is shown, and "Called" is pressed before
+    // the list has seen it: "Called" answers "Record Was Not Updated" in a real message box, asked
+    // with no lock held, shows their version and writes nothing of ours; the browse is back when
+    // the call list closes.
     void fromTheRecallTabWithAnotherStationsChange() {
         CallFrame h;
         QVERIFY(h.customers);
@@ -242,7 +244,11 @@ private slots:
             o.buffer.setText(data::con::USER1, "Rep9");
             whileAsked = o.fm.update(data::ChangedText::Plain);
         });
-        alt(Qt::Key_C);
+        // Pressed before the call list's next look at the file: once it looks, it shows
+        // their version and "Called" writes on top of it.
+        QPushButton* called = calls->control<QPushButton>("?CALLED");
+        QVERIFY(called);
+        called->click();
         QTRY_COMPARE(answerer.titles, QStringList{"Record Was Not Updated"});
         QCOMPARE(answerer.texts, QStringList{"This record was changed by another station."});
         QCOMPARE(whileAsked, data::Outcome::Ok);

@@ -18,7 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/real_frame.h"
+#include "app/open_frame.h"
 #include "contacts/customer_form_window.h"
 #include "issues/issue_form_window.h"
 #include "platform/ui/browse_list.h"
@@ -29,11 +29,13 @@
 #include "transfer/accounting_contact_form_window.h"
 
 using namespace vx;
+using vx::test::listOf;
+using vx::test::OpenFrame;
+using vx::test::press;
 using vx::test::RealFrame;
 
 namespace {
 
-QTableView* listOf(ui::Window* w) { return w->control<QTableView>("?BROWSE:1"); }
 QTabWidget* sheetOf(ui::Window* w) { return w->control<QTabWidget>("?CURRENTTAB"); }
 QMdiSubWindow* subOf(RealFrame& h, QWidget* w) { return h.frame->host().subWindowOf(w); }
 std::string leadCat(RealFrame& h, std::int64_t pid) {
@@ -41,35 +43,6 @@ std::string leadCat(RealFrame& h, std::int64_t pid) {
         if (r.integer(data::con::PID) == pid) return r.text(data::con::LEADCAT);
     return "?";
 }
-// A key as the keyboard sends it: to the active window, through its shortcuts, to the
-// control that has the focus.
-void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QVERIFY2(QApplication::focusWidget(), "no control has the focus");
-    QWindow* to = QApplication::focusWidget()->window()->windowHandle();
-    QTest::keyClick(to, Qt::Key(key), mods);
-}
-
-// The frame open and active, the Customers browse on the splash thread with the focus in
-// its list; a test that fails on the way leaves `customers` empty.
-struct OpenFrame : RealFrame {
-    int thread = 0;
-    ui::Window* customers = nullptr;
-
-    explicit OpenFrame(int contacts = 3) {
-        addContacts(contacts);
-        customers = customersOnTheSplashThread();
-        thread = frame->splashThread();
-        frame->activateWindow();
-        if (!QTest::qWaitForWindowActive(frame.get())) customers = nullptr;
-        if (customers) listOf(customers)->setFocus();
-    }
-    // Enter on the list: the Change button, the window's default, opens the form.
-    ui::Window* changeHighlighted() {
-        press(Qt::Key_Return);
-        ui::Window* form = topOf(thread);
-        return form && form != customers ? form : nullptr;
-    }
-};
 
 }  // namespace
 

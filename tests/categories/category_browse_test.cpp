@@ -358,7 +358,7 @@ private slots:
         QVERIFY(backAtBrowse(*f, t));
         QCOMPARE(f->titles(), std::vector<std::string>{"Confirm Delete"});
         QCOMPARE(f->sink.messages()[0].text,
-                 std::string("Are you sure you want to delete the highlighted record?"));
+                 std::string("Are you sure you want to delete the highlighted record (Hot)?"));
         if (Answer(answer) == Answer::No) {
             QCOMPARE(shown(browse), (std::vector<std::string>{"apple", "Hot", "zinc"}));
             QCOMPARE(highlighted(browse), std::string("Hot"));

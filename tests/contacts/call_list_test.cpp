@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QImage>
+#include <QProcess>
 
 #include "contacts/customer_browse.h"
 #include "customer_browse_fixture.h"
@@ -37,9 +38,42 @@ std::vector<Contact> samples() {
 }
 }  // namespace
 
+// Another station, a process of its own, marks contact `pid` called today.
+bool calledElsewhere(const ContactFixture& f, std::int64_t pid) {
+    QProcess p;
+    p.start(VX_STATION_TOOL,
+            {"set", f.dir.path(), QString::number(pid), "CON:LCL", QString::number(kToday)});
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 class CallListTest : public QObject {
     Q_OBJECT
 private slots:
+    void saysWhatAnotherStationCalledMeanwhile() {
+        ContactFixture f;
+        f.add(samples());
+        int thread = 0;
+        ui::Window* calls = f.start(callList(f.env, CallList::Due), &thread);
+        QVERIFY(calls);
+        QCOMPARE(shown(calls, "?CON:CONTACT"), QString("Dana Whitfield"));
+        QCOMPARE(shown(calls, "?POSITION"), QString());
+
+        // The next one called elsewhere: passed over, and named.
+        QVERIFY(calledElsewhere(f, 5));
+        QTest::qWait(2 * int(data::kWatchInterval.count()));
+        QTest::mouseClick(button(calls, "?NEXT"), Qt::LeftButton);
+        QCOMPARE(shown(calls, "?CON:CONTACT"), QString("Luis Ortega"));
+        QVERIFY2(shown(calls, "?POSITION").contains("Ada Brandt"),
+                 qPrintable(shown(calls, "?POSITION")));
+
+        // The one shown called elsewhere: said at once.
+        QVERIFY(calledElsewhere(f, 2));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(calls, "?POSITION"),
+                                  QString("Marked called today at another station"), 3000);
+        QCOMPARE(shown(calls, "?CON:LCL"), QString("04/24/2024"));
+        calls->close();
+    }
+
     void fromTheRecallTabAtTheHighlightedContactAndBack() {
         ContactFixture f;
         f.add(samples());

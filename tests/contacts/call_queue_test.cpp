@@ -1,5 +1,7 @@
 #include "contacts/call_queue.h"
 
+#include <QProcess>
+
 #include "data/data_fixture.h"
 
 namespace vx::contacts {
@@ -70,6 +72,58 @@ TEST_F(CallQueueTest, DueListIsEarliestFirstWithoutFutureHiddenOrUndated) {
     EXPECT_TRUE(m_queue().previous());
     EXPECT_FALSE(m_queue().previous());
     EXPECT_EQ(pid(m_queue()), 4);
+}
+
+// Another station, a process of its own, marks contact `pid` called on `day`.
+bool markedCalledElsewhere(const std::string& dir, std::int64_t pid, runtime::DayNumber day) {
+    QProcess p;
+    p.start(VX_STATION_TOOL, {"set", QString::fromStdString(dir), QString::number(pid), "CON:LCL",
+                              QString::number(day)});
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+TEST_F(CallQueueTest, ContactsCalledAtAnotherStationSinceTheStartArePassedOverAndTold) {
+    // Called today before the list was read.
+    load(4).setDate(con::LCL, kToday);
+    ASSERT_EQ(m_files->contacts().fm.update(ChangedText::Plain), Outcome::Ok);
+    ASSERT_TRUE(m_queue().start(CallList::Due));
+    EXPECT_EQ(pid(m_queue()), 4);
+    EXPECT_FALSE(m_queue().currentCalledElsewhere());
+    int told = 0;
+    m_queue().setChangedElsewhere([&] { ++told; });
+
+    // Another station marks the next contact called: the step passes over it and says so.
+    ASSERT_TRUE(markedCalledElsewhere(dir(), 6, kToday));
+    EXPECT_TRUE(m_files->contacts().watch.poll());
+    EXPECT_EQ(told, 1);
+    ASSERT_TRUE(m_queue().next());
+    EXPECT_EQ(pid(m_queue()), 1);
+    ASSERT_EQ(m_queue().passedOver().size(), 1u);
+    EXPECT_EQ(m_queue().passedOver().front().integer(con::PID), 6);
+    // The contact shown called before is no such contact.
+    ASSERT_TRUE(m_queue().previous());
+    EXPECT_EQ(pid(m_queue()), 4);
+    ASSERT_TRUE(m_queue().next());
+    EXPECT_EQ(pid(m_queue()), 1);
+
+    // Nor is one this queue called, nor one called elsewhere on another day.
+    ASSERT_EQ(m_queue().called(), Outcome::Ok);
+    ASSERT_TRUE(markedCalledElsewhere(dir(), 6, kToday - 3));
+    EXPECT_TRUE(m_files->contacts().watch.poll());
+    ASSERT_TRUE(m_queue().previous());
+    EXPECT_EQ(pid(m_queue()), 6);
+    EXPECT_TRUE(m_queue().passedOver().empty());
+    ASSERT_TRUE(m_queue().next());
+    EXPECT_EQ(pid(m_queue()), 1);
+    EXPECT_FALSE(m_queue().currentCalledElsewhere());
+
+    // The contact shown, marked called elsewhere meanwhile, says so at once.
+    ASSERT_TRUE(m_queue().previous());
+    EXPECT_FALSE(m_queue().currentCalledElsewhere());
+    ASSERT_TRUE(markedCalledElsewhere(dir(), 6, kToday));
+    EXPECT_TRUE(m_files->contacts().watch.poll());
+    EXPECT_TRUE(m_queue().currentCalledElsewhere());
+    EXPECT_EQ(m_queue().current().integer(con::LCL), kToday);
 }
 
 TEST_F(CallQueueTest, HotListInKeyOrderAndStartAtTheHighlightedContact) {

@@ -150,24 +150,24 @@ private slots:
         QTest::addColumn<int>("highlighted");
         QTest::addColumn<bool>("pick");  // choose the next entry down
         QTest::addColumn<QString>("saved");
-        QTest::newRow("match highlighted, untouched") << 5 << 1 << false << "HOT";
+        QTest::newRow("match highlighted, untouched") << 5 << 2 << false << "HOT";
         QTest::newRow("no match, kept when untouched") << 6 << -1 << false << "Gone";
-        QTest::newRow("picking copies the description") << 5 << 1 << true << "Cold";
-        QTest::newRow("picking with no match") << 6 << -1 << true << "Warm";
+        QTest::newRow("picking copies the description") << 5 << 2 << true << "Warm";
+        QTest::newRow("picking with no match") << 6 << -1 << true << "Aardvark";
     }
     void categoryList() {
         QFETCH(int, pid);
         QFETCH(int, highlighted);
         QFETCH(bool, pick);
         QFETCH(QString, saved);
-        addCategories({"Warm", "HOT", "Cold", "Aardvark"});  // stored order, not sorted
+        addCategories({"Warm", "HOT", "Cold", "Aardvark"});  // listed in key order
         load(pid);
         ui::Window* form = open(ui::ReqChange);
         QVERIFY(form);
         QComboBox* list = catList(form);
         QStringList items;
         for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
-        QCOMPARE(items, (QStringList{"Warm", "HOT", "Cold", "Aardvark"}));
+        QCOMPARE(items, (QStringList{"Aardvark", "Cold", "HOT", "Warm"}));
         QCOMPARE(list->currentIndex(), highlighted);
         if (pick) {
             list->setFocus();
@@ -178,6 +178,44 @@ private slots:
         QVERIFY(ended());
         QCOMPARE(m_answer, ui::RespCompleted);
         QCOMPARE(QString::fromStdString(f->stored(pid).text(data::con::LEADCAT)), saved);
+    }
+
+    // A long category file is read around the contact's category, not whole: the entry
+    // is highlighted among a few pages, the arrow keys read on past either end, and
+    // typed letters go to the first description that starts with them wherever it lies.
+    void longCategoryListIsReadWhereItIsUsed() {
+        std::vector<std::string> descs;
+        for (int i = 0; i < 150; ++i) descs.push_back("A" + std::to_string(1000 + i));
+        for (int i = 0; i < 100; ++i) descs.push_back("z" + std::to_string(1000 + i));
+        addCategories(descs);
+        addCategories({"HOT"});  // the 151st in key order, between the two runs
+        load(5);
+        ui::Window* form = open(ui::ReqChange);
+        QVERIFY(form);
+        QComboBox* list = catList(form);
+        QCOMPARE(list->currentText(), QString("HOT"));
+        QVERIFY(list->count() < 200);  // of 251
+        list->setFocus();
+
+        list->setCurrentIndex(0);
+        const QString first = list->currentText();
+        QVERIFY(first.startsWith('A') && first != "A1000");
+        QTest::keyClick(list, Qt::Key_Up);  // reads the page before
+        QCOMPARE(list->currentText(), "A" + QString::number(first.mid(1).toInt() - 1));
+
+        list->setCurrentIndex(list->count() - 1);
+        const QString last = list->currentText();
+        QVERIFY(last.startsWith('z') && last != "z1099");
+        QTest::keyClick(list, Qt::Key_Down);  // reads the page after
+        QCOMPARE(list->currentText(), "z" + QString::number(last.mid(1).toInt() + 1));
+
+        QTest::keyClicks(list, "a101");  // case ignored, well before what was read
+        QCOMPARE(list->currentText(), QString("A1010"));
+        QTest::keyClicks(list, "q");  // nothing starts "a101q": the entry stays
+        QCOMPARE(list->currentText(), QString("A1010"));
+        QTest::mouseClick(button(form, "?OK"), Qt::LeftButton);
+        QVERIFY(ended());
+        QCOMPARE(f->stored(5).text(data::con::LEADCAT), std::string("A1010"));
     }
 
     void setRecallDateWritesAtOnce_data() {

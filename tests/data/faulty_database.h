@@ -65,6 +65,7 @@ public:
         return m_real->view(s, e);
     }
     std::int64_t recordCount() override { return m_real->recordCount(); }
+    bool changedElsewhere() override { return m_real->changedElsewhere(); }
     storage::Error assignRange(const std::string& f, int c, const storage::Value& v,
                                storage::Position after, int limit, storage::Position& last,
                                std::int64_t& changed) override {
@@ -106,6 +107,30 @@ public:
     storage::Error rollback() override { return m_real->rollback(); }
     bool inTransaction() const override { return m_real->inTransaction(); }
     void setLockWait(std::chrono::milliseconds w) override { m_real->setLockWait(w); }
+    std::unique_ptr<storage::DraftStore> openDrafts(const std::string& folder,
+                                                    storage::Error& e) override {
+        return m_real->openDrafts(folder, e);
+    }
+    storage::Error backup(const std::vector<storage::DataFile*>& files, const std::string& folder,
+                          std::vector<storage::BackupFile>& out) override {
+        std::vector<storage::DataFile*> real;
+        for (auto* f : files) {
+            auto* faulty = dynamic_cast<FaultyFile*>(f);
+            real.push_back(faulty ? faulty->real() : f);
+        }
+        return m_real->backup(real, folder, out);
+    }
+    storage::Error markInUse(const std::string& name) override { return m_real->markInUse(name); }
+    std::vector<std::string> otherStations() override { return m_real->otherStations(); }
+    storage::Error restore(const std::vector<storage::DataFile*>& files,
+                           const std::string& folder) override {
+        std::vector<storage::DataFile*> real;
+        for (auto* f : files) {
+            auto* faulty = dynamic_cast<FaultyFile*>(f);
+            real.push_back(faulty ? faulty->real() : f);
+        }
+        return m_real->restore(real, folder);
+    }
 
 private:
     std::unique_ptr<storage::Database> m_real;

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A filter that holds the key's text to one value ("Hot Lead": con:LeadCat='HOT') seeks
 // to it, and still compares with case. The exact comparison alone cannot use the index
-// (keys compare without case), so SQLite would walk the key from its first entry: half
+// (keys compare the folded text), so SQLite would walk the key from its first entry: half
 // of a big file before the first HOT contact.
 TEST_F(DataTest, AnEqualityOnTheKeysTextSeeksAndKeepsCase) {
     auto& c = m_files->contacts();
@@ -119,7 +119,7 @@ TEST_F(DataTest, AnEqualityOnTheKeysTextSeeksAndKeepsCase) {
         plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
     sqlite3_finalize(st);
     sqlite3_close(db);
-    EXPECT_NE(plan.find("KeyLeadCat (LEADCAT=?)"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("KeyLeadCat (_fold_LEADCAT=?)"), std::string::npos) << plan;
     c.rm.close();
 }
 

@@ -8,6 +8,7 @@
 
 #include "data/dictionary.h"
 #include "platform/storage/sqlite_schema.h"
+#include "platform/storage/sqlite_search.h"
 
 namespace vx::data::testing {
 namespace {
@@ -19,6 +20,14 @@ std::string generatedSchema() {
         out += "-- " + f->table.fileName + " version " + std::to_string(f->table.schemaVersion) +
                "\n" + sql.createTable + ";\n";
         for (const auto& k : sql.keys) out += k.createIndex + ";\n";
+        // What the search index holds: a change needs every file's index rebuilt.
+        if (f->table.searched()) {
+            out += std::string(storage::sqlite::kSearchCreate) + ";\n-- searched:";
+            for (const auto& c : f->table.columns)
+                if (c.search != storage::Search::None)
+                    out += " " + c.name + (c.search == storage::Search::Phone ? "(phone)" : "");
+            out += "\n";
+        }
         out += "\n";
     }
     return out;

@@ -16,14 +16,26 @@
 //                                        prints the messages shown and the company it holds
 //   vx_station renumber DIR OLD NEW      gives contact OLD the number NEW through the relation
 //                                        manager (its issues and work follow); prints "done"
+//   vx_station present DIR NAME          marks the station as using the files under NAME, prints
+//                                        "present" and waits until it is killed
+//   vx_station flips DIR A B N           renumbers contact A to B and back, N times in all
+//                                        (each one transaction over the contact, its issues
+//                                        and its work), waiting for a lock as a user's
+//                                        station does; prints "flipped: S failed: F"
 //   vx_station exclusive DIR FILE MS     holds an exclusive lock on FILE (readers wait) for MS
 //                                        milliseconds, as a key rebuild does
 //   vx_station create DIR                opens Contacts (creating it) as an unprivileged user
 //                                        and prints the messages shown
 //   vx_station delete DIR PID            deletes contact PID through the relation manager;
 //                                        prints "deleted"
+//   vx_station keepadding DIR N MS       reserves and saves N contacts, MS milliseconds apart,
+//                                        going on after a failure; prints each number saved
+//                                        and the messages shown
 //   vx_station issue DIR CONPID TEXT     adds an issue of contact CONPID with TEXT as its
 //                                        type through a reservation; prints "issue: N"
+//   vx_station set DIR PID FIELD VALUE   sets FIELD ("CON:COMPANY", "CON:LCDATE") of contact
+//                                        PID to VALUE (a number for a number or date field)
+//                                        and saves it as a user's form does; prints "saved"
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -37,6 +49,7 @@
 #include <thread>
 
 #include "data/data_files.h"
+#include "platform/storage/storage_choice.h"
 
 using namespace vx;
 
@@ -77,7 +90,9 @@ int main(int argc, char** argv) {
     PrintingSink sink;
     sink.withText = cmd == "create";
     runtime::ErrorManager errors(&sink);
-    data::DataFiles files(storage::openSqliteDatabase(dir), errors);
+    // The folder's korvan.INI may put its files on a server, as the program's does.
+    data::DataFiles files(
+        storage::openChosenDatabase(dir, storage::readStorageChoice(dir + "/korvan.INI")), errors);
     // This station is about numbers and versions, not about how long a lock is waited for.
     files.database().setLockWait(std::chrono::seconds(10));
     auto& c = files.contacts();
@@ -92,6 +107,28 @@ int main(int argc, char** argv) {
         c.buffer.setNumber(data::con::PID, std::stoll(argv[4]));
         if (c.rm.update(data::ChangedText::Plain) != data::Outcome::Ok) return 1;
         std::cout << "done" << std::endl;
+    } else if (cmd == "present" && argc >= 4) {
+        if (!files.database().markInUse(argv[3]).ok()) return 1;
+        std::cout << "present" << std::endl;
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    } else if (cmd == "flips" && argc >= 6) {
+        files.database().setLockWait(std::chrono::seconds(2));
+        std::int64_t from = std::stoll(argv[3]), to = std::stoll(argv[4]);
+        int flipped = 0, failed = 0;
+        for (int i = 0, n = std::stoi(argv[5]); i < n; ++i) {
+            c.buffer.clear();
+            c.buffer.setNumber(data::con::PID, from);
+            if (c.fm.fetch(data::con::KeyPID) != data::Outcome::Ok) return 1;
+            c.rm.beginChange();
+            c.buffer.setNumber(data::con::PID, to);
+            if (c.rm.update(data::ChangedText::Plain) == data::Outcome::Ok) {
+                ++flipped;
+                std::swap(from, to);
+            } else {
+                ++failed;
+            }
+        }
+        std::cout << "flipped: " << flipped << " failed: " << failed << std::endl;
     } else if (cmd == "reserve") {
         int n = std::stoi(argv[3]);
         for (int i = 0; i < n; ++i) {
@@ -104,6 +141,20 @@ int main(int argc, char** argv) {
             while (c.fm.insert() != data::Outcome::Ok)
                 if (++tries == 5) return 1;
             std::cout << "number: " << c.buffer.number(data::con::PID) << "\n";
+        }
+    } else if (cmd == "keepadding" && argc >= 5) {
+        for (int i = 0, n = std::stoi(argv[3]); i < n; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argv[4])));
+            c.buffer.clear();
+            if (c.fm.reserveNumber() != data::Outcome::Ok) {
+                if (c.fm.reservationPending()) c.fm.cancelReservation();
+                continue;
+            }
+            c.buffer.setText(data::con::COMPANY, "station " + std::to_string(::getpid()));
+            if (c.fm.insert() == data::Outcome::Ok)
+                std::cout << "number: " << c.buffer.number(data::con::PID) << std::endl;
+            else if (c.fm.reservationPending())
+                c.fm.cancelReservation();
         }
     } else if (cmd == "adds") {
         // A failed add is one a user would have seen fail: "Auto Increment Error" asked
@@ -180,6 +231,19 @@ int main(int argc, char** argv) {
         i.buffer.setText(data::iss::TYPE, argv[4]);
         if (i.fm.insert() != data::Outcome::Ok) return 1;
         std::cout << "issue: " << i.buffer.number(data::iss::NUM) << std::endl;
+    } else if (cmd == "set" && argc >= 6) {
+        c.buffer.clear();
+        c.buffer.setNumber(data::con::PID, std::stoll(argv[3]));
+        if (c.fm.fetch(data::con::KeyPID) != data::Outcome::Ok) return 1;
+        const int field = c.buffer.indexOf(argv[4]);
+        if (field < 0) return 1;
+        c.rm.beginChange();
+        const data::FieldType type = c.buffer.def().field(field).type;
+        const bool set = type == data::FieldType::Text || type == data::FieldType::Memo
+                             ? c.buffer.setText(field, argv[5])
+                             : c.buffer.setNumber(field, std::stoll(argv[5]));
+        if (!set || c.rm.update(data::ChangedText::Plain) != data::Outcome::Ok) return 1;
+        std::cout << "saved" << std::endl;
     } else if (cmd == "update" && argc >= 6) {
         c.buffer.clear();
         c.buffer.setNumber(data::con::PID, std::stoll(argv[3]));

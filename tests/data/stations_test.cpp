@@ -362,7 +362,9 @@ TEST_P(AFailedCommit, LeavesTheBufferAtTheStoredVersion) {
     EXPECT_EQ(titles(), std::vector<std::string>{"Record was not updated"});
     ASSERT_TRUE(reader->waitForFinished(20000));
     m_sink.clear();
-    if (otherStationSaves) EXPECT_EQ(saveAtAnotherStation(7, "Theirs"), "read\ncompany: Theirs");
+    if (otherStationSaves) {
+        EXPECT_EQ(saveAtAnotherStation(7, "Theirs"), "read\ncompany: Theirs");
+    }
 
     // The user presses OK again.
     c.rm.beginChange();

@@ -247,8 +247,9 @@ TEST(VCardWriter, AnyBytesFoldWithinTheLineLengthAndReadBack) {
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
             EXPECT_LE(line.size(), 76u);
-            if (utf8 && line.size() > 1 && line.front() == ' ')
+            if (utf8 && line.size() > 1 && line.front() == ' ') {
                 EXPECT_NE(static_cast<unsigned char>(line[1]) & 0xC0, 0x80) << line;
+            }
         }
         const VCardFile f = readVCards(text);
         ASSERT_FALSE(f.error) << *f.error;
@@ -278,6 +279,24 @@ TEST(VCardWriter, ATypeAParameterCannotHoldIsLeftOut) {
         EXPECT_TRUE(f.cards[0].addresses[0].types.empty());
         EXPECT_EQ(f.cards[0].addresses[0].locality, "Springfield");
     }
+}
+
+TEST(VCardWriter, ANameOfCarriageReturnsAloneIsNamedByTheCompany) {
+    // A CR is never written: such a name would be an empty FN, which reads back as the
+    // company and so wrote another card the second time.
+    VCard card;
+    card.familyName = "\r";
+    card.organization = "Acme";
+    const std::string first = writeVCard(card);
+    EXPECT_NE(first.find("\r\nFN:Acme\r\n"), std::string::npos) << first;
+    const VCardFile once = readVCards(first);
+    ASSERT_FALSE(once.error) << *once.error;
+    ASSERT_EQ(once.cards.size(), 1u);
+    const std::string again = writeVCard(once.cards[0]);
+    const VCardFile twice = readVCards(again);
+    ASSERT_FALSE(twice.error) << *twice.error;
+    ASSERT_EQ(twice.cards.size(), 1u);
+    EXPECT_EQ(writeVCard(twice.cards[0]), again);
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include "patterns/browse_pattern.h"
 
 #include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTabWidget>
 
@@ -49,7 +51,10 @@ ui::WindowDefinition contactList() {
 
 ui::WindowDefinition contactForm() {
     return window("UpdTest").size(200, 60).controls({
-        entry("?CON:COMPANY", "@s30", "CON:COMPANY").at(10, 10, 150, 10),
+        prompt("?PROMPT:COMPANY", "&Company:").at(4, 10, 30, 10),
+        entry("?CON:COMPANY", "@s30", "CON:COMPANY").at(40, 10, 120, 10),
+        prompt("?PROMPT:USER1", "&Salesman:").at(4, 20, 30, 10),
+        entry("?CON:USER1", "@s30", "CON:USER1").at(40, 20, 120, 10),
         button("?OK", "OK").at(10, 30, 45, 14).defaultButton(),
         button("?CANCEL", "Cancel").at(60, 30, 45, 14),
     });
@@ -136,6 +141,19 @@ class BrowsePatternTest : public QObject {
         return r ? r->integer(data::con::PID) : -1;
     }
 
+    // Another station, as a process of its own, writes to the directory.
+    bool station(const QStringList& args) {
+        QProcess p;
+        p.start(VX_STATION_TOOL, QStringList{args.front(), f->dir.path()} + args.mid(1));
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+    std::string company(ui::Window* w, std::int64_t pid) {
+        for (const auto& r : browseOf(w)->model().rows())
+            if (r.integer(data::con::PID) == pid) return r.text(data::con::COMPANY);
+        return "(not shown)";
+    }
+
 private slots:
     void init() { f = std::make_unique<CategoryFixture>(); }
     void cleanup() { f.reset(); }
@@ -216,6 +234,108 @@ private slots:
         sheet->setCurrentIndex(0);
         QCOMPARE(pids(w), (std::vector<std::int64_t>{1, 3, 4, 5, 7}));
         QVERIFY(f->sink.messages().empty());
+    }
+
+    void listFollowsAnotherStationsWritesKeepingHighlightAndRows() {
+        std::vector<Contact> many;
+        std::vector<std::string> names;
+        for (int i = 1; i <= 40; ++i) names.push_back("Company " + std::to_string(100 + i));
+        for (int i = 1; i <= 40; ++i) many.push_back({i, names[size_t(i - 1)].c_str(), "", "", 0});
+        addContacts(many);
+        const int t = f->threads.start(browse());
+        auto* w = qobject_cast<ui::Window*>(f->threads.thread(t)->activeWindow());
+        QVERIFY(w);
+        QAbstractItemModelTester tester(&browseOf(w)->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // Somewhere in the middle of the file, the highlight inside the page.
+        QTest::keyClick(listOf(w), Qt::Key_PageDown);
+        QTest::keyClick(listOf(w), Qt::Key_Down);
+        const std::vector<std::int64_t> inView = pids(w);
+        QVERIFY(inView.size() >= 4 && inView.back() < 40);
+        const std::int64_t highlighted = current(w);
+        const int row = browseOf(w)->currentRow();
+        const std::int64_t other = inView[size_t(row == 0 ? 1 : 0)];
+
+        // A change to a row in view and a delete out of view: the page shows the one, and
+        // the rows and the highlight stay.
+        QVERIFY(station({"set", QString::number(other), "CON:COMPANY", "Renamed Elsewhere"}));
+        QVERIFY(station({"delete", "40"}));
+        QVERIFY(QTest::qWaitFor([&] { return company(w, other) == "Renamed Elsewhere"; }, 3000));
+        QCOMPARE(pids(w), inView);
+        QCOMPARE(current(w), highlighted);
+        QCOMPARE(browseOf(w)->currentRow(), row);
+
+        // The highlighted record deleted: its neighbour takes its line.
+        QVERIFY(station({"delete", QString::number(highlighted)}));
+        QVERIFY(QTest::qWaitFor([&] { return current(w) != highlighted; }, 3000));
+        QCOMPARE(current(w), highlighted + 1);
+        QCOMPARE(browseOf(w)->currentRow(), row);
+
+        // In company order, the highlighted record renamed elsewhere moves and stays
+        // highlighted.
+        auto* sheet = w->control<QTabWidget>("?CURRENTTAB");
+        sheet->setCurrentIndex(1);
+        QTest::keyClick(listOf(w), Qt::Key_Down);
+        const std::int64_t moving = current(w);
+        QVERIFY(station({"set", QString::number(moving), "CON:COMPANY", "Zulu Last"}));
+        QVERIFY(QTest::qWaitFor([&] { return company(w, moving) == "Zulu Last"; }, 3000));
+        QCOMPARE(current(w), moving);
+        QCOMPARE(pids(w).back(), moving);
+
+        // A window not shown reads nothing; shown again, it shows what came meanwhile.
+        sheet->setCurrentIndex(0);
+        QTest::keyClick(listOf(w), Qt::Key_Home);
+        w->hide();
+        QVERIFY(station({"set", "1", "CON:COMPANY", "While Hidden"}));
+        QTest::qWait(3 * int(data::kWatchInterval.count()));
+        QCOMPARE(company(w, 1), std::string("Company 101"));
+        w->show();
+        QVERIFY(QTest::qWaitFor([&] { return company(w, 1) == "While Hidden"; }, 3000));
+        // Minimized likewise.
+        w->showMinimized();
+        QVERIFY(QTest::qWaitFor([&] { return w->isMinimized(); }, 1000));
+        QVERIFY(station({"set", "1", "CON:COMPANY", "While Minimized"}));
+        QTest::qWait(3 * int(data::kWatchInterval.count()));
+        QCOMPARE(company(w, 1), std::string("While Hidden"));
+        w->showNormal();
+        QVERIFY(QTest::qWaitFor([&] { return company(w, 1) == "While Minimized"; }, 3000));
+        QVERIFY(f->sink.messages().empty());
+    }
+
+    void formSaysAtOnceWhatAnotherStationChangedKeepingTheTyping() {
+        realForm = true;
+        addContacts({{1, "banana", "", "Bob", 0}, {2, "Mango", "", "Bob", 0}});
+        const int t = f->threads.start(browse());
+        auto* w = qobject_cast<ui::Window*>(f->threads.thread(t)->activeWindow());
+        QTest::mouseClick(button(w, "?CHANGE:2"), Qt::LeftButton);
+        auto* form = qobject_cast<ui::Window*>(f->threads.thread(t)->activeWindow());
+        QVERIFY(form && form != w);
+        const QString title = form->windowTitle();
+        auto* company = form->control<QLineEdit>("?CON:COMPANY");
+        company->selectAll();
+        QTest::keyClicks(company, "Typed Here");
+        auto notice = [&]() -> QString {
+            auto* line = form->findChild<QLabel*>("?CHANGEDELSEWHERE");
+            return line && line->isVisible() ? line->text() : QString();
+        };
+        QVERIFY(notice().isEmpty());
+
+        // Another station changes the salesman: named, the company left as typed.
+        QVERIFY(station({"set", "1", "CON:USER1", "Zed"}));
+        QVERIFY(QTest::qWaitFor([&] { return !notice().isEmpty(); }, 3000));
+        QVERIFY2(notice().contains("Salesman") && !notice().contains("Company"),
+                 qPrintable(notice()));
+        QVERIFY(form->windowTitle().startsWith(title) && form->windowTitle() != title);
+        QCOMPARE(company->text(), QString("Typed Here"));
+        QCOMPARE(form->control<QLineEdit>("?CON:USER1")->text(), QString("Bob"));
+
+        // Then deletes it.
+        QVERIFY(station({"delete", "1"}));
+        QVERIFY(QTest::qWaitFor([&] { return notice().contains("deleted"); }, 3000));
+        QCOMPARE(company->text(), QString("Typed Here"));
+        f->sink.script({runtime::Answer::No});
+        form->close();
+        QVERIFY(QTest::qWaitFor([&] { return f->threads.thread(t)->depth() == 1; }, 2000));
     }
 
     void cancelledInsertGivesItsNumberBack() {

@@ -312,11 +312,14 @@ private slots:
 
         // Print pages 2 to 3 through the print dialog; the pages go to the chosen printer.
         print::ReportPreview* preview = previewOf(c);
-        printer->setPrintRange(QPrinter::PageRange);  // what the dialog offers
-        printer->setFromTo(2, 3);
         QTest::mouseClick(preview->findChild<QPushButton*>("?PREVIEW:PRINT"), Qt::LeftButton);
         QTRY_VERIFY(preview->printDialog() != nullptr);
-        preview->printDialog()->accept();
+        QPrinter* chosen = preview->printDialog()->printer();  // the dialog's, for this print
+        QVERIFY(chosen != printer.get());
+        QCOMPARE(chosen->outputFileName(), printed);
+        chosen->setPrintRange(QPrinter::PageRange);  // what the dialog offers
+        chosen->setFromTo(2, 3);
+        preview->printDialog()->done(QDialog::Accepted);
         QTRY_VERIFY(c.returned);
         QCOMPARE(c.response, ui::RespCompleted);
         QVERIFY(QFile::exists(printed));
@@ -329,6 +332,7 @@ private slots:
         QVERIFY(!text.contains("Contact 16"));
         // The process-wide printer keeps the user's own settings.
         QVERIFY(!printer->fullPage());
+        QCOMPARE(printer->printRange(), QPrinter::AllPages);
     }
 };
 

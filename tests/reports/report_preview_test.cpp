@@ -186,7 +186,8 @@ private slots:
     // puts it in a PDF: the same lines, broken at the same words, ending at the same last
     // line; the words past it are in neither. A one-line field is cut alike too.
     void previewAndPrinterBreakAWrappedBoxAlike() {
-        print::ReportDocument doc(remarksLayout());
+        auto shared = std::make_shared<print::ReportDocument>(remarksLayout());
+        print::ReportDocument& doc = *shared;
         const QStringList words = wordsOf(300);
         const QString remarks = words.join(' ');
         doc.printDetail([&](const std::string& name) {
@@ -202,7 +203,6 @@ private slots:
         QVERIFY(printed.size() >= 4);
 
         // The preview's page view, painted onto a device of screen resolution.
-        auto shared = std::make_shared<print::ReportDocument>(doc);
         QPrinter* target = printer.get();
         print::ReportPreview preview(
             shared, [target] { return target; }, 100);

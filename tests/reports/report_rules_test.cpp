@@ -53,6 +53,8 @@ TEST(ReportProgress, BatchGrowsWhileTicksAreShortAndShrinksWhenLong) {
     EXPECT_EQ(print::nextBatchSize(100, 9000, 1000), 50);  // at most halving
     EXPECT_EQ(print::nextBatchSize(1, 5000, 1000), 1);     // never below one
     EXPECT_EQ(print::nextBatchSize(0, 1.0, 1000), 2);
+    EXPECT_EQ(print::nextBatchSize(10, 1.0, 40, 64), 400);   // as far as the tick says
+    EXPECT_EQ(print::nextBatchSize(10, 0.01, 40, 64), 640);  // within the growth given
 }
 
 // The values of one contact for a detail band.
@@ -78,6 +80,37 @@ TEST(ReportDocument, ContactBlocksGoFiveToAPageUnderHeaderAndFooter) {
     // Blocks 6 to 10, one below the other from the top of the body.
     EXPECT_EQ(tops, (std::vector<int>{2440 + 50, 3620 + 50, 4800 + 50, 5980 + 50, 7160 + 50}));
     EXPECT_EQ(doc.page(2).texts().filter("CON:SID").size(), 1);
+}
+
+// Past its memory bound a document writes its page records to a file: every page reads
+// back as the same document kept whole in memory shows it, whether its record waits in
+// the write buffer, sits in the file, or is the page still open.
+TEST(ReportDocument, PagesPastTheMemoryBoundReadBackFromTheFile) {
+    print::ReportDocument whole(contactListLayout(ContactOrder::ByPID));
+    print::ReportDocument bounded(contactListLayout(ContactOrder::ByPID));
+    bounded.setMemoryBound(16 << 10);
+    for (int i = 1; i <= 4003; ++i) {
+        whole.printDetail(contact(i));
+        bounded.printDetail(contact(i));
+    }
+    ASSERT_EQ(bounded.pageCount(), whole.pageCount());
+    EXPECT_GT(bounded.spilledBytes(), std::int64_t(256) << 10);  // some in the file itself
+    EXPECT_EQ(whole.spilledBytes(), 0);
+    EXPECT_LT(bounded.recordBytes() * 2, whole.recordBytes());
+    for (int p : {0, 1, 40, 300, 700, bounded.pageCount() - 2, bounded.pageCount() - 1, 5, 650})
+        EXPECT_EQ(bounded.page(p).texts().join("|").toStdString(),
+                  whole.page(p).texts().join("|").toStdString())
+            << "page " << p;
+    EXPECT_TRUE(bounded.page(800).texts().contains("CON:SID4003"));
+    // Ended, the open page is sealed too; then cleared, the document starts afresh.
+    bounded.endPage();
+    EXPECT_EQ(bounded.page(800).texts(), whole.page(800).texts());
+    bounded.clear();
+    EXPECT_EQ(bounded.spilledBytes(), 0);
+    bounded.printDetail(contact(7));
+    print::ReportDocument one(contactListLayout(ContactOrder::ByPID));
+    one.printDetail(contact(7));
+    EXPECT_EQ(bounded.page(0).texts(), one.page(0).texts());
 }
 
 TEST(ReportDocument, NarrowBandsFillAcrossThenDown) {

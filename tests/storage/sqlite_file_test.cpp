@@ -33,7 +33,7 @@ TEST_F(StorageTest, MissingFileIsNotCreatedByOpen) {
     EXPECT_TRUE(m_file->path().ends_with("PEOPLE.TPS"));
 }
 
-TEST_F(StorageTest, CreateNeverReplacesAnExistingFile) {
+TEST_P(BothDrivers, CreateNeverReplacesAnExistingFile) {
     createAndOpen();
     Record r = person(1, "Ann");
     ASSERT_TRUE(m_file->add(r).ok());
@@ -67,7 +67,7 @@ TEST_F(StorageTest, ReadOnlyFileDeniesWriteAccessButOpensReadOnly) {
     ::chmod(m_file->path().c_str(), 0644);
 }
 
-TEST_F(StorageTest, KeyOrdersTiesExclusionsAndBothDirections) {
+TEST_P(BothDrivers, KeyOrdersTiesExclusionsAndBothDirections) {
     createAndOpen();
     // Inserted out of order; "ann" and "Ann" tie without case and keep insertion order.
     for (auto r :
@@ -101,7 +101,7 @@ TEST_F(StorageTest, KeyOrdersTiesExclusionsAndBothDirections) {
     EXPECT_EQ(r.text(1), "bob");
 }
 
-TEST_F(StorageTest, GetByKeyAndDuplicates) {
+TEST_P(BothDrivers, GetByKeyAndDuplicates) {
     createAndOpen();
     Record a = person(7, "Ann", "", 0, "HOT");
     ASSERT_TRUE(m_file->add(a).ok());
@@ -128,7 +128,7 @@ TEST_F(StorageTest, GetByKeyAndDuplicates) {
     EXPECT_FALSE(dup);
 }
 
-TEST_F(StorageTest, TooLongTextIsRefusedNotStored) {
+TEST_P(BothDrivers, TooLongTextIsRefusedNotStored) {
     createAndOpen();
     Record r = person(1, "Elevenchars");
     EXPECT_EQ(m_file->add(r).code, FieldTooLong);
@@ -139,7 +139,7 @@ TEST_F(StorageTest, TooLongTextIsRefusedNotStored) {
     EXPECT_EQ(m_file->recordCount(), 1);
 }
 
-TEST_F(StorageTest, TextThatIsNotUtf8IsRefusedOnAddAndRewrite) {
+TEST_P(BothDrivers, TextThatIsNotUtf8IsRefusedOnAddAndRewrite) {
     createAndOpen();
     // A Windows-1252 byte, a cut sequence, an overlong form, a surrogate.
     for (const char* bad : {"Iksi\xF1ski", "Zo\xC3", "\xC0\xAF", "\xED\xA0\x80"}) {
@@ -155,7 +155,7 @@ TEST_F(StorageTest, TextThatIsNotUtf8IsRefusedOnAddAndRewrite) {
     EXPECT_EQ(out.text(1), "Iksiński");
 }
 
-TEST_F(StorageTest, ChangeDetectionBetweenStations) {
+TEST_P(BothDrivers, ChangeDetectionBetweenStations) {
     createAndOpen();
     Record mine = person(1, "Ann", "Oslo");
     ASSERT_TRUE(m_file->add(mine).ok());
@@ -182,7 +182,7 @@ TEST_F(StorageTest, ChangeDetectionBetweenStations) {
 
 // A record read on with next() and written back: another station's change in between
 // must still be found, whether or not this station changed anything.
-TEST_F(StorageTest, ChangeDetectionWhenReadingOnAndWritingBack) {
+TEST_P(BothDrivers, ChangeDetectionWhenReadingOnAndWritingBack) {
     createAndOpen();
     for (int pid : {1, 2, 3}) {
         Record r = person(pid, "P" + std::to_string(pid), "Oslo");
@@ -224,7 +224,7 @@ TEST_F(StorageTest, ChangeDetectionWhenReadingOnAndWritingBack) {
 // place across its reads and turn round anywhere, and a pass that writes back every
 // record it reads on stores every change, also at the first and last record of a read
 // (the records handed out are read into again by later reads).
-TEST_F(StorageTest, ReadingOnAndBackAcrossTheReadAhead) {
+TEST_P(BothDrivers, ReadingOnAndBackAcrossTheReadAhead) {
     createAndOpen();
     constexpr int kRecords = 120;
     for (int pid = 1; pid <= kRecords; ++pid) {
@@ -266,7 +266,9 @@ TEST_F(StorageTest, ReadingOnAndBackAcrossTheReadAhead) {
             ASSERT_TRUE(m_file->put(r).ok()) << pass << " " << r.integer(0);
             ++written;
         }
-        if (tx) ASSERT_TRUE(tx->commit().ok());
+        if (tx) {
+            ASSERT_TRUE(tx->commit().ok());
+        }
         EXPECT_EQ(written, kRecords);
         for (Position at = 1; at <= kRecords; ++at) {
             Record now;
@@ -292,7 +294,7 @@ TEST_F(StorageTest, ARecordAddedWhereADeletedOneStoodIsNotTakenForIt) {
     EXPECT_EQ(back.text(1), "Bob");
 }
 
-TEST_F(StorageTest, ReadWithoutMemosKeepsTheStoredMemo) {
+TEST_P(BothDrivers, ReadWithoutMemosKeepsTheStoredMemo) {
     createAndOpen();
     Record r = person(1, "Ann", "", 0, "", "a long note");
     ASSERT_TRUE(m_file->add(r).ok());
@@ -316,7 +318,7 @@ TEST_F(StorageTest, ReadWithoutMemosKeepsTheStoredMemo) {
 
 // A view read without versions gives the same records, values and positions, in every
 // kind of read, only with version 0, which no rewrite takes for the stored one.
-TEST_F(StorageTest, ReadWithoutVersionsGivesTheSameRecords) {
+TEST_P(BothDrivers, ReadWithoutVersionsGivesTheSameRecords) {
     createAndOpen();
     for (int pid = 1; pid <= 6; ++pid) {
         Record r = person(pid, "P" + std::to_string(pid), pid % 2 ? "Oslo" : "Rome", pid, "", "m");
@@ -383,6 +385,9 @@ TEST_F(StorageTest, TheShellReadsTheFileWithoutHelp) {
         GTEST_SKIP() << "no sqlite3 shell";
     EXPECT_EQ(p.readAllStandardOutput().trimmed().toStdString(), "12345|Ann|738000|HOT");
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, BothDrivers, ::testing::Values(Driver::Sqlite, Driver::Postgres),
+                         driverName);
 
 }  // namespace
 }  // namespace vx::storage::testing

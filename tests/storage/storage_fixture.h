@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "platform/storage/database.h"
+#include "platform/storage/pg_database.h"
+#include "support/pg_test_server.h"
 
 namespace vx::storage::testing {
 
@@ -57,6 +59,61 @@ protected:
     TableDef m_def = peopleDef();
     std::unique_ptr<Database> m_db;
     DataFile* m_file = nullptr;
+};
+
+enum class Driver { Sqlite, Postgres };
+
+inline std::string driverName(const ::testing::TestParamInfo<Driver>& info) {
+    return info.param == Driver::Sqlite ? "Sqlite" : "Postgres";
+}
+
+// The same behaviour through either driver: SQLite files in a temporary directory, or a
+// schema of the test's own on the test run's PostgreSQL server (skipped, saying why,
+// where there is no server).
+class DriverTest : public ::testing::Test {
+protected:
+    explicit DriverTest(Driver driver) : m_driver(driver) {}
+    void SetUp() override {
+        if (m_driver == Driver::Postgres) {
+            if (!vx::test::testServer().available) GTEST_SKIP() << vx::test::testServer().why;
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            m_schema = std::make_unique<vx::test::TestSchema>(info ? info->name() : "t");
+            ASSERT_TRUE(m_schema->error().ok()) << m_schema->error().detail;
+        } else {
+            ASSERT_TRUE(m_dir.isValid());
+        }
+        m_db = station();
+        ASSERT_NE(m_db, nullptr);
+        m_file = m_db->file(m_def);
+    }
+    void TearDown() override {
+        m_db.reset();
+        m_schema.reset();
+    }
+    void createAndOpen() {
+        ASSERT_TRUE(m_file->create().ok());
+        ASSERT_TRUE(m_file->open(OpenMode::ReadWriteShared).ok());
+    }
+    // A station: its own connection to the same files.
+    std::unique_ptr<Database> station() {
+        if (m_driver == Driver::Sqlite) return openSqliteDatabase(m_dir.path().toStdString());
+        Error e;
+        auto db = openPostgresDatabase(m_schema->settings(), e);
+        EXPECT_TRUE(e.ok()) << e.detail;
+        return db;
+    }
+
+    Driver m_driver;
+    QTemporaryDir m_dir;
+    std::unique_ptr<vx::test::TestSchema> m_schema;
+    TableDef m_def = peopleDef();
+    std::unique_ptr<Database> m_db;
+    DataFile* m_file = nullptr;
+};
+
+class BothDrivers : public DriverTest, public ::testing::WithParamInterface<Driver> {
+protected:
+    BothDrivers() : DriverTest(GetParam()) {}
 };
 
 }  // namespace vx::storage::testing

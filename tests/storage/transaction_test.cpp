@@ -1,6 +1,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/storage/pg_database.h"
 #include "platform/storage/sqlite_database.h"
 #include "storage_fixture.h"
 
@@ -16,10 +17,11 @@ TableDef petsDef() {
     return t;
 }
 
-class TransactionTest : public StorageTest {
+class TransactionTest : public BothDrivers {
 protected:
     void SetUp() override {
-        StorageTest::SetUp();
+        BothDrivers::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         createAndOpen();
         m_pets = m_db->file(m_petsDef);
         ASSERT_TRUE(m_pets->create().ok());
@@ -29,7 +31,7 @@ protected:
     DataFile* m_pets = nullptr;
 };
 
-TEST_F(TransactionTest, RollbackUndoesEveryFile) {
+TEST_P(TransactionTest, RollbackUndoesEveryFile) {
     Record owner = person(1, "Ann");
     ASSERT_TRUE(m_file->add(owner).ok());
     {
@@ -48,7 +50,7 @@ TEST_F(TransactionTest, RollbackUndoesEveryFile) {
     EXPECT_EQ(m_pets->recordCount(), 0);
 }
 
-TEST_F(TransactionTest, CommitIsSeenByAnotherStation) {
+TEST_P(TransactionTest, CommitIsSeenByAnotherStation) {
     {
         Transaction tx(*m_db, {m_file, m_pets});
         Record owner = person(1, "Ann");
@@ -67,7 +69,7 @@ TEST_F(TransactionTest, CommitIsSeenByAnotherStation) {
 // A transaction begun while another runs (a timer's batch while a message is up) could
 // only be a savepoint: its commit would say done, then the outer rollback undo it. It is
 // refused, so its caller knows that nothing was done, and the outer one is untouched.
-TEST_F(TransactionTest, ASecondTransactionIsRefusedWhileOneRuns) {
+TEST_P(TransactionTest, ASecondTransactionIsRefusedWhileOneRuns) {
     for (bool outerCommits : {true, false}) {
         SCOPED_TRACE(outerCommits ? "outer commits" : "outer rolls back");
         Transaction outer(*m_db, {m_file});
@@ -92,7 +94,7 @@ TEST_F(TransactionTest, ASecondTransactionIsRefusedWhileOneRuns) {
     EXPECT_FALSE(m_db->inTransaction());
 }
 
-TEST_F(TransactionTest, AnotherStationsLockEndsTheWaitAtTheLimit) {
+TEST_P(TransactionTest, AnotherStationsLockEndsTheWaitAtTheLimit) {
     auto other = station();
     auto* theirs = other->file(m_def);
     ASSERT_TRUE(theirs->open(OpenMode::ReadWriteShared).ok());
@@ -118,17 +120,26 @@ TEST_F(TransactionTest, AnotherStationsLockEndsTheWaitAtTheLimit) {
 // A statement still running past the transaction's limit is interrupted, so that the
 // locks are not kept from other stations; SQLite then rolls the transaction back, and
 // what the caller writes before it commits must not be committed one statement at a time.
-TEST_F(TransactionTest, AStatementPastTheLimitIsInterruptedAndNothingIsCommitted) {
-    auto& db = static_cast<sqlite::SqliteDatabase&>(*m_db);
+TEST_P(TransactionTest, AStatementPastTheLimitIsInterruptedAndNothingIsCommitted) {
     Transaction tx(*m_db, {m_file, m_pets});
     ASSERT_TRUE(tx.beginError().ok());
     Record a = person(1, "Ann");
     ASSERT_TRUE(m_file->add(a).ok());
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     // A long write: a million pets.
-    EXPECT_EQ(db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+    if (m_driver == Driver::Sqlite) {
+        EXPECT_EQ(static_cast<sqlite::SqliteDatabase&>(*m_db).exec(
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
                       "1000000) INSERT INTO Pets.Pets (OWNER, NAME) SELECT i, 'x' FROM n"),
-              SQLITE_INTERRUPT);
+                  SQLITE_INTERRUPT);
+    } else {
+        auto& db = static_cast<pg::PgDatabase&>(*m_db);
+        EXPECT_EQ(db.run("INSERT INTO " + db.schema() +
+                         ".\"Pets\" (\"OWNER\", \"NAME\") SELECT i, 'x' FROM "
+                         "generate_series(1, 1000000) AS i")
+                      .code,
+                  RecordHeld);
+    }
     Record b = person(2, "Bob");
     m_file->add(b);  // into the stand-in, whatever it answers
     EXPECT_EQ(tx.commit().code, RecordHeld);
@@ -136,6 +147,9 @@ TEST_F(TransactionTest, AStatementPastTheLimitIsInterruptedAndNothingIsCommitted
     EXPECT_EQ(m_file->recordCount(), 0);
     EXPECT_EQ(m_pets->recordCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, TransactionTest,
+                         ::testing::Values(Driver::Sqlite, Driver::Postgres), driverName);
 
 }  // namespace
 }  // namespace vx::storage::testing

@@ -34,10 +34,13 @@ struct ViewCase {
     std::vector<Value> range;
 };
 
-class ViewPaging : public StorageTest, public ::testing::WithParamInterface<ViewCase> {
+// Four hundred records with ties, empty values and case, and the order a sort gives.
+class PagingData : public DriverTest {
 protected:
+    explicit PagingData(Driver d) : DriverTest(d) {}
     void SetUp() override {
-        StorageTest::SetUp();
+        DriverTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         createAndOpen();
         std::mt19937 rng(42);
         const char* names[] = {"", "ann", "Ann", "bob", "BOB", "cy", "dee", "Eve", "zed"};
@@ -105,6 +108,13 @@ protected:
     std::vector<Record> m_all;
 };
 
+class ViewPaging : public PagingData,
+                   public ::testing::WithParamInterface<std::tuple<Driver, ViewCase>> {
+protected:
+    ViewPaging() : PagingData(std::get<0>(GetParam())) {}
+    const ViewCase& viewCase() const { return std::get<1>(GetParam()); }
+};
+
 std::vector<Position> positions(const std::vector<Record>& rs) {
     std::vector<Position> p;
     for (auto& r : rs) p.push_back(r.position);
@@ -112,7 +122,7 @@ std::vector<Position> positions(const std::vector<Record>& rs) {
 }
 
 TEST_P(ViewPaging, PagesSeeksAndEndsAgreeWithTheModel) {
-    const auto& c = GetParam();
+    const auto& c = viewCase();
     ViewSpec viewSpec;
     viewSpec.key = c.key;
     viewSpec.filter = c.filter;
@@ -163,8 +173,12 @@ TEST_P(ViewPaging, PagesSeeksAndEndsAgreeWithTheModel) {
     }
 }
 
-TEST_P(ViewPaging, EveryReadSeeksAnIndexWithoutSorting) {
-    const auto& c = GetParam();
+// The query-plan guard of the SQLite driver (the server's planner chooses by the table's
+// size, so a small table tells nothing there).
+class ViewPlans : public ViewPaging {};
+
+TEST_P(ViewPlans, EveryReadSeeksAnIndexWithoutSorting) {
+    const auto& c = viewCase();
     if (c.key < 0) GTEST_SKIP() << "physical order reads the table itself";
     ViewSpec viewSpec;
     viewSpec.key = c.key;
@@ -188,9 +202,12 @@ TEST_P(ViewPaging, EveryReadSeeksAnIndexWithoutSorting) {
 // One view, its range given new values group after group (as a bulk lookup reads),
 // reads what a view made for each group reads; a view sharing its statements keeps its
 // own range, and its filter's values stay bound.
-class ViewRange : public ViewPaging {};
+class ViewRange : public PagingData, public ::testing::WithParamInterface<Driver> {
+protected:
+    ViewRange() : PagingData(GetParam()) {}
+};
 
-TEST_F(ViewRange, NewRangeValuesReadTheirGroupOnTheSameView) {
+TEST_P(ViewRange, NewRangeValuesReadTheirGroupOnTheSameView) {
     ViewSpec viewSpec;
     viewSpec.key = 2;
     viewSpec.filter = "(ppl:cat<>'Hide1')";
@@ -225,7 +242,7 @@ TEST_F(ViewRange, NewRangeValuesReadTheirGroupOnTheSameView) {
 
 // A view that reads only some columns gives the same records in the same order, with
 // those columns as stored and every other one empty.
-TEST_F(ViewRange, AViewOfSomeColumnsReadsThoseAndLeavesTheRestEmpty) {
+TEST_P(ViewRange, AViewOfSomeColumnsReadsThoseAndLeavesTheRestEmpty) {
     ViewSpec viewSpec;
     viewSpec.key = 1;
     viewSpec.columns = {1, 3};  // the name and the date
@@ -248,18 +265,28 @@ TEST_F(ViewRange, AViewOfSomeColumnsReadsThoseAndLeavesTheRestEmpty) {
     EXPECT_EQ(e.code, FunctionNotSupported);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orders, ViewPaging,
-    ::testing::Values(ViewCase{"Physical", -1, "", {}}, ViewCase{"UniquePid", 0, "", {}},
-                      ViewCase{"NameWithTies", 1, "", {}},
-                      ViewCase{"CityDateExcludesEmpty", 2, "", {}},
-                      ViewCase{"MixedDirections", 3, "", {}},
-                      ViewCase{"CatFiltered", 4, "(ppl:cat<>'Hide1')", {}},
-                      ViewCase{"NameFiltered", 1, "ppl:rcdate>1 and ppl:name<>'ann'", {}},
-                      ViewCase{"CityRange", 2, "", {std::string("OSLO")}},
-                      ViewCase{
-                          "CityRangeFiltered", 2, "(ppl:cat<>'Hide1')", {std::string("rome")}}),
-    [](const auto& info) { return std::string(info.param.name); });
+const auto kViewCases = ::testing::Values(
+    ViewCase{"Physical", -1, "", {}}, ViewCase{"UniquePid", 0, "", {}},
+    ViewCase{"NameWithTies", 1, "", {}}, ViewCase{"CityDateExcludesEmpty", 2, "", {}},
+    ViewCase{"MixedDirections", 3, "", {}}, ViewCase{"CatFiltered", 4, "(ppl:cat<>'Hide1')", {}},
+    ViewCase{"NameFiltered", 1, "ppl:rcdate>1 and ppl:name<>'ann'", {}},
+    ViewCase{"CityRange", 2, "", {std::string("OSLO")}},
+    ViewCase{"CityRangeFiltered", 2, "(ppl:cat<>'Hide1')", {std::string("rome")}});
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<Driver, ViewCase>>& info) {
+    return std::string(std::get<0>(info.param) == Driver::Sqlite ? "Sqlite_" : "Postgres_") +
+           std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ViewPaging,
+                         ::testing::Combine(::testing::Values(Driver::Sqlite, Driver::Postgres),
+                                            kViewCases),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(Orders, ViewPlans,
+                         ::testing::Combine(::testing::Values(Driver::Sqlite), kViewCases),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(Drivers, ViewRange, ::testing::Values(Driver::Sqlite, Driver::Postgres),
+                         driverName);
 
 }  // namespace
 }  // namespace vx::storage::testing

@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(shown(w, "?LEA:COMPANY"), QString("Becker Auto Body"));
         QCOMPARE(f->sink.messages().size(), size_t(1));
         QCOMPARE(f->sink.messages()[0].title, std::string("Import Leads"));
-        QVERIFY2(f->sink.messages()[0].text.find("1 of the leads") == 0,
+        QVERIFY2(f->sink.messages()[0].text.find("1 lead was not added:") == 0,
                  f->sink.messages()[0].text.c_str());
 
         const auto after = f->stored();
@@ -392,7 +392,7 @@ private slots:
         QCOMPARE(titles(), std::vector<std::string>{"Import Leads"});
         QCOMPARE(
             f->sink.messages()[0].text,
-            std::string("4 of the leads were not added:\n"
+            std::string("4 leads were not added:\n"
                         "Lead 1 (Ann Lee, Lee Co): a contact has its number already\n"
                         "Lead without a number (Bo Chen, Chen Ltd): a contact with the same "
                         "content is there already\n"
@@ -429,12 +429,15 @@ private slots:
         const QString text = QString::fromStdString(f->sink.messages()[0].text);
         const QStringList lines = text.split('\n');
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], QString("2 of the leads were not added:"));
-        // Each with the storage's reason (whatever words the driver gives it).
+        QCOMPARE(lines[0], QString("2 leads were not added:"));
+        // Each with the storage's reason (whatever words the driver gives it), as a
+        // sentence without an error number.
         for (auto [line, lead] : {std::pair{1, "Lead 12 (Refused, Nope Inc): "},
-                                  std::pair{2, "Lead without a number (Refused, Also Nope): "}})
-            QVERIFY2(lines[line].startsWith(lead) && lines[line].size() > int(strlen(lead)),
+                                  std::pair{2, "Lead without a number (Refused, Also Nope): "}}) {
+            QVERIFY2(lines[line].startsWith(QString(lead) + "the contacts file refused it: "),
                      qPrintable(text));
+            QVERIFY2(!lines[line].contains(QRegularExpression("\\(\\d+\\)")), qPrintable(text));
+        }
 
         QVERIFY(execOn(dataFile("CONTACTS.TPS"), "DROP INDEX refuse"));
         f->sink.clear();

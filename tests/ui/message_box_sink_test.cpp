@@ -28,19 +28,25 @@ private slots:
         QTest::addColumn<QMessageBox::StandardButtons>("buttons");
         QTest::addColumn<QMessageBox::StandardButton>("defaultButton");
         QTest::addColumn<QMessageBox::StandardButton>("escapeButton");
+        QTest::addColumn<QMessageBox::Icon>("icon");
         using B = QMessageBox;
-        QTest::newRow("question") << MessageKind::Question << (B::Yes | B::No) << B::Yes << B::No;
+        QTest::newRow("question") << MessageKind::Question << (B::Yes | B::No) << B::Yes << B::No
+                                  << B::Question;
         QTest::newRow("notice") << MessageKind::Notice << B::StandardButtons(B::Ok) << B::Ok
-                                << B::Ok;
-        QTest::newRow("fatal") << MessageKind::Fatal << B::StandardButtons(B::Ok) << B::Ok << B::Ok;
-        QTest::newRow("save question")
-            << MessageKind::SaveQuestion << (B::Yes | B::No | B::Cancel) << B::Cancel << B::Cancel;
+                                << B::Ok << B::Warning;
+        QTest::newRow("information") << MessageKind::Information << B::StandardButtons(B::Ok)
+                                     << B::Ok << B::Ok << B::Information;
+        QTest::newRow("fatal") << MessageKind::Fatal << B::StandardButtons(B::Ok) << B::Ok << B::Ok
+                               << B::Critical;
+        QTest::newRow("save question") << MessageKind::SaveQuestion << (B::Yes | B::No | B::Cancel)
+                                       << B::Cancel << B::Cancel << B::Question;
     }
     void buttonsByKind() {
         QFETCH(MessageKind, kind);
         QFETCH(QMessageBox::StandardButtons, buttons);
         QFETCH(QMessageBox::StandardButton, defaultButton);
         QFETCH(QMessageBox::StandardButton, escapeButton);
+        QFETCH(QMessageBox::Icon, icon);
         const Message m{"Save Record", "Do you want to save the changes to this record?", kind};
         auto box = MessageBoxSink::makeBox(m);
         QCOMPARE(box->windowTitle(), QString("Save Record"));
@@ -48,6 +54,7 @@ private slots:
         QCOMPARE(box->standardButtons(), buttons);
         QCOMPARE(box->defaultButton(), box->button(defaultButton));
         QCOMPARE(box->escapeButton(), static_cast<QAbstractButton*>(box->button(escapeButton)));
+        QCOMPARE(box->icon(), icon);
     }
 
     void textIsNotMarkup() {

@@ -1,0 +1,383 @@
+// The server driver against the same reads written directly with libpq, on the generated
+// contacts ($VX_BENCH_N, default 1,000,000) copied into a schema of a PostgreSQL server:
+//
+//   first20/<key>   the first page of a key order (a browse tab opening)
+//   after20/<key>   the page after the middle record (scrolling on)
+//   seek20/<key>    a page from the middle record's key values (the locator)
+//   add5k/driver    5,000 contacts added through the driver in one transaction, against
+//                   COPY of the same rows into a staging table and one INSERT ... SELECT
+//
+// The direct statements are prepared once and their values bound once, and are checked
+// before timing to return the very records the driver returns. Each driver read is timed in
+// turns with its direct read (bench::paired). The SQLite driver's same reads on the same
+// contacts are shown beside them ("sqlite"), for reference.
+//
+// The server is the one VX_PG_ENV describes (the test run's), or one started here for the
+// run with tests/support/pg_test_server.sh and stopped at its end.
+
+#include <benchmark/benchmark.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <iostream>
+
+#include "bench/bench_files.h"
+#include "bench/ratio_reporter.h"
+#include "data/dictionary.h"
+#include "migrate/office_copy.h"
+#include "platform/storage/pg_database.h"
+#include "platform/storage/pg_file.h"
+#include "support/pg_test_server.h"
+
+namespace vx::bench {
+namespace {
+
+using storage::Record;
+using storage::Value;
+using storage::pg::quoteIdentifier;
+
+constexpr int kServerPage = 20;
+
+const storage::TableDef& table() { return data::contactsDef().table; }
+
+struct World {
+    std::unique_ptr<storage::Database> server, files;
+    storage::DataFile *serverContacts = nullptr, *fileContacts = nullptr;
+    std::unique_ptr<vx::test::TestSchema> schema;
+    std::unique_ptr<storage::pg::Connection> direct;
+    std::string qualified;  // "schema"."Contacts"
+    std::vector<int> keys;  // the keys measured: those of one direction throughout
+};
+World* g_world = nullptr;
+
+std::string selectList() {
+    std::string s = "\"_pos\", \"_version\"";
+    for (const auto& c : table().columns) s += ", " + quoteIdentifier(c.name);
+    return s;
+}
+
+std::string keyExpr(int column) {
+    const auto& def = table();
+    const auto& c = def.columns[size_t(column)];
+    for (const auto& k : def.keys)
+        for (const auto& p : k.parts)
+            if (p.column == column && c.type == storage::ColumnType::Text)
+                return quoteIdentifier("_fold_" + c.name);
+    return quoteIdentifier(c.name);
+}
+
+// The page SQL as one writes it by hand: a row-value bound on the key (and position).
+struct DirectRead {
+    std::string sql;
+    std::vector<Value> params;
+};
+DirectRead directRead(int key, const Record* from, bool inclusive, int components) {
+    const auto& k = table().keys[size_t(key)];
+    std::string cols, cond;
+    std::vector<Value> params;
+    for (const auto& p : k.parts) cols += (cols.empty() ? "" : ", ") + keyExpr(p.column);
+    std::string order = cols;
+    if (!k.unique) order += ", \"_pos\"";
+    for (size_t i = 0; i < k.parts.size(); ++i) {
+        const auto& c = table().columns[size_t(k.parts[i].column)];
+        cond += (i ? " OR " : "") + quoteIdentifier(c.name) +
+                (c.type == storage::ColumnType::Text ? " <> ''" : " <> 0");
+    }
+    std::string where = k.excludesEmpty ? "(" + cond + ")" : "";
+    const char* op = k.parts[0].descending ? (inclusive ? "<=" : "<") : (inclusive ? ">=" : ">");
+    if (from) {
+        std::string lhs, rhs;
+        const size_t n = inclusive ? size_t(components) : k.parts.size();
+        for (size_t i = 0; i < n; ++i) {
+            const auto& v = from->values[size_t(k.parts[i].column)];
+            params.push_back(std::holds_alternative<std::string>(v)
+                                 ? Value{storage::pg::keyFold(std::get<std::string>(v))}
+                                 : v);
+            lhs += (i ? ", " : "") + keyExpr(k.parts[i].column);
+            rhs += (i ? ", $" : "$") + std::to_string(params.size());
+        }
+        if (!inclusive && !k.unique) {
+            params.push_back(Value{from->position});
+            lhs += ", \"_pos\"";
+            rhs += ", $" + std::to_string(params.size());
+        }
+        where +=
+            std::string(where.empty() ? "" : " AND ") + "(" + lhs + ") " + op + " (" + rhs + ")";
+    }
+    const char* dir = k.parts[0].descending ? " DESC" : "";
+    std::string orderBy;
+    for (size_t i = 0, start = 0; i <= order.size(); ++i)
+        if (i == order.size() || order[i] == ',') {
+            orderBy += (orderBy.empty() ? "" : ",") + order.substr(start, i - start) + dir;
+            start = i + 1;
+        }
+    params.push_back(Value{std::int64_t(kServerPage)});
+    return {"SELECT " + selectList() + " FROM " + g_world->qualified +
+                (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + orderBy + " LIMIT $" +
+                std::to_string(params.size()),
+            params};
+}
+
+// Runs a prepared direct read and touches every value, as a reader of the rows does.
+std::vector<std::int64_t> runDirect(const DirectRead& d, std::size_t& bytes) {
+    storage::pg::Result rows;
+    auto e = g_world->direct->run(d.sql, d.params, rows);
+    std::vector<std::int64_t> positions;
+    if (!e.ok()) return positions;
+    const int n = PQntuples(rows.get()), cols = PQnfields(rows.get());
+    for (int r = 0; r < n; ++r) {
+        positions.push_back(std::atoll(PQgetvalue(rows.get(), r, 0)));
+        for (int c = 0; c < cols; ++c) bytes += std::size_t(PQgetlength(rows.get(), r, c));
+    }
+    return positions;
+}
+
+Record middleOf(storage::DataFile& f, int key) {
+    storage::ViewSpec spec;
+    spec.key = key;
+    storage::Error e;
+    auto v = f.view(spec, e);
+    std::int64_t n = f.recordCount();
+    std::vector<Record> page;
+    v->first(1, page);
+    // Walk by big pages to the middle: a few hundred reads at most.
+    for (std::int64_t at = 1; at < n / 2 && !page.empty();) {
+        Record last = page.back();
+        v->after(last, int(std::min<std::int64_t>(5000, n / 2 - at)), page);
+        at += std::int64_t(page.size());
+    }
+    return page.empty() ? Record{} : page.back();
+}
+
+enum class Read { First, After, Seek };
+
+void serverRead(benchmark::State& state, int key, Read kind) {
+    auto& w = *g_world;
+    storage::ViewSpec spec;
+    spec.key = key;
+    storage::Error e;
+    auto view = w.serverContacts->view(spec, e);
+    const Record mid = kind == Read::First ? Record{} : middleOf(*w.serverContacts, key);
+    const int components = int(table().keys[size_t(key)].parts.size());
+    auto ours = [&](std::vector<Record>& out) {
+        if (kind == Read::First) return view->first(kServerPage, out);
+        if (kind == Read::After) return view->after(mid, kServerPage, out);
+        return view->seek(mid, components, kServerPage, out);
+    };
+    const DirectRead direct =
+        directRead(key, kind == Read::First ? nullptr : &mid, kind == Read::Seek, components);
+    std::vector<Record> page;
+    std::size_t bytes = 0;
+    ours(page);
+    const auto want = runDirect(direct, bytes);
+    std::vector<std::int64_t> got;
+    for (const auto& r : page) got.push_back(r.position);
+    if (got != want || got.empty()) {
+        state.SkipWithError("direct SQL and the driver read different records");
+        return;
+    }
+    paired(
+        state, "driver", [] {}, [&] { benchmark::DoNotOptimize(ours(page)); },
+        [&] { benchmark::DoNotOptimize(runDirect(direct, bytes)); });
+}
+
+void sqliteRead(benchmark::State& state, int key, Read kind) {
+    auto& w = *g_world;
+    storage::ViewSpec spec;
+    spec.key = key;
+    storage::Error e;
+    auto view = w.fileContacts->view(spec, e);
+    const Record mid = kind == Read::First ? Record{} : middleOf(*w.fileContacts, key);
+    const int components = int(table().keys[size_t(key)].parts.size());
+    std::vector<Record> page;
+    for (auto _ : state) {
+        if (kind == Read::First)
+            view->first(kServerPage, page);
+        else if (kind == Read::After)
+            view->after(mid, kServerPage, page);
+        else
+            view->seek(mid, components, kServerPage, page);
+        benchmark::DoNotOptimize(page.data());
+    }
+    state.SetLabel("sqlite");
+}
+
+// Adding through the driver against the server's own bulk path for the same rows.
+void addBulk(benchmark::State& state) {
+    auto& w = *g_world;
+    ContactGenerator gen;
+    constexpr int kAdds = 5000;
+    std::int64_t next = 10'000'000;
+    auto ours = [&] {
+        storage::Transaction tx(*w.server, {w.serverContacts}, std::chrono::minutes(5));
+        for (int i = 0; i < kAdds; ++i) {
+            Record r;
+            gen.make(next++, r);
+            w.serverContacts->add(r);
+        }
+        tx.commit();
+    };
+    auto& conn = *w.direct;
+    const std::string staging = quoteIdentifier(w.schema->settings().schema) + ".\"staging\"";
+    conn.exec("CREATE TABLE IF NOT EXISTS " + staging + " (LIKE " + w.qualified + ")");
+    std::string cols, foldSelect;
+    for (size_t i = 0; i < table().columns.size(); ++i) {
+        const auto& c = table().columns[i];
+        cols += (i ? ", " : "") + quoteIdentifier(c.name);
+    }
+    // The folds travel with the rows, made as the driver makes them.
+    std::vector<int> folded;
+    for (const auto& c : table().columns) {
+        if (keyExpr(table().columnIndex(c.name)) != quoteIdentifier(c.name)) {
+            cols += ", " + quoteIdentifier("_fold_" + c.name);
+            folded.push_back(table().columnIndex(c.name));
+        }
+    }
+    const std::string copyCols = cols, insertCols = cols, selectCols = cols;
+    auto baseline = [&] {
+        conn.exec("BEGIN");
+        conn.exec("TRUNCATE " + staging);
+        PGconn* pc = conn.get();
+        storage::pg::Result r(
+            PQexec(pc, ("COPY " + staging + " (" + copyCols + ") FROM STDIN").c_str()));
+        std::string line;
+        for (int i = 0; i < kAdds; ++i) {
+            Record rec;
+            gen.make(next++, rec);
+            line.clear();
+            for (int f : folded)
+                rec.values.push_back(
+                    storage::pg::keyFold(std::get<std::string>(rec.values[size_t(f)])));
+            for (size_t c = 0; c < rec.values.size(); ++c) {
+                if (c) line += '\t';
+                if (const auto* n = std::get_if<std::int64_t>(&rec.values[c])) {
+                    line += std::to_string(*n);
+                } else {
+                    for (char ch : std::get<std::string>(rec.values[c])) {
+                        if (ch == '\\' || ch == '\t' || ch == '\n' || ch == '\r') {
+                            line += '\\';
+                            ch = ch == '\t' ? 't' : ch == '\n' ? 'n' : ch == '\r' ? 'r' : ch;
+                        }
+                        line += ch;
+                    }
+                }
+            }
+            line += '\n';
+            PQputCopyData(pc, line.data(), int(line.size()));
+        }
+        PQputCopyEnd(pc, nullptr);
+        r.reset(PQgetResult(pc));
+        while (PGresult* more = PQgetResult(pc)) PQclear(more);
+        conn.exec("INSERT INTO " + w.qualified + " (" + insertCols + ", \"_version\") SELECT " +
+                  selectCols + ", 1 FROM " + staging);
+        conn.exec("COMMIT");
+    };
+    paired(
+        state, "driver", [] {}, ours, baseline);
+}
+
+int start(int argc, char** argv) {
+    const std::int64_t n = benchRows();
+    std::optional<QTemporaryDir> ownState;
+    if (!std::getenv("VX_PG_ENV") && !listingOnly(argc, argv)) {
+        ownState.emplace();
+        QProcess p;
+        p.start(VX_PG_SERVER_SCRIPT, {"start", ownState->path()});
+        p.waitForFinished(120000);
+        ::setenv("VX_PG_ENV", (ownState->path() + "/env").toStdString().c_str(), 1);
+    }
+    World w;
+    g_world = &w;
+    for (int k = 0; k < int(table().keys.size()); ++k) {
+        const auto& parts = table().keys[size_t(k)].parts;
+        bool uniform = true;
+        for (const auto& p : parts) uniform = uniform && p.descending == parts[0].descending;
+        if (uniform) w.keys.push_back(k);
+    }
+    if (w.keys.size() > 4) w.keys.resize(4);
+    const char* kinds[] = {"first20", "after20", "seek20"};
+    for (int k : w.keys) {
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = table().keys[size_t(k)].indexName();
+            benchmark::RegisterBenchmark((std::string(kinds[i]) + "/" + name + "/driver").c_str(),
+                                         [k, i](benchmark::State& s) { serverRead(s, k, Read(i)); })
+                ->UseRealTime();
+            benchmark::RegisterBenchmark((std::string(kinds[i]) + "/" + name + "/sqlite").c_str(),
+                                         [k, i](benchmark::State& s) { sqliteRead(s, k, Read(i)); })
+                ->UseRealTime();
+        }
+    }
+    benchmark::RegisterBenchmark("add5k/contacts/driver", addBulk)->UseRealTime()->Iterations(3);
+
+    int rc = 0;
+    if (listingOnly(argc, argv)) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        return 0;
+    }
+    const auto& server = vx::test::testServer();
+    if (!server.available) {
+        std::cerr << "vx_server_bench: " << server.why << "\n";
+        return 1;
+    }
+    const std::string dir = benchRoot() + "/contacts-" + std::to_string(n);
+    GeneratedFile gen;
+    if (auto e = ensureContacts(dir, n, gen); !e.ok()) {
+        std::cerr << "vx_server_bench: " << e.describe() << "\n";
+        return 1;
+    }
+    w.files = storage::openSqliteDatabase(dir);
+    w.schema = std::make_unique<vx::test::TestSchema>("bench");
+    storage::Error e;
+    w.server = storage::openPostgresDatabase(w.schema->settings(), e);
+    if (!w.server) {
+        std::cerr << "vx_server_bench: " << e.describe() << "\n";
+        return 1;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    auto copied = migrate::copyOffice(
+        *w.files, *w.server, {table()}, [](const std::string&, std::int64_t done) {
+            if (done % 100000 == 0) std::cerr << "\rcopying to the server: " << done << std::flush;
+        });
+    if (!copied.ok) {
+        std::cerr << "vx_server_bench: " << copied.error << "\n";
+        return 1;
+    }
+    std::cerr << "\ncopied " << n << " contacts to the server in "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()
+              << " s\n";
+    // The reads run on a session of their own, as a station's do, not on the one that loaded.
+    w.server = storage::openPostgresDatabase(w.schema->settings(), e);
+    w.direct = std::make_unique<storage::pg::Connection>();
+    w.direct->connect(w.schema->settings());
+    w.direct->exec("ANALYZE " + quoteIdentifier(w.schema->settings().schema) + ".\"Contacts\"");
+    w.qualified = quoteIdentifier(w.schema->settings().schema) + ".\"Contacts\"";
+    w.serverContacts = w.server->file(table());
+    w.fileContacts = w.files->file(table());
+    w.serverContacts->open(storage::OpenMode::ReadWriteShared);
+    w.fileContacts->open(storage::OpenMode::ReadOnlyShared);
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    reporter.setReference("sqlite");
+    for (const char* op : {"first20", "after20", "seek20"}) reporter.setTarget(op, 1.3);
+    reporter.setTarget("add5k", 3.0);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    rc = reporter.allTargetsMet() ? 0 : 1;
+    w.serverContacts->close();
+    w.server.reset();
+    w.direct.reset();
+    w.schema.reset();
+    if (ownState) {
+        QProcess p;
+        p.start(VX_PG_SERVER_SCRIPT, {"stop", ownState->path()});
+        p.waitForFinished(60000);
+    }
+    return rc;
+}
+
+}  // namespace
+}  // namespace vx::bench
+
+int main(int argc, char** argv) { return vx::bench::start(argc, argv); }

@@ -1,0 +1,240 @@
+// What only the server driver has to show: that it orders keys exactly as the files do,
+// that its failures to connect say where and why, and that stations reserve numbers on
+// it without collisions.
+
+#include <sys/stat.h>
+
+#include <QProcess>
+#include <fstream>
+#include <thread>
+
+#include "platform/storage/pg_database.h"
+#include "storage_fixture.h"
+
+namespace vx::storage::testing {
+namespace {
+
+class ServerDriver : public DriverTest {
+protected:
+    ServerDriver() : DriverTest(Driver::Postgres) {}
+};
+
+std::vector<std::string> namesInOrder(DataFile* f, int key) {
+    std::vector<std::string> out;
+    EXPECT_TRUE(f->setOrder(key).ok());
+    Record r;
+    while (f->next(r).ok()) out.push_back(r.text(1) + "#" + std::to_string(r.integer(0)));
+    return out;
+}
+
+// Names that differ in case, accents and blanks, and texts with quotes and SQL in them,
+// through both drivers: every key order, a locate and a lookup give the same records.
+TEST_F(ServerDriver, KeysOrderAsTheFilesDo) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto files = openSqliteDatabase(dir.path().toStdString());
+    DataFile* local = files->file(m_def);
+    ASSERT_TRUE(local->create().ok());
+    ASSERT_TRUE(local->open(OpenMode::ReadWriteShared).ok());
+    createAndOpen();
+    const std::vector<std::string> names = {"anna",  "Anna", "ánna",   "Ånna",    "an na", " anna",
+                                            "ANNA",  "Zoë",  "zoe",    "Émile",   "emile", "eMile",
+                                            "ß",     "SS",   "o'Neil", "a''); x", "z",     "",
+                                            "Ann a", "anna", "ÁNNA",   "éMILE"};
+    std::int64_t pid = 1;
+    for (const auto& n : names) {
+        for (DataFile* f : {local, m_file}) {
+            Record r = person(pid, n, pid % 3 ? "Oslo" : "oSLO", pid % 4, "", n);
+            ASSERT_TRUE(f->add(r).ok()) << n;
+        }
+        ++pid;
+    }
+    for (int key = -1; key < int(m_def.keys.size()); ++key)
+        EXPECT_EQ(namesInOrder(m_file, key), namesInOrder(local, key)) << "key " << key;
+
+    for (const char* at : {"ANN", "anna", "Á", "é", "o'n", "zz"}) {
+        Error e;
+        ViewSpec spec;
+        spec.key = 1;
+        auto a = m_file->view(spec, e);
+        auto b = local->view(spec, e);
+        ASSERT_TRUE(a && b);
+        std::vector<Record> pa, pb;
+        ASSERT_TRUE(a->seek(person(0, at), 1, 3, pa).ok());
+        ASSERT_TRUE(b->seek(person(0, at), 1, 3, pb).ok());
+        ASSERT_EQ(pa.size(), pb.size()) << at;
+        for (size_t i = 0; i < pa.size(); ++i) EXPECT_EQ(pa[i].values, pb[i].values) << at;
+        Record ga, gb;
+        EXPECT_EQ(m_file->get(1, person(0, at), ga).code, local->get(1, person(0, at), gb).code);
+        if (ga.position) {
+            EXPECT_EQ(ga.values, gb.values) << at;
+        }
+    }
+    // A filter's texts are values, never SQL.
+    ViewSpec spec;
+    spec.key = 0;
+    spec.filter = "ppl:name = 'a''''); x'";
+    Error e;
+    auto v = m_file->view(spec, e);
+    ASSERT_TRUE(v) << e.detail;
+    std::vector<Record> page;
+    ASSERT_TRUE(v->first(10, page).ok());
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].text(5), "a''); x");
+}
+
+TEST_F(ServerDriver, ConnectFailuresNameTheServerAndTheCause) {
+    auto settings = m_schema->settings();
+    Error e;
+    settings.schema = "no_such_office";
+    EXPECT_EQ(openPostgresDatabase(settings, e), nullptr);
+    EXPECT_EQ(e.code, PathNotFound);
+    EXPECT_NE(e.detail.find("no_such_office"), std::string::npos) << e.detail;
+    EXPECT_NE(e.detail.find(settings.host), std::string::npos) << e.detail;
+
+    settings = m_schema->settings();
+    settings.password = "not the password";
+    EXPECT_EQ(openPostgresDatabase(settings, e), nullptr);
+    EXPECT_EQ(e.code, AccessDenied);
+    EXPECT_NE(e.detail.find("password"), std::string::npos) << e.detail;
+
+    settings = m_schema->settings();
+    settings.host = "/nonexistent-socket-folder";
+    EXPECT_EQ(openPostgresDatabase(settings, e), nullptr);
+    EXPECT_EQ(e.code, DiskError);
+    EXPECT_NE(e.detail.find("/nonexistent-socket-folder"), std::string::npos) << e.detail;
+}
+
+TEST_F(ServerDriver, ATableOfANewerLayoutOrAnotherShapeIsRefused) {
+    createAndOpen();
+    m_file->close();
+    const std::string schema = pg::quoteIdentifier(m_schema->settings().schema);
+    ASSERT_TRUE(
+        m_schema->admin().exec("UPDATE " + schema + ".\"_vx_files\" SET version = 99").ok());
+    EXPECT_EQ(m_file->open(OpenMode::ReadWriteShared).code, NewerVersion);
+    ASSERT_TRUE(m_schema->admin().exec("UPDATE " + schema + ".\"_vx_files\" SET version = 1").ok());
+    ASSERT_TRUE(
+        m_schema->admin().exec("ALTER TABLE " + schema + ".\"People\" DROP COLUMN \"CITY\"").ok());
+    EXPECT_EQ(m_file->open(OpenMode::ReadWriteShared).code, NotADataFile);
+    EXPECT_FALSE(m_file->isOpen());
+    TableDef other = m_def;
+    other.label = "Others";
+    EXPECT_EQ(m_db->file(other)->open(OpenMode::ReadWriteShared).code, FileNotFound);
+}
+
+// A statement that runs on past the limit by itself, not only one begun after it, is
+// stopped by the server.
+TEST_F(ServerDriver, AStatementThatOutrunsTheLimitIsStopped) {
+    createAndOpen();
+    auto& db = static_cast<pg::PgDatabase&>(*m_db);
+    Transaction tx(*m_db, {m_file}, std::chrono::milliseconds(300));
+    ASSERT_TRUE(tx.beginError().ok());
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(db.run("SELECT pg_sleep(5)").code, RecordHeld);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_EQ(tx.commit().code, RecordHeld);
+    EXPECT_FALSE(m_db->inTransaction());
+}
+
+// Stations that find a file missing at once all make it: one does, the others are told
+// it exists (and then open it), never a failure of the server's own.
+TEST_F(ServerDriver, StationsMakingOneFileAtOnceGetItOnce) {
+    constexpr int kStations = 8;
+    std::vector<std::unique_ptr<Database>> stations;
+    for (int i = 0; i < kStations; ++i) stations.push_back(station());
+    std::vector<Error> made(kStations);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kStations; ++i)
+        threads.emplace_back(
+            [&, i] { made[size_t(i)] = stations[size_t(i)]->file(m_def)->create(); });
+    for (auto& t : threads) t.join();
+    int ok = 0;
+    for (const auto& e : made) {
+        if (e.ok())
+            ++ok;
+        else
+            EXPECT_EQ(e.code, FileExists) << e.describe();
+    }
+    EXPECT_EQ(ok, 1);
+    for (auto& s : stations) EXPECT_TRUE(s->file(m_def)->open(OpenMode::ReadWriteShared).ok());
+}
+
+// Stations in use are seen by the others while their sessions live; the backups are the
+// server's own, and the station is told so.
+TEST_F(ServerDriver, StationsInUseAreSeenAndBackupsAreTheServers) {
+    auto other = station();
+    ASSERT_TRUE(m_db->markInUse("desk one (pid 1)").ok());
+    ASSERT_TRUE(other->markInUse("desk two (pid 2)").ok());
+    EXPECT_EQ(m_db->otherStations(), std::vector<std::string>{"desk two (pid 2)"});
+    other.reset();
+    for (int i = 0; i < 100 && !m_db->otherStations().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(m_db->otherStations().empty());
+    std::vector<BackupFile> copies;
+    const Error e = m_db->backup({m_file}, m_dir.path().toStdString(), copies);
+    EXPECT_EQ(e.code, FunctionNotSupported);
+    EXPECT_NE(e.detail.find("pg_dump"), std::string::npos);
+    Error d;
+    auto drafts = m_db->openDrafts(m_dir.path().toStdString(), d);
+    EXPECT_TRUE(drafts) << d.detail;
+}
+
+// The role the packaging script makes works its own schema and nothing else.
+TEST_F(ServerDriver, TheOfficeRoleHasRightsOnItsSchemaOnly) {
+    const std::string schema = m_schema->settings().schema + "_office",
+                      role = m_schema->settings().schema + "_clerk";
+    QProcess script;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGHOST", QString::fromStdString(m_schema->settings().host));
+    env.insert("PGPORT", QString::fromStdString(m_schema->settings().port));
+    env.insert("PGUSER", QString::fromStdString(m_schema->settings().user));
+    env.insert("PGDATABASE", QString::fromStdString(m_schema->settings().database));
+    env.insert("PATH",
+               QString::fromStdString(vx::test::testServer().bindir) + ":" + env.value("PATH"));
+    script.setProcessEnvironment(env);
+    script.setStandardInputFile(QProcess::nullDevice());
+    script.start(VX_OFFICE_SCHEMA_SCRIPT,
+                 {QString::fromStdString(schema), QString::fromStdString(role)});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().constData();
+    auto& admin = m_schema->admin();
+    // A password of the test's own, in a password file as a station keeps it.
+    ASSERT_TRUE(
+        admin.exec("ALTER ROLE " + pg::quoteIdentifier(role) + " PASSWORD 'clerk-test'").ok());
+    const std::string passfile = m_dir.path().toStdString() + "/clerk.pgpass";
+    std::ofstream(passfile) << "*:*:*:" << role << ":clerk-test\n"
+                            << "*:*:*:" << m_schema->settings().user << ":"
+                            << "\n";
+    ::chmod(passfile.c_str(), 0600);
+    const std::string previous = std::getenv("PGPASSFILE");
+    ::setenv("PGPASSFILE", passfile.c_str(), 1);
+    auto settings = m_schema->settings();
+    settings.schema = schema;
+    settings.user = role;
+    Error e;
+    auto db = openPostgresDatabase(settings, e);
+    ::setenv("PGPASSFILE", previous.c_str(), 1);
+    ASSERT_TRUE(db) << e.detail;
+    DataFile* f = db->file(m_def);
+    ASSERT_TRUE(f->create().ok());
+    ASSERT_TRUE(f->open(OpenMode::ReadWriteShared).ok());
+    Record r = person(1, "Ann");
+    EXPECT_TRUE(f->add(r).ok());
+    // Another office's schema (the test's) is closed to it, and so is public.
+    settings.schema = m_schema->settings().schema;
+    auto other = std::make_unique<pg::PgDatabase>(settings);
+    ::setenv("PGPASSFILE", passfile.c_str(), 1);
+    e = other->connect();
+    ::setenv("PGPASSFILE", previous.c_str(), 1);
+    ASSERT_TRUE(e.ok()) << e.detail;
+    EXPECT_EQ(other->file(m_def)->create().code, AccessDenied);
+    EXPECT_EQ(other->exec("CREATE TABLE public.x (a int)").code, AccessDenied);
+    db.reset();
+    other.reset();
+    admin.exec("DROP SCHEMA " + pg::quoteIdentifier(schema) + " CASCADE");
+    admin.exec("DROP OWNED BY " + pg::quoteIdentifier(role));
+    admin.exec("DROP ROLE " + pg::quoteIdentifier(role));
+}
+
+}  // namespace
+}  // namespace vx::storage::testing

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# A PostgreSQL server of the test run's own: "start <state-dir>" makes a cluster in a fresh
+# temporary folder, listening on a Unix socket in that folder only (no TCP), and writes the
+# settings the tests connect with to <state-dir>/env; "stop <state-dir>" stops it and removes
+# the folder; "restart <state-dir>" restarts it. The server refuses to run as root, so under root the folder is given to an
+# unprivileged user (nobody) and the server runs as that user. Where the server's packages
+# are missing, <state-dir>/env says why, and the tests that need a server skip with it.
+set -euo pipefail
+
+cmd=${1:?usage: pg_test_server.sh start|restart|stop <state-dir>}
+state=${2:?usage: pg_test_server.sh start|restart|stop <state-dir>}
+mkdir -p "$state"
+env_file="$state/env"
+
+bindir=""
+for d in $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V -r); do
+  if [[ -x "$d/initdb" && -x "$d/pg_ctl" && -x "$d/postgres" ]]; then bindir=$d; break; fi
+done
+
+as_server() {
+  if [[ $(id -u) -eq 0 ]]; then
+    setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env -- "$@"
+  else
+    "$@"
+  fi
+}
+
+stop() {
+  [[ -f "$state/folder" ]] || return 0
+  local folder
+  folder=$(cat "$state/folder")
+  if [[ -n "$bindir" && -f "$folder/data/postmaster.pid" ]]; then
+    as_server "$bindir/pg_ctl" -D "$folder/data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  rm -rf -- "$folder"
+  rm -f "$state/folder"
+}
+
+case "$cmd" in
+  start)
+    trap '[[ -f "$env_file" ]] || stop' EXIT
+    stop  # a server an interrupted run left behind
+    rm -f "$env_file"
+    if [[ -z "$bindir" ]]; then
+      echo "skip=no PostgreSQL server here (Debian packages postgresql and postgresql-contrib)" >"$env_file"
+      echo "PostgreSQL server packages missing: the tests that need a server will skip"
+      exit 0
+    fi
+    folder=$(mktemp -d /tmp/vx-pg.XXXXXX)
+    echo "$folder" >"$state/folder"
+    # The superuser's password is made here and kept in a password file of the run's own,
+    # as an office's stations keep theirs (never in the settings).
+    password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+    printf '%s\n' "$password" >"$folder/pw"
+    if [[ $(id -u) -eq 0 ]]; then chown -R nobody:nogroup "$folder"; fi
+    chmod 700 "$folder"
+    as_server "$bindir/initdb" -D "$folder/data" -U vx --pwfile="$folder/pw" \
+      --auth-local=scram-sha-256 --auth-host=reject -E UTF8 --locale=C.UTF-8 >"$state/initdb.log" 2>&1 \
+      || { cat "$state/initdb.log" >&2; stop; exit 1; }
+    rm -f "$folder/pw"
+    as_server "$bindir/pg_ctl" -D "$folder/data" -l "$folder/log" -w -t 60 \
+      -o "-c listen_addresses='' -c unix_socket_directories='$folder' -c port=5432 -c fsync=off -c max_connections=200" \
+      start >/dev/null || { cat "$folder/log" >&2; stop; exit 1; }
+    umask 077
+    printf '*:5432:*:vx:%s\n' "$password" >"$state/pgpass"
+    PGHOST=$folder PGPORT=5432 PGUSER=vx PGPASSFILE="$state/pgpass" \
+      "$bindir/psql" -q -d postgres -c "CREATE DATABASE vendrix" >/dev/null
+    {
+      echo "host=$folder"
+      echo "port=5432"
+      echo "user=vx"
+      echo "database=vendrix"
+      echo "passfile=$state/pgpass"
+      echo "bindir=$bindir"
+      echo "datadir=$folder/data"
+    } >"$env_file"
+    echo "PostgreSQL test server in $folder"
+    ;;
+  restart)
+    # The server goes away and comes back, as a server restarted under running stations.
+    folder=$(cat "$state/folder")
+    as_server "$bindir/pg_ctl" -D "$folder/data" -m fast -w -t 60 restart >/dev/null
+    ;;
+  stop)
+    stop
+    rm -f "$env_file" "$state/pgpass"
+    ;;
+  *)
+    echo "usage: pg_test_server.sh start|restart|stop <state-dir>" >&2
+    exit 2
+    ;;
+esac
