@@ -37,6 +37,8 @@ namespace {
 
 // What one tick of the count may take before the window gets its turn again.
 constexpr int kSliceMs = 50;
+// The shortest time between two counts that follow other stations' writes.
+constexpr std::chrono::milliseconds kFollowPause{1000};
 
 QString decimalText(std::int64_t hundredths) {
     return QString::number(double(hundredths) / 100.0, 'f', 2);
@@ -77,6 +79,19 @@ public:
         wire();
         m_timer.setInterval(0);
         connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        // Other stations' writes count again as the lists follow them, at most once per
+        // kFollowPause: a busy office writes every second, and a count of a big file
+        // is a few hundred milliseconds of slices.
+        m_follow.setSingleShot(true);
+        m_follow.setInterval(kFollowPause);
+        connect(&m_follow, &QTimer::timeout, this, [this] { refresh(); });
+        auto changed = [this] {
+            if (!m_follow.isActive()) m_follow.start();
+        };
+        m_watches.push_back(m_env.data.contacts().watch.watch(changed));
+        m_watches.push_back(m_env.data.issue().watch.watch(changed));
+        if (m_env.options && m_env.options->on(patterns::OfficeSwitch::Billing))
+            m_watches.push_back(m_env.data.work().watch.watch(changed));
         refresh();
     }
 
@@ -341,6 +356,8 @@ private:
     std::vector<Panel> m_panels;
     size_t m_drawn = 0;  // charts drawn since the count ended
     QTimer m_timer;
+    QTimer m_follow;
+    std::vector<data::FileWatch::Subscription> m_watches;
 };
 
 }  // namespace

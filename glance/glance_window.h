@@ -5,8 +5,8 @@
 // table beside it ("Show figures"), which the keyboard reaches and which opens the same
 // list a click on a bar or slice opens: the records that bar counted. "Print" and
 // "Save as PNG/PDF ..." print the whole window as one page through the report preview.
-// "Refresh" counts again; other stations' writes show on a refresh (the live watch
-// calls refresh() too when it comes).
+// "Refresh" counts again; so does another station's write to the files counted, as the
+// lists follow them (the files' watches), at most once a second.
 
 #include <QColor>
 #include <QImage>
@@ -26,8 +26,8 @@ inline constexpr std::array<QRgb, 8> kPalette = {0xFF0072B2, 0xFFE69F00, 0xFF009
 
 ui::Procedure atAGlance(patterns::ProcedureEnv& env, print::PrinterSource printer);
 
-// Counts the open glance `window` again, as its Refresh button does: the hook for a
-// watch that follows other stations' writes to the files. False for another window.
+// Counts the open glance `window` again, as its Refresh button does. False for another
+// window.
 bool refreshGlance(QWidget* window);
 
 // The list a bar opens: the bar's records in its view's order, on the caller's thread.

@@ -191,7 +191,7 @@ private slots:
         QTRY_COMPARE(f.top(thread), static_cast<QWidget*>(w));
     }
 
-    void refreshFollowsAnotherStationsWrite() {
+    void refreshAndTheWatchFollowAnotherStationsWrite() {
         GlanceFixture f;
         f.addContact(1, "HOT", "ANN", kToday);
         int thread = 0;
@@ -226,6 +226,22 @@ private slots:
         QVERIFY(!glance::refreshGlance(nullptr));
         QWidget other;
         QVERIFY(!glance::refreshGlance(&other));
+
+        // Without a press: another station's write is counted once the watch sees it.
+        {
+            runtime::ScriptedSink sink;
+            runtime::ErrorManager errors{&sink};
+            data::DataFiles other(storage::openSqliteDatabase(f.dir.path().toStdString()), errors);
+            auto& c = other.contacts();
+            c.rm.open();
+            QCOMPARE(c.fm.ensureOpen(), data::Outcome::Ok);
+            c.buffer.clear();
+            c.buffer.setNumber(data::con::PID, 4);
+            c.buffer.setText(data::con::USER1, "ANN");
+            QVERIFY(c.fm.file()->add(c.buffer.record()).ok());
+            c.rm.close();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(figures(w, 4)->item(0, 1)->text(), QString("4"), 5000);
     }
 
     void printsAndSavesTheWholeWindow() {
