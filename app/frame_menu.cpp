@@ -123,6 +123,8 @@ std::vector<MenuEntry> makeFrameMenus() {
             start("Customer", "?BROWSECONTACTS", "BrwCust", kBrowseStack).tip("Browse contacts"),
             start("Call List", "?BROWSECALLLIST", "CallList", kOtherStack)
                 .tip("Step through the contacts due for a call"),
+            start("At a &Glance", "?BROWSEATAGLANCE", "AtAGlance", kOtherStack)
+                .tip("The week in charts: recalls, calls, leads, issues, hours"),
             start("Find ...", "?BROWSEFIND", "FindContact", kOtherStack)
                 .keys("Ctrl+F")
                 .tip("Find a contact by anything in it"),

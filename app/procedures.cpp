@@ -15,6 +15,7 @@
 #include "contacts/customer_form.h"
 #include "exchange/file_export.h"
 #include "exchange/import_file.h"
+#include "glance/glance_window.h"
 #include "issues/issue_browse.h"
 #include "patterns/procedure_env.h"
 #include "reports/address_block_report.h"
@@ -128,6 +129,9 @@ void registerProcedures(Procedures& registry, Frame& frame) {
                      [&registry, shared, order, printer](AppContext& ctx) {
                          return reports::printContacts(shared->env(registry, ctx), order, printer);
                      });
+    registry.add("AtAGlance", [&registry, shared, printer](AppContext& ctx) {
+        return glance::atAGlance(shared->env(registry, ctx), printer);
+    });
     registry.add("PrintRecord", [&registry, shared, printer](AppContext& ctx) {
         return reports::printRecord(shared->env(registry, ctx), printer,
                                     [&ctx] { return ctx.theDate; });

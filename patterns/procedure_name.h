@@ -10,7 +10,7 @@
 
 namespace vx::patterns {
 
-inline constexpr std::array<std::string_view, 21> kProcedureNames = {
+inline constexpr std::array<std::string_view, 22> kProcedureNames = {
     "Zelk",
     "BrwCat",
     "BrwCust",
@@ -31,6 +31,7 @@ inline constexpr std::array<std::string_view, 21> kProcedureNames = {
     "PrnCust",
     "CallList",
     "CallListHot",
+    "AtAGlance",
     "FindContact",
 };
 

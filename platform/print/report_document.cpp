@@ -247,6 +247,7 @@ void ReportDocument::expand(const Band& band, int originX, int originY, const ch
         p.transparent = item.transparent;
         p.fill = item.fill;
         p.thickness = item.thickness;
+        p.image = item.image;  // shared, not copied
         if (item.kind == ItemKind::Text) {
             p.text = item.text;
         } else if (recorded(item.kind)) {

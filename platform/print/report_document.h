@@ -44,6 +44,7 @@ struct PageItem {
     bool transparent = true;
     QColor fill;
     int thickness = 10;
+    QImage image;  // Image
 };
 
 struct Page {

@@ -5,6 +5,7 @@
 // ReportDocument lays bands onto pages and ReportRenderer paints the pages.
 
 #include <QColor>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QString>
@@ -28,6 +29,7 @@ enum class ItemKind {
     PageNumber,  // the page's number shown through its picture
     Line,        // w = 0: vertical line h long; h = 0: horizontal line w long
     Box,         // a rectangle with a border and an optional fill
+    Image,       // a fixed picture scaled into the item's box (a chart)
 };
 
 enum ItemAlign { AlignLeft = 0, AlignCentre = 1, AlignRight = 2 };
@@ -44,6 +46,7 @@ struct ReportItem {
     bool transparent = true;  // false: the item's box is filled white under its text
     QColor fill;              // Box: invalid = no fill
     int thickness = 10;       // Line, Box border
+    QImage image;             // Image: the picture
 };
 
 struct Band {

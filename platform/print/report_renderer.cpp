@@ -150,6 +150,11 @@ void paintPage(QPainter& painter, const Page& page, double dpiX, double dpiY, do
                 painter.drawRect(r);
                 break;
             }
+            case ItemKind::Image: {
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(r, item.image);
+                break;
+            }
             case ItemKind::Text:
             case ItemKind::Field:
             case ItemKind::PageNumber: {

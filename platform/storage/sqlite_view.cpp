@@ -428,6 +428,120 @@ Error SqliteView::setRange(const std::vector<Value>& rangeEqual) {
     return {};
 }
 
+std::string SqliteView::countSql(int column, bool withAfter, int sumColumn, bool positions) const {
+    const auto& def = m_file.def();
+    // A key's text is indexed by its folded form: grouping by that is what the index
+    // orders by, and each group's own text is looked up once afterwards.
+    const int component = componentOf(column);
+    const std::string col = component >= 0 ? m_names[size_t(component)]
+                                           : quoteIdentifier(def.columns[size_t(column)].name);
+    std::string where = m_base;
+    if (withAfter) where += (where.empty() ? "" : " AND ") + col + " > ?";
+    if (positions)
+        where += (where.empty() ? "" : " AND ") + std::string("rowid > ? AND rowid <= ?");
+    // TOTAL, not SUM: a sum past 64 bits is an error in SUM; per group it stays exact
+    // for any sum a day's or a week's records can reach.
+    std::string sql = "SELECT " + col + ", COUNT(*)";
+    sql += sumColumn >= 0 ? ", TOTAL(" + quoteIdentifier(def.columns[size_t(sumColumn)].name) + ")"
+                          : std::string(", 0");
+    sql += " FROM " + m_file.qualifiedTable();
+    if (!where.empty()) sql += " WHERE " + where;
+    return sql + " GROUP BY " + col + " ORDER BY " + col + " LIMIT ?";
+}
+
+Error SqliteView::countBy(int column, const std::optional<Value>& after, int groups, int sumColumn,
+                          std::vector<GroupCount>& out) {
+    out.clear();
+    if (!m_file.isOpen()) return Error{FileNotOpen, {}};
+    const int columns = int(m_file.def().columns.size());
+    if (column < 0 || column >= columns || sumColumn >= columns)
+        return Error{FunctionNotSupported, "no column to count by"};
+    const int component = componentOf(column);
+    std::vector<Value> extra;
+    if (after)
+        extra.push_back(component >= 0 ? keyBound(m_keySql, size_t(component), *after) : *after);
+    extra.push_back(Value{std::int64_t(groups > 0 ? groups : -1)});
+    Error e = runCount(countSql(column, after.has_value(), sumColumn), extra, out);
+    if (!e.ok() || component < 0 || !m_keySql.folded[size_t(component)]) return e;
+    // The text of one record of each group stands for it (a seek on the key each).
+    const std::string sql = "SELECT " + quoteIdentifier(m_file.def().columns[size_t(column)].name) +
+                            " FROM " + m_file.qualifiedTable() + " WHERE " +
+                            (m_base.empty() ? "" : m_base + " AND ") + m_names[size_t(component)] +
+                            " = ? LIMIT 1";
+    SqliteFile::SharedRead* shared = m_file.sharedRead(sql, e);
+    if (!shared) return e;
+    shared->baseBound = false;
+    Statement& st = shared->statement;
+    for (GroupCount& g : out) {
+        StatementUse use(st);
+        int b = 1;
+        for (const auto& v : m_baseBinds) st.bind(b++, v);
+        st.bind(b, g.value);
+        const int rc = st.step();
+        if (rc == SQLITE_ROW) {
+            const auto* t = sqlite3_column_text(st.get(), 0);
+            g.value = t ? std::string(reinterpret_cast<const char*>(t),
+                                      size_t(sqlite3_column_bytes(st.get(), 0)))
+                        : std::string();
+        } else if (rc != SQLITE_DONE) {
+            return m_file.database().fail(rc);
+        }
+    }
+    return {};
+}
+
+int SqliteView::componentOf(int column) const {
+    for (size_t i = m_spec.rangeEqual.size(); i < m_columns.size(); ++i)
+        if (m_columns[i] == column) return int(i);
+    return -1;
+}
+
+Error SqliteView::countByPositions(int column, Position after, Position upTo, int sumColumn,
+                                   std::vector<GroupCount>& out) {
+    out.clear();
+    if (!m_file.isOpen()) return Error{FileNotOpen, {}};
+    const int columns = int(m_file.def().columns.size());
+    if (column < 0 || column >= columns || sumColumn >= columns)
+        return Error{FunctionNotSupported, "no column to count by"};
+    if (!m_columns.empty()) return Error{FunctionNotSupported, "positions in a key order"};
+    return runCount(
+        countSql(column, false, sumColumn, true),
+        {Value{std::int64_t(after)}, Value{std::int64_t(upTo)}, Value{std::int64_t(-1)}}, out);
+}
+
+Error SqliteView::runCount(const std::string& sql, const std::vector<Value>& extra,
+                           std::vector<GroupCount>& out) {
+    // Prepared once for the file, as the page reads are: a count in slices runs the
+    // same statement many times, and preparing costs more than a slice of a key.
+    Error e;
+    SqliteFile::SharedRead* shared = m_file.sharedRead(sql, e);
+    if (!shared) return e;
+    shared->baseBound = false;  // every value is bound here, the view's too
+    Statement& st = shared->statement;
+    StatementUse use(st);
+    int b = 1;
+    for (const auto& v : m_baseBinds) st.bind(b++, v);
+    for (const auto& v : extra) st.bind(b++, v);
+    m_file.database().arm();
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        GroupCount g;
+        sqlite3_stmt* s = st.get();
+        if (sqlite3_column_type(s, 0) == SQLITE_INTEGER)
+            g.value = std::int64_t(sqlite3_column_int64(s, 0));
+        else if (const auto* t = sqlite3_column_text(s, 0))
+            g.value =
+                std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(s, 0)));
+        else
+            g.value = std::string();
+        g.count = sqlite3_column_int64(s, 1);
+        g.sum = std::int64_t(sqlite3_column_double(s, 2));
+        out.push_back(std::move(g));
+    }
+    if (rc != SQLITE_DONE) return m_file.database().fail(rc);
+    return {};
+}
+
 // One seek of walk(): the first `prefix` components held by IS, then `last`.
 std::string SqliteView::walkSql(size_t prefix, const std::string& last,
                                 const std::string& order) const {

@@ -29,6 +29,12 @@ public:
     Error seek(const Record& at, int components, int n, std::vector<Record>& out) override;
     bool contains(Position position) override;
     Error setRange(const std::vector<Value>& rangeEqual) override;
+    Error countBy(int column, const std::optional<Value>& after, int groups, int sumColumn,
+                  std::vector<GroupCount>& out) override;
+    Error countByPositions(int column, Position after, Position upTo, int sumColumn,
+                           std::vector<GroupCount>& out) override;
+    // The SQL of a count, for the query-plan guard; `positions` bounds the rowid instead.
+    std::string countSql(int column, bool withAfter, int sumColumn, bool positions = false) const;
 
     int keyComponents() const { return int(m_columns.size()); }
     void dropStatements();
@@ -38,6 +44,10 @@ public:
 private:
     enum Slot { First, Last, AfterEq, AfterGt, BeforeEq, BeforeLt, SeekSlot, Contains, SlotCount };
     std::string sqlFor(Slot slot, int components) const;
+    Error runCount(const std::string& sql, const std::vector<Value>& extra,
+                   std::vector<GroupCount>& out);
+    // The key component `column` is, or -1: a count by it runs on what the index holds.
+    int componentOf(int column) const;
     std::string compare(const char* ascOp, const char* descOp, int components,
                         bool inclusive) const;
     // Reads up to n records into out[used], out[used + 1], ...; advances `used`. The

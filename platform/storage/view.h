@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ struct ViewSpec {
     bool withVersion = true;
 };
 
+// One group of a count: the records sharing one value of the column counted by, and
+// the total of an integer column over them (0 when none was asked for).
+struct GroupCount {
+    Value value;
+    std::int64_t count = 0;
+    std::int64_t sum = 0;
+};
+
 class View {
 public:
     virtual ~View() = default;
@@ -53,6 +62,23 @@ public:
     virtual Error setRange(const std::vector<Value>& rangeEqual) {
         (void)rangeEqual;
         return Error{FunctionNotSupported, "setRange"};
+    }
+    // Counts the view's records by the values of `column`, in value order, in one
+    // statement: the groups of values after `after` (every one when unset), at most
+    // `groups` of them (0: no limit), each with the total of `sumColumn` (-1: none). The
+    // caller cuts a long count into slices by `groups` and `after`. On a key's leading
+    // free component (the first not held by the range) it runs on the key's index.
+    virtual Error countBy(int column, const std::optional<Value>& after, int groups, int sumColumn,
+                          std::vector<GroupCount>& out) {
+        (void)column, (void)after, (void)groups, (void)sumColumn, (void)out;
+        return Error{FunctionNotSupported, "countBy"};
+    }
+    // The same count over the records at positions in (after, upTo] only, for a view in
+    // physical order: a column no key holds is counted in slices of the file.
+    virtual Error countByPositions(int column, Position after, Position upTo, int sumColumn,
+                                   std::vector<GroupCount>& out) {
+        (void)column, (void)after, (void)upTo, (void)sumColumn, (void)out;
+        return Error{FunctionNotSupported, "countByPositions"};
     }
 };
 

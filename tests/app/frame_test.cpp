@@ -195,6 +195,7 @@ private slots:
             R"("&Browse")",
             R"(  "Customer" ?BROWSECONTACTS tip="Browse contacts")",
             R"(  "Call List" ?BROWSECALLLIST tip="Step through the contacts due for a call")",
+            R"(  "At a &Glance" ?BROWSEATAGLANCE tip="The week in charts: recalls, calls, leads, issues, hours")",
             R"(  "Find ..." ?BROWSEFIND tip="Find a contact by anything in it")",
             R"(  ---)",
             R"(  "Lead Catagory" ?BROWSELEADCATAGORY)",
