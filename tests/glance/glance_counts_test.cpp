@@ -188,10 +188,11 @@ TEST_F(GlanceCountsTest, EveryContactChartBarIsTheCountDoneByHand) {
     EXPECT_EQ(bySalesman, (std::map<std::string, std::int64_t>{
                               {"(none)", 1}, {"ANN", 4}, {"BOB", 2}, {"CY", 2}}));
     for (const Bar& b : sales.bars)
-        if (b.label != "(none)")
+        if (b.label != "(none)") {
             EXPECT_EQ(b.count,
                       bySql("CONTACTS.TPS", "SELECT COUNT(*) FROM Contacts WHERE USER1 = '" +
                                                 b.label + "' COLLATE NOCASE" + notHidden));
+        }
 
     for (ChartId id :
          {ChartId::RecallsDue, ChartId::LastCalls, ChartId::LeadCategories, ChartId::Salesmen})
