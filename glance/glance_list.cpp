@@ -63,14 +63,19 @@ public:
         if (auto* count = window->control<QLabel>("?COUNT"))
             count->setText(QStringLiteral("%1 records counted").arg(bar.count));
     }
-    ~GlanceListWindow() override { m_set.rm.close(); }
+    ~GlanceListWindow() override {
+        // The list's behaviour goes with this, which its window deletes first: its filters
+        // would otherwise see the list's own children go after the list itself.
+        delete m_list.data();
+        m_set.rm.close();
+    }
 
     ui::BrowseList* list() const { return m_list; }
 
 private:
     data::DataFiles::Set& m_set;
     runtime::ErrorManager& m_errors;
-    ui::BrowseList* m_list = nullptr;
+    QPointer<ui::BrowseList> m_list;
 };
 
 }  // namespace
