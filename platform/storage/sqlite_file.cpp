@@ -145,26 +145,6 @@ void SqliteFile::readRow(sqlite3_stmt* st, Record& out, bool withMemos,
     }
 }
 
-// A file another tool made may let a key column hold NULL, which no comparison with a
-// value passes: its views then page in the NULL-safe way.
-Error SqliteFile::readNullable() {
-    m_nullable.assign(m_def.columns.size(), false);
-    Error err;
-    Statement st = prepare("SELECT name, \"notnull\" FROM pragma_table_info(?1, ?2)", err);
-    if (!err.ok()) return err;
-    st.bind(1, m_def.label);
-    st.bind(2, m_def.label);
-    m_db.arm();
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW) {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
-        const int c = m_def.columnIndex(t ? t : "");
-        if (c >= 0) m_nullable[size_t(c)] = sqlite3_column_int(st.get(), 1) == 0;
-    }
-    st.reset();
-    return rc == SQLITE_DONE ? Error{} : m_db.fail(rc);
-}
-
 Error SqliteFile::setOrder(int key) {
     if (!m_open) return Error{FileNotOpen, {}};
     if (key < -1 || key >= int(m_def.keys.size()))

@@ -95,9 +95,9 @@ private:
     Error checkPlace() const;
     Error checkSchema();
     Error upgrade();
-    Error readColumns(std::map<std::string, std::string>& columns);  // lower-case name: type
+    // Lower-case name: type; notes the layout's columns that may hold NULL.
+    Error readColumns(std::map<std::string, std::string>& columns);
     Error readVersion(int& version);
-    Error readNullable();
     // Rewrites the folds that differ from their texts, among the rows `candidates` (a
     // condition) chooses, or all; takes the write lock only when it finds one (`locked`:
     // it is held).

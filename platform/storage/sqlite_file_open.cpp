@@ -157,10 +157,14 @@ void SqliteFile::detach() {
     m_open = false;
 }
 
+// The columns' declared types by lower-case name; also notes which of the layout's
+// columns may hold NULL (a file another tool made), whose views then page NULL-safely,
+// as no comparison with a value passes a NULL.
 Error SqliteFile::readColumns(std::map<std::string, std::string>& columns) {
     columns.clear();
+    m_nullable.assign(m_def.columns.size(), false);
     Error err;
-    Statement st = prepare("SELECT name, type FROM pragma_table_info(?1, ?2)", err);
+    Statement st = prepare("SELECT name, type, \"notnull\" FROM pragma_table_info(?1, ?2)", err);
     if (!err.ok()) return err;
     st.bind(1, m_def.label);
     st.bind(2, m_def.label);
@@ -171,7 +175,10 @@ Error SqliteFile::readColumns(std::map<std::string, std::string>& columns) {
             const unsigned char* t = sqlite3_column_text(st.get(), i);
             return std::string(t ? reinterpret_cast<const char*>(t) : "");
         };
-        columns[lower(text(0))] = text(1);
+        const std::string name = text(0);
+        columns[lower(name)] = text(1);
+        if (const int c = m_def.columnIndex(name); c >= 0)
+            m_nullable[size_t(c)] = sqlite3_column_int(st.get(), 2) == 0;
     }
     st.reset();
     return rc == SQLITE_DONE ? Error{} : m_db.fail(rc);
@@ -262,7 +269,6 @@ Error SqliteFile::checkSchema() {
     // A file only read needs no hidden columns: every record reads as version 0, and
     // its keys are read on the columns.
     m_sql = buildTableSql(m_def, hidden, folds);
-    if (Error e = readNullable(); !e.ok()) return e;
     if (m_mode != OpenMode::ReadOnlyShared)
         if (Error e = refreshMissingFolds(); !e.ok()) return e;
     if (Error e = probeNullFolds(); !e.ok()) return e;
