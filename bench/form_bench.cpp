@@ -41,10 +41,10 @@ struct FormStation {
         cat.rm.open();
         std::string middle;
         if (cat.fm.ensureOpen() == data::Outcome::Ok && cat.fm.file()) {
-            storage::ViewSpec spec;
-            spec.key = data::cat::KeyDesc;
+            storage::ViewSpec viewSpec;
+            viewSpec.key = data::cat::KeyDesc;
             storage::Error e;
-            auto view = cat.fm.file()->view(spec, e);
+            auto view = cat.fm.file()->view(viewSpec, e);
             std::vector<storage::Record> one;
             storage::Record at;
             at.values = {std::string("M")};

@@ -160,25 +160,25 @@ int main(int argc, char** argv) {
             auto& set = station.files->of(p.file);
             if (set.fm.ensureOpen() != data::Outcome::Ok) continue;
             storage::Error e;
-            auto view = set.fm.file()->view(p.spec, e);
+            auto view = set.fm.file()->view(p.viewSpec, e);
             auto* sv = dynamic_cast<storage::sqlite::SqliteView*>(view.get());
             if (!sv) continue;
             for (bool after : {false, true}) {
-                const std::string sql = sv->countSql(p.column, after && p.spec.key >= 0,
-                                                     p.sumColumn, p.spec.key < 0 && after);
+                const std::string sql = sv->countSql(p.column, after && p.viewSpec.key >= 0,
+                                                     p.sumColumn, p.viewSpec.key < 0 && after);
                 const std::string got = plan(set.fm.file()->path(), set.fm.def().label, sql);
                 bool ok = true;
-                if (p.spec.key < 0 && after) {
+                if (p.viewSpec.key < 0 && after) {
                     ok = got.find("INTEGER PRIMARY KEY") != std::string::npos;
                     plansOk = plansOk && ok;
-                } else if (p.spec.key >= 0) {
-                    const std::string& key = set.fm.def().keys[size_t(p.spec.key)].name;
+                } else if (p.viewSpec.key >= 0) {
+                    const std::string& key = set.fm.def().keys[size_t(p.viewSpec.key)].name;
                     ok = got.find("INDEX " + key.substr(key.find(':') + 1)) != std::string::npos &&
                          got.find("TEMP B-TREE") == std::string::npos;
                     plansOk = plansOk && ok;
                 }
                 std::printf("plan %s: %s%s\n",
-                            p.spec.key >= 0 || after ? (ok ? "ok" : "WRONG") : "no key, whole",
+                            p.viewSpec.key >= 0 || after ? (ok ? "ok" : "WRONG") : "no key, whole",
                             got.c_str(), after ? " (a slice)" : "");
             }
         }

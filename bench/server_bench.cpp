@@ -134,10 +134,10 @@ std::vector<std::int64_t> runDirect(const DirectRead& d, std::size_t& bytes) {
 }
 
 Record middleOf(storage::DataFile& f, int key) {
-    storage::ViewSpec spec;
-    spec.key = key;
+    storage::ViewSpec viewSpec;
+    viewSpec.key = key;
     storage::Error e;
-    auto v = f.view(spec, e);
+    auto v = f.view(viewSpec, e);
     std::int64_t n = f.recordCount();
     std::vector<Record> page;
     v->first(1, page);
@@ -154,10 +154,10 @@ enum class Read { First, After, Seek };
 
 void serverRead(benchmark::State& state, int key, Read kind) {
     auto& w = *g_world;
-    storage::ViewSpec spec;
-    spec.key = key;
+    storage::ViewSpec viewSpec;
+    viewSpec.key = key;
     storage::Error e;
-    auto view = w.serverContacts->view(spec, e);
+    auto view = w.serverContacts->view(viewSpec, e);
     const Record mid = kind == Read::First ? Record{} : middleOf(*w.serverContacts, key);
     const int components = int(table().keys[size_t(key)].parts.size());
     auto ours = [&](std::vector<Record>& out) {
@@ -184,10 +184,10 @@ void serverRead(benchmark::State& state, int key, Read kind) {
 
 void sqliteRead(benchmark::State& state, int key, Read kind) {
     auto& w = *g_world;
-    storage::ViewSpec spec;
-    spec.key = key;
+    storage::ViewSpec viewSpec;
+    viewSpec.key = key;
     storage::Error e;
-    auto view = w.fileContacts->view(spec, e);
+    auto view = w.fileContacts->view(viewSpec, e);
     const Record mid = kind == Read::First ? Record{} : middleOf(*w.fileContacts, key);
     const int components = int(table().keys[size_t(key)].parts.size());
     std::vector<Record> page;

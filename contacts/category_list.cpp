@@ -78,11 +78,11 @@ private:
 CategoryList::CategoryList(storage::DataFile* file, QObject* parent)
     : QAbstractListModel(parent), m_file(file) {
     if (!m_file) return;
-    storage::ViewSpec spec;
-    spec.key = data::cat::KeyDesc;
-    spec.withMemos = false;
+    storage::ViewSpec viewSpec;
+    viewSpec.key = data::cat::KeyDesc;
+    viewSpec.withMemos = false;
     storage::Error e;
-    m_view = m_file->view(spec, e);
+    m_view = m_file->view(viewSpec, e);
     if (!e.ok()) m_view.reset();
 }
 

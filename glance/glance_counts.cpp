@@ -35,7 +35,7 @@ std::int64_t dayOf(const storage::Value& v) {
     return i ? *i : 0;
 }
 
-storage::ViewSpec specOf(int key, std::string filter, std::vector<storage::Value> range = {}) {
+storage::ViewSpec viewSpecOf(int key, std::string filter, std::vector<storage::Value> range = {}) {
     storage::ViewSpec s;
     s.key = key;
     s.filter = std::move(filter);
@@ -63,7 +63,7 @@ constexpr int kPassPage = 1000;
 // One count: a view's records grouped by a column, folded into a chart's bars.
 struct GlanceCounts::Step {
     data::FileId file;
-    storage::ViewSpec spec;
+    storage::ViewSpec viewSpec;
     int column = 0;
     int sumColumn = -1;
     std::function<void(Chart&, const storage::GroupCount&)> fold;
@@ -115,24 +115,25 @@ void GlanceCounts::plan() {
                     0,
                     0,
                     FileId::Contacts,
-                    specOf(con::KeyRCDate, "((con:rcdate>0)and" + std::string(kNotHidden) +
-                                               "and(con:rcdate<" + num(t) + "))")};
+                    viewSpecOf(con::KeyRCDate, "((con:rcdate>0)and" + std::string(kNotHidden) +
+                                                   "and(con:rcdate<" + num(t) + "))")};
         c.bars.push_back(overdue);
         for (int i = 0; i < kDaysAhead; ++i)
-            c.bars.push_back(
-                {dayLabel(t + i), 0, 0, 0, FileId::Contacts,
-                 specOf(con::KeyRCDate, "((con:rcdate=" + num(t + i) + ")and" + kNotHidden + ")")});
+            c.bars.push_back({dayLabel(t + i), 0, 0, 0, FileId::Contacts,
+                              viewSpecOf(con::KeyRCDate, "((con:rcdate=" + num(t + i) + ")and" +
+                                                             kNotHidden + ")")});
         m_charts.push_back(c);
         // Every contact with a recall date, hidden or not: the key holds all it needs,
         // so the count never looks into the records; the hidden pass takes those off.
-        m_steps.push_back({FileId::Contacts,
-                           specOf(con::KeyRCDate, "(con:rcdate<=" + num(t + kDaysAhead - 1) + ")"),
-                           con::RCDATE, -1,
-                           [t](Chart& c, const storage::GroupCount& g) {
-                               const std::int64_t d = dayOf(g.value);
-                               if (d > 0) addTo(c, d < t ? 0 : 1 + (d - t), g.count);
-                           },
-                           m_charts.size() - 1, storage::Value(std::int64_t(0))});
+        m_steps.push_back(
+            {FileId::Contacts,
+             viewSpecOf(con::KeyRCDate, "(con:rcdate<=" + num(t + kDaysAhead - 1) + ")"),
+             con::RCDATE, -1,
+             [t](Chart& c, const storage::GroupCount& g) {
+                 const std::int64_t d = dayOf(g.value);
+                 if (d > 0) addTo(c, d < t ? 0 : 1 + (d - t), g.count);
+             },
+             m_charts.size() - 1, storage::Value(std::int64_t(0))});
     }
     // Last calls: Contacts has no key on the last-call date, so this one count reads
     // the file in physical order.
@@ -142,11 +143,11 @@ void GlanceCounts::plan() {
         for (int i = 0; i < kDaysBack; ++i)
             c.bars.push_back(
                 {dayLabel(from + i), 0, 0, 0, FileId::Contacts,
-                 specOf(-1, "((con:lcl=" + num(from + i) + ")and" + kNotHidden + ")")});
+                 viewSpecOf(-1, "((con:lcl=" + num(from + i) + ")and" + kNotHidden + ")")});
         m_charts.push_back(c);
         m_steps.push_back({FileId::Contacts,
-                           specOf(-1, "((con:lcl>=" + num(from) + ")and(con:lcl<=" + num(t) +
-                                          ")and" + kNotHidden + ")"),
+                           viewSpecOf(-1, "((con:lcl>=" + num(from) + ")and(con:lcl<=" + num(t) +
+                                              ")and" + kNotHidden + ")"),
                            con::LCL, -1,
                            [from](Chart& c, const storage::GroupCount& g) {
                                addTo(c, dayOf(g.value) - from, g.count);
@@ -156,14 +157,14 @@ void GlanceCounts::plan() {
     // Lead categories as the key groups them (without case, as it orders); HOT first.
     {
         m_charts.push_back({ChartId::LeadCategories, "Contacts by lead category", {}, false});
-        m_steps.push_back({FileId::Contacts, specOf(con::KeyLeadCat, ""), con::LEADCAT, -1,
+        m_steps.push_back({FileId::Contacts, viewSpecOf(con::KeyLeadCat, ""), con::LEADCAT, -1,
                            [](Chart& c, const storage::GroupCount& g) {
                                Bar b{textOf(g.value),
                                      g.count,
                                      0,
                                      0,
                                      FileId::Contacts,
-                                     specOf(con::KeyLeadCat, "", {g.value})};
+                                     viewSpecOf(con::KeyLeadCat, "", {g.value})};
                                const bool hot =
                                    QString::fromStdString(b.label).compare(
                                        QStringLiteral("HOT"), Qt::CaseInsensitive) == 0;
@@ -173,10 +174,10 @@ void GlanceCounts::plan() {
     }
     {
         m_charts.push_back({ChartId::Salesmen, "Contacts by salesman", {}, false});
-        m_steps.push_back({FileId::Contacts, specOf(con::KeyUSER1, ""), con::USER1, -1,
+        m_steps.push_back({FileId::Contacts, viewSpecOf(con::KeyUSER1, ""), con::USER1, -1,
                            [](Chart& c, const storage::GroupCount& g) {
                                c.bars.push_back({textOf(g.value), g.count, 0, 0, FileId::Contacts,
-                                                 specOf(con::KeyUSER1, kNotHidden, {g.value})});
+                                                 viewSpecOf(con::KeyUSER1, kNotHidden, {g.value})});
                            },
                            m_charts.size() - 1});
     }
@@ -188,7 +189,7 @@ void GlanceCounts::plan() {
         m_hiddenRecalls.assign(size_t(1 + kDaysAhead), 0);
         m_hiddenSalesmen.clear();
         storage::ViewSpec hidden =
-            specOf(con::KeyLeadCat, "(Con:LeadCat='Hide')", {std::string("Hide")});
+            viewSpecOf(con::KeyLeadCat, "(Con:LeadCat='Hide')", {std::string("Hide")});
         hidden.columns = {con::LEADCAT, con::RCDATE, con::USER1};
         hidden.withVersion = false;
         Step pass{FileId::Contacts, hidden, con::LEADCAT, -1, {}, 0, {}, {}, {}};
@@ -206,10 +207,10 @@ void GlanceCounts::plan() {
     {
         constexpr const char* kOpen = "(iss:dateres=0)";
         m_charts.push_back({ChartId::OpenIssues, "Open issues by type", {}, false});
-        m_steps.push_back({FileId::Issue, specOf(iss::KeyType, kOpen), iss::TYPE, -1,
+        m_steps.push_back({FileId::Issue, viewSpecOf(iss::KeyType, kOpen), iss::TYPE, -1,
                            [kOpen](Chart& c, const storage::GroupCount& g) {
                                c.bars.push_back({textOf(g.value), g.count, 0, 0, FileId::Issue,
-                                                 specOf(iss::KeyType, kOpen, {g.value})});
+                                                 viewSpecOf(iss::KeyType, kOpen, {g.value})});
                            },
                            m_charts.size() - 1});
     }
@@ -218,25 +219,26 @@ void GlanceCounts::plan() {
         const runtime::DayNumber first = weekStart(t) - 7 * (kWeeksBack - 1);
         for (int w = 0; w < kWeeksBack; ++w) {
             const runtime::DayNumber a = first + 7 * w;
-            c.bars.push_back({dayLabel(a), 0, 0, 0, FileId::Work,
-                              specOf(wrk::KeyDateIn, "((wrk:datein>=" + num(a) +
-                                                         ")and(wrk:datein<=" + num(a + 6) + "))")});
+            c.bars.push_back(
+                {dayLabel(a), 0, 0, 0, FileId::Work,
+                 viewSpecOf(wrk::KeyDateIn,
+                            "((wrk:datein>=" + num(a) + ")and(wrk:datein<=" + num(a + 6) + "))")});
         }
         m_charts.push_back(c);
-        const auto spec =
-            specOf(wrk::KeyDateIn, "(wrk:datein<=" + num(first + 7 * kWeeksBack - 1) + ")");
+        const auto viewSpec =
+            viewSpecOf(wrk::KeyDateIn, "(wrk:datein<=" + num(first + 7 * kWeeksBack - 1) + ")");
         auto week = [first](const storage::GroupCount& g) {
             const std::int64_t d = dayOf(g.value);
             return d >= first ? (d - first) / 7 : -1;
         };
         const storage::Value before(std::int64_t(first - 1));
-        m_steps.push_back({FileId::Work, spec, wrk::DATEIN, wrk::ET,
+        m_steps.push_back({FileId::Work, viewSpec, wrk::DATEIN, wrk::ET,
                            [week](Chart& c, const storage::GroupCount& g) {
                                addTo(c, week(g), g.count);
                                if (Bar* b = barAt(c, week(g))) b->hours += g.sum;
                            },
                            m_charts.size() - 1, before});
-        m_steps.push_back({FileId::Work, spec, wrk::DATEIN, wrk::AMT,
+        m_steps.push_back({FileId::Work, viewSpec, wrk::DATEIN, wrk::AMT,
                            [week](Chart& c, const storage::GroupCount& g) {
                                if (Bar* b = barAt(c, week(g))) b->amount += g.sum;
                            },
@@ -247,7 +249,7 @@ void GlanceCounts::plan() {
 std::vector<GlanceCounts::Planned> GlanceCounts::planned() const {
     std::vector<Planned> out;
     for (const Step& s : m_steps)
-        if (!s.each) out.push_back({s.file, s.spec, s.column, s.sumColumn});
+        if (!s.each) out.push_back({s.file, s.viewSpec, s.column, s.sumColumn});
     return out;
 }
 
@@ -267,7 +269,7 @@ bool GlanceCounts::step() {
     std::vector<storage::GroupCount> groups;
     if (set.fm.ensureOpen() != data::Outcome::Ok || !set.fm.file()) {
         e = storage::Error{storage::FileNotOpen, set.fm.def().label};
-    } else if (auto view = set.fm.file()->view(s.spec, e); view && s.each) {
+    } else if (auto view = set.fm.file()->view(s.viewSpec, e); view && s.each) {
         std::vector<storage::Record> page;
         e = s.last ? view->after(*s.last, kPassPage, page) : view->first(kPassPage, page);
         if (e.ok()) {
@@ -279,7 +281,7 @@ bool GlanceCounts::step() {
             if (done()) takeOffHidden();
             return !done();
         }
-    } else if (view && s.spec.key < 0) {
+    } else if (view && s.viewSpec.key < 0) {
         if (s.end < 0) {
             // Where the file ends now: what another station adds meanwhile is for the
             // next count.
@@ -325,7 +327,7 @@ void GlanceCounts::takeOffHidden() {
                 c.bars[i].count -= m_hiddenRecalls[i];
         if (c.id == ChartId::Salesmen) {
             for (Bar& b : c.bars) {
-                const auto* v = std::get_if<std::string>(&b.spec.rangeEqual.at(0));
+                const auto* v = std::get_if<std::string>(&b.viewSpec.rangeEqual.at(0));
                 if (auto it = m_hiddenSalesmen.find(runtime::foldedKey(v ? *v : std::string()));
                     it != m_hiddenSalesmen.end())
                     b.count -= it->second;

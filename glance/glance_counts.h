@@ -35,7 +35,7 @@ struct Bar {
     std::int64_t hours = 0;   // WRK:ET in hundredths
     std::int64_t amount = 0;  // WRK:AMT in cents
     data::FileId file = data::FileId::Contacts;
-    storage::ViewSpec spec;  // the records this bar counts, in a list's order
+    storage::ViewSpec viewSpec;  // the records this bar counts, in a list's order
 };
 
 struct Chart {
@@ -73,7 +73,7 @@ public:
     // view, which the views' own guard covers).
     struct Planned {
         data::FileId file;
-        storage::ViewSpec spec;
+        storage::ViewSpec viewSpec;
         int column;
         int sumColumn;
     };

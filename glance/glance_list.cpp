@@ -50,7 +50,7 @@ public:
                                QString::number(bar.count) + QStringLiteral(")"));
         storage::Error e;
         if (m_set.fm.ensureOpen() == data::Outcome::Ok && m_set.fm.file()) {
-            auto view = m_set.fm.file()->view(bar.spec, e);
+            auto view = m_set.fm.file()->view(bar.viewSpec, e);
             if (view) {
                 ui::BrowseOrder order;
                 for (const auto& c : m_set.fm.file()->def().columns)

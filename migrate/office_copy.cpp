@@ -19,10 +19,10 @@ void mix(std::uint64_t& h, const void* data, size_t n) {
 storage::Error checksumOf(storage::DataFile& file, std::int64_t& records, std::uint64_t& checksum) {
     records = 0;
     checksum = 14695981039346656037ULL;
-    storage::ViewSpec spec;
-    spec.key = -1;
+    storage::ViewSpec viewSpec;
+    viewSpec.key = -1;
     storage::Error e;
-    auto view = file.view(spec, e);
+    auto view = file.view(viewSpec, e);
     if (!view) return e;
     std::vector<storage::Record> page;
     for (e = view->first(kPage, page); e.ok() && !page.empty();
@@ -80,10 +80,10 @@ CopyResult copyOffice(storage::Database& from, storage::Database& to,
         if (!check.missing) {
             storage::Transaction tx(to, {target}, kCopyLimit);
             e = tx.beginError();
-            storage::ViewSpec spec;
-            spec.key = -1;
+            storage::ViewSpec viewSpec;
+            viewSpec.key = -1;
             std::unique_ptr<storage::View> view;
-            if (e.ok()) view = source->view(spec, e);
+            if (e.ok()) view = source->view(viewSpec, e);
             std::vector<storage::Record> page;
             std::int64_t copied = 0;
             if (e.ok()) e = view->first(kPage, page);

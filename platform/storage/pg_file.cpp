@@ -387,10 +387,10 @@ Error PgFile::setOrder(int key) {
     resetCursor();
     m_seekFrom.reset();
     if (m_cursorKey != key || !m_cursorView) {
-        ViewSpec spec;
-        spec.key = key;
+        ViewSpec viewSpec;
+        viewSpec.key = key;
         Error e;
-        m_cursorView = view(spec, e);
+        m_cursorView = view(viewSpec, e);
         if (!e.ok()) return e;
         m_cursorKey = key;
     }
@@ -447,10 +447,10 @@ Error PgFile::get(int key, const Record& at, Record& out) {
 Error PgFile::lastInKey(int key, Record& out) {
     if (!m_open) return Error{FileNotOpen, {}};
     if (key < 0 || key >= int(m_def.keys.size())) return Error{FunctionNotSupported, "no such key"};
-    ViewSpec spec;
-    spec.key = key;
+    ViewSpec viewSpec;
+    viewSpec.key = key;
     Error e;
-    auto v = view(spec, e);
+    auto v = view(viewSpec, e);
     if (!v) return e;
     std::vector<Record> page;
     e = v->last(1, page);

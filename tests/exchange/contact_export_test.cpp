@@ -190,10 +190,10 @@ TEST_F(ExportTest, AnExportToAFullDiskSaysTheDiskIsFull) {
             SCOPED_TRACE(std::string(filter) + (format == ExportFormat::Csv ? " csv" : " vcard"));
             m_sink.clear();
             disk.fill();
-            storage::ViewSpec spec{con::KeyPID};
-            spec.filter = filter;
+            storage::ViewSpec viewSpec{con::KeyPID};
+            viewSpec.filter = filter;
             std::int64_t written = 0;
-            EXPECT_FALSE(exportToFile(m_files->contacts(), spec, out, format, written));
+            EXPECT_FALSE(exportToFile(m_files->contacts(), viewSpec, out, format, written));
             ASSERT_EQ(m_sink.messages().size(), 1u);
             EXPECT_EQ(m_sink.messages()[0].text, "The export to " + out +
                                                      " failed: Disk Full (94): No space left on "

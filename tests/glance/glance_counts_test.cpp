@@ -91,7 +91,7 @@ protected:
         set.rm.open();
         EXPECT_EQ(set.fm.ensureOpen(), Outcome::Ok);
         storage::Error e;
-        auto view = set.fm.file()->view(bar.spec, e);
+        auto view = set.fm.file()->view(bar.viewSpec, e);
         EXPECT_TRUE(e.ok()) << e.detail;
         std::vector<storage::Record> page;
         std::int64_t n = 0;
@@ -311,13 +311,13 @@ TEST_F(GlanceCountsTest, CountsSeekTheKeysIndex) {
         auto& set = m_files->of(p.file);
         ASSERT_EQ(set.fm.ensureOpen(), Outcome::Ok);
         storage::Error e;
-        auto view = set.fm.file()->view(p.spec, e);
+        auto view = set.fm.file()->view(p.viewSpec, e);
         auto* sv = dynamic_cast<storage::sqlite::SqliteView*>(view.get());
         ASSERT_NE(sv, nullptr);
         const std::vector<std::string> sql = {sv->countSql(p.column, false, p.sumColumn),
                                               sv->countSql(p.column, true, p.sumColumn)};
         const auto plans = test::queryPlans(set.fm.file()->path(), set.fm.def().label, sql);
-        if (p.spec.key < 0) {
+        if (p.viewSpec.key < 0) {
             // The last-call date has no key: counted in slices of the file's positions,
             // each a seek on the rowid, never a scan of the whole file.
             const std::string sliced = sv->countSql(p.column, false, p.sumColumn, true);
@@ -330,7 +330,7 @@ TEST_F(GlanceCountsTest, CountsSeekTheKeysIndex) {
         for (size_t i = 0; i < plans.size(); ++i) {
             EXPECT_EQ(plans[i].find("TEMP B-TREE"), std::string::npos) << sql[i] << "\n"
                                                                        << plans[i];
-            const std::string& key = set.fm.def().keys[size_t(p.spec.key)].name;
+            const std::string& key = set.fm.def().keys[size_t(p.viewSpec.key)].name;
             EXPECT_NE(plans[i].find("INDEX " + key.substr(key.find(':') + 1)), std::string::npos)
                 << sql[i] << "\n"
                 << plans[i];

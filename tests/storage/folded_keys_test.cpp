@@ -29,11 +29,11 @@ protected:
     }
     // The names of a view, read page by page both ways; the two must agree.
     std::vector<std::string> names(int key, const std::vector<Value>& range = {}) {
-        ViewSpec spec;
-        spec.key = key;
-        spec.rangeEqual = range;
+        ViewSpec viewSpec;
+        viewSpec.key = key;
+        viewSpec.rangeEqual = range;
         Error e;
-        auto v = m_file->view(spec, e);
+        auto v = m_file->view(viewSpec, e);
         EXPECT_TRUE(v) << e.describe();
         if (!v) return {};
         std::vector<std::string> forward, backward;
@@ -90,10 +90,10 @@ TEST_F(FoldedKeys, NamesSortAmongTheOthersAndLookupsFoldWhatIsTyped) {
     EXPECT_EQ(m_file->get(kKeyName, person(0, "Zoe"), got).code, RecordNotAvailable);
 
     // A locator typed in any case lands on the first name at or after it.
-    ViewSpec spec;
-    spec.key = kKeyName;
+    ViewSpec viewSpec;
+    viewSpec.key = kKeyName;
     Error e;
-    auto v = m_file->view(spec, e);
+    auto v = m_file->view(viewSpec, e);
     ASSERT_TRUE(v);
     std::vector<Record> page;
     for (auto [typed, first] : {std::pair{"EMI", "Emil"}, std::pair{"éM", "Emil"},

@@ -167,9 +167,9 @@ TEST_P(MixedTypes, EveryOrderPagesAsOneSortOfTheWholeFile) {
         const auto want = positions(rows);
         ASSERT_GT(want.size(), 10u);
         Error e;
-        ViewSpec spec;
-        spec.key = key;
-        auto v = m_file->view(spec, e);
+        ViewSpec viewSpec;
+        viewSpec.key = key;
+        auto v = m_file->view(viewSpec, e);
         ASSERT_TRUE(v) << e.describe();
         EXPECT_EQ(paged(*v, true, want.size() + 2), want);
         EXPECT_EQ(paged(*v, false, want.size() + 2), want);
@@ -211,12 +211,12 @@ TEST_P(MixedTypes, ARangeAndAFilterPageWithinThemselves) {
     binds.push_back(std::string("oslo"));
     const auto want = positions(ordered(2, f.sql + " AND CITY = ?", binds));
     ASSERT_GT(want.size(), 4u);
-    ViewSpec spec;
-    spec.key = 2;
-    spec.filter = "(ppl:rcdate<>1)";
-    spec.rangeEqual = {std::string("oslo")};
+    ViewSpec viewSpec;
+    viewSpec.key = 2;
+    viewSpec.filter = "(ppl:rcdate<>1)";
+    viewSpec.rangeEqual = {std::string("oslo")};
     Error e;
-    auto v = m_file->view(spec, e);
+    auto v = m_file->view(viewSpec, e);
     ASSERT_TRUE(v) << e.describe();
     EXPECT_EQ(paged(*v, true, want.size() + 2), want);
     EXPECT_EQ(paged(*v, false, want.size() + 2), want);
@@ -225,10 +225,10 @@ TEST_P(MixedTypes, ARangeAndAFilterPageWithinThemselves) {
 // The NULL-safe reads seek the key's index too, without sorting.
 TEST_P(MixedTypes, EveryReadSeeksAnIndexWithoutSorting) {
     for (int key = 0; key < int(m_def.keys.size()); ++key) {
-        ViewSpec spec;
-        spec.key = key;
+        ViewSpec viewSpec;
+        viewSpec.key = key;
         Error e;
-        auto view = m_file->view(spec, e);
+        auto view = m_file->view(viewSpec, e);
         auto* sv = dynamic_cast<sqlite::SqliteView*>(view.get());
         ASSERT_NE(sv, nullptr);
         const auto statements = sv->statementsForPlanCheck();

@@ -54,10 +54,10 @@ TEST_F(ServerDriver, KeysOrderAsTheFilesDo) {
 
     for (const char* at : {"ANN", "anna", "Á", "é", "o'n", "zz"}) {
         Error e;
-        ViewSpec spec;
-        spec.key = 1;
-        auto a = m_file->view(spec, e);
-        auto b = local->view(spec, e);
+        ViewSpec viewSpec;
+        viewSpec.key = 1;
+        auto a = m_file->view(viewSpec, e);
+        auto b = local->view(viewSpec, e);
         ASSERT_TRUE(a && b);
         std::vector<Record> pa, pb;
         ASSERT_TRUE(a->seek(person(0, at), 1, 3, pa).ok());
@@ -71,11 +71,11 @@ TEST_F(ServerDriver, KeysOrderAsTheFilesDo) {
         }
     }
     // A filter's texts are values, never SQL.
-    ViewSpec spec;
-    spec.key = 0;
-    spec.filter = "ppl:name = 'a''''); x'";
+    ViewSpec viewSpec;
+    viewSpec.key = 0;
+    viewSpec.filter = "ppl:name = 'a''''); x'";
     Error e;
-    auto v = m_file->view(spec, e);
+    auto v = m_file->view(viewSpec, e);
     ASSERT_TRUE(v) << e.detail;
     std::vector<Record> page;
     ASSERT_TRUE(v->first(10, page).ok());
