@@ -32,6 +32,7 @@
 #include "bench/bench_files.h"
 #include "bench/browse_station.h"
 #include "bench/contact_generator.h"
+#include "bench/event_loop_watch.h"
 #include "glance/glance_counts.h"
 #include "glance/glance_window.h"
 #include "platform/storage/sqlite_view.h"
@@ -41,42 +42,8 @@ namespace {
 
 using namespace vx;
 
-// The longest gap between turns of the event loop, seen by a timer that wants to run
-// every 2 ms.
-class StallWatch : public QObject {
-public:
-    StallWatch() {
-        m_clock.start();
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_timer.start();
-        reset();
-    }
-    void reset() {
-        m_last = m_clock.nsecsElapsed();
-        m_longest = 0;
-    }
-    double longestMs() const { return double(m_longest) / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0, m_longest = 0;
-};
-
-bool waitFor(const std::function<bool()>& done, double seconds) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > seconds * 1000) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
+using bench::StallWatch;
+using bench::waitFor;
 
 std::string plan(const std::string& file, const std::string& schema, const std::string& sql) {
     sqlite3* db = nullptr;

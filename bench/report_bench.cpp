@@ -43,6 +43,7 @@
 #include "bench/bench_files.h"
 #include "bench/contact_generator.h"
 #include "bench/direct_sql.h"
+#include "bench/event_loop_watch.h"
 #include "data/dictionary.h"
 #include "data/field_ids.h"
 #include "patterns/report_run.h"
@@ -67,43 +68,8 @@ long statusKb(const std::string& key) {
     return 0;
 }
 
-// The longest gap between turns of the event loop, seen by a timer that wants to run
-// every 2 ms.
-class StallWatch : public QObject {
-public:
-    StallWatch() {
-        m_clock.start();
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_timer.start();
-        reset();
-    }
-    void reset() {
-        m_last = m_clock.nsecsElapsed();
-        m_longest = 0;
-    }
-    double longestMs() const { return double(m_longest) / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0, m_longest = 0;
-};
-
-// Turns the event loop until `done` holds; false after `seconds`.
-bool waitFor(const std::function<bool()>& done, double seconds) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > seconds * 1000) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
+using bench::StallWatch;
+using bench::waitFor;
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "report bench: %s\n", why.c_str());
