@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <set>
 
@@ -150,6 +151,22 @@ TEST_F(BackupsTest, AFullFolderSaysSoAndLeavesTheOlderSets) {
 // transaction, while this one takes sets: none of its saves is refused, and every set
 // holds the contact and its issues on one number.
 TEST_F(BackupsTest, AnotherStationSavingDuringTheBackupIsNotRefused) {
+    // Contacts grows past several copy steps, so that the other station's commits fall
+    // between the steps of a copy and not only between the copies.
+    {
+        auto& c = m_files->contacts();
+        c.rm.open();
+        storage::Transaction tx(m_files->database(), {c.fm.file()}, std::chrono::seconds(30));
+        for (std::int64_t pid = 10; pid < 1000; ++pid) {
+            c.buffer.clear();
+            c.buffer.setNumber(con::PID, pid);
+            c.buffer.setText(con::MEMO, std::string(29000, char('a' + pid % 26)));
+            ASSERT_TRUE(c.fm.file()->add(c.buffer.record()).ok());
+        }
+        ASSERT_TRUE(tx.commit().ok());
+        c.rm.close();
+        ASSERT_GT(QFileInfo(QString::fromStdString(dir() + "/CONTACTS.TPS")).size(), 24 << 20);
+    }
     QProcess station;
     station.start(VX_STATION_TOOL, {"flips", QString::fromStdString(dir()), "1", "1000", "150"});
     ASSERT_TRUE(station.waitForStarted());
