@@ -2,10 +2,12 @@
 // at open and built again when another tool changed the file.
 #include "sqlite_search.h"
 
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <set>
 
+#include "os_files.h"
 #include "platform/runtime/text_fold.h"
 #include "sqlite_database.h"
 #include "sqlite_file.h"
@@ -317,6 +319,27 @@ Error SqliteFile::rebuildSearch(const Progress& progress) {
     if (!m_open) return Error{FileNotOpen, {}};
     if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
     if (!m_def.searched()) return Error{FunctionNotSupported, "no searched columns"};
+    // A build running at another station is left to finish rather than begun again: it
+    // holds the lock of a file beside the stations' marks for as long as it runs, which
+    // the system frees however that station ends. (A file that cannot be locked at all,
+    // a folder this station may not write, builds as before.)
+    const std::string building =
+        (std::filesystem::path(m_db.directory()) / kStationsFolder /
+         ("search-" + std::filesystem::path(m_path).filename().string() + ".building"))
+            .string();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(building).parent_path(), ec);
+    int lockError = 0;
+    struct Held {
+        long handle = -1;
+        ~Held() {
+            if (handle != -1) os::releaseLock(handle);
+        }
+    } held;
+    held.handle = os::holdLock(building, "building the search index", lockError);
+    if (held.handle == -1 && os::lockHeldElsewhere(building))
+        return Error{SearchMustBeRebuilt,
+                     "the search index is not ready: another station builds it"};
     dropStatements();
     m_indexed = false;
     m_searchReady = false;
