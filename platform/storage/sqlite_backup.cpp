@@ -27,6 +27,7 @@
 #include "os_files.h"
 #include "sqlite_database.h"
 #include "sqlite_file.h"
+#include "sqlite_search.h"
 #include "sqlite_statement.h"
 
 namespace vx::storage::sqlite {
@@ -53,6 +54,58 @@ struct PageCopy {
     std::int64_t pageSize = 0, pages = 0;
     std::vector<std::size_t> hashes;  // by page number - 1
 };
+
+// One number a statement reads, or -1.
+std::int64_t readNumber(sqlite3* db, const char* sql) {
+    Statement st(db, sql);
+    const std::int64_t n =
+        st.valid() && st.step() == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : -1;
+    st.reset();
+    return n;
+}
+
+// Whether the search index of the file `db` has open saw its last change: its stamp
+// (base and commits, see sqlite_search.cpp) matches the file's change counter.
+bool searchStampHolds(sqlite3* db) {
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    std::int64_t base = -1, commits = 0;
+    {
+        Statement st(db, std::string("SELECT base, commits FROM ") + quoteIdentifier(kSearchState));
+        if (st.valid() && st.step() == SQLITE_ROW) {
+            base = sqlite3_column_int64(st.get(), 0);
+            commits = sqlite3_column_int64(st.get(), 1);
+        }
+    }
+    std::uint32_t counter = 0;
+    const bool holds = base >= 0 && readChangeCounter(db, "main", counter).ok() &&
+                       std::uint32_t(base + commits) == counter;
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return holds;
+}
+
+// After a restore of a copy whose index held: the restored file holds the copy's pages
+// (the restore only gave its header a counter of its own), so its index holds too, and
+// its stamp is set to its counter, that the next opening need not build the index again.
+// Only when no other connection wrote the file since the restore (its data version has
+// not moved): a change another tool made meanwhile would be missing from the index. A
+// stamp not set costs only that rebuild.
+void carrySearchStamp(sqlite3* db) {
+    const std::int64_t restored = readNumber(db, "PRAGMA data_version");
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    std::uint32_t counter = 0;
+    bool ok = readNumber(db, "PRAGMA data_version") == restored &&
+              readChangeCounter(db, "main", counter).ok();
+    if (ok) {
+        // This commit adds one to the counter: the stamp counts it as its base.
+        Statement st(db, std::string("UPDATE ") + quoteIdentifier(kSearchState) +
+                             " SET base = ?1, commits = 0");
+        ok = st.valid() &&
+             sqlite3_bind_int64(st.get(), 1, std::int64_t(std::uint32_t(counter + 1))) ==
+                 SQLITE_OK &&
+             st.step() == SQLITE_DONE && sqlite3_changes(db) == 1;
+    }
+    sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+}
 
 // A write of the copy that failed, as the system told why (a full disk above all).
 Error writeFailed(const std::string& path, int error = errno) {
@@ -338,6 +391,7 @@ Error SqliteDatabase::restore(const std::vector<DataFile*>& files, const std::st
                              nullptr);
         if (rc != SQLITE_OK) return Error{mapResultCode(rc), sqlite3_errmsg(target.db)};
         sqlite3_busy_timeout(target.db, int(m_lockWait.count()));
+        const bool indexed = searchStampHolds(source.db);
         sqlite3_backup* b = sqlite3_backup_init(target.db, "main", source.db, "main");
         if (!b) return Error{mapResultCode(sqlite3_errcode(target.db)), sqlite3_errmsg(target.db)};
         rc = sqlite3_backup_step(b, -1);
@@ -345,6 +399,7 @@ Error SqliteDatabase::restore(const std::vector<DataFile*>& files, const std::st
         if (rc != SQLITE_DONE)
             return Error{mapResultCode(rc), f->def().label + ": " + sqlite3_errstr(rc)};
         if (finished != SQLITE_OK) return Error{mapResultCode(finished), sqlite3_errmsg(target.db)};
+        if (indexed) carrySearchStamp(target.db);
     }
     return {};
 }
