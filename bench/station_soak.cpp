@@ -9,6 +9,8 @@
 //   import   1,000,000 leads are imported while another station saves likewise
 //   backup   a copy of the generated file (its search index built) is backed up while
 //            another station saves a contact every 200 ms, several times over one copy
+//   rebuild  another tool changes one contact of that copy, and the search index is built
+//            again as the file is opened, while another station saves likewise
 //
 // Only the saves that began after the job began and ended before it ended count: a save
 // before or after it proves nothing about it. Each save's start and end are times of the
@@ -16,8 +18,10 @@
 // files until its runs held kWantedSaves of them; fewer are reported as too few to
 // tell, and the soak fails.
 //
-//   vx_station_soak [adds|purge|import|backup ...] (all three by default)
+//   vx_station_soak [adds|purge|import|backup|rebuild ...] (all three by default)
 //   VX_SOAK_STATIONS, VX_SOAK_ADDS, VX_SOAK_ROWS, VX_SOAK_SAVES change the sizes.
+#include <sqlite3.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -365,6 +369,59 @@ int soakBackup(int rows) {
     return rc;
 }
 
+int soakRebuild(int rows) {
+    const std::string master = bench::benchRoot() + "/contacts-" + std::to_string(rows);
+    bench::GeneratedFile generated;
+    if (storage::Error e = bench::ensureContacts(master, rows, generated); !e.ok()) {
+        std::fprintf(stderr, "%s: %s\n", generated.path.c_str(), e.describe().c_str());
+        return 1;
+    }
+    QTemporaryDir work;
+    std::string why;
+    if (!work.isValid() || !bench::makeWorkCopy(generated.path, work.path().toStdString(), why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    {
+        Station first(work.path().toStdString());
+        auto& c = first.files.contacts();
+        c.rm.open();
+        if (c.fm.ensureOpen() != data::Outcome::Ok) return 1;  // builds the index the first time
+        c.rm.close();
+    }
+    bool ready = false;
+    int runs = 0;
+    const int rc = repeated("rebuild", [&](const QString&, Saves& total) {
+        duringJob(
+            "rebuild", work.path(),
+            [&] {
+                // Another tool's change: the next opening finds the index stale.
+                const std::string word = "outside" + std::to_string(++runs);
+                sqlite3* db = nullptr;
+                const std::string path = work.path().toStdString() + "/CONTACTS.TPS";
+                if (sqlite3_open(path.c_str(), &db) == SQLITE_OK)
+                    sqlite3_exec(
+                        db, ("UPDATE Contacts SET COMPANY = '" + word + "' WHERE PID = 2").c_str(),
+                        nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+                // A station starting now: it opens the file and builds its index.
+                Station s(work.path().toStdString());
+                auto& c = s.files.contacts();
+                c.rm.open();
+                const bool opened = c.fm.ensureOpen() == data::Outcome::Ok;
+                storage::SearchQuery q;
+                q.words = {word};
+                std::vector<storage::Position> found;
+                ready = opened && c.fm.file()->search(q, found).ok() && found.size() == 1;
+                c.rm.close();
+                return std::string(ready ? "the index built again" : "the index NOT built");
+            },
+            total, 200);
+        return ready;
+    });
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -377,7 +434,7 @@ int main(int argc, char** argv) {
                           args.value(3).toInt(), args.value(4).toStdString());
     const int rows = envInt("VX_SOAK_ROWS", 1000000);
     int rc = 0;
-    for (const char* soak : {"adds", "purge", "import", "backup"}) {
+    for (const char* soak : {"adds", "purge", "import", "backup", "rebuild"}) {
         if (!args.isEmpty() && !args.contains(soak)) continue;
         const std::string s = soak;
         if (s == "adds") {
@@ -387,7 +444,8 @@ int main(int argc, char** argv) {
         } else {
             rc |= s == "purge"    ? soakPurge(rows)
                   : s == "import" ? soakImport(rows)
-                                  : soakBackup(rows);
+                  : s == "backup" ? soakBackup(rows)
+                                  : soakRebuild(rows);
         }
         std::fflush(stdout);
     }

@@ -270,6 +270,9 @@ Error SqliteFile::indexRange(Position after, Position upto) {
 
 // One step of a rebuild: a transaction of its own under the file's write lock.
 Error SqliteFile::searchStep(const std::function<Error()>& work) {
+    // Back-to-back steps would leave the lock free only for the moment between them, which
+    // a waiting station seldom hits: the pause its own transactions make.
+    m_db.leaveLockFree();
     if (int rc = m_db.exec("SAVEPOINT rebuild_search"); rc != SQLITE_OK) return m_db.fail(rc);
     // A step waits for a purge's or an import's batch at another station, as those wait
     // for it.
@@ -350,13 +353,25 @@ Error SqliteFile::rebuildSearch(const Progress& progress) {
         // Under the write lock no other commit can come: this one makes the counter one more.
         std::uint32_t counter = 0;
         if (Error r = readChangeCounter(counter); !r.ok()) return r;
+        Error r0;
         const std::string create = std::string(kSearchCreate);
         const std::string createState = std::string(kSearchStateCreate);
         const std::string script = "DROP TABLE IF EXISTS " + index + "; DROP TABLE IF EXISTS " +
                                    state + ";" + create.substr(0, 21) + m_schema + "." +
                                    create.substr(21) + ";" + createState.substr(0, 13) + m_schema +
                                    "." + createState.substr(13) + ";";
-        if (int rc = m_db.exec(script); rc != SQLITE_OK) return m_db.fail(rc);
+        // The index's pages go to the free list as they are: overwriting them with zeros
+        // (the engine's secure delete, on in many builds) trebles the time this step
+        // holds the lock, for words the records themselves still hold.
+        const std::string secure = "PRAGMA " + m_schema + ".secure_delete";
+        Statement was = prepare(secure, r0);
+        const bool wasSecure =
+            r0.ok() && was.step() == SQLITE_ROW && sqlite3_column_int(was.get(), 0) != 0;
+        was.reset();
+        m_db.exec(secure + " = 0");
+        const int dropped = m_db.exec(script);
+        if (wasSecure) m_db.exec(secure + " = 1");
+        if (dropped != SQLITE_OK) return m_db.fail(dropped);
         mark = -1 - std::int64_t(std::uint32_t(counter + 1));
         Error r;
         Statement st = prepare("INSERT INTO " + state + "(base, commits) VALUES (?, 0)", r);
