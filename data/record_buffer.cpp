@@ -195,7 +195,13 @@ bool convert(const FieldDef& d, const Scalar& s, storage::Value& out) {
         return true;
     }
     if (d.isMemo()) {
-        out = std::string(cutBytes(asText(s), size_t(d.maxSize)));
+        // Every way in (the forms, the imports, the transfer) stores LF alone, so that a
+        // memo comes back byte-equal through both export formats (a card has one line
+        // break, \n).
+        std::string text = asText(s);
+        if (text.find('\r') != std::string::npos) text = runtime::lineBreaksAsLf(text);
+        text.resize(cutBytes(text, size_t(d.maxSize)).size());
+        out = std::move(text);
         return true;
     }
     const int places = placesOf(d);
@@ -350,11 +356,12 @@ bool assign(RecordBuffer& dst, FieldArg dstField, const RecordBuffer& src, Field
                            ? std::get_if<std::string>(&src.m_record.values[size_t(s)])
                            : nullptr;
     if (text && int(dst.m_record.values.size()) == dst.m_def->columnCount()) {
-        const bool asItIs = df.isMemo() && sf.isMemo()
-                                ? text->size() <= size_t(df.maxSize)
-                                : df.type == FieldType::Text && sf.type == FieldType::Text &&
-                                      text->size() <= size_t(std::min(df.width, sf.width)) &&
-                                      (text->empty() || text->back() != ' ');
+        const bool asItIs =
+            df.isMemo() && sf.isMemo()
+                ? text->size() <= size_t(df.maxSize) && text->find('\r') == std::string::npos
+                : df.type == FieldType::Text && sf.type == FieldType::Text &&
+                      text->size() <= size_t(std::min(df.width, sf.width)) &&
+                      (text->empty() || text->back() != ' ');
         if (asItIs) {
             dst.m_record.values[size_t(d)] = *text;
             return true;

@@ -177,6 +177,84 @@ TEST_F(ExportTest, VCardRoundTripGivesBackWhatACardHolds) {
     }
 }
 
+// A note's line breaks, blanks and punctuation come back byte-equal through both formats:
+// whichever break it was typed or imported with, the store holds LF alone, which a CSV
+// field keeps in quotes and a card writes as \n.
+TEST_F(ExportTest, NotesComeBackByteEqualThroughBothFormats) {
+    const std::vector<std::pair<std::string, std::string>> notes = {
+        // as given, as stored
+        {"first\r\nsecond", "first\nsecond"},
+        {"first\nsecond", "first\nsecond"},
+        {"lone\rreturn", "lone\nreturn"},
+        {"a\r\n\r\nb\r\r\n", "a\n\nb\n\n"},
+        {"\nstarts on a new line", "\nstarts on a new line"},
+        {"  leading and trailing  ", "  leading and trailing  "},
+        {" \n ", " \n "},
+        {"said \"call, later\"; then \\n left", "said \"call, later\"; then \\n left"},
+        {"back\\slash, comma; semi", "back\\slash, comma; semi"},
+        {"M\u00fcller \u2014 na\u00efve\r\n\u6771\u4eac \U0001F600",
+         "M\u00fcller \u2014 na\u00efve\n\u6771\u4eac \U0001F600"},
+    };
+    auto& c = m_files->contacts();
+    for (size_t i = 0; i < notes.size(); ++i) {
+        c.buffer.clear();
+        c.buffer.setNumber(con::PID, std::int64_t(i + 1));
+        c.buffer.setText(con::CONTACT, "Contact " + std::to_string(i + 1));
+        c.buffer.setMemo(con::REMARKS, notes[i].first);
+        c.buffer.setMemo(con::MEMO, notes[i].first);
+        c.buffer.setMemo(con::STATUSMEMO, notes[i].first);
+        ASSERT_EQ(c.fm.insert(), data::Outcome::Ok);
+    }
+    const auto stored = all(*m_files);
+    ASSERT_EQ(stored.size(), notes.size());
+    for (size_t i = 0; i < notes.size(); ++i)
+        EXPECT_EQ(stored[i].text(con::REMARKS), notes[i].second) << i;
+
+    auto importInto = [](data::DataFiles& files, ImportTable& table, MatchRule match) {
+        ImportOptions options;
+        options.mapping = guessMapping(table.header(), data::contactsDef());
+        options.match = match;
+        ContactImport import(files, table, options);
+        EXPECT_TRUE(import.run());
+        EXPECT_EQ(import.refused(), 0);
+    };
+    runtime::ScriptedSink sink;
+    runtime::ErrorManager errors(&sink);
+    const std::string path = dir() + "/notes.csv";
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::int64_t written = 0;
+        ASSERT_TRUE(
+            exportCsv(*c.fm.file(), data::contactsDef(), storage::ViewSpec{}, out, written).ok());
+    }
+    QTemporaryDir csvDir;
+    data::DataFiles fromCsv(storage::openSqliteDatabase(csvDir.path().toStdString()), errors);
+    fromCsv.contacts().fm.open();
+    std::ifstream in(path, std::ios::binary);
+    CsvTable csv(path, detectCsvFormat(in));
+    importInto(fromCsv, csv, MatchRule::ByNumber);
+
+    std::ostringstream cards;
+    std::int64_t written = 0;
+    ASSERT_TRUE(exportVCards(*c.fm.file(), storage::ViewSpec{con::KeyPID}, cards, written).ok());
+    QTemporaryDir vcardDir;
+    data::DataFiles fromVCard(storage::openSqliteDatabase(vcardDir.path().toStdString()), errors);
+    fromVCard.contacts().fm.open();
+    VCardTable vcard(readVCards(cards.str()));
+    importInto(fromVCard, vcard, MatchRule::ByCompanyAndName);
+
+    const auto backCsv = all(fromCsv), backVCard = all(fromVCard);
+    ASSERT_EQ(backCsv.size(), notes.size());
+    ASSERT_EQ(backVCard.size(), notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (int f : {con::REMARKS, con::MEMO, con::STATUSMEMO})
+            EXPECT_EQ(backCsv[i].text(f), stored[i].text(f)) << data::contactsDef().field(f).name;
+        // A card carries Remarks alone, as its NOTE.
+        EXPECT_EQ(backVCard[i].text(con::REMARKS), stored[i].text(con::REMARKS));
+    }
+}
+
 // An export to a full disk says the disk is full, naming the file, and leaves nothing
 // behind: one that fails between pages (every contact, more than the stream holds) and
 // one that fails at its last write (one contact).
