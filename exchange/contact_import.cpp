@@ -169,7 +169,9 @@ ContactImport::ContactImport(data::DataFiles& files, ImportTable& table, ImportO
       m_options(std::move(options)),
       m_set(files.of(m_options.target)),
       m_row(m_set.fm.def()),
-      m_fields(fieldsOf(m_set.fm.def())) {}
+      m_fields(fieldsOf(m_set.fm.def())) {
+    if (m_options.importDay == 0) m_options.importDay = runtime::SystemClock().today();
+}
 
 ContactImport::~ContactImport() { restoreCache(); }
 
@@ -182,7 +184,8 @@ void ContactImport::restoreCache() {
 
 ContactImport::Fields ContactImport::fieldsOf(const data::FileDef& def) {
     auto field = [&](const char* column) { return def.indexOf(def.prefix + ":" + column); };
-    return {field("PID"), field("TP1"), field("EMAIL"), field("COMPANY"), field("CONTACT")};
+    return {field("PID"),     field("TP1"),     field("EMAIL"),
+            field("COMPANY"), field("CONTACT"), field("IMPDATE")};
 }
 
 bool ContactImport::begin() {
@@ -524,6 +527,7 @@ storage::Error ContactImport::addRecord(storage::DataFile& file, bool& refused,
     buffer.record() = m_row.record();
     buffer.record().position = 0;
     buffer.record().version = 0;
+    if (m_fields.importDate >= 0) buffer.setDate(m_fields.importDate, m_options.importDay);
     const int pid = m_fields.pid;
     const int numberKey = m_set.fm.def().autoNumberKey();
     if (buffer.number(pid) > 0) {

@@ -5,6 +5,7 @@
 #include "exchange/contact_export.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,6 +55,7 @@ protected:
         c.buffer.setText(con::MEMO, "memo text");
         ASSERT_EQ(c.fm.insert(), data::Outcome::Ok);
     }
+    const runtime::DayNumber m_importDay = runtime::dayFromDate(2026, 11, 30);
     std::vector<storage::Record> all(data::DataFiles& files) {
         storage::Error e;
         auto view = files.contacts().fm.file()->view(storage::ViewSpec{con::KeyPID}, e);
@@ -89,17 +91,19 @@ TEST_F(ExportTest, ATabsOrderAndFilterGiveTheRowsAndTheHeaderIsTheCaptions) {
     // One naming throughout: captions, also for the fields no list shows.
     EXPECT_EQ(header.fields[con::PRISSN], "Pri SSN");
     EXPECT_EQ(header.fields[con::USER3], "User 3");
-    EXPECT_EQ(header.fields[con::STATUSMEMO], "Status Memo");
-    EXPECT_EQ(header.fields.size(), size_t(data::contactsDef().columnCount()));
+    // Every field but the import date, which the program sets and no file brings in: the
+    // memos after it stand one column earlier.
+    EXPECT_EQ(header.fields[con::STATUSMEMO - 1], "Status Memo");
+    EXPECT_EQ(header.fields.size(), size_t(data::contactsDef().columnCount() - 1));
+    EXPECT_EQ(std::count(header.fields.begin(), header.fields.end(), "IMPDATE"), 0);
     EXPECT_EQ(first.fields[con::COMPANY], "Beta");
     EXPECT_EQ(second.fields[con::COMPANY], "Zeta");
     EXPECT_EQ(first.fields[con::RCDATE], "2025-02-28");
     EXPECT_EQ(first.fields[con::RCLTIME], "14:30:05.07");
     EXPECT_EQ(first.fields[con::LCL], "");  // no date
     // Every caption is guessed back into its own field.
-    std::vector<int> identity;
-    for (int f = 0; f < data::contactsDef().columnCount(); ++f) identity.push_back(f);
-    EXPECT_EQ(guessMapping(header.fields, data::contactsDef()), identity);
+    EXPECT_EQ(guessMapping(header.fields, data::contactsDef()),
+              exportedFields(data::contactsDef()));
 }
 
 TEST_F(ExportTest, CsvRoundTripIntoAnEmptyFolderGivesBackTheSameContacts) {
@@ -125,13 +129,18 @@ TEST_F(ExportTest, CsvRoundTripIntoAnEmptyFolderGivesBackTheSameContacts) {
     ImportOptions options;
     options.mapping = guessMapping(table.header(), data::contactsDef());
     options.match = MatchRule::ByNumber;
+    options.importDay = m_importDay;
     ContactImport import(other, table, options);
     ASSERT_TRUE(import.run());
     EXPECT_EQ(import.added(), 3);
     EXPECT_EQ(import.refused(), 0);
-    const auto original = all(*m_files), back = all(other);
+    auto original = all(*m_files), back = all(other);
     ASSERT_EQ(back.size(), original.size());
     for (size_t i = 0; i < back.size(); ++i) {
+        // Entered here, imported there: stamped with the day of the import, and only there.
+        EXPECT_EQ(original[i].integer(con::IMPDATE), 0);
+        EXPECT_EQ(back[i].integer(con::IMPDATE), m_importDay);
+        back[i].values[con::IMPDATE] = std::int64_t(0);
         // A text's leading blanks come back: the export quotes them, and blanks in quotes
         // are meant.
         EXPECT_EQ(back[i].values, original[i].values) << i;
