@@ -185,6 +185,12 @@ Scalar read(const FieldDef& d, const storage::Value& v) {
 bool convert(const FieldDef& d, const Scalar& s, storage::Value& out) {
     if (d.type == FieldType::Text) {
         if (s.isText) {
+            // One line break form in every text, as in the memos below.
+            if (s.text.find('\r') != std::string::npos) {
+                out = runtime::trimRight(
+                    runtime::cutText(runtime::lineBreaksAsLf(s.text), size_t(d.width)));
+                return true;
+            }
             out = runtime::trimRight(runtime::cutText(s.text, size_t(d.width)));
             return true;
         }
@@ -355,13 +361,13 @@ bool assign(RecordBuffer& dst, FieldArg dstField, const RecordBuffer& src, Field
     const auto* text = size_t(s) < src.m_record.values.size()
                            ? std::get_if<std::string>(&src.m_record.values[size_t(s)])
                            : nullptr;
-    if (text && int(dst.m_record.values.size()) == dst.m_def->columnCount()) {
-        const bool asItIs =
-            df.isMemo() && sf.isMemo()
-                ? text->size() <= size_t(df.maxSize) && text->find('\r') == std::string::npos
-                : df.type == FieldType::Text && sf.type == FieldType::Text &&
-                      text->size() <= size_t(std::min(df.width, sf.width)) &&
-                      (text->empty() || text->back() != ' ');
+    if (text && int(dst.m_record.values.size()) == dst.m_def->columnCount() &&
+        text->find('\r') == std::string::npos) {
+        const bool asItIs = df.isMemo() && sf.isMemo()
+                                ? text->size() <= size_t(df.maxSize)
+                                : df.type == FieldType::Text && sf.type == FieldType::Text &&
+                                      text->size() <= size_t(std::min(df.width, sf.width)) &&
+                                      (text->empty() || text->back() != ' ');
         if (asItIs) {
             dst.m_record.values[size_t(d)] = *text;
             return true;

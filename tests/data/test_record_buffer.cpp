@@ -326,6 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"MemoTooLarge", "REMARKS", std::string(6000, 'm'), std::string(5000, 'm')},
         // A memo holds LF alone, whichever line break another tool stored.
         StoredCase{"MemoLineBreaks", "REMARKS", "a\r\nb\rc\r\r\nd\r", "a\nb\nc\n\nd\n"},
+        StoredCase{"TextLineBreaks", "AD1", "12 Main St\r\nRear", "12 Main St\nRear"},
         StoredCase{"MemoFitsOnceItsBreaksAreOne", "REMARKS", std::string(4998, 'm') + "\r\n\r\n",
                    std::string(4998, 'm') + "\n\n"}),
     [](const auto& info) { return std::string(info.param.label); });
