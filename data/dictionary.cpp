@@ -454,8 +454,8 @@ const FileDef& catDef() {
 }
 
 const FileDef& mergeLogDef() {
-    static const FileDef d = build({FileId::MergeLog, "MergeLog", "MRG", "MERGELOG", "MergeLog",
-                                    kMrgFields, kMrgKeys});
+    static const FileDef d =
+        build({FileId::MergeLog, "MergeLog", "MRG", "MERGELOG", "MergeLog", kMrgFields, kMrgKeys});
     return d;
 }
 

@@ -170,9 +170,10 @@ Outcome ContactMerge::read(const std::vector<std::int64_t>& pids, std::vector<Re
     if (openAll() != Outcome::Ok) return Outcome::Failed;
     std::set<std::int64_t> seen;
     for (std::int64_t pid : pids) {
-        if (!seen.insert(pid).second) return refuse("Contact " + std::to_string(pid) +
-                                                    " is named twice: a contact merges with "
-                                                    "others, not with itself.");
+        if (!seen.insert(pid).second)
+            return refuse("Contact " + std::to_string(pid) +
+                          " is named twice: a contact merges with "
+                          "others, not with itself.");
         Record r;
         Error e = contactByNumber(*file(FileId::Contacts), pid, r);
         if (e.code == storage::RecordNotAvailable)
@@ -273,8 +274,7 @@ Outcome ContactMerge::merge(const std::vector<Record>& asRead, const Record& kep
     rec.setNumber(mrg::KEPT, keptPid);
     std::string numbers;
     for (const auto& values : entry.merged)
-        numbers += (numbers.empty() ? "" : ", ") +
-                   std::to_string(numberOf(values[con::PID]));
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(numberOf(values[con::PID]));
     rec.setText(mrg::MERGED, numbers);
     const std::string text = encodeMergeRecord(entry);
     if (int(text.size()) > mergeLogDef().field(mrg::RECORDS).maxSize)
@@ -355,8 +355,8 @@ Outcome ContactMerge::undo(std::int64_t number) {
         Record holder;
         e = contactByNumber(contacts, pid, holder);
         if (e.ok())
-            return undoRefused("Number " + std::to_string(pid) +
-                               " is no longer free: contact " + named(holder) + " has it now.");
+            return undoRefused("Number " + std::to_string(pid) + " is no longer free: contact " +
+                               named(holder) + " has it now.");
         if (e.code != storage::RecordNotAvailable) {
             show(m_files.errors(), Msg::RecordRetrieval, cfm.fields(e));
             return Outcome::Failed;

@@ -18,8 +18,8 @@ struct MergeRecord {
         std::int64_t from = 0;
         bool operator==(const Moved&) const = default;
     };
-    std::vector<storage::Value> keptBefore;  // the kept contact before the merge
-    std::vector<storage::Value> keptAfter;   // and as the merge wrote it
+    std::vector<storage::Value> keptBefore;           // the kept contact before the merge
+    std::vector<storage::Value> keptAfter;            // and as the merge wrote it
     std::vector<std::vector<storage::Value>> merged;  // the contacts merged away
     std::vector<Moved> issues;
     std::vector<Moved> work;
