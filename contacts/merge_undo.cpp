@@ -19,7 +19,11 @@ using storage::Record;
 class UndoWindow : public QObject {
 public:
     UndoWindow(patterns::ProcedureEnv& env, ui::Call& call, ui::Window* window)
-        : QObject(window), m_env(env), m_call(call), m_window(window), m_merge(env.data, env.clock) {
+        : QObject(window),
+          m_env(env),
+          m_call(call),
+          m_window(window),
+          m_merge(env.data, env.clock) {
         m_list = window->control<QTableView>("?MERGES");
         m_status = window->control<QLabel>("?STATUS");
         m_model = new QStandardItemModel(this);
@@ -62,8 +66,8 @@ private:
     void readPage() {
         while (!m_atEnd) {
             std::vector<Record> page;
-            storage::Error e = m_merge.page(m_records.empty() ? nullptr : &m_records.back(),
-                                            kMergePage, page);
+            storage::Error e =
+                m_merge.page(m_records.empty() ? nullptr : &m_records.back(), kMergePage, page);
             if (!e.ok() && e.code != storage::RecordNotAvailable) {
                 m_atEnd = true;
                 if (m_status) m_status->setText(QString::fromStdString(e.describe()));
@@ -87,14 +91,13 @@ private:
             return item;
         };
         auto day = [&](std::int64_t d) { return d ? date.format(runtime::Value(d)) : ""; };
-        m_model->appendRow({cell(std::to_string(b.number(data::mrg::NUM))),
-                            cell(day(b.date(data::mrg::DATE))),
-                            cell(b.time(data::mrg::TIME) ? time.format(runtime::Value(
-                                                               b.time(data::mrg::TIME)))
-                                                         : ""),
-                            cell(b.text(data::mrg::STATION)), cell(b.text(data::mrg::USER)),
-                            cell(std::to_string(b.number(data::mrg::KEPT))),
-                            cell(b.text(data::mrg::MERGED)), cell(day(b.date(data::mrg::UNDONE)))});
+        m_model->appendRow(
+            {cell(std::to_string(b.number(data::mrg::NUM))), cell(day(b.date(data::mrg::DATE))),
+             cell(b.time(data::mrg::TIME) ? time.format(runtime::Value(b.time(data::mrg::TIME)))
+                                          : ""),
+             cell(b.text(data::mrg::STATION)), cell(b.text(data::mrg::USER)),
+             cell(std::to_string(b.number(data::mrg::KEPT))), cell(b.text(data::mrg::MERGED)),
+             cell(day(b.date(data::mrg::UNDONE)))});
         m_records.push_back(std::move(r));
     }
 
@@ -102,9 +105,9 @@ private:
         if (auto* b = m_window->control<QPushButton>("?UNDO")) b->setEnabled(!m_records.empty());
         if (!m_status) return;
         m_status->setText(m_records.empty() ? QStringLiteral("No merges")
-                          : m_atEnd          ? QStringLiteral("%1 merges").arg(m_records.size())
-                                             : QStringLiteral("The newest %1 merges shown")
-                                          .arg(m_records.size()));
+                          : m_atEnd
+                              ? QStringLiteral("%1 merges").arg(m_records.size())
+                              : QStringLiteral("The newest %1 merges shown").arg(m_records.size()));
     }
 
     void undo() {
@@ -116,9 +119,10 @@ private:
         const std::int64_t number = b.number(data::mrg::NUM);
         const std::string what = "merge " + std::to_string(number) + ": contacts " +
                                  runtime::trimRight(b.text(data::mrg::MERGED)) +
-                                 " back out of contact " + std::to_string(b.number(data::mrg::KEPT));
-        if (m_env.errors.show("Undo a Merge", "Put " + what + "?", runtime::MessageKind::Question) !=
-            runtime::Answer::Yes)
+                                 " back out of contact " +
+                                 std::to_string(b.number(data::mrg::KEPT));
+        if (m_env.errors.show("Undo a Merge", "Put " + what + "?",
+                              runtime::MessageKind::Question) != runtime::Answer::Yes)
             return;
         if (m_merge.undo(number) == data::Outcome::Ok) {
             m_undone = true;
@@ -127,7 +131,8 @@ private:
         }
         reload();
         for (size_t i = 0; i < m_records.size(); ++i)
-            if (m_records[i].values[data::mrg::NUM] == storage::Value(number)) m_list->selectRow(int(i));
+            if (m_records[i].values[data::mrg::NUM] == storage::Value(number))
+                m_list->selectRow(int(i));
     }
 
     patterns::ProcedureEnv& m_env;

@@ -23,13 +23,12 @@ using storage::Record;
 // Each field of a contact as the customer form names it.
 const char* fieldName(int column) {
     static const char* const names[] = {
-        "PID",        "Pri SSN",     "RC Date",    "Lead Cat",  "DOB",      "Co Bor DOB",
-        "Rep",        "Co Bor SSN",  "Employer",   "Work Ph",   "Last Call", "RCL Time",
-        "Spouse Wrk", "Status",      "SID",        "Contact",   "Company",  "Ad1",
-        "Ad2",        "City",        "State",      "Zip",       "Ph1",      "Ph1 Ext",
-        "Ph2",        "Ph2 Ext",     "Fax",        "Fax Ext",   "Email",    "Salesman",
-        "Lead",       "User 3",      "User 4",     "User 5",    "User 6",   "Memo",
-        "Status Memo", "Remarks",
+        "PID",        "Pri SSN",     "RC Date", "Lead Cat",  "DOB",      "Co Bor DOB", "Rep",
+        "Co Bor SSN", "Employer",    "Work Ph", "Last Call", "RCL Time", "Spouse Wrk", "Status",
+        "SID",        "Contact",     "Company", "Ad1",       "Ad2",      "City",       "State",
+        "Zip",        "Ph1",         "Ph1 Ext", "Ph2",       "Ph2 Ext",  "Fax",        "Fax Ext",
+        "Email",      "Salesman",    "Lead",    "User 3",    "User 4",   "User 5",     "User 6",
+        "Memo",       "Status Memo", "Remarks",
     };
     static_assert(std::size(names) == data::con::REMARKS + 1);
     return column >= 0 && column <= data::con::REMARKS ? names[column] : "";
@@ -178,14 +177,15 @@ private:
             };
             row << cell(QString::fromUtf8(fieldName(col)), false);
             const int pick = m_choice.pick[size_t(col)];
-            QString result = m_refused.isEmpty() ? shown(f, merged.values[size_t(col)])
-                                                 : QString();
+            QString result = m_refused.isEmpty() ? shown(f, merged.values[size_t(col)]) : QString();
             if (pick == data::kJoined) result = QStringLiteral("[joined] ") + result;
             row << cell(result, false);
-            if (f.isMemo() && m_refused.isEmpty()) row.back()->setToolTip(tip(merged.values[size_t(col)]));
+            if (f.isMemo() && m_refused.isEmpty())
+                row.back()->setToolTip(tip(merged.values[size_t(col)]));
             for (size_t i = 0; i < m_contacts.size(); ++i) {
                 const storage::Value& v = m_contacts[i].values[size_t(col)];
-                const bool picked = pick == int(i) || (pick == data::kJoined && !data::emptyValue(v));
+                const bool picked =
+                    pick == int(i) || (pick == data::kJoined && !data::emptyValue(v));
                 row << cell(shown(f, v), picked);
                 if (f.isMemo()) row.back()->setToolTip(tip(v));
             }

@@ -11,10 +11,13 @@ ui::WindowDefinition mergeContactsWindow() {
         .size(440, 240)
         .controls({
             prompt("?PROMPTFIELDS", "&Fields:").at(8, 6, 60, 10),
-            list("?FIELDS").at(8, 18, 424, 180).vscroll().columns({
-                column("Field", 56, "@s20", ""),
-                column("Merged", 110, "@s80", ""),
-            }),
+            list("?FIELDS")
+                .at(8, 18, 424, 180)
+                .vscroll()
+                .columns({
+                    column("Field", 56, "@s20", ""),
+                    column("Merged", 110, "@s80", ""),
+                }),
             prompt("?STATUS", "").at(8, 202, 424, 10),
             button("?USE", "&Use This Value").at(8, 220, 64, 14),
             button("?JOIN", "&Join").at(76, 220, 40, 14),
@@ -30,16 +33,19 @@ ui::WindowDefinition undoMergeWindow() {
         .size(400, 214)
         .controls({
             prompt("?PROMPTMERGES", "&Merges:").at(8, 6, 60, 10),
-            list("?MERGES").at(8, 18, 384, 166).vscroll().columns({
-                column("No.", 28, "@n_9", ""),
-                column("Date", 44, "@d2", ""),
-                column("Time", 30, "@T3", ""),
-                column("Station", 70, "@s60", ""),
-                column("User", 44, "@s30", ""),
-                column("Kept", 32, "@n_9", ""),
-                column("Merged Away", 86, "@s200", ""),
-                column("Undone", 44, "@d2", ""),
-            }),
+            list("?MERGES")
+                .at(8, 18, 384, 166)
+                .vscroll()
+                .columns({
+                    column("No.", 28, "@n_9", ""),
+                    column("Date", 44, "@d2", ""),
+                    column("Time", 30, "@T3", ""),
+                    column("Station", 70, "@s60", ""),
+                    column("User", 44, "@s30", ""),
+                    column("Kept", 32, "@n_9", ""),
+                    column("Merged Away", 86, "@s200", ""),
+                    column("Undone", 44, "@d2", ""),
+                }),
             prompt("?STATUS", "").at(8, 194, 200, 10),
             button("?UNDO", "&Undo Merge").at(250, 192, 60, 14).defaultButton(),
             button("?CLOSE", "Close").at(347, 192, 45, 14),
