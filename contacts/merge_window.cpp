@@ -8,6 +8,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "data/merge_contacts.h"
@@ -129,6 +130,7 @@ private:
         const int field = currentField(), contact = currentContact();
         if (field < 0 || contact < 0 || field == data::con::PID) return;
         m_choice.pick[size_t(field)] = contact;
+        m_userPicks[field] = contact;
         fill();
     }
 
@@ -136,6 +138,7 @@ private:
         const int field = currentField();
         if (field < 0 || !data::contactsDef().field(field).isMemo()) return;
         m_choice.pick[size_t(field)] = data::kJoined;
+        m_userPicks[field] = data::kJoined;
         fill();
     }
 
@@ -144,6 +147,7 @@ private:
         const int contact = currentContact();
         if (contact < 0 || contact == m_choice.kept) return;
         m_choice = data::proposeMerge(m_contacts, contact);
+        m_userPicks.clear();
         fill();
     }
 
@@ -216,8 +220,8 @@ private:
             return;
         }
         if (o != data::Outcome::Changed) return;
-        // As a form does: the records as they are now, the user's picks kept where the
-        // same contacts are still there.
+        // As a form does: the records as they are now, proposed again but for the values
+        // the user picked.
         std::vector<std::int64_t> pids;
         for (const Record& r : m_contacts) pids.push_back(pidOf(r));
         std::vector<Record> again;
@@ -227,6 +231,8 @@ private:
             return;
         }
         m_contacts = std::move(again);
+        m_choice = data::proposeMerge(m_contacts, m_choice.kept);
+        for (const auto& [field, pick] : m_userPicks) m_choice.pick[size_t(field)] = pick;
         fill();
     }
 
@@ -236,6 +242,7 @@ private:
     data::ContactMerge m_merge;
     std::vector<Record> m_contacts;
     data::MergeChoice m_choice;
+    std::map<int, int> m_userPicks;  // field: the contact (or kJoined) the user chose
     QPointer<QTableView> m_list;
     QPointer<QLabel> m_status;
     QStandardItemModel* m_model = nullptr;

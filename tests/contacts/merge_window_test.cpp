@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -155,6 +156,37 @@ private slots:
         QTRY_VERIFY(c.returned);
         QCOMPARE(c.response, ui::RespCancelled);
         QCOMPARE(f->stored().size(), size_t(3));
+    }
+
+    // Another station's change since the window read the contacts: nothing is written,
+    // the window shows the contacts as they are now, and OK then merges those.
+    void aChangeElsewhereIsNotOverwritten() {
+        f->add(people());
+        Caller c;
+        ui::Window* w = c.open(*f, {"12", "21"});
+        QVERIFY(w);
+        auto* t = w->control<QTableView>("?FIELDS");
+        // The user's own pick (the kept contact's empty phone) outlives the reading again.
+        t->setCurrentIndex(t->model()->index(data::con::TP1, 2));
+        QTest::mouseClick(w->control<QPushButton>("?USE"), Qt::LeftButton);
+        QCOMPARE(cell(t, data::con::TP1, 1), QString());
+        QProcess station;
+        station.start(VX_STATION_TOOL, {"set", f->dir.path(), "21", "CON:CITY", "Ely"});
+        QVERIFY(station.waitForFinished(30000));
+        QCOMPARE(station.readAllStandardOutput().trimmed(), QByteArray("saved"));
+        f->sink.clear();
+        QTest::mouseClick(w->control<QPushButton>("?OK"), Qt::LeftButton);
+        QCOMPARE(f->sink.messages().size(), size_t(1));
+        QCOMPARE(f->sink.messages()[0].title, std::string("Record Was Not Updated"));
+        QVERIFY(!c.returned);
+        QCOMPARE(f->stored().size(), size_t(3));
+        QCOMPARE(cell(t, data::con::CITY, 1), QString("Ely"));
+        QCOMPARE(cell(t, data::con::TP1, 1), QString());
+        QTest::mouseClick(w->control<QPushButton>("?OK"), Qt::LeftButton);
+        QTRY_VERIFY(c.returned);
+        QCOMPARE(f->stored().size(), size_t(2));
+        QCOMPARE(f->stored(12).text(data::con::CITY), std::string("Ely"));
+        QCOMPARE(f->stored(12).text(data::con::TP1), std::string());
     }
 
     void aJoinThatDoesNotFitIsRefusedAndNothingWritten() {
