@@ -23,7 +23,7 @@ int runApplication(const Services& services, const std::function<void(AppContext
     ctx.services = services;
     // The error manager first: every later object reports through it.
     ctx.errors.setSink(services.sink);
-    // The six files' buffers (cleared), file managers and relation managers; no file
+    // The seven files' buffers (cleared), file managers and relation managers; no file
     // is opened here.
     // The office's korvan.INI chooses where the files are: SQLite files in the data
     // directory unless it names a server.

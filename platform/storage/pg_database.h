@@ -1,5 +1,5 @@
 #pragma once
-// The server driver: the office's six data files as six tables of one schema of a
+// The server driver: the office's seven data files as seven tables of one schema of a
 // PostgreSQL database, reached through libpq. Its meaning is the SQLite driver's:
 //  - positions are an identity column (_pos), never given out again; versions (_version)
 //    detect another station's rewrite;
