@@ -65,6 +65,11 @@ case "$cmd" in
     printf '*:5432:*:vx:%s\n' "$password" >"$state/pgpass"
     PGHOST=$folder PGPORT=5432 PGUSER=vx PGPASSFILE="$state/pgpass" \
       "$bindir/psql" -q -d postgres -c "CREATE DATABASE vendrix" >/dev/null
+    # The search index's trigrams, as vendrix-office-schema makes them for an office; missing
+    # when the contrib package is (the tests of the search then say so).
+    PGHOST=$folder PGPORT=5432 PGUSER=vx PGPASSFILE="$state/pgpass" \
+      "$bindir/psql" -q -d vendrix -c "CREATE EXTENSION IF NOT EXISTS pg_trgm" >/dev/null 2>&1 \
+      || echo "pg_trgm missing: the server's search tests will fail naming it"
     {
       echo "host=$folder"
       echo "port=5432"
