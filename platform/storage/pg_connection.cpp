@@ -86,7 +86,9 @@ Error Connection::open() {
         m_passwordRefused = refused && !m_needsPassword && PQconnectionUsedPassword(m_conn);
         // libpq's message names the SSL it could not have; the setting that asked for it
         // is the station's SSLMode.
-        if (!m_settings.sslmode.empty() && why.find("SSL") != std::string::npos)
+        if (!m_settings.sslmode.empty() &&
+            (why.find("SSL") != std::string::npos || why.find("ssl") != std::string::npos ||
+             why.find("certificate") != std::string::npos))
             why += " (SSLMode=" + m_settings.sslmode + " in [Storage])";
         PQfinish(m_conn);
         m_conn = nullptr;
