@@ -30,7 +30,8 @@ int runApplication(const Services& services, const std::function<void(AppContext
     const auto choice = storage::readStorageChoice(runtime::IniFile::resolve(services.iniName));
     if (!choice.warning.empty()) qWarning("vendrix: %s", choice.warning.c_str());
     ctx.data = std::make_unique<data::DataFiles>(
-        storage::openChosenDatabase(services.dataDirectory, choice), ctx.errors);
+        storage::openChosenDatabase(services.dataDirectory, choice, services.serverPassword),
+        ctx.errors);
     // Other stations see this one as using the files until it ends (a restore waits).
     if (const storage::Error e = ctx.data->database().markInUse(stationName()); !e.ok())
         qWarning("vendrix: %s", e.describe().c_str());
