@@ -24,12 +24,12 @@ using storage::Record;
 // Each field of a contact as the customer form names it.
 const char* fieldName(int column) {
     static const char* const names[] = {
-        "PID",        "Pri SSN",     "RC Date", "Lead Cat",  "DOB",      "Co Bor DOB", "Rep",
-        "Co Bor SSN", "Employer",    "Work Ph", "Last Call", "RCL Time", "Spouse Wrk", "Status",
-        "SID",        "Contact",     "Company", "Ad1",       "Ad2",      "City",       "State",
-        "Zip",        "Ph1",         "Ph1 Ext", "Ph2",       "Ph2 Ext",  "Fax",        "Fax Ext",
-        "Email",      "Salesman",    "Lead",    "User 3",    "User 4",   "User 5",     "User 6",
-        "Memo",       "Status Memo", "Remarks",
+        "PID",        "Pri SSN",  "RC Date",     "Lead Cat",  "DOB",      "Co Bor DOB", "Rep",
+        "Co Bor SSN", "Employer", "Work Ph",     "Last Call", "RCL Time", "Spouse Wrk", "Status",
+        "SID",        "Contact",  "Company",     "Ad1",       "Ad2",      "City",       "State",
+        "Zip",        "Ph1",      "Ph1 Ext",     "Ph2",       "Ph2 Ext",  "Fax",        "Fax Ext",
+        "Email",      "Salesman", "Lead",        "User 3",    "User 4",   "User 5",     "User 6",
+        "Imported",   "Memo",     "Status Memo", "Remarks",
     };
     static_assert(std::size(names) == data::con::REMARKS + 1);
     return column >= 0 && column <= data::con::REMARKS ? names[column] : "";

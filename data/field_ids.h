@@ -12,13 +12,13 @@ enum FieldId : int {
     PID, PRISSN, RCDATE, LEADCAT, DOB, COBORDOB, LASTREP, COBORSSN, EMP, WRKPH,
     LCL, RCLTIME, SPOUSEWRKPH, STATUS, SID, CONTACT, COMPANY, AD1, AD2, CITY,
     STATE, ZIP, TP1, TP1E, TP2, TP2E, FAX, FAXE, EMAIL, USER1,
-    USER2, USER3, USER4, USER5, USER6,
+    USER2, USER3, USER4, USER5, USER6, IMPDATE,
     MEMO, STATUSMEMO, REMARKS,
 };
 enum KeyId : int {
     KeyPID, KeyLastRep, KeyPh1, KeyUser2, KeyUser3, KeyUser4, KeyUser5, KeyUser6,
     KeyPriSSN, KeyRCDate, KeyLeadCat, KeyStatus, KeyUSER1, KeySID, KeyCONTACT,
-    KeyCOMPANY, KeyCITY, KeySTATE, KeyZIP,
+    KeyCOMPANY, KeyCITY, KeySTATE, KeyZIP, KeyImpDate,
 };
 }  // namespace con
 

@@ -27,10 +27,20 @@ bool valuesFrom(const QJsonValue& json, std::vector<storage::Value>& out) {
     if (!json.isArray()) return false;
     const QJsonArray a = json.toArray();
     const FileDef& def = contactsDef();
-    if (a.size() != def.columnCount()) return false;
+    // An entry written before layout version 3 lacks the fields that version added (the
+    // import date): they read as empty, so that a merge made then can still be undone.
+    int older = 0;
+    for (int col = 0; col < def.columnCount(); ++col)
+        if (def.field(col).since <= 2) ++older;
+    const bool beforeVersion3 = a.size() == older && older != def.columnCount();
+    if (a.size() != def.columnCount() && !beforeVersion3) return false;
     out.clear();
-    for (int col = 0; col < def.columnCount(); ++col) {
-        const QJsonValue v = a[col];
+    for (int col = 0, at = 0; col < def.columnCount(); ++col) {
+        if (beforeVersion3 && def.field(col).since > 2) {
+            out.emplace_back(std::int64_t(0));
+            continue;
+        }
+        const QJsonValue v = a[at++];
         if (def.field(col).isTextual()) {
             if (!v.isString()) return false;
             out.emplace_back(v.toString().toStdString());

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <fstream>
 
@@ -111,6 +114,35 @@ TEST(MergeLogRecord, ReadsBackWhatWasWrittenAndRefusesDamage) {
     EXPECT_EQ(back.work, m.work);
     for (const std::string bad : {"", "[]", "{\"keptBefore\":[1,2]}", "{not json"})
         EXPECT_FALSE(decodeMergeRecord(bad, back, why)) << bad;
+}
+
+// An entry logged before the contacts had their import date (layout version 2) holds one
+// value fewer a contact: it reads with the date empty, every other value in its place.
+TEST(MergeLogRecord, AnEntryOfTheLayoutBeforeTheImportDateReadsWithTheDateEmpty) {
+    MergeRecord m;
+    m.keptBefore =
+        contactOf(3, {{con::USER6, std::string("six")}, {con::MEMO, std::string("m")}}).values;
+    m.keptAfter = m.keptBefore;
+    m.merged = {contactOf(4, {{con::REMARKS, std::string("r")}}).values};
+    m.keptBefore[con::IMPDATE] = m.keptAfter[con::IMPDATE] = m.merged[0][con::IMPDATE] =
+        std::int64_t(0);
+    std::string text = encodeMergeRecord(m);
+    // The same entry as version 2 wrote it: the import date's value taken out of each list.
+    QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+    auto older = [](QJsonArray a) {
+        a.removeAt(con::IMPDATE);
+        return a;
+    };
+    o["keptBefore"] = older(o["keptBefore"].toArray());
+    o["keptAfter"] = older(o["keptAfter"].toArray());
+    o["merged"] = QJsonArray{older(o["merged"].toArray()[0].toArray())};
+    text = QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+    MergeRecord back;
+    std::string why;
+    ASSERT_TRUE(decodeMergeRecord(text, back, why)) << why;
+    EXPECT_EQ(back.keptBefore, m.keptBefore);
+    EXPECT_EQ(back.merged, m.merged);
+    EXPECT_EQ(std::get<std::string>(back.keptBefore[con::MEMO]), "m");
 }
 
 // ---- on the files and on the server --------------------------------------------------
