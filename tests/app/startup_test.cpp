@@ -122,6 +122,18 @@ INSTANTIATE_TEST_SUITE_P(Counts, SectorCount,
                                            CountCase{"Negative", "-5", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Startup, SectorsWrittenOutOfOrderOrTwiceReadByNumberTheFirstOfEachCounting) {
+    writeIni(
+        "[__Dont_Touch_Me__]\nSectors=3\nsectors_3=g,h,i\nSectors_1=a,b,c\n"
+        "SECTORS_3=x,y,z\nSectors_2=d,e,f\n");
+    runApplication(m_services, [&](AppContext& ctx) {
+        ASSERT_EQ(ctx.ini->sectors().size(), 3u);
+        EXPECT_EQ(ctx.ini->sectors()[0], (IniManager::Sector{"a", "b", "c"}));
+        EXPECT_EQ(ctx.ini->sectors()[1], (IniManager::Sector{"d", "e", "f"}));
+        EXPECT_EQ(ctx.ini->sectors()[2], (IniManager::Sector{"g", "h", "i"}));
+    });
+}
+
 TEST_F(Startup, FortyThousandSectorsGoBackAsTheyCame) {
     std::string text = "[__Dont_Touch_Me__]\nSectors=40000\n";
     for (int i = 1; i <= 40000; ++i)
