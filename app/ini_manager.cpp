@@ -102,6 +102,7 @@ bool IniManager::saveOptions(const patterns::OfficeOptions& options) {
 
 bool IniManager::load() {
     m_sectors.clear();
+    m_sectorsAsStored = false;
     m_options = {};
     m_sharedReminderCommand.reset();
     m_loaded = m_file.load();
@@ -140,9 +141,24 @@ bool IniManager::load() {
     }
     const std::int64_t highest = present.empty() ? 0 : present.back().first;
     m_sectors.reserve(size_t(highest));
+    // Whether the file already says what save() would write: the count, and every sector
+    // under its own key (so spelled, in order, none missing) as split() and join() give
+    // it back; nothing need then be set before the write at exit.
+    m_sectorsAsStored = inOrder && countText == std::to_string(present.size());
     for (const auto& [n, value] : present) {
         m_sectors.resize(size_t(n - 1));  // a number missing between reads as an empty sector
         m_sectors.push_back(split(value));
+        const Sector& s = m_sectors.back();
+        m_sectorsAsStored = m_sectorsAsStored && n == std::int64_t(m_sectors.size()) &&
+                            s[0].size() + s[1].size() + s[2].size() + 2 == value.size();
+    }
+    if (m_sectorsAsStored) {
+        // Each key's number as save() spells it ("Sectors_01" would be another key).
+        m_file.forEachEntry(kSectorSection, [&](std::string_view key, std::string_view) {
+            const std::int64_t n = sectorNumber(key);
+            if (n > 0 && n <= highest && key.size() != 8 + std::to_string(n).size())
+                m_sectorsAsStored = false;
+        });
     }
     return true;
 }
@@ -151,6 +167,7 @@ bool IniManager::save() {
     // A file that could not be read is left as it is: writing what was held would
     // replace its sectors and every other section with an empty list.
     if (!m_loaded) return false;
+    if (m_sectorsAsStored && m_file.inStepWithDisk()) return m_file.save();
     std::vector<std::pair<std::string, std::string>> values;
     values.reserve(m_sectors.size() + 1);
     values.emplace_back("Sectors", std::to_string(m_sectors.size()));

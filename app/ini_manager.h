@@ -77,6 +77,8 @@ private:
     std::string m_error;
     std::vector<Sector> m_sectors;
     bool m_loaded = false;
+    // The file as load() read it holds the sectors exactly as save() writes them.
+    bool m_sectorsAsStored = false;
 };
 
 }  // namespace vx::app
