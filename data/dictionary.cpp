@@ -224,6 +224,21 @@ constexpr KeyRow kWrkKeys[] = {
 constexpr FieldRow kCatFields[] = {txt(cat::DESC, "DESC", 20)};
 constexpr KeyRow kCatKeys[] = {{cat::KeyDesc, "CAT:KeyDesc", {{cat::DESC}}, Unique | ExclEmpty}};
 
+// ---- MergeLog: one record per merge of contacts, with what it needs to be undone ----
+
+constexpr FieldRow kMrgFields[] = {
+    lng(mrg::NUM, "NUM"),                dat(mrg::DATE, "DATE"),
+    tim(mrg::TIME, "TIME"),              txt(mrg::STATION, "STATION", 60),
+    txt(mrg::USER, "USER", 30),          dec(mrg::KEPT, "KEPT", 4, 0),
+    txt(mrg::MERGED, "MERGED", 200),     dat(mrg::UNDONE, "UNDONE"),
+    memo(mrg::RECORDS, "RECORDS", 4000000, "MRG:Records"),
+};
+
+constexpr KeyRow kMrgKeys[] = {
+    {mrg::KeyNum, "MRG:KeyNum", {{mrg::NUM}}, Unique | ExclEmpty | AutoNum},
+    {mrg::KeyKept, "MRG:KeyKept", {{mrg::KEPT}, {mrg::NUM}}},
+};
+
 // clang-format on
 
 // Row indexes must equal the ids of field_ids.h, memos come last, and every key
@@ -254,6 +269,7 @@ static_assert(wellFormed(kLeaFields, kLeaKeys, lea::REMARKS, lea::KeyZIP));
 static_assert(wellFormed(kIssFields, kIssKeys, iss::CORACT, iss::KeyConPID));
 static_assert(wellFormed(kWrkFields, kWrkKeys, wrk::MEMO, wrk::KeyDateOut));
 static_assert(wellFormed(kCatFields, kCatKeys, cat::DESC, cat::KeyDesc));
+static_assert(wellFormed(kMrgFields, kMrgKeys, mrg::RECORDS, mrg::KeyKept));
 
 struct LayoutRow {
     FileId id;
@@ -437,6 +453,12 @@ const FileDef& catDef() {
     return d;
 }
 
+const FileDef& mergeLogDef() {
+    static const FileDef d =
+        build({FileId::MergeLog, "MergeLog", "MRG", "MERGELOG", "MergeLog", kMrgFields, kMrgKeys});
+    return d;
+}
+
 const FileDef& fileDef(FileId id) {
     switch (id) {
         case FileId::Contacts:
@@ -449,6 +471,8 @@ const FileDef& fileDef(FileId id) {
             return issueDef();
         case FileId::Work:
             return workDef();
+        case FileId::MergeLog:
+            return mergeLogDef();
         case FileId::Cat:
             break;
     }
@@ -456,8 +480,9 @@ const FileDef& fileDef(FileId id) {
 }
 
 std::span<const FileDef* const> allFiles() {
-    static const std::array<const FileDef*, 6> files = {&contactsDef(), &tlcontDef(), &leadsDef(),
-                                                        &issueDef(),    &workDef(),   &catDef()};
+    static const std::array<const FileDef*, 7> files = {&contactsDef(), &tlcontDef(), &leadsDef(),
+                                                        &issueDef(),    &workDef(),   &catDef(),
+                                                        &mergeLogDef()};
     return files;
 }
 

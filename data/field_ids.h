@@ -1,5 +1,5 @@
 #pragma once
-// Indexes of the fields and keys of the six files, so that code says `con::RCDATE`
+// Indexes of the fields and keys of the seven files, so that code says `con::RCDATE`
 // rather than a string or a bare number. Field indexes run in column order: the record
 // fields, then the memos. Key indexes follow registration order. The layout tables in
 // the dictionary are checked against these at compile time.
@@ -68,6 +68,11 @@ namespace cat {
 enum FieldId : int { DESC };
 enum KeyId : int { KeyDesc };
 }  // namespace cat
+
+namespace mrg {
+enum FieldId : int { NUM, DATE, TIME, STATION, USER, KEPT, MERGED, UNDONE, RECORDS };
+enum KeyId : int { KeyNum, KeyKept };
+}  // namespace mrg
 // clang-format on
 
 }  // namespace vx::data

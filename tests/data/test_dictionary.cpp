@@ -65,6 +65,16 @@ const FileCase kFiles[] = {
      iss::KeyNum},
     {workDef, "Work", "WRK", "WORK", "Work", 129, 11, 6, {{"WRK:Memo", 1000}}, wrk::KeyNum},
     {catDef, "Cat", "CAT", "CAT", "Cat", 20, 1, 1, {}, -1},
+    {mergeLogDef,
+     "MergeLog",
+     "MRG",
+     "MERGELOG",
+     "MergeLog",
+     310,
+     8,
+     2,
+     {{"MRG:Records", 4000000}},
+     mrg::KeyNum},
 };
 
 // A key as one line: "con:KeyUSER1 USER1,RCDATE E" (U unique, E excludes empty,

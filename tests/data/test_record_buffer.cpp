@@ -23,7 +23,7 @@ public:
     RecordBuffer& holding(const char* field) { return of(*findField(field).file); }
 
 private:
-    std::array<std::unique_ptr<RecordBuffer>, 6> m_buffers;
+    std::array<std::unique_ptr<RecordBuffer>, size_t(FileId::MergeLog) + 1> m_buffers;
 };
 
 std::string blanks(int n) { return std::string(size_t(n), ' '); }
