@@ -5,7 +5,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTextLayout>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -243,14 +242,7 @@ PrintJob::PrintJob(QPrinter& printer, std::shared_ptr<const ReportDocument> docu
     if (m_document) m_session = std::make_unique<PrintSession>(printer, m_document->layout());
 }
 
-PrintJob::~PrintJob() {
-    // A job closed while its tail is being written waits for it: the session and the
-    // printer it ends must outlive the thread.
-    if (m_ender) {
-        m_ender->wait();
-        delete m_ender;
-    }
-}
+PrintJob::~PrintJob() = default;
 
 void PrintJob::start() {
     if (m_running) return;
@@ -280,20 +272,10 @@ void PrintJob::batch() {
 
 void PrintJob::end(bool ok) {
     m_timer->stop();
-    // Ending the painter writes the job's tail: the fonts, the page tree and the cross
-    // references of every page, a tenth of a second at a million records. It runs on a
-    // thread of its own while the event loop turns; nothing here touches the printer or
-    // the painter until it is done, and the printer's settings come back after it.
-    m_ender = QThread::create([this] { m_endedOk = m_session->end(); });
-    connect(m_ender, &QThread::finished, this, [this, ok] {
-        m_ender->wait();
-        delete m_ender;
-        m_ender = nullptr;
-        m_session.reset();
-        m_running = false;
-        emit finished(m_endedOk && ok);
-    });
-    m_ender->start();
+    m_running = false;
+    ok = m_session->end() && ok;
+    m_session.reset();
+    emit finished(ok);
 }
 
 bool writePdf(const QString& path, const ReportDocument& document) {

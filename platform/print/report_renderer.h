@@ -21,7 +21,6 @@
 class QPainter;
 class QPagedPaintDevice;
 class QPrinter;
-class QThread;
 class QTimer;
 
 namespace vx::print {
@@ -56,8 +55,7 @@ QPageLayout pageLayoutFor(const ReportLayout& layout, const QPageLayout& deviceD
 bool printDocument(QPrinter& printer, const ReportDocument& document, int from = 0, int to = 0);
 
 // The same print in timed batches of pages, so that the event loop keeps running while
-// a long report goes to the printer, and the job's end (writing out its tail) on a
-// thread of its own. finished(ok) once the job has ended; `ok` false
+// a long report goes to the printer. finished(ok) once the job has ended; `ok` false
 // when the printer could not be opened or a page failed. The printer must outlive it.
 class PrintJob : public QObject {
     Q_OBJECT
@@ -81,8 +79,6 @@ private:
     std::unique_ptr<PrintSession> m_session;
     std::shared_ptr<const ReportDocument> m_document;
     QTimer* m_timer = nullptr;
-    QThread* m_ender = nullptr;  // ends the painter after the last page
-    bool m_endedOk = false;
     int m_from = 1, m_to = 0, m_next = 1;
     bool m_running = false;
 };

@@ -3,14 +3,11 @@
 // cuts off in the PDF), and a print that fails told with the preview left open.
 #include "platform/print/report_preview.h"
 
-#include <QFile>
 #include <QPaintEngine>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -237,61 +234,6 @@ private slots:
             fieldFound = fieldFound || w.text == cutField;
         }
         QVERIFY(fieldFound);
-    }
-
-    // The job's end writes the file's tail off the event loop: finished() comes after the
-    // file is whole and the printer has its own settings back, and a job deleted while
-    // its tail is written waits for it rather than leaving half a file.
-    void aPrintJobEndsWholeWhetherWaitedForOrDeleted() {
-        auto doc = std::make_shared<print::ReportDocument>(contactListLayout(ContactOrder::ByPID));
-        for (int i = 1; i <= 500; ++i)  // five blocks a page: a hundred pages
-            doc->printDetail([i](const std::string& name) {
-                return name == "CON:PID" ? runtime::Value(i) : runtime::Value(name);
-            });
-        doc->endPage();
-        QTemporaryDir dir;
-        const auto wholePdf = [](const QString& path) {
-            QFile f(path);
-            const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-            return bytes.startsWith("%PDF") && bytes.trimmed().endsWith("%%EOF");
-        };
-        for (const bool deleteWhileEnding : {false, true}) {
-            const QString path = dir.filePath(deleteWhileEnding ? "deleted.pdf" : "waited.pdf");
-            auto printer = pdfPrinter(path);
-            printer->setFullPage(false);
-            const QPageLayout own = printer->pageLayout();
-            bool ended = false, endedOk = false;
-            auto* job = new print::PrintJob(*printer, doc);
-            connect(job, &print::PrintJob::finished, this, [&](bool ok) {
-                ended = true;
-                endedOk = ok;
-                QVERIFY(wholePdf(path));
-                QVERIFY(!printer->fullPage());
-            });
-            job->start();
-            if (deleteWhileEnding) {
-                // Deleted at the first turn of the event loop after the last page.
-                QTimer poll;
-                poll.setInterval(0);
-                connect(&poll, &QTimer::timeout, this, [&] {
-                    if (job && job->pagesPrinted() == doc->pageCount()) {
-                        delete job;
-                        job = nullptr;
-                    }
-                });
-                poll.start();
-                QTRY_VERIFY_WITH_TIMEOUT(job == nullptr, 20000);
-                QVERIFY(!ended);
-            } else {
-                QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
-                QVERIFY(endedOk);
-                QVERIFY(!job->running());
-                delete job;
-            }
-            QVERIFY(wholePdf(path));
-            QVERIFY(!printer->fullPage());
-            QVERIFY(printer->pageLayout().isEquivalentTo(own));
-        }
     }
 
     // A print to a folder that does not exist: the message, the preview open with its
