@@ -7,6 +7,10 @@
 //            bench_files.h; the purge works on a copy) is purged of its old recall dates
 //            while another station saves a contact every 100 ms: its saves that failed
 //   import   1,000,000 leads are imported while another station saves likewise
+//   backup   a copy of the generated file (its search index built) is backed up while
+//            another station saves a contact every 200 ms, several times over one copy
+//   rebuild  another tool changes one contact of that copy, and the search index is built
+//            again as the file is opened, while another station saves likewise
 //
 // Only the saves that began after the job began and ended before it ended count: a save
 // before or after it proves nothing about it. Each save's start and end are times of the
@@ -14,8 +18,10 @@
 // files until its runs held kWantedSaves of them; fewer are reported as too few to
 // tell, and the soak fails.
 //
-//   vx_station_soak [adds|purge|import ...] (all three by default)
+//   vx_station_soak [adds|purge|import|backup|rebuild ...] (all three by default)
 //   VX_SOAK_STATIONS, VX_SOAK_ADDS, VX_SOAK_ROWS, VX_SOAK_SAVES change the sizes.
+#include <sqlite3.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -175,13 +181,13 @@ struct Saves {
     double longest = 0, seconds = 0;
 };
 
-// Runs `job` while another station saves contact 1 every 100 ms; prints the figures of
+// Runs `job` while another station saves contact 1 every `everyMs`; prints the figures of
 // the saves that lay wholly inside the job's run and adds them to `total`.
 template <class Job>
-void duringJob(const char* name, const QString& dir, Job job, Saves& total) {
+void duringJob(const char* name, const QString& dir, Job job, Saves& total, int everyMs = 100) {
     const QString stop = dir + "/stop";
     QFile::remove(stop);
-    auto saver = startWorker({"save-worker", dir, "1", "100", stop});
+    auto saver = startWorker({"save-worker", dir, "1", QString::number(everyMs), stop});
     // The saver has opened its files and saved once before the job begins.
     for (int i = 0; i < 100 && !saver->canReadLine(); ++i) saver->waitForReadyRead(100);
     const long long t0 = monotonicNs();
@@ -324,6 +330,98 @@ int soakImport(int rows) {
     });
 }
 
+int soakBackup(int rows) {
+    const std::string master = bench::benchRoot() + "/contacts-" + std::to_string(rows);
+    bench::GeneratedFile generated;
+    if (storage::Error e = bench::ensureContacts(master, rows, generated); !e.ok()) {
+        std::fprintf(stderr, "%s: %s\n", generated.path.c_str(), e.describe().c_str());
+        return 1;
+    }
+    // One copy for every run: a backup only reads it, and opening it the first time
+    // builds its search index, which a backup copies as well.
+    QTemporaryDir work;
+    std::string why;
+    if (!work.isValid() || !bench::makeWorkCopy(generated.path, work.path().toStdString(), why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    Station s(work.path().toStdString());
+    auto& c = s.files.contacts();
+    c.rm.open();
+    int runs = 0;
+    const int rc = repeated("backup", [&](const QString& into, Saves& total) {
+        bool ok = true;
+        duringJob(
+            "backup", work.path(),
+            [&] {
+                std::vector<storage::BackupFile> out;
+                const storage::Error e =
+                    s.files.database().backup({c.fm.file()}, into.toStdString(), out);
+                ok = e.ok() && out.size() == 1;
+                if (!ok) return "failed: " + e.describe();
+                return "backup " + std::to_string(++runs) + " of " +
+                       std::to_string(out[0].records) + " contacts";
+            },
+            total, 200);
+        return ok;
+    });
+    c.rm.close();
+    return rc;
+}
+
+int soakRebuild(int rows) {
+    const std::string master = bench::benchRoot() + "/contacts-" + std::to_string(rows);
+    bench::GeneratedFile generated;
+    if (storage::Error e = bench::ensureContacts(master, rows, generated); !e.ok()) {
+        std::fprintf(stderr, "%s: %s\n", generated.path.c_str(), e.describe().c_str());
+        return 1;
+    }
+    QTemporaryDir work;
+    std::string why;
+    if (!work.isValid() || !bench::makeWorkCopy(generated.path, work.path().toStdString(), why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    {
+        Station first(work.path().toStdString());
+        auto& c = first.files.contacts();
+        c.rm.open();
+        if (c.fm.ensureOpen() != data::Outcome::Ok) return 1;  // builds the index the first time
+        c.rm.close();
+    }
+    bool ready = false;
+    int runs = 0;
+    const int rc = repeated("rebuild", [&](const QString&, Saves& total) {
+        duringJob(
+            "rebuild", work.path(),
+            [&] {
+                // Another tool's change: the next opening finds the index stale.
+                const std::string word = "outside" + std::to_string(++runs);
+                sqlite3* db = nullptr;
+                const std::string path = work.path().toStdString() + "/CONTACTS.TPS";
+                if (sqlite3_open(path.c_str(), &db) == SQLITE_OK)
+                    sqlite3_exec(
+                        db, ("UPDATE Contacts SET COMPANY = '" + word + "' WHERE PID = 2").c_str(),
+                        nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+                // A station starting now: it opens the file and builds its index.
+                Station s(work.path().toStdString());
+                auto& c = s.files.contacts();
+                c.rm.open();
+                const bool opened = c.fm.ensureOpen() == data::Outcome::Ok;
+                storage::SearchQuery q;
+                q.words = {word};
+                std::vector<storage::Position> found;
+                ready = opened && c.fm.file()->search(q, found).ok() && found.size() == 1;
+                c.rm.close();
+                return std::string(ready ? "the index built again" : "the index NOT built");
+            },
+            total, 200);
+        return ready;
+    });
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -336,7 +434,7 @@ int main(int argc, char** argv) {
                           args.value(3).toInt(), args.value(4).toStdString());
     const int rows = envInt("VX_SOAK_ROWS", 1000000);
     int rc = 0;
-    for (const char* soak : {"adds", "purge", "import"}) {
+    for (const char* soak : {"adds", "purge", "import", "backup", "rebuild"}) {
         if (!args.isEmpty() && !args.contains(soak)) continue;
         const std::string s = soak;
         if (s == "adds") {
@@ -344,7 +442,10 @@ int main(int argc, char** argv) {
             if (!dir.isValid()) return 1;
             rc |= soakAdds(dir.path());
         } else {
-            rc |= s == "purge" ? soakPurge(rows) : soakImport(rows);
+            rc |= s == "purge"    ? soakPurge(rows)
+                  : s == "import" ? soakImport(rows)
+                  : s == "backup" ? soakBackup(rows)
+                                  : soakRebuild(rows);
         }
         std::fflush(stdout);
     }

@@ -30,6 +30,7 @@ ui::Procedure updCustomer(patterns::ProcedureEnv& env) {
                      "?CON:LASTREP",   "?CON:RCDATE",  "?CON:RCLTIME", "?CON:CONTACT:2",
                      "?CON:COMPANY:2", "?CON:REMARKS", "?CON:TP1:2"};
         s.alsoOpen = {&env.data.cat().rm};
+        s.dropDowns = {{QStringLiteral("?CAT:DESC"), data::con::LEADCAT}};
         s.locals = {patterns::FormLocal{QStringLiteral("RCLDAYS"), 3, 0}};
         s.buttons = {
             {QStringLiteral("?BUTTON3"),

@@ -97,6 +97,7 @@ Outcome FileManager::ensureOpen() {
                 // Keys lost mean another tool rewrote the file: its search index with them.
                 if (r.ok() && m_def.table.searched() && m_mode != OpenMode::ReadOnlyShared)
                     r = rebuildSearch();
+                if (r.code == storage::SearchMustBeRebuilt) return Outcome::Ok;
                 if (!r.ok()) {
                     m_file->close();
                     return showAndFail(Msg::KeyNotBuilt, r);
@@ -107,6 +108,9 @@ Outcome FileManager::ensureOpen() {
                 // Brought up to date before anything reads or writes it: a write now would
                 // keep an index in step that does not hold the other tool's changes.
                 Error r = rebuildSearch();
+                // Stopped by the user, or overtaken by another station's build: the file
+                // is used as it is, and its search says the index is not ready.
+                if (r.code == storage::SearchMustBeRebuilt) return Outcome::Ok;
                 if (!r.ok()) {
                     m_file->close();
                     return showAndFail(Msg::KeyNotBuilt, r);

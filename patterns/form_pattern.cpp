@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <charconv>
 
 #include "data/data_messages.h"
 #include "patterns/form_watch.h"
@@ -408,6 +412,9 @@ void FormPattern::setUpDraft() {
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(e.widget.data()))
             connect(memo, &QPlainTextEdit::textChanged, this, [this] { noteChange(); });
     }
+    for (const auto& [label, field] : m_settings.dropDowns)
+        if (auto* list = m_window->control<QComboBox>(label))
+            connect(list, &QComboBox::activated, this, [this] { noteChange(); });
     // Focus may move because a window is being taken down: the widgets are only compared
     // here, and the draft is written from the event loop, while this form still lives.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
@@ -421,10 +428,29 @@ void FormPattern::setUpDraft() {
 }
 
 void FormPattern::applyDraft(const storage::Draft& draft) {
-    for (const auto& [label, text] : draft.entries)
+    load();
+    for (const auto& [label, text] : draft.entries) {
         for (Entry& e : m_bindings.entries())
             if (e.field >= 0 && e.input() && e.label.toStdString() == label)
                 m_bindings.type(e, QString::fromStdString(text));
+        // A drop-down's choice, as the value of its field; one that does not read as its
+        // field's kind of value (a draft file another program touched) is left out.
+        for (const auto& [list, field] : m_settings.dropDowns) {
+            if (list.toStdString() != label) continue;
+            const auto& read = m_remembered.record.values;
+            if (field < 0 || size_t(field) >= read.size()) continue;
+            if (std::holds_alternative<std::int64_t>(read[size_t(field)])) {
+                std::int64_t n = 0;
+                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+                if (ec == std::errc() && end == text.data() + text.size())
+                    m_file.buffer.setNumber(field, n);
+            } else {
+                m_file.buffer.setText(field, text);
+            }
+        }
+    }
+    keep();
+    markFromDraft(draft);
     if (!m_draftTimer) return;
     // The same draft goes on, as this run's: another run starting now must not offer it.
     m_draft = draft;
@@ -452,6 +478,13 @@ void FormPattern::saveDraft() {
         if (taken || m_bindings.edited(e))
             typed.emplace_back(e.label.toStdString(), m_bindings.text(e).toStdString());
     }
+    for (const auto& [label, field] : m_settings.dropDowns) {
+        const size_t f = size_t(field);
+        if (field < 0 || f >= working.size() || f >= read.size() || working[f] == read[f]) continue;
+        const auto* n = std::get_if<std::int64_t>(&working[f]);
+        typed.emplace_back(label.toStdString(),
+                           n ? std::to_string(*n) : std::get<std::string>(working[f]));
+    }
     if (typed.empty()) {
         m_settings.drafts->remove(m_draft.id);
         m_draft.id = 0;
@@ -468,7 +501,31 @@ void FormPattern::saveDraft() {
     m_settings.drafts->save(m_draft);
 }
 
+// Until the form ends it says that what it shows came from a draft, not from the record
+// alone: the user is to look it over before OK. Drawn as the watch draws its notice
+// (form_watch.h), which covers this line while it is up: it is the more urgent.
+void FormPattern::markFromDraft(const storage::Draft& draft) {
+    if (!m_window || m_draftLine) return;
+    m_window->setWindowTitle(m_window->windowTitle() + QStringLiteral(" - from a draft"));
+    auto* line = new QLabel(m_window);
+    line->setObjectName(QStringLiteral("?FROMDRAFT"));
+    line->setAutoFillBackground(true);
+    line->setStyleSheet(
+        QStringLiteral("background: #d8ecff; color: black; border-bottom: 1px solid #6090c0;"
+                       " padding: 1px 4px;"));
+    const QString when =
+        QDateTime::fromMSecsSinceEpoch(draft.savedAt).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    line->setText(QStringLiteral("Opened from the draft of %1: look over what it holds before OK.")
+                      .arg(when));
+    line->setGeometry(0, 0, m_window->width(), line->sizeHint().height());
+    line->show();
+    line->raise();  // the watch raises its notice over it when it tells
+    m_draftLine = line;
+}
+
 bool FormPattern::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && event->type() == QEvent::Resize && m_draftLine)
+        m_draftLine->setGeometry(0, 0, m_window->width(), m_draftLine->sizeHint().height());
     if (watched != m_window || event->type() != QEvent::Close) return false;
     if (!m_closing && !closeRequested()) {
         event->ignore();

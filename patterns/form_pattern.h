@@ -29,8 +29,10 @@
 // kDraftDelay after a change and on every focus change, and removes it when the form
 // ends (OK, Cancel, the save question answered). A form opened while a draft of its
 // procedure is pending (FormDrafts::setPending) opens on the draft's record as it was
-// read, with the draft's texts typed into its controls: it counts as changed, and OK
-// meets another station's change as any change does.
+// read, with the draft's texts typed into its controls and the choices of its drop-downs
+// (FormSettings::dropDowns) made again: it counts as changed, and OK meets another
+// station's change as any change does. Until it ends, such a form says it came from a
+// draft: in its title and in a line across its top ("?FROMDRAFT").
 //
 // Lifecycle: runForm() registers the procedure, takes the request and opens the file;
 // the window's close (or, for a delete, the end of runForm) closes the file and clears
@@ -90,6 +92,11 @@ struct FormSettings {
     std::function<void(FormPattern&)> displayed;
     // Where the form keeps its draft (nullptr: no draft).
     FormDrafts* drafts = nullptr;
+    // The form's own drop-downs, by label, with the field of the primary record a choice
+    // sets (through edit()): a choice goes into the draft as that field's value under
+    // the drop-down's label, and the draft puts the value back into the field, which
+    // `displayed` shows in the drop-down.
+    std::vector<std::pair<QString, int>> dropDowns;
 };
 
 class FormPattern : public QObject {
@@ -166,6 +173,7 @@ private:
     void applyDraft(const storage::Draft& draft);
     void noteChange();
     void saveDraft();
+    void markFromDraft(const storage::Draft& draft);
 
     ui::Call& m_call;
     QPointer<ui::Window> m_window;
@@ -184,6 +192,7 @@ private:
     FormWatch* m_watch = nullptr;
     storage::Draft m_draft;  // as last written (id 0: none)
     QTimer* m_draftTimer = nullptr;
+    QPointer<QWidget> m_draftLine;  // "?FROMDRAFT", on a form opened from a draft
 };
 
 }  // namespace vx::patterns

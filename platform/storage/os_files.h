@@ -15,6 +15,8 @@ int linkNew(const std::string& existing, const std::string& newName);
 // Whether linkNew failed because the file system has no hard links (many network shares).
 bool noHardLinks(int error);
 void removeFile(const std::string& path);
+// Flushes a file this process wrote (and holds no SQLite lock on) to the disk.
+int syncFile(const std::string& path);
 // Whether this user may write the file.
 bool mayWrite(const std::string& path);
 long processId();

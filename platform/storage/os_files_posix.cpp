@@ -25,6 +25,14 @@ bool noHardLinks(int error) {
 
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }
 
+int syncFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 bool mayWrite(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
 
 long processId() { return long(::getpid()); }

@@ -56,6 +56,15 @@ bool noHardLinks(int error) { return error == ENOTSUP || error == EXDEV; }
 
 void removeFile(const std::string& path) { DeleteFileW(wide(path).c_str()); }
 
+int syncFile(const std::string& path) {
+    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fromWindows(GetLastError());
+    const int error = FlushFileBuffers(h) ? 0 : fromWindows(GetLastError());
+    CloseHandle(h);
+    return error;
+}
+
 bool mayWrite(const std::string& path) {
     DWORD a = GetFileAttributesW(wide(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_READONLY);

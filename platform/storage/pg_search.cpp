@@ -228,8 +228,13 @@ Error PgFile::rebuildSearch(const Progress& progress) {
             if (!e.ok()) return undo(e);
         }
         done += n;
-        if (progress && !progress(done, total))
-            return undo(Error{FunctionNotSupported, "the rebuild was stopped"});
+        // Stopped by the user: the file is used as it is, its search not ready until the
+        // next opening builds the index whole.
+        if (progress && !progress(done, total)) {
+            m_indexed = false;
+            return undo(
+                Error{SearchMustBeRebuilt, "the search index is not ready: its build was stopped"});
+        }
         if (n < kRebuildBatch) break;
     }
     for (const auto& sql : searchIndexStatements(trigrams))

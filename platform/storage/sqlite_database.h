@@ -76,6 +76,8 @@ public:
     // An Error for an SQLite result code, with the engine's message.
     Error fail(int rc) const;
     int exec(const std::string& sql);
+    // Before a write transaction begins: the pause that lets a waiting station in.
+    void leaveLockFree();
 
 private:
     static int busyHandler(void* self, int attempts);
@@ -87,8 +89,6 @@ private:
     Error lostCause() const;
     void openMain();
     Error finish();  // the commit itself, without noting when it ended
-    // Before a write transaction begins: the pause that lets a waiting station in.
-    void leaveLockFree();
     std::chrono::microseconds jitter(std::chrono::microseconds from, std::chrono::microseconds to);
 
     std::string m_dir;

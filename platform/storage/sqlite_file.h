@@ -118,6 +118,9 @@ private:
     // that a record and its entry are written in one transaction of one file, and a
     // stamp telling whether the index saw the file's last change.
     Error checkSearch();  // at open: SearchMustBeRebuilt when missing or stale
+    Error checkStamp();   // SearchMustBeRebuilt when stale or being built
+    Error readStamp(std::int64_t& base, std::int64_t& commits);
+    Error searchStep(const std::function<Error()>& work);
     Error readChangeCounter(std::uint32_t& counter);
     // A write with its index entry: a savepoint around both, so that a failed entry
     // undoes the record's write too, and the stamp bumped once per transaction.
@@ -128,6 +131,7 @@ private:
     std::uint64_t searchedColumns() const;  // by the mask put() names changed columns with
     bool indexing() const { return m_indexed && m_mode == OpenMode::ReadWriteShared; }
     bool m_indexed = false;         // the file holds this program's index
+    bool m_searchReady = false;     // and its stamp says it saw the file's last change
     std::uint64_t m_stampedIn = 0;  // the transaction whose stamp has been bumped
     std::unique_ptr<Statement> m_searchDelete, m_searchInsert, m_searchStamp;
     std::map<std::string, std::unique_ptr<Statement>> m_searchQueries;

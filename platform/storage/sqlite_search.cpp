@@ -2,8 +2,12 @@
 // at open and built again when another tool changed the file.
 #include "sqlite_search.h"
 
+#include <filesystem>
+#include <functional>
+#include <limits>
 #include <set>
 
+#include "os_files.h"
 #include "platform/runtime/text_fold.h"
 #include "sqlite_database.h"
 #include "sqlite_file.h"
@@ -14,6 +18,12 @@ namespace {
 // Longer runs of digits are not phone numbers; their endings would only fill the index.
 constexpr size_t kMaxDigits = 20;
 constexpr int kRebuildBatch = 2000;
+
+Error notReadyError() {
+    return Error{SearchMustBeRebuilt,
+                 "the search index is not ready: it is being built, or its build was stopped "
+                 "(it is built again when the file is next opened)"};
+}
 
 std::string quotedTerm(const std::string& word) {
     std::string out = "\"";
@@ -130,30 +140,27 @@ Error SqliteFile::checkSearch() {
     if (found & 1) m_indexed = true;
     if (found != 3) return Error{SearchMustBeRebuilt, "no search index"};
 
-    // The stamp and the counter under one read lock, so that no commit falls between.
+    return checkStamp();
+}
+
+// Whether the stamp says the index saw the file's last change: the stamp and the
+// counter under one read lock, so that no commit falls between.
+Error SqliteFile::checkStamp() {
+    m_searchReady = false;
     const bool own = !m_db.inTransaction() && sqlite3_get_autocommit(m_db.handle());
     if (own && m_db.exec("SAVEPOINT stamp") != SQLITE_OK)
         return m_db.fail(sqlite3_errcode(m_db.handle()));
     std::int64_t base = -1, commits = 0;
     std::uint32_t counter = 0;
-    {
-        Statement st = prepare(
-            "SELECT base, commits FROM " + m_schema + "." + quoteIdentifier(kSearchState), e);
-        if (e.ok()) {
-            m_db.arm();
-            if (st.step() == SQLITE_ROW) {
-                base = sqlite3_column_int64(st.get(), 0);
-                commits = sqlite3_column_int64(st.get(), 1);
-            }
-            st.reset();
-            // The read above holds the file's shared lock until the savepoint ends.
-            if (base >= 0) e = readChangeCounter(counter);
-        }
-    }
+    Error e = readStamp(base, commits);
+    // The read above holds the file's shared lock until the savepoint ends.
+    if (e.ok() && base >= 0) e = readChangeCounter(counter);
     if (own) m_db.exec("RELEASE stamp");
     if (!e.ok()) return e;
-    if (base < 0 || std::uint32_t(base + commits) != counter)
+    if (base < 0) return notReadyError();
+    if (std::uint32_t(base + commits) != counter)
         return Error{SearchMustBeRebuilt, "the file was changed without its search index"};
+    m_searchReady = true;
     return {};
 }
 
@@ -261,71 +268,207 @@ Error SqliteFile::indexRange(Position after, Position upto) {
     return {};
 }
 
+// One step of a rebuild: a transaction of its own under the file's write lock.
+Error SqliteFile::searchStep(const std::function<Error()>& work) {
+    // Back-to-back steps would leave the lock free only for the moment between them, which
+    // a waiting station seldom hits: the pause its own transactions make.
+    m_db.leaveLockFree();
+    if (int rc = m_db.exec("SAVEPOINT rebuild_search"); rc != SQLITE_OK) return m_db.fail(rc);
+    // A step waits for a purge's or an import's batch at another station, as those wait
+    // for it.
+    m_db.arm(std::chrono::seconds(30));
+    Error e = lockForWriting();
+    if (e.ok()) e = work();
+    if (e.ok()) {
+        m_db.arm(std::chrono::seconds(30));
+        if (int rc = m_db.exec("RELEASE rebuild_search"); rc == SQLITE_OK) return {};
+        e = m_db.fail(sqlite3_errcode(m_db.handle()));
+    }
+    m_db.exec("ROLLBACK TO rebuild_search; RELEASE rebuild_search;");
+    if (!m_db.inTransaction() && !sqlite3_get_autocommit(m_db.handle())) m_db.exec("ROLLBACK");
+    return e;
+}
+
+// The stamp as it stands, read in the running transaction.
+Error SqliteFile::readStamp(std::int64_t& base, std::int64_t& commits) {
+    Error e;
+    Statement st =
+        prepare("SELECT base, commits FROM " + m_schema + "." + quoteIdentifier(kSearchState), e);
+    if (!e.ok()) return e;
+    base = std::numeric_limits<std::int64_t>::min();
+    commits = 0;
+    m_db.arm();
+    const int rc = st.step();
+    if (rc == SQLITE_ROW) {
+        base = sqlite3_column_int64(st.get(), 0);
+        commits = sqlite3_column_int64(st.get(), 1);
+    }
+    st.reset();
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? Error{} : m_db.fail(rc);
+}
+
+// The rebuild runs in steps of kRebuildBatch records, each a transaction of its own, so
+// that other stations save between them (a step holds the lock for a tenth of a second
+// where the whole file took 44 s at 1,000,000 contacts). While it runs, the stamp's base
+// is this build's mark, -1 - the counter the index was emptied at: every station reads
+// the index as not ready, and every station of this program still keeps the entries of
+// the records it writes in step and counts its commits (a step rewrites an entry whole,
+// so a record written before the rebuild reaches it is indexed as it is then). The last
+// step gives the stamp its base when every commit since the first step was counted, that
+// is when no other tool wrote the file meanwhile. A rebuild stopped, cut short or
+// overtaken (another station that opened the file meanwhile began one of its own, with a
+// mark of its own) leaves the index not ready, and the next opening builds it again.
 Error SqliteFile::rebuildSearch(const Progress& progress) {
     if (!m_open) return Error{FileNotOpen, {}};
     if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
     if (!m_def.searched()) return Error{FunctionNotSupported, "no searched columns"};
+    // A build running at another station is left to finish rather than begun again: it
+    // holds the lock of a file beside the stations' marks for as long as it runs, which
+    // the system frees however that station ends. (A file that cannot be locked at all,
+    // a folder this station may not write, builds as before.)
+    const std::string building =
+        (std::filesystem::path(m_db.directory()) / kStationsFolder /
+         ("search-" + std::filesystem::path(m_path).filename().string() + ".building"))
+            .string();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(building).parent_path(), ec);
+    int lockError = 0;
+    struct Held {
+        long handle = -1;
+        ~Held() {
+            if (handle != -1) os::releaseLock(handle);
+        }
+    } held;
+    held.handle = os::holdLock(building, "building the search index", lockError);
+    if (held.handle == -1 && os::lockHeldElsewhere(building))
+        return Error{SearchMustBeRebuilt,
+                     "the search index is not ready: another station builds it"};
     dropStatements();
     m_indexed = false;
-    if (int rc = m_db.exec("SAVEPOINT rebuild_search"); rc != SQLITE_OK) return m_db.fail(rc);
-    auto undo = [this](Error e) {
-        m_db.exec("ROLLBACK TO rebuild_search; RELEASE rebuild_search;");
-        dropStatements();
-        m_indexed = false;
-        return e;
-    };
-    m_db.arm(std::chrono::seconds(30));
-    if (Error e = lockForWriting(); !e.ok()) return undo(e);
-    // Under the write lock no other commit can come: this one makes the counter one more.
-    std::uint32_t counter = 0;
-    if (Error e = readChangeCounter(counter); !e.ok()) return undo(e);
+    m_searchReady = false;
     const std::string index = m_schema + "." + quoteIdentifier(kSearchTable);
     const std::string state = m_schema + "." + quoteIdentifier(kSearchState);
-    const std::string create = std::string(kSearchCreate);
-    const std::string createState = std::string(kSearchStateCreate);
-    const std::string script = "DROP TABLE IF EXISTS " + index + "; DROP TABLE IF EXISTS " + state +
-                               ";" + create.substr(0, 21) + m_schema + "." + create.substr(21) +
-                               ";" + createState.substr(0, 13) + m_schema + "." +
-                               createState.substr(13) + ";";
-    if (int rc = m_db.exec(script); rc != SQLITE_OK) return undo(m_db.fail(rc));
+    std::int64_t mark = 0;
+    Error e = searchStep([&]() -> Error {
+        // Under the write lock no other commit can come: this one makes the counter one more.
+        std::uint32_t counter = 0;
+        if (Error r = readChangeCounter(counter); !r.ok()) return r;
+        Error r0;
+        const std::string create = std::string(kSearchCreate);
+        const std::string createState = std::string(kSearchStateCreate);
+        const std::string script = "DROP TABLE IF EXISTS " + index + "; DROP TABLE IF EXISTS " +
+                                   state + ";" + create.substr(0, 21) + m_schema + "." +
+                                   create.substr(21) + ";" + createState.substr(0, 13) + m_schema +
+                                   "." + createState.substr(13) + ";";
+        // The index's pages go to the free list as they are: overwriting them with zeros
+        // (the engine's secure delete, on in many builds) trebles the time this step
+        // holds the lock, for words the records themselves still hold.
+        const std::string secure = "PRAGMA " + m_schema + ".secure_delete";
+        Statement was = prepare(secure, r0);
+        const bool wasSecure =
+            r0.ok() && was.step() == SQLITE_ROW && sqlite3_column_int(was.get(), 0) != 0;
+        was.reset();
+        m_db.exec(secure + " = 0");
+        const int dropped = m_db.exec(script);
+        if (wasSecure) m_db.exec(secure + " = 1");
+        if (dropped != SQLITE_OK) return m_db.fail(dropped);
+        mark = -1 - std::int64_t(std::uint32_t(counter + 1));
+        Error r;
+        Statement st = prepare("INSERT INTO " + state + "(base, commits) VALUES (?, 0)", r);
+        if (!r.ok()) return r;
+        st.bind(1, Value{mark});
+        return runWrite(st);
+    });
+    if (!e.ok()) return e;
     m_indexed = true;
+    auto notReady = [](const char* why) {
+        return Error{SearchMustBeRebuilt, std::string("the search index is not ready: ") + why};
+    };
+    // Counts this step's commit in the stamp, unless another station's build took over.
+    bool overtaken = false;
+    auto countStep = [&]() -> Error {
+        std::int64_t base = 0, commits = 0;
+        if (Error r = readStamp(base, commits); !r.ok()) return r;
+        if (base != mark) {
+            overtaken = true;
+            return Error{SearchMustBeRebuilt, "overtaken"};
+        }
+        Error r;
+        Statement st = prepare("UPDATE " + state + " SET commits = commits + 1", r);
+        if (!r.ok()) return r;
+        return runWrite(st);
+    };
     const std::int64_t total = recordCount();
     std::int64_t done = 0;
     Position after = 0;
-    Error e;
     Statement read =
         prepare("SELECT " + m_sql.selectList + " FROM " + qualifiedTable() +
                     " WHERE rowid > ? ORDER BY rowid LIMIT " + std::to_string(kRebuildBatch),
                 e);
-    if (!e.ok()) return undo(e);
+    if (!e.ok()) return e;
     std::vector<Record> rows(kRebuildBatch);
-    for (;;) {
-        read.bind(1, Value{std::int64_t(after)});
-        size_t n = 0;
-        int rc;
-        while ((rc = read.step()) == SQLITE_ROW) readRow(read.get(), rows[n++], true);
-        read.reset();
-        if (rc != SQLITE_DONE) return undo(m_db.fail(rc));
-        for (size_t i = 0; i < n; ++i)
-            if (e = indexRecord(rows[i].position, &rows[i]); !e.ok()) return undo(e);
+    for (size_t n = kRebuildBatch; n == size_t(kRebuildBatch);) {
+        e = searchStep([&]() -> Error {
+            if (Error r = countStep(); !r.ok()) return r;
+            read.bind(1, Value{std::int64_t(after)});
+            n = 0;
+            int rc;
+            m_db.arm(std::chrono::seconds(30));
+            while ((rc = read.step()) == SQLITE_ROW) readRow(read.get(), rows[n++], true);
+            read.reset();
+            if (rc != SQLITE_DONE) return m_db.fail(rc);
+            for (size_t i = 0; i < n; ++i)
+                if (Error r = indexRecord(rows[i].position, &rows[i]); !r.ok()) return r;
+            return {};
+        });
+        if (overtaken) return notReady("another station builds it");
+        if (!e.ok()) return e;
         done += std::int64_t(n);
         if (n) after = rows[n - 1].position;
-        if (progress && !progress(done, total))
-            return undo(Error{FunctionNotSupported, "the rebuild was stopped"});
-        if (n < size_t(kRebuildBatch)) break;
+        if (progress && !progress(done, total)) return notReady("its build was stopped");
     }
-    {
-        Statement st = prepare("INSERT INTO " + state + "(base, commits) VALUES (?, 0)", e);
-        if (!e.ok()) return undo(e);
-        st.bind(1, Value{std::int64_t(std::uint32_t(counter + 1))});
-        if (e = runWrite(st); !e.ok()) return undo(e);
+    // The batches leave many segments; merging them in bounded steps (rather than one
+    // "optimize" of the whole index under one lock) serves the reads that follow.
+    for (int merges = 0; merges < 1000; ++merges) {
+        int worked = 0;
+        e = searchStep([&]() -> Error {
+            if (Error r = countStep(); !r.ok()) return r;
+            const int before = sqlite3_total_changes(m_db.handle());
+            if (int rc = m_db.exec("INSERT INTO " + index + "(" + quoteIdentifier(kSearchTable) +
+                                   ", rank) VALUES ('merge', 500)");
+                rc != SQLITE_OK)
+                return m_db.fail(rc);
+            worked = sqlite3_total_changes(m_db.handle()) - before;
+            return {};
+        });
+        if (overtaken) return notReady("another station builds it");
+        if (!e.ok()) return e;
+        if (worked < 2) break;
+        if (progress && !progress(done, total)) return notReady("its build was stopped");
     }
-    // "optimize" merges the segments the batches left, for the reads that follow.
-    if (int rc = m_db.exec("INSERT INTO " + index + "(" + quoteIdentifier(kSearchTable) +
-                           ") VALUES ('optimize')");
-        rc != SQLITE_OK)
-        return undo(m_db.fail(rc));
-    if (int rc = m_db.exec("RELEASE rebuild_search"); rc != SQLITE_OK) return undo(m_db.fail(rc));
+    bool counted = false;
+    e = searchStep([&]() -> Error {
+        std::int64_t base = 0, commits = 0;
+        std::uint32_t counter = 0;
+        if (Error r = readStamp(base, commits); !r.ok()) return r;
+        if (base != mark) {
+            overtaken = true;
+            return Error{SearchMustBeRebuilt, "overtaken"};
+        }
+        if (Error r = readChangeCounter(counter); !r.ok()) return r;
+        counted = std::uint32_t(-1 - mark + commits) == counter;
+        if (!counted) return {};
+        // This commit is one more: counted with the others.
+        Error r;
+        Statement st = prepare("UPDATE " + state + " SET base = ?, commits = commits + 1", r);
+        if (!r.ok()) return r;
+        st.bind(1, Value{-1 - mark});
+        return runWrite(st);
+    });
+    if (overtaken) return notReady("another station builds it");
+    if (!e.ok()) return e;
+    if (!counted) return notReady("another program changed the file while it was built");
+    m_searchReady = true;
     return {};
 }
 
@@ -334,6 +477,14 @@ Error SqliteFile::search(const SearchQuery& query, std::vector<Position>& found)
     if (!m_open) return Error{FileNotOpen, {}};
     if (!m_def.searched()) return Error{FunctionNotSupported, "no searched columns"};
     if (!m_indexed) return Error{SearchMustBeRebuilt, "no search index"};
+    // Another station may have begun building the index again since this one looked: a
+    // half-built index would answer with some of the records only. (A change another tool
+    // made meanwhile is found at the next opening, as before.)
+    {
+        std::int64_t base = 0, commits = 0;
+        if (Error e = readStamp(base, commits); !e.ok()) return e;
+        if (base < 0) return notReadyError();
+    }
     const std::string match = searchMatch(query);
     if (match.empty() || query.limit <= 0) return {};
     auto run = [&](const char* which, const std::string& expr, int limit, bool ranked,

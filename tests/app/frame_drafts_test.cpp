@@ -91,7 +91,8 @@ private slots:
         QVERIFY(!ui::writeGalleryImage(offer, VX_GALLERY_DIR, "Drafts").isEmpty());
 
         QTest::keyClick(list, Qt::Key_Return);
-        ui::Window* change = r->waitFor("Changing a Customer Record");
+        // Each form says it came from a draft.
+        ui::Window* change = r->waitFor("Changing a Customer Record - from a draft");
         QVERIFY(change);
         QCOMPARE(change->control<QLineEdit>("?CON:PID")->text(), QString("2"));
         QCOMPARE(change->control<QPlainTextEdit>("?CON:REMARKS")->toPlainText(),
@@ -99,13 +100,13 @@ private slots:
         QCOMPARE(list->model()->rowCount(), 1);
 
         QTest::mouseClick(offer->control<QPushButton>("?OPEN"), Qt::LeftButton);
-        ui::Window* insert = r->waitFor("Adding a Customer Record");
+        ui::Window* insert = r->waitFor("Adding a Customer Record - from a draft");
         QVERIFY(insert);
         QCOMPARE(insert->control<QLineEdit>("?CON:PID")->text(), QString("4"));  // not 3
         QCOMPARE(insert->control<QLineEdit>("?CON:CONTACT")->text(), QString("New Person"));
         QTRY_VERIFY(!r->window("Unsaved Forms"));  // nothing left to offer
         QTest::mouseClick(insert->control<QPushButton>("?OK"), Qt::LeftButton);
-        QTRY_VERIFY(!r->window("Adding a Customer Record"));
+        QTRY_VERIFY(!r->window("Adding a Customer Record - from a draft"));
         bool saved = false;
         for (const auto& rec : r->stored())
             saved = saved || (rec.integer(data::con::PID) == 4 &&

@@ -1,8 +1,11 @@
 // The customer form's drafts: what is typed reaches the station's draft within the delay,
 // and at once on a focus change; every normal end of the form removes it; a form opened
 // on a draft shows what was typed, counts as changed, and meets another station's change
-// at OK as any edit does.
+// at OK as any edit does, with the category drop-down's choice made again, and says
+// that it came from a draft until it ends.
 
+#include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -195,6 +198,55 @@ private slots:
         QTest::mouseClick(button(form, "?OK"), Qt::LeftButton);
         QVERIFY(ended());
         QCOMPARE(f->stored(5).text(data::con::COMPANY), std::string("Acme Mills"));
+        QVERIFY(stored().empty());
+    }
+
+    void aDropDownsChoiceIsKeptAndMadeAgain() {
+        auto& cat = f->files->cat();
+        cat.rm.open();
+        for (const char* desc : {"Warm", "HOT", "Cold"}) {
+            cat.buffer.clear();
+            cat.buffer.setText(data::cat::DESC, desc);
+            QCOMPARE(cat.fm.insert(), data::Outcome::Ok);
+        }
+        cat.rm.close();
+        load(5);
+        ui::Window* form = open(ui::ReqChange);
+        QVERIFY(form);
+        QVERIFY(!form->findChild<QLabel*>("?FROMDRAFT"));  // read from the file only
+        QVERIFY(!form->windowTitle().contains("draft"));
+        auto* list = form->control<QComboBox>("?CAT:DESC");
+        QCOMPARE(list->currentText(), QString("HOT"));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);  // a user's choice, as from the popup
+        QCOMPARE(list->currentText(), QString("Warm"));
+        // Nothing typed besides: the choice alone makes the draft, within the delay.
+        QTRY_COMPARE_WITH_TIMEOUT(stored().size(), size_t(1), 1000);
+        storage::Draft d = stored()[0];
+        QCOMPARE(typedInto(d, "?CAT:DESC"), std::string("Warm"));
+        QCOMPARE(d.entries.size(), size_t(1));
+        f->sink.script({Answer::No});
+        QTest::mouseClick(button(form, "?CANCEL"), Qt::LeftButton);
+        QVERIFY(ended());
+        QCOMPARE(f->stored(5).text(data::con::LEADCAT), std::string("HOT"));
+        f->sink.clear();
+
+        m_drafts->setPending(d);
+        load(5);
+        form = open(ui::ReqChange);
+        QVERIFY(form);
+        list = form->control<QComboBox>("?CAT:DESC");
+        QCOMPARE(list->currentText(), QString("Warm"));
+        auto* line = form->findChild<QLabel*>("?FROMDRAFT");
+        QVERIFY(line);
+        QVERIFY(line->isVisible());
+        QVERIFY(line->text().contains("draft"));
+        QCOMPARE(line->width(), form->width());
+        QVERIFY(form->windowTitle().endsWith(" - from a draft"));
+        QTest::mouseClick(button(form, "?OK"), Qt::LeftButton);
+        QVERIFY(ended());
+        QCOMPARE(m_answer, ui::RespCompleted);
+        QCOMPARE(f->stored(5).text(data::con::LEADCAT), std::string("Warm"));
         QVERIFY(stored().empty());
     }
 

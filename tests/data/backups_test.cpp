@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <set>
 
@@ -150,8 +151,24 @@ TEST_F(BackupsTest, AFullFolderSaysSoAndLeavesTheOlderSets) {
 // transaction, while this one takes sets: none of its saves is refused, and every set
 // holds the contact and its issues on one number.
 TEST_F(BackupsTest, AnotherStationSavingDuringTheBackupIsNotRefused) {
+    // Contacts grows past several copy steps, so that the other station's commits fall
+    // between the steps of a copy and not only between the copies.
+    {
+        auto& c = m_files->contacts();
+        c.rm.open();
+        storage::Transaction tx(m_files->database(), {c.fm.file()}, std::chrono::seconds(30));
+        for (std::int64_t pid = 10; pid < 1000; ++pid) {
+            c.buffer.clear();
+            c.buffer.setNumber(con::PID, pid);
+            c.buffer.setText(con::MEMO, std::string(29000, char('a' + pid % 26)));
+            ASSERT_TRUE(c.fm.file()->add(c.buffer.record()).ok());
+        }
+        ASSERT_TRUE(tx.commit().ok());
+        c.rm.close();
+        ASSERT_GT(QFileInfo(QString::fromStdString(dir() + "/CONTACTS.TPS")).size(), 24 << 20);
+    }
     QProcess station;
-    station.start(VX_STATION_TOOL, {"flips", QString::fromStdString(dir()), "1", "1000", "150"});
+    station.start(VX_STATION_TOOL, {"flips", QString::fromStdString(dir()), "1", "1000", "600"});
     ASSERT_TRUE(station.waitForStarted());
     Backups backups(*m_files, root());
     int sets = 0;
@@ -171,7 +188,7 @@ TEST_F(BackupsTest, AnotherStationSavingDuringTheBackupIsNotRefused) {
         station.waitForFinished(20);
     }
     ASSERT_EQ(station.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(station.readAllStandardOutput().trimmed(), QByteArray("flipped: 150 failed: 0"));
+    EXPECT_EQ(station.readAllStandardOutput().trimmed(), QByteArray("flipped: 600 failed: 0"));
     EXPECT_GT(sets, 2);
 }
 
@@ -190,9 +207,21 @@ TEST_F(BackupsTest, ARestoreKeepsTheFilesFirstAndCanItselfBeUndone) {
     EXPECT_EQ(countIn(path("CONTACTS.TPS"), "SELECT count(*) FROM Contacts"), 5);
     EXPECT_EQ(countIn(path("ISSUE.TPS"), "SELECT count(*) FROM Issue"), 3);
     EXPECT_EQ(countIn(kept.folder + "/CONTACTS.TPS", "SELECT count(*) FROM Contacts"), 6);
-    // The program goes on with what was put back.
+    // The program goes on with what was put back, its search index as the set held it:
+    // the opening does not build it again.
+    int rebuilds = 0;
+    m_files->contacts().fm.setRebuildProgress([&](std::int64_t, std::int64_t) {
+        ++rebuilds;
+        return true;
+    });
     m_files->contacts().rm.open();
     EXPECT_EQ(m_files->contacts().fm.file()->recordCount(), 5);
+    EXPECT_EQ(rebuilds, 0);
+    storage::SearchQuery q;
+    q.words = {"company"};
+    std::vector<storage::Position> found;
+    ASSERT_TRUE(m_files->contacts().fm.file()->search(q, found).ok());
+    EXPECT_EQ(found.size(), 5u);
     m_files->contacts().rm.close();
 
     ASSERT_TRUE(backups.restore(kept, keptAgain, others, error)) << error;

@@ -36,6 +36,66 @@ protected:
     }
 };
 
+// Another tool changed Contacts, so this station builds its search index again as it
+// opens it; another station opens it meanwhile and saves: it neither waits for the whole
+// build nor begins one of its own, none of its saves is refused, and what it saved is
+// found once the build is done.
+TEST_F(Stations, AnotherStationSavesWhileTheSearchIndexIsBuilt) {
+    auto& c = m_files->contacts();
+    c.rm.open();
+    {
+        ASSERT_EQ(c.fm.ensureOpen(), Outcome::Ok);
+        storage::Transaction tx(m_files->database(), {c.fm.file()}, std::chrono::seconds(30));
+        for (std::int64_t pid = 1; pid <= 6000; ++pid) {
+            c.buffer.clear();
+            c.buffer.setNumber(con::PID, pid);
+            c.buffer.setText(con::COMPANY, "Company " + std::to_string(pid));
+            ASSERT_TRUE(c.fm.file()->add(c.buffer.record()).ok());
+        }
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    c.rm.close();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path("CONTACTS.TPS").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE Contacts SET COMPANY = 'Zeta' WHERE PID = 2", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    QByteArray saved;
+    int steps = 0;
+    c.fm.setRebuildProgress([&](std::int64_t, std::int64_t) {
+        if (++steps == 1) {
+            auto other = start({"saves", "5000", "5", "20"});
+            other->waitForFinished(60000);
+            saved = other->readAllStandardOutput().trimmed();
+        }
+        return true;
+    });
+    c.rm.open();
+    ASSERT_EQ(c.fm.ensureOpen(), Outcome::Ok);
+    EXPECT_EQ(saved, QByteArray("saved: 5 failed: 0"));
+    EXPECT_GT(steps, 2);
+    EXPECT_TRUE(m_sink.messages().empty());
+    auto find = [&](const char* word) {
+        storage::SearchQuery q;
+        q.words = {word};
+        std::vector<storage::Position> found;
+        storage::Error e = c.fm.file()->search(q, found);
+        EXPECT_TRUE(e.ok()) << e.describe();
+        std::set<std::int64_t> pids;
+        for (auto p : found) {
+            storage::Record r;
+            if (c.fm.file()->reget(p, r).ok()) pids.insert(r.integer(con::PID));
+        }
+        return pids;
+    };
+    EXPECT_EQ(find("zeta"), (std::set<std::int64_t>{2}));
+    EXPECT_EQ(find("save"), (std::set<std::int64_t>{5000}));
+    c.rm.close();
+}
+
 TEST_F(Stations, NumbersReservedAtTheSameTimeAreDistinct) {
     auto a = start({"reserve", "150"});
     auto b = start({"reserve", "150"});

@@ -41,6 +41,7 @@ protected:
         SearchQuery q;
         q.words = std::move(words);
         q.digits = std::move(digits);
+        q.limit = 10000;
         std::vector<Position> found;
         Error e = m_file->search(q, found);
         EXPECT_TRUE(e.ok()) << e.describe();
@@ -213,12 +214,110 @@ TEST_F(SearchIndexTest, AnotherStationsWritesKeepItInStepAnotherToolsDoNot) {
     // A file another tool made, without any index, is given one.
     outsideSql("DROP TABLE _search; DROP TABLE _search_state");
     EXPECT_EQ(m_file->open(OpenMode::ReadWriteShared).code, SearchMustBeRebuilt);
-    // Stopped by the user: nothing changes, and the next open asks again.
+    // Stopped by the user: the next open asks again.
     EXPECT_FALSE(m_file->rebuildSearch([](std::int64_t, std::int64_t) { return false; }).ok());
     m_file->close();
     EXPECT_EQ(m_file->open(OpenMode::ReadWriteShared).code, SearchMustBeRebuilt);
     ASSERT_TRUE(m_file->rebuildSearch({}).ok());
     EXPECT_EQ(pids({"beta"}), (std::set<std::int64_t>{2}));
+}
+
+// A rebuild of several steps while another station writes between them: its writes are
+// not kept waiting, the index is not offered half-built, and what they changed ends up
+// indexed as a fresh rebuild would index it.
+TEST_F(SearchIndexTest, ARebuildInStepsLetsAnotherStationWriteAndIndexesItsChanges) {
+    createAndOpen();
+    {
+        Transaction tx(*m_db, {m_file});
+        for (std::int64_t pid = 1; pid <= 5000; ++pid)
+            add(card(pid, "Name" + std::to_string(pid) + " common"));
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    m_file->close();
+    outsideSql("UPDATE Cards SET NAME = 'Zeta common' WHERE PID = 2");
+    ASSERT_EQ(m_file->open(OpenMode::ReadWriteShared).code, SearchMustBeRebuilt);
+
+    auto other = station();
+    other->setLockWait(std::chrono::milliseconds(100));
+    DataFile* f = other->file(m_def);
+    ASSERT_EQ(f->open(OpenMode::ReadWriteShared).code, SearchMustBeRebuilt);
+    auto rename = [f](std::int64_t pid, const std::string& name) {
+        Record r;
+        Error e = f->get(0, card(pid, ""), r);
+        if (!e.ok()) return e;
+        r.values[1] = name;
+        return f->put(r);
+    };
+    int steps = 0;
+    const Error built = m_file->rebuildSearch([&](std::int64_t, std::int64_t) {
+        if (++steps != 1) return true;
+        // Between the first step and the second: one record already indexed, one not yet.
+        EXPECT_TRUE(rename(1, "Kappa common").ok());
+        EXPECT_TRUE(rename(4500, "Lambda common").ok());
+        Record gone;
+        EXPECT_TRUE(f->get(0, card(4000, ""), gone).ok());
+        EXPECT_TRUE(f->remove(gone).ok());
+        Record added = card(9000, "Mu common");
+        EXPECT_TRUE(f->add(added).ok());
+        SearchQuery q;
+        q.words = {"kappa"};
+        q.limit = 10;
+        std::vector<Position> found;
+        EXPECT_EQ(m_file->search(q, found).code, SearchMustBeRebuilt);
+        return true;
+    });
+    ASSERT_TRUE(built.ok()) << built.describe();
+    EXPECT_GT(steps, 2);
+
+    const std::vector<std::vector<std::string>> queries = {
+        {"kappa"}, {"lambda"}, {"mu"}, {"zeta"}, {"name4000"}, {"name1"}, {"name2"}, {"name45"}};
+    std::vector<std::set<std::int64_t>> afterSteps;
+    for (const auto& q : queries) afterSteps.push_back(pids(q));
+    EXPECT_EQ(afterSteps[0], (std::set<std::int64_t>{1}));
+    EXPECT_EQ(afterSteps[1], (std::set<std::int64_t>{4500}));
+    EXPECT_EQ(afterSteps[2], (std::set<std::int64_t>{9000}));
+    EXPECT_EQ(afterSteps[3], (std::set<std::int64_t>{2}));
+    EXPECT_TRUE(afterSteps[4].empty());
+    ASSERT_TRUE(m_file->rebuildSearch({}).ok());
+    for (size_t i = 0; i < queries.size(); ++i) EXPECT_EQ(pids(queries[i]), afterSteps[i]) << i;
+    // Counted as every commit was: the file opens with its index as built.
+    m_file->close();
+    EXPECT_TRUE(m_file->open(OpenMode::ReadWriteShared).ok());
+}
+
+// A rebuild stopped halfway: the search says the index is not ready, here and at another
+// station, rather than answer from half an index; the next opening builds it whole.
+TEST_F(SearchIndexTest, AStoppedRebuildIsNotReadyAndBuiltAgainAtTheNextOpening) {
+    createAndOpen();
+    {
+        Transaction tx(*m_db, {m_file});
+        for (std::int64_t pid = 1; pid <= 4500; ++pid) add(card(pid, "Name" + std::to_string(pid)));
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    m_file->close();
+    outsideSql("UPDATE Cards SET NAME = 'Zeta' WHERE PID = 4400");
+    ASSERT_EQ(m_file->open(OpenMode::ReadWriteShared).code, SearchMustBeRebuilt);
+    EXPECT_EQ(m_file->rebuildSearch([](std::int64_t, std::int64_t) { return false; }).code,
+              SearchMustBeRebuilt);
+    SearchQuery q;
+    q.words = {"name1"};
+    q.limit = 10;
+    std::vector<Position> found;
+    const Error here = m_file->search(q, found);
+    EXPECT_EQ(here.code, SearchMustBeRebuilt);
+    EXPECT_NE(here.detail.find("not ready"), std::string::npos) << here.detail;
+    {
+        auto other = station();
+        DataFile* f = other->file(m_def);
+        EXPECT_EQ(f->open(OpenMode::ReadWriteShared).code, SearchMustBeRebuilt);
+        EXPECT_EQ(f->search(q, found).code, SearchMustBeRebuilt);
+    }
+    m_file->close();
+    ASSERT_EQ(m_file->open(OpenMode::ReadWriteShared).code, SearchMustBeRebuilt);
+    ASSERT_TRUE(m_file->rebuildSearch({}).ok());
+    EXPECT_EQ(pids({"zeta"}), (std::set<std::int64_t>{4400}));
+    EXPECT_EQ(pids({"name4499"}), (std::set<std::int64_t>{4499}));
+    EXPECT_EQ(pids({"name1"}).size(), 1u + 10 + 100 + 1000);
 }
 
 TEST_F(SearchIndexTest, OnlyTheProgramsOwnVirtualTableIsAccepted) {

@@ -227,8 +227,12 @@ TEST_F(ServerSearch, RecordsWithoutEntriesAndAMissingIndexAreMadeAtOpen) {
     m_file->close();
     EXPECT_EQ(m_file->open(OpenMode::ReadWriteShared).code, SearchMustBeRebuilt);
     ASSERT_TRUE(m_file->isOpen());
-    // Stopped by the user: nothing changes, and it is asked again.
-    EXPECT_FALSE(m_file->rebuildSearch([](std::int64_t, std::int64_t) { return false; }).ok());
+    // Stopped by the user: the search says the index is not ready rather than answer
+    // without the other tool's record, and the next opening asks again.
+    EXPECT_EQ(m_file->rebuildSearch([](std::int64_t, std::int64_t) { return false; }).code,
+              SearchMustBeRebuilt);
+    std::vector<Position> none;
+    EXPECT_EQ(m_file->search(SearchQuery{{"alpha"}, {}, 10}, none).code, SearchMustBeRebuilt);
     m_file->close();
     EXPECT_EQ(m_file->open(OpenMode::ReadWriteShared).code, SearchMustBeRebuilt);
     std::int64_t seen = 0;
