@@ -56,6 +56,7 @@ public:
 
 private:
     void begin() {
+        if (m_finished) return;  // cancelled before it began
         if (m_set.fm.ensureOpen() != data::Outcome::Ok || !m_set.fm.file())
             return finish();  // already told
         m_finder = std::make_unique<data::DuplicateFinder>(*m_set.fm.file());

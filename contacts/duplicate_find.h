@@ -16,12 +16,9 @@
 
 #include "data/duplicate_results.h"
 #include "patterns/procedure_env.h"
+#include "platform/ui/browse_list.h"
 #include "platform/ui/logical_thread.h"
 #include "platform/ui/window.h"
-
-namespace vx::ui {
-class BrowseList;
-}
 
 namespace vx::contacts {
 

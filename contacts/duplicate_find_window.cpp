@@ -16,10 +16,10 @@ ui::WindowDefinition duplicateListWindow() {
                 .vscroll()
                 .columns({
                     column("Group", 28, "@n_7", "GRP"),
-                    column("PID", 34, "@n_9b", "PIDA"),
+                    column("PID", 34, "@p<<<<<<<<#pb", "PIDA"),
                     column("Contact", 70, "@s30", "CONTACTA"),
                     column("Company", 70, "@s30", "COMPANYA"),
-                    column("PID", 34, "@n_9b", "PIDB"),
+                    column("PID", 34, "@p<<<<<<<<#pb", "PIDB"),
                     column("Contact", 70, "@s30", "CONTACTB"),
                     column("Company", 70, "@s30", "COMPANYB"),
                     column("Why", 120, "@s80", "WHY"),
