@@ -261,7 +261,58 @@ runtime::DayNumber ContactGenerator::referenceDay() { return runtime::dayFromDat
 ContactGenerator::ContactGenerator(std::uint64_t seed, runtime::DayNumber today)
     : m_seed(seed), m_today(today) {}
 
+std::int64_t ContactGenerator::originalOf(std::int64_t pid) const {
+    if (m_plantPerMille <= 0 || pid < 2) return 0;
+    Rng rng(m_seed ^ 0xD1B54A32D192ED03ull ^ std::uint64_t(pid) * 0xA24BAED4963EE407ull);
+    if (int(rng.below(1000)) >= m_plantPerMille) return 0;
+    return 1 + std::int64_t(rng.next() % std::uint64_t(pid - 1));
+}
+
 void ContactGenerator::make(std::int64_t pid, storage::Record& out) const {
+    namespace con = data::con;
+    const std::int64_t original = originalOf(pid);
+    makeOwn(pid, out);
+    if (original == 0) return;
+    storage::Record first;
+    make(original, first);
+    auto text = [](const storage::Record& r, int f) { return r.text(f); };
+    // Which one thing the copy shares: by turns, the next one when the original has none.
+    for (int kind = int(pid % 4), tries = 0; tries < 4; ++tries, kind = (kind + 1) % 4) {
+        if (kind == 0 && text(first, con::TP1).size() == 10) {
+            const std::string& d = text(first, con::TP1);
+            out.values[con::TP2] = "(" + d.substr(0, 3) + ") " + d.substr(3, 3) + "-" + d.substr(6);
+            return;
+        }
+        if (kind == 1 && !text(first, con::EMAIL).empty()) {
+            std::string mail = text(first, con::EMAIL);
+            for (auto& c : mail) c = char(std::toupper(static_cast<unsigned char>(c)));
+            out.values[con::EMAIL] = mail;
+            return;
+        }
+        if (kind == 2 && !text(first, con::COMPANY).empty() && !text(first, con::CONTACT).empty()) {
+            std::string name = text(first, con::CONTACT);
+            for (auto& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+            out.values[con::CONTACT] = name;
+            out.values[con::COMPANY] = lower(text(first, con::COMPANY));
+            return;
+        }
+        if (kind == 3 && text(first, con::CONTACT).size() >= 8 && !text(first, con::CITY).empty()) {
+            // A slip of the keyboard late in the name: two letters swapped.
+            std::string name = text(first, con::CONTACT);
+            size_t at = name.size() - 3;
+            while (at > 2 && (!std::isalpha(static_cast<unsigned char>(name[at])) ||
+                              !std::isalpha(static_cast<unsigned char>(name[at + 1])) ||
+                              name[at] == name[at + 1]))
+                --at;
+            std::swap(name[at], name[at + 1]);
+            out.values[con::CONTACT] = name;
+            out.values[con::CITY] = text(first, con::CITY);
+            return;
+        }
+    }
+}
+
+void ContactGenerator::makeOwn(std::int64_t pid, storage::Record& out) const {
     namespace con = data::con;
     const auto& def = data::contactsDef().table;
     Rng rng(m_seed * 0x100000001B3ull ^ std::uint64_t(pid) * 0x9E3779B97F4A7C15ull);
@@ -420,7 +471,7 @@ void ContactGenerator::make(std::int64_t pid, storage::Record& out) const {
 }
 
 Error generateContacts(const std::string& directory, std::int64_t count, GeneratedFile& result,
-                       const GenerateProgress& progress) {
+                       const GenerateProgress& progress, const ContactGenerator& generator) {
     const auto started = std::chrono::steady_clock::now();
     std::error_code ec;
     fs::create_directories(directory, ec);
@@ -439,7 +490,6 @@ Error generateContacts(const std::string& directory, std::int64_t count, Generat
         sq->exec("PRAGMA \"" + data::contactsDef().label + "\".cache_size = -1048576");
 
     constexpr std::int64_t kBatch = 100000;
-    const ContactGenerator generator;
     storage::Record rec;
     for (std::int64_t pid = 1; pid <= count;) {
         // No other station shares the file being made; a busy machine may take minutes
