@@ -39,7 +39,7 @@ public:
     // of an earlier contact, as a second import makes them, each sharing one thing with
     // it in turns: its phone in another field and punctuation, its e-mail in capitals,
     // its company and name in other case, or its name with two letters
-    // swapped and its city. Otherwise the copy is a contact of its own.
+    // swapped and its city (an earlier contact with none of them is not copied).
     void plantDuplicates(int perMille) { m_plantPerMille = perMille; }
     // The contact `pid` is a planted copy of, or 0.
     std::int64_t originalOf(std::int64_t pid) const;
