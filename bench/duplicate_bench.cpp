@@ -44,15 +44,21 @@ storage::DataFile* g_file = nullptr;
 std::string g_results;  // the results' parent folder
 std::int64_t g_sink = 0;
 
-// As the window runs it; the results kept when asked.
-std::unique_ptr<data::DuplicateResults> find(int* slices = nullptr) {
+// As the window runs it; how many slices it took and the longest, when asked.
+std::unique_ptr<data::DuplicateResults> find(int* slices = nullptr, double* longest = nullptr) {
     data::DuplicateFinder finder(*g_file, g_results);
     int n = 0;
-    while (finder.step(kSlice)) {
+    double most = 0;
+    for (;;) {
+        const auto t = Clock::now();
+        const bool more = finder.step(kSlice);
+        most = std::max(most, std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+        if (!more) break;
         ++n;
         std::this_thread::sleep_for(kPause);
     }
     if (slices) *slices = n;
+    if (longest) *longest = most;
     if (finder.state() != data::DuplicateFinder::State::Complete) {
         std::fprintf(stderr, "finder: %s\n", finder.error().describe().c_str());
         std::exit(1);
@@ -82,8 +88,9 @@ void readAll() {
 // Every planted copy in its original's group; the figures of the results.
 bool check() {
     int slices = 0;
+    double longest = 0;
     const auto t = Clock::now();
-    auto results = find(&slices);
+    auto results = find(&slices, &longest);
     const double seconds = std::chrono::duration<double>(Clock::now() - t).count();
     storage::Error e;
     auto view = results->view(e);
@@ -111,10 +118,12 @@ bool check() {
         }
     std::printf(
         "%lld contacts, %lld planted copies: %lld found in their original's group; %lld pairs "
-        "in %lld groups, the largest of %lld contacts; first run %.2f s in %d slices\n",
+        "in %lld groups, the largest of %lld contacts; first run %.2f s in %d slices, the "
+        "longest %.0f ms\n",
         static_cast<long long>(rows()), static_cast<long long>(planted),
         static_cast<long long>(found), static_cast<long long>(results->pairs),
-        static_cast<long long>(results->groups), static_cast<long long>(largest), seconds, slices);
+        static_cast<long long>(results->groups), static_cast<long long>(largest), seconds, slices,
+        longest);
     return planted > 0 && found == planted;
 }
 

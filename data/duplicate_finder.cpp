@@ -61,9 +61,38 @@ int boundedDistance(const C* a, int n, const C* b, int m, int limit) {
     return std::min(prev[m], limit + 1);
 }
 
-struct PhoneEntry {
-    std::string digits;
-    std::uint32_t contact;
+// A value a contact has (a phone's digits, an e-mail) and the contact.
+using KeyEntry = std::pair<std::string, std::uint32_t>;
+
+// The values of one rule, spread over buckets by a hash of the value so that each step
+// sorts one bucket: equal values share a bucket, and no step sorts the whole file.
+struct KeyBuckets {
+    static constexpr std::size_t kCount = 256;
+    std::vector<KeyEntry> read;
+    std::vector<std::vector<KeyEntry>> buckets;
+    std::size_t next = 0;
+
+    void spread() {
+        buckets.assign(kCount, {});
+        const std::hash<std::string> hash;
+        for (KeyEntry& e : read) buckets[hash(e.first) % kCount].push_back(std::move(e));
+        read = {};
+    }
+    bool done() const { return next >= buckets.size(); }
+    // The next bucket's pairs: each entry of a run of equal values with the run's first.
+    template <typename Edge>
+    void pairNext(Edge edge) {
+        std::vector<KeyEntry>& b = buckets[next++];
+        std::sort(b.begin(), b.end());
+        std::size_t first = 0;
+        for (std::size_t i = 1; i < b.size(); ++i) {
+            if (b[i].first != b[first].first)
+                first = i;
+            else
+                edge(b[first].second, b[i].second);
+        }
+        b = {};
+    }
 };
 
 struct TextRef {
@@ -85,7 +114,7 @@ struct Edge {
 }  // namespace
 
 struct DuplicateFinder::Work {
-    enum class Phase { Read, Phones, Emails, SortNames, Names, Group, Write, Done };
+    enum class Phase { Read, Spread, Phones, Emails, Names, Group, Write, Done };
     Phase phase = Phase::Read;
 
     storage::DataFile& contacts;
@@ -100,8 +129,7 @@ struct DuplicateFinder::Work {
     std::vector<TextRef> shownName;  // by contact
     std::vector<TextRef> shownCompany;
     std::string folded;  // the folded names the blocks refer to
-    std::vector<PhoneEntry> phones;
-    std::vector<std::pair<std::string, std::uint32_t>> emails;
+    KeyBuckets phones, emails;
     std::unordered_map<std::string, std::uint32_t> blockIds;
     std::vector<bool> cityBlock;  // by block number
     std::vector<NameEntry> names;
@@ -143,10 +171,10 @@ struct DuplicateFinder::Work {
         shownCompany.push_back(append(shown, company));
         for (int f : kPhoneFields) {
             std::string d = phoneDigits(textOf(r.values[std::size_t(f)]));
-            if (int(d.size()) >= kMinPhoneDigits) phones.push_back({std::move(d), idx});
+            if (int(d.size()) >= kMinPhoneDigits) phones.read.emplace_back(std::move(d), idx);
         }
         std::string mail = duplicateFold(textOf(r.values[con::EMAIL]));
-        if (!mail.empty()) emails.emplace_back(std::move(mail), idx);
+        if (!mail.empty()) emails.read.emplace_back(std::move(mail), idx);
         const std::string name = duplicateFold(contact);
         if (name.empty()) return;
         const TextRef ref = append(folded, name);
@@ -162,39 +190,16 @@ struct DuplicateFinder::Work {
         edges.push_back({a, b, reason});
     }
 
-    void phonePairs() {
-        std::sort(phones.begin(), phones.end(), [](const PhoneEntry& x, const PhoneEntry& y) {
-            return x.digits != y.digits ? x.digits < y.digits : x.contact < y.contact;
-        });
-        std::size_t first = 0;
-        for (std::size_t i = 1; i < phones.size(); ++i) {
-            if (phones[i].digits != phones[first].digits)
-                first = i;
-            else
-                edge(phones[first].contact, phones[i].contact, SamePhone);
-        }
-        phones = {};
-    }
-
-    void emailPairs() {
-        std::sort(emails.begin(), emails.end());
-        std::size_t first = 0;
-        for (std::size_t i = 1; i < emails.size(); ++i) {
-            if (emails[i].first != emails[first].first)
-                first = i;
-            else
-                edge(emails[first].second, emails[i].second, SameEmail);
-        }
-        emails = {};
-    }
-
-    void sortNames() {
+    // The names by block, each block's in the order read (a counting sort: no step
+    // sorts the whole file at once).
+    void namesByBlock() {
         blockIds = {};
-        std::sort(names.begin(), names.end(), [this](const NameEntry& x, const NameEntry& y) {
-            if (x.block != y.block) return x.block < y.block;
-            const auto nx = text(folded, x.name), ny = text(folded, y.name);
-            return nx != ny ? nx < ny : x.contact < y.contact;
-        });
+        std::vector<std::size_t> start(cityBlock.size() + 1, 0);
+        for (const NameEntry& n : names) ++start[n.block + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<NameEntry> out(names.size());
+        for (const NameEntry& n : names) out[start[n.block]++] = n;
+        names.swap(out);
     }
 
     // The names of the next block: equal ones pair with the first of them, the distinct
@@ -204,6 +209,11 @@ struct DuplicateFinder::Work {
         std::size_t to = from;
         while (to < names.size() && names[to].block == names[from].block) ++to;
         nameAt = to;
+        std::sort(names.begin() + std::ptrdiff_t(from), names.begin() + std::ptrdiff_t(to),
+                  [this](const NameEntry& x, const NameEntry& y) {
+                      const auto nx = text(folded, x.name), ny = text(folded, y.name);
+                      return nx != ny ? nx < ny : x.contact < y.contact;
+                  });
         const bool city = cityBlock[names[from].block];
         struct Distinct {
             std::string_view name;
@@ -377,12 +387,12 @@ int DuplicateFinder::percent() const {
         case P::Read:
             return int(std::min<std::int64_t>(
                 60, std::int64_t(w.pids.size()) * 60 / std::max<std::int64_t>(w.total, 1)));
-        case P::Phones:
+        case P::Spread:
             return 60;
+        case P::Phones:
+            return 61 + int(w.phones.next * 4 / KeyBuckets::kCount);
         case P::Emails:
-            return 64;
-        case P::SortNames:
-            return 66;
+            return 65 + int(w.emails.next * 4 / KeyBuckets::kCount);
         case P::Names:
             return 70 + int(w.nameAt * 12 / std::max<std::size_t>(w.names.size(), 1));
         case P::Group:
@@ -401,10 +411,10 @@ std::string DuplicateFinder::doing() const {
     switch (m_work->phase) {
         case P::Read:
             return "Reading contacts";
+        case P::Spread:
         case P::Phones:
         case P::Emails:
             return "Comparing phones and e-mail";
-        case P::SortNames:
         case P::Names:
             return "Comparing names";
         case P::Group:
@@ -448,21 +458,27 @@ bool DuplicateFinder::step(std::chrono::milliseconds slice) {
                 if (int(w.page.size()) < kReadPage) {
                     w.view.reset();
                     w.page = {};
-                    w.phase = P::Phones;
+                    w.phase = P::Spread;
                 }
                 break;
             }
+            case P::Spread:
+                w.phones.spread();
+                w.emails.spread();
+                w.namesByBlock();
+                w.phase = P::Phones;
+                break;
             case P::Phones:
-                w.phonePairs();
-                w.phase = P::Emails;
+                if (w.phones.done())
+                    w.phase = P::Emails;
+                else
+                    w.phones.pairNext([&w](auto a, auto b) { w.edge(a, b, SamePhone); });
                 break;
             case P::Emails:
-                w.emailPairs();
-                w.phase = P::SortNames;
-                break;
-            case P::SortNames:
-                w.sortNames();
-                w.phase = P::Names;
+                if (w.emails.done())
+                    w.phase = P::Names;
+                else
+                    w.emails.pairNext([&w](auto a, auto b) { w.edge(a, b, SameEmail); });
                 break;
             case P::Names:
                 if (w.nameAt < w.names.size())
