@@ -237,25 +237,37 @@ struct DuplicateFinder::Work {
             distinct.push_back(std::move(d));
         }
         const int reason = city ? CloseNameSameCity : CloseNameSameCompany;
-        for (std::size_t i = 0; i < distinct.size(); ++i) {
-            const std::size_t end = std::min(distinct.size(), i + 1 + std::size_t(kNameWindow));
-            for (std::size_t j = i + 1; j < end; ++j) {
-                const Distinct& x = distinct[i];
-                const Distinct& y = distinct[j];
-                const int limit = nameTolerance(std::min(x.length, y.length));
-                if (limit == 0) continue;
-                const std::size_t gap =
-                    x.length > y.length ? x.length - y.length : y.length - x.length;
-                if (gap > std::size_t(limit)) continue;
-                int d;
-                if (x.wide.empty() && y.wide.empty())
-                    d = boundedDistance(x.name.data(), int(x.name.size()), y.name.data(),
-                                        int(y.name.size()), limit);
-                else
-                    d = editDistance(x.name, y.name, limit);
-                if (d <= limit) edge(x.contact, y.contact, reason);
+        auto compare = [&](const Distinct& x, const Distinct& y) {
+            const int limit = nameTolerance(std::min(x.length, y.length));
+            if (limit == 0) return;
+            const std::size_t gap = x.length > y.length ? x.length - y.length : y.length - x.length;
+            if (gap > std::size_t(limit)) return;
+            const int d = x.wide.empty() && y.wide.empty()
+                              ? boundedDistance(x.name.data(), int(x.name.size()), y.name.data(),
+                                                int(y.name.size()), limit)
+                              : editDistance(x.name, y.name, limit);
+            if (d <= limit) edge(x.contact, y.contact, reason);
+        };
+        const std::size_t reach = std::size_t(kNameWindow);
+        for (std::size_t i = 0; i < distinct.size(); ++i)
+            for (std::size_t j = i + 1; j < std::min(distinct.size(), i + 1 + reach); ++j)
+                compare(distinct[i], distinct[j]);
+        if (distinct.size() <= reach + 1) return;  // every two compared already
+        // Again in the order of the names read backwards: a slip early in a name leaves
+        // its end alike. Pairs the first pass compared are not compared again.
+        std::vector<std::string> backwards(distinct.size());
+        for (std::size_t i = 0; i < distinct.size(); ++i)
+            backwards[i].assign(distinct[i].name.rbegin(), distinct[i].name.rend());
+        std::vector<std::uint32_t> order(distinct.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&backwards](std::uint32_t x, std::uint32_t y) {
+            return backwards[x] < backwards[y];
+        });
+        for (std::size_t i = 0; i < order.size(); ++i)
+            for (std::size_t j = i + 1; j < std::min(order.size(), i + 1 + reach); ++j) {
+                const std::uint32_t x = order[i], y = order[j];
+                if ((x > y ? x - y : y - x) > reach) compare(distinct[x], distinct[y]);
             }
-        }
     }
 
     std::uint32_t find(std::uint32_t x) {

@@ -9,10 +9,11 @@
 //   - a contact name close to the other's (restricted Damerau-Levenshtein distance within
 //     nameTolerance() of the shorter name) in the same company or the same city.
 // Names are compared inside a block (one company, one city) only. A block's distinct
-// names are sorted and each is compared with the kNameWindow names that follow it: in a
-// block of up to kNameWindow + 1 names that is every pair, and in a city of a hundred
-// thousand contacts the work stays linear (names that differ in their first letters
-// there are not compared).
+// names are sorted and each is compared with the kNameWindow names that follow it, then
+// again in the order of the names read backwards (a slip early in a name leaves its end
+// alike): in a block of up to kNameWindow + 1 names that is every pair, and in a city of
+// a hundred thousand contacts the work stays linear (two names that differ near both
+// their beginning and their end there may not be compared).
 //
 // Contacts linked by pairs, however indirectly, are one group; a set of contacts sharing
 // one value pairs each with the first of them (lowest number), not every two.

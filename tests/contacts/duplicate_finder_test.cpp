@@ -235,17 +235,19 @@ TEST_F(DuplicateFinderTest, LinkedPairsAreOneGroupWrittenTogether) {
 }
 
 // In a block larger than the reach, a name is compared with the kNameWindow names that
-// follow it in folded order, and no further.
+// follow it in folded order and in the order of the names read backwards, and no
+// further: two names apart at both ends, with as many names between them both ways.
 TEST_F(DuplicateFinderTest, NamesAreComparedWithinReachOfTheirBlock) {
     for (int between : {kNameWindow - 1, kNameWindow}) {
         SCOPED_TRACE(between);
         fresh();
         std::vector<Person> people;
-        people.push_back({1, "Kate Sandoval", "", "Dallas", "", {}});
-        // Names that sort between the two, too short to pair with anything.
+        people.push_back({1, "Kate Sandovax", "", "Dallas", "", {}});
+        // Names that sort between the two forwards and backwards ("l" before "m"; ending
+        // in "m" to "w", between "l" and "x"), too short to pair with anything.
         for (int i = 0; i < between; ++i)
             people.push_back({2 + i,
-                              std::string{'L', char('a' + i / 26), char('a' + i % 26)},
+                              std::string{'L', char('a' + i / 11), char('m' + i % 11)},
                               "",
                               "Dallas",
                               "",
@@ -261,6 +263,29 @@ TEST_F(DuplicateFinderTest, NamesAreComparedWithinReachOfTheirBlock) {
             EXPECT_TRUE(got.empty());
         }
     }
+}
+
+// A slip early in a name, with more names than the reach between the two in folded
+// order: found by the names read backwards.
+TEST_F(DuplicateFinderTest, ASlipEarlyInANameIsFoundInALargeCity) {
+    std::vector<Person> people;
+    people.push_back({1, "Mark Cox", "", "Dallas", "", {}});
+    for (int i = 0; i < 2 * kNameWindow; ++i)
+        people.push_back({2 + i,
+                          std::string{'M', 'a', 'r', 'k', ' ', char('d' + i / 26 % 11),
+                                      char('a' + i % 26), 'Q', 'Z', 'J'},
+                          "",
+                          "Dallas",
+                          "",
+                          {}});
+    people.push_back({9999, "Mark oCx", "", "Dallas", "", {}});
+    add(people);
+    auto r = find();
+    ASSERT_TRUE(r);
+    std::vector<std::string> got;
+    for (const auto& row : rows(*r))
+        if (row.find(" 9999 ") != std::string::npos) got.push_back(row);
+    EXPECT_EQ(got, std::vector<std::string>{"1 1 1 9999 name, same city"});
 }
 
 TEST_F(DuplicateFinderTest, CancelLeavesNothingBehind) {
