@@ -176,8 +176,9 @@ DuplicateList::DuplicateList(patterns::ProcedureEnv& env, ui::Call& call, ui::Wi
     }
     if (auto* status = window->control<QLabel>("?STATUS"))
         status->setText(
-            QStringLiteral("%1 pairs in %2 groups. Each name is compared with the %3 names "
-                           "after it in its company or city.")
+            QStringLiteral("%1 pairs in %2 groups. In a company or city, each name is compared "
+                           "with the next %3 in name order, and in the order of names read "
+                           "backwards.")
                 .arg(m_results->pairs)
                 .arg(m_results->groups)
                 .arg(data::kNameWindow));

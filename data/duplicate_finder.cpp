@@ -116,6 +116,7 @@ struct Edge {
 struct DuplicateFinder::Work {
     enum class Phase { Read, Spread, Phones, Emails, Names, Group, Write, Done };
     Phase phase = Phase::Read;
+    int part = 0;  // the steps of Spread (0 to 2) and of Group (3 and 4)
 
     storage::DataFile& contacts;
     std::string resultsParent;
@@ -277,7 +278,8 @@ struct DuplicateFinder::Work {
 
     // Pairs made by several rules become one, contacts linked by pairs one group, and the
     // edges are put in the order they are written.
-    void group() {
+    // Pairs made by several rules become one.
+    void mergeEdges() {
         names = {};
         folded = {};
         std::sort(edges.begin(), edges.end(),
@@ -291,13 +293,18 @@ struct DuplicateFinder::Work {
         }
         edges.resize(out);
         edges.shrink_to_fit();
+    }
+
+    // Contacts linked by pairs are one group, numbered in the order of its lowest
+    // contact; the pairs are put in the order they are written (by group, then as they
+    // are), by counting.
+    void group() {
         parent.resize(pids.size());
         std::iota(parent.begin(), parent.end(), 0u);
         for (const Edge& e : edges) {
             const auto ra = find(e.a), rb = find(e.b);
             if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);  // the lowest leads
         }
-        // Groups numbered in the order of their lowest contact, sized by their members.
         std::vector<bool> member(pids.size(), false);
         for (const Edge& e : edges) member[e.a] = member[e.b] = true;
         groupOf.assign(pids.size(), 0);
@@ -311,9 +318,12 @@ struct DuplicateFinder::Work {
             }
             ++groupSize[groupOf[root]];
         }
-        std::stable_sort(edges.begin(), edges.end(), [this](const Edge& x, const Edge& y) {
-            return groupOf[find(x.a)] < groupOf[find(y.a)];
-        });
+        std::vector<std::size_t> start(groupSize.size() + 1, 0);
+        for (const Edge& e : edges) ++start[groupOf[find(e.a)] + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<Edge> out(edges.size());
+        for (const Edge& e : edges) out[start[groupOf[find(e.a)]]++] = e;
+        edges.swap(out);
     }
 };
 
@@ -474,11 +484,11 @@ bool DuplicateFinder::step(std::chrono::milliseconds slice) {
                 }
                 break;
             }
-            case P::Spread:
-                w.phones.spread();
-                w.emails.spread();
-                w.namesByBlock();
-                w.phase = P::Phones;
+            case P::Spread:  // a step each, each in one go
+                if (w.part == 0) w.phones.spread();
+                if (w.part == 1) w.emails.spread();
+                if (w.part == 2) w.namesByBlock();
+                if (++w.part == 3) w.phase = P::Phones;
                 break;
             case P::Phones:
                 if (w.phones.done())
@@ -499,8 +509,9 @@ bool DuplicateFinder::step(std::chrono::milliseconds slice) {
                     w.phase = P::Group;
                 break;
             case P::Group:
-                w.group();
-                w.phase = P::Write;
+                if (w.part == 3) w.mergeEdges();
+                if (w.part == 4) w.group();
+                if (++w.part == 5) w.phase = P::Write;
                 break;
             case P::Write: {
                 storage::DataFile& out = m_results->file();
