@@ -116,6 +116,8 @@ std::vector<MenuEntry> makeFrameMenus() {
                 start("Find &Duplicates ...", "?UTILITIESFINDDUPLICATES", "FindDuplicates",
                       kOtherStack)
                     .tip("List the contacts that are likely the same person, and why"),
+                start("Undo a Merge ...", "?UTILITIESUNDOMERGE", "UndoMerge", kOtherStack)
+                    .tip("Put back contacts that were merged into one"),
                 separator(),
                 item("Back Up Now", "?UTILITIESBACKUPNOW", MenuAction::BackUp)
                     .tip("Copy the data files into the backup folder of this station"),

@@ -14,6 +14,7 @@
 #include "contacts/customer_browse.h"
 #include "contacts/customer_form.h"
 #include "contacts/duplicate_find.h"
+#include "contacts/merge_window.h"
 #include "exchange/file_export.h"
 #include "exchange/import_file.h"
 #include "glance/glance_window.h"
@@ -103,6 +104,9 @@ void registerProcedures(Procedures& registry, Frame& frame) {
     });
     registry.add("FindDuplicates", [&registry, shared](AppContext& ctx) {
         return contacts::findDuplicates(shared->env(registry, ctx));
+    });
+    registry.add("UndoMerge", [&registry, shared](AppContext& ctx) {
+        return contacts::undoMerge(shared->env(registry, ctx));
     });
     registry.add("SelectContacts", [&registry, shared](AppContext& ctx) {
         return contacts::selectContacts(shared->env(registry, ctx));
