@@ -470,8 +470,12 @@ bool DuplicateFinder::step(std::chrono::milliseconds slice) {
     do {
         switch (w.phase) {
             case P::Read: {
-                e = w.readStarted ? w.view->after(w.page.back(), kReadPage, w.page)
-                                  : w.view->first(kReadPage, w.page);
+                if (w.readStarted) {
+                    const storage::Record last = w.page.back();  // the page is read into
+                    e = w.view->after(last, kReadPage, w.page);
+                } else {
+                    e = w.view->first(kReadPage, w.page);
+                }
                 w.readStarted = true;
                 if (!e.ok()) return fail(e);
                 for (const auto& r : w.page) w.take(r);
