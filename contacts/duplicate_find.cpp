@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "contacts/duplicate_find_window.h"
+#include "contacts/merge_window.h"
 #include "data/data_messages.h"
 #include "data/duplicate_finder.h"
 #include "data/field_ids.h"
@@ -160,6 +161,10 @@ DuplicateList::DuplicateList(patterns::ProcedureEnv& env, ui::Call& call, ui::Wi
             const QStringList pids = chosen();
             if (!pids.isEmpty()) emit mergeRequested(pids);
         });
+    // The merge opens above this list; the list stays as found (a merged-away contact's
+    // rows open nothing and merge nothing, since the contact is gone).
+    connect(this, &DuplicateList::mergeRequested, this,
+            [this](const QStringList& pids) { openMergeWindow(m_env, m_call, pids); });
     if (auto* close = window->control<QPushButton>("?CLOSE")) {
         connect(close, &QPushButton::clicked, window, &QWidget::close);
         window->setEscapeButton(close);

@@ -1,12 +1,13 @@
 // FindDuplicates through its windows: the progress window, then the list of pairs paged
-// through the results file, "&Merge ..." telling the pair's or the group's numbers,
-// Enter and a double click opening the customer form on the contact chosen, Escape
-// closing the list and taking the results file with it, and Cancel before anything was
-// found.
+// through the results file, "&Merge ..." opening the merge window on the pair's or the
+// group's contacts (a group larger than one merge takes is refused), Enter and a double
+// click opening the customer form on the contact chosen, Escape closing the list and
+// taking the results file with it, and Cancel before anything was found.
 
 #include <QSignalSpy>
 
 #include "contacts/duplicate_find.h"
+#include "contacts/merge_window.h"
 #include "customer_browse_fixture.h"
 #include "data/field_ids.h"
 #include "support/qt_test_registry.h"
@@ -133,7 +134,38 @@ private slots:
             merge->click();
             QCOMPARE(spy.count(), 1);
             QCOMPARE(spy.takeFirst().at(0).toStringList(), c.pids);
+            // The merge window opens above the list; Escape takes the list back.
+            ui::Window* m = nullptr;
+            QVERIFY(QTest::qWaitFor(
+                [&] { return (m = f->top(t)) && m->objectName() == "MergeContacts"; }, 5000));
+            QVERIFY(QTest::qWaitForWindowActive(m, 1000));
+            QTest::keyClick(m, Qt::Key_Escape);
+            QVERIFY(QTest::qWaitFor([&] { return f->top(t) == w && merge->isEnabled(); }, 5000));
         }
+    }
+
+    void aHugeGroupIsNotMerged() {
+        // Thirteen contacts sharing a phone, one more than a merge takes.
+        std::vector<Contact> contacts;
+        for (int i = 1; i <= 13; ++i) {
+            Contact c;
+            c.pid = i;
+            c.contact = "Crowd Member " + std::to_string(i);
+            c.tp1 = "(214) 555-0100";
+            contacts.push_back(c);
+        }
+        f->add(contacts);
+        int t = 0;
+        ui::Window* w = list(t);
+        QVERIFY(w);
+        DuplicateList* d = DuplicateList::of(w);
+        auto* merge = w->control<QPushButton>("?MERGE");
+        d->list()->setCurrentRow(0);  // the crowd's heading
+        QCOMPARE(d->chosen().size(), qsizetype(13));
+        merge->click();
+        QCOMPARE(f->sink.messages().size(), size_t(1));
+        QCOMPARE(f->sink.messages()[0].title, std::string("Merge Not Possible"));
+        QCOMPARE(f->top(t), w);
     }
 
     void enterAndDoubleClickOpenTheContact() {
