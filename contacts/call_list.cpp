@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,7 @@ public:
              {"?CALLED", "?RECALL", "?ADDNOTE", "?OPEN", "?NEXT", "?PREVIOUS", "?SKIP"})
             if (QWidget* w = m_window->control(label)) m_actions.push_back(w);
         m_position = m_window->control<QLabel>("?POSITION");
+        m_place = m_window->control<QLabel>("?PLACE");
         wire();
         if (auto* hot = m_window->control<QCheckBox>("?HOTLIST"))
             hot->setChecked(list == CallList::Hot);
@@ -43,6 +45,7 @@ public:
         });
         m_queue.start(list, start);
         show();
+        countSoon();
     }
     ~CallListWindow() override { m_env.data.contacts().rm.close(); }
 
@@ -66,6 +69,7 @@ private:
             connect(hot, &QCheckBox::toggled, this, [this](bool on) {
                 m_queue.start(on ? CallList::Hot : CallList::Due);
                 show();
+                countSoon();
             });
         if (auto* days = m_window->control<QLineEdit>("?DAYS"))
             days->setText(QString::number(m_queue.recallDays()));
@@ -98,6 +102,26 @@ private:
     }
 
     void afterWrite(data::Outcome) { show(); }
+    // The list is counted once the window shows its first contact, so that it opens at
+    // once on any size of file; the steps then keep the place without counting.
+    void countSoon() {
+        QPointer<CallListWindow> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self) return;
+            self->m_queue.countPlace();
+            self->showPlace();
+        });
+    }
+    void showPlace() {
+        if (!m_place) return;
+        const std::optional<std::int64_t> at = m_queue.place(), of = m_queue.count();
+        QString text;
+        if (of && at && m_queue.hasCurrent())
+            text = QStringLiteral("%1 of %2").arg(*at).arg(*of);
+        else if (of && m_queue.hasCurrent())
+            text = QStringLiteral("%1 in the list").arg(*of);
+        m_place->setText(text);
+    }
     // A step that found no contact beyond says so, rather than leaving the user pressing
     // a button that does nothing.
     void step(bool moved, bool forward) {
@@ -136,6 +160,7 @@ private:
         const bool any = m_queue.hasCurrent();
         for (QWidget* w : m_actions)
             if (w) w->setEnabled(any);
+        showPlace();
         if (QLabel* pos = m_position)
             pos->setText(any ? elsewhereNotice()
                              : QString(m_queue.list() == CallList::Hot
@@ -166,6 +191,7 @@ private:
     // Found once: each step shows a contact, and finding a control by label walks them all.
     std::vector<QPointer<QWidget>> m_actions;
     QPointer<QLabel> m_position;
+    QPointer<QLabel> m_place;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,6 +85,15 @@ public:
     // The contacts the last step passed over for being marked called elsewhere.
     const std::vector<storage::Record>& passedOver() const { return m_passedOver; }
 
+    // Where the current contact stands in the list (1-based) and how many the list holds,
+    // once counted: countPlace() counts (on the keys, call_list_count.h; the window runs
+    // it once the list has started), the steps keep it by what they read, and another
+    // station's write counts again. Unset until counted, or when the current contact has
+    // left the list (then only count() is known).
+    void countPlace();
+    std::optional<std::int64_t> place() const;
+    std::optional<std::int64_t> count() const;
+
 private:
     bool openView();
     bool step(bool forward);
@@ -93,6 +103,8 @@ private:
     // Notes a contact shown that was called today already: not one called elsewhere.
     void noteShown();
     void writtenElsewhere();
+    // The current contact is the anchor, with its key as it was, still in the list.
+    bool atAnchor() const;
 
     data::DataFiles& m_files;
     std::function<runtime::DayNumber()> m_today;
@@ -112,6 +124,10 @@ private:
     std::set<storage::Position> m_calledBefore;  // shown already called today
     std::vector<storage::Record> m_passedOver;
     std::function<void()> m_told;
+    bool m_counted = false;
+    std::int64_t m_before = 0;  // the list's contacts before the anchor
+    std::int64_t m_count = 0;
+    bool m_anchorIn = false;  // the anchor is still one of the list's contacts
 };
 
 }  // namespace vx::contacts
