@@ -42,6 +42,7 @@ public:
         // was marked called there meanwhile.
         m_queue.setChangedElsewhere([this] {
             if (!m_call.hasCallee()) show();
+            keepCounting();
         });
         m_queue.start(list, start);
         show();
@@ -104,16 +105,28 @@ private:
     void afterWrite(data::Outcome) { show(); }
     // The list is counted once the window shows its first contact, so that it opens at
     // once on any size of file; the steps then keep the place without counting.
+    // It goes a step a tick of a timer: at 1,000,000 contacts it takes seconds, in steps
+    // of a few tens of milliseconds.
     void countSoon() {
-        QPointer<CallListWindow> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (!self) return;
-            self->m_queue.countPlace();
-            self->showPlace();
-        });
+        m_queue.recount();
+        if (!m_counter) {
+            m_counter = new QTimer(this);
+            m_counter->setInterval(0);
+            connect(m_counter, &QTimer::timeout, this, [this] {
+                if (m_queue.countStep()) return;
+                m_counter->stop();
+                showPlace();
+            });
+        }
+        m_counter->start();
+    }
+    // A write (here, or another station's) begins the count again.
+    void keepCounting() {
+        if (m_queue.counting() && m_counter && !m_counter->isActive()) m_counter->start();
     }
     void showPlace() {
-        if (!m_place) return;
+        // What was shown stays until the count under way has ended.
+        if (!m_place || m_queue.counting()) return;
         const std::optional<std::int64_t> at = m_queue.place(), of = m_queue.count();
         QString text;
         if (of && at && m_queue.hasCurrent())
@@ -160,6 +173,7 @@ private:
         const bool any = m_queue.hasCurrent();
         for (QWidget* w : m_actions)
             if (w) w->setEnabled(any);
+        keepCounting();
         showPlace();
         if (QLabel* pos = m_position)
             pos->setText(any ? elsewhereNotice()
@@ -192,6 +206,7 @@ private:
     std::vector<QPointer<QWidget>> m_actions;
     QPointer<QLabel> m_position;
     QPointer<QLabel> m_place;
+    QTimer* m_counter = nullptr;  // the count's steps
 };
 
 }  // namespace

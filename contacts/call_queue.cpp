@@ -16,6 +16,8 @@ using data::con::REMARKS;
 CallQueue::CallQueue(data::DataFiles& files, std::function<runtime::DayNumber()> today)
     : m_files(files), m_today(std::move(today)) {}
 
+CallQueue::~CallQueue() = default;
+
 bool CallQueue::openView() {
     storage::DataFile* file = m_files.contacts().fm.file();
     if (!file) return false;
@@ -43,6 +45,7 @@ bool CallQueue::start(CallList list, storage::Position position) {
     m_watch = m_files.contacts().watch.watch([this] { writtenElsewhere(); });
     m_anchor = m_current = storage::Record{};
     m_counted = false;
+    m_counting.reset();
     if (!openView()) return false;
     std::vector<storage::Record> page;
     storage::Record at;
@@ -63,7 +66,7 @@ bool CallQueue::step(bool forward) {
     // A list kept open past midnight takes in the contacts that fell due.
     if (m_list == CallList::Due && m_today() != m_viewDay) {
         if (!openView()) return false;
-        if (m_counted) countPlace();  // the list is another one now
+        if (m_counted || counting()) recount();  // the list is another one now
     }
     // Stepped from the anchor itself, copied only to pass over a skipped contact: a step
     // is mostly its one read.
@@ -106,7 +109,7 @@ void CallQueue::reread() {
     storage::Record fresh;
     storage::DataFile* file = m_files.contacts().fm.file();
     if (file && file->reget(m_current.position, fresh).ok()) m_current = std::move(fresh);
-    if (m_counted && m_anchorIn && !atAnchor()) countPlace();  // the form moved it
+    if ((m_counted && m_anchorIn && !atAnchor()) || counting()) recount();  // the form moved it
 }
 
 data::Outcome CallQueue::write(const std::function<void(data::RecordBuffer&)>& change) {
@@ -123,7 +126,10 @@ data::Outcome CallQueue::write(const std::function<void(data::RecordBuffer&)>& c
     }
     if (o == data::Outcome::Ok || o == data::Outcome::Changed) m_current = c.buffer.record();
     // A contact given another recall date has left its place: after today, the list too.
-    if (m_counted && m_anchorIn && !atAnchor()) {
+    // A count under way may have read the contact before or after: it begins again.
+    if (counting()) {
+        recount();
+    } else if (m_counted && m_anchorIn && !atAnchor()) {
         m_anchorIn = false;
         if (!m_view || !m_view->contains(m_anchor.position)) --m_count;
     }
@@ -156,22 +162,43 @@ void CallQueue::noteShown() {
 
 void CallQueue::writtenElsewhere() {
     m_elsewhere = true;
-    const bool counted = m_counted;
+    const bool counted = m_counted || counting();
     m_counted = false;  // counted once below, not also by the read
+    m_counting.reset();
     reread();
-    if (counted) countPlace();
+    if (counted) recount();
     if (m_told) m_told();
 }
 
-void CallQueue::countPlace() {
+void CallQueue::recount() {
     storage::DataFile* file = m_files.contacts().fm.file();
-    ListPlace counted;
-    m_counted = file && countCallList(*file, m_list, m_viewDay ? m_viewDay : m_today(),
-                                      hasCurrent() ? m_anchor : storage::Record{}, counted)
-                            .ok();
-    m_before = counted.before;
-    m_count = counted.count;
+    m_counting.reset();
+    if (!file) return;
+    // The count is of the anchor as it stands now; the steps taken meanwhile are kept
+    // from there, and the count adds what lies before it once it is done.
+    m_counted = false;
     m_anchorIn = atAnchor();
+    m_before = 0;
+    m_counting = std::make_unique<CallListCount>(*file, m_list, m_viewDay ? m_viewDay : m_today(),
+                                                 hasCurrent() ? m_anchor : storage::Record{});
+}
+
+bool CallQueue::countStep() {
+    if (!m_counting) return false;
+    if (!m_counting->step()) return true;
+    m_counted = m_counting->error().ok();
+    if (m_counted) {
+        m_count = m_counting->result().count;
+        m_before += m_counting->result().before;
+    }
+    m_counting.reset();
+    return false;
+}
+
+void CallQueue::countPlace() {
+    recount();
+    while (countStep()) {
+    }
 }
 
 bool CallQueue::atAnchor() const {

@@ -44,6 +44,7 @@ class CallQueue {
 public:
     // `today` is asked at each write, so a list left open past midnight stamps the new day.
     CallQueue(data::DataFiles& files, std::function<runtime::DayNumber()> today);
+    ~CallQueue();
 
     // Starts `list` at the contact at `position` when it is in the list, else at the
     // list's first contact. False when the list is empty (or the file cannot be read).
@@ -86,10 +87,17 @@ public:
     const std::vector<storage::Record>& passedOver() const { return m_passedOver; }
 
     // Where the current contact stands in the list (1-based) and how many the list holds,
-    // once counted: countPlace() counts (on the keys, call_list_count.h; the window runs
-    // it once the list has started), the steps keep it by what they read, and another
-    // station's write counts again. Unset until counted, or when the current contact has
-    // left the list (then only count() is known).
+    // once counted. recount() begins a count (on the keys, call_list_count.h) that
+    // countStep() takes a step at a time (the window runs it from a timer once the list
+    // has started); the steps through the list keep the place by what they read, also
+    // while a count runs; another station's write, and one of this queue's during a
+    // count, begin it again. Unset until counted, or when the current contact has left
+    // the list (then only count() is known).
+    void recount();
+    bool counting() const { return m_counting != nullptr; }
+    // One step of the count under way; true while it goes on.
+    bool countStep();
+    // The whole count at once.
     void countPlace();
     std::optional<std::int64_t> place() const;
     std::optional<std::int64_t> count() const;
@@ -124,6 +132,7 @@ private:
     std::set<storage::Position> m_calledBefore;  // shown already called today
     std::vector<storage::Record> m_passedOver;
     std::function<void()> m_told;
+    std::unique_ptr<class CallListCount> m_counting;
     bool m_counted = false;
     std::int64_t m_before = 0;  // the list's contacts before the anchor
     std::int64_t m_count = 0;

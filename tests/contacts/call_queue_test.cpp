@@ -203,8 +203,12 @@ TEST_F(CallQueueTest, ThePlaceFollowsARecallHereAndAWriteAtAnotherStation) {
                               QString::number(kToday - 20)});
     ASSERT_TRUE(p.waitForFinished(10000) && p.exitCode() == 0);
     EXPECT_TRUE(m_files->contacts().watch.poll());
-    EXPECT_EQ(pid(m_queue()), 4);
-    EXPECT_EQ(m_queue().place(), 2);
+    ASSERT_TRUE(m_queue().counting());  // in steps, as the window runs it
+    ASSERT_TRUE(m_queue().next());      // a step taken meanwhile is kept: contact 1
+    while (m_queue().countStep()) {
+    }
+    EXPECT_EQ(pid(m_queue()), 1);  // 5 4 1
+    EXPECT_EQ(m_queue().place(), 3);
     EXPECT_EQ(m_queue().count(), 3);
 }
 
