@@ -219,13 +219,18 @@ bool MdiWindowHost::close(QWidget* window) {
 }
 
 void MdiWindowHost::activate(QWidget* window) {
+    // The keys go back to the control the user was in (a form's entry), not to the
+    // window around it, where they would do nothing.
+    QWidget* inside = window->focusWidget();
     if (QMdiSubWindow* sub = subWindowOf(window)) {
         m_area->setActiveSubWindow(sub);
     } else if (window->isWindow()) {
         window->raise();
         window->activateWindow();
     }
-    window->setFocus();
+    const bool keep = inside && inside != window && window->isAncestorOf(inside) &&
+                      inside->isEnabled() && inside->isVisible();
+    (keep ? inside : window)->setFocus();
 }
 
 QWidget* MdiWindowHost::frameOf(QWidget* window) const {

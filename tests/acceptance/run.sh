@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Acceptance: a short working day in the built program, under a real X server (Xvfb)
 # with a window manager (openbox), driven by keys through xdotool, and the data files
-# checked afterwards with the sqlite3 shell: open, add a contact, put it on the HOT list,
+# checked afterwards with the sqlite3 shell: open, add a contact (clicking the waiting
+# browse behind its form on the way), put it on the HOT list,
 # give it a recall date, add a task through Tasks/Issues, Exit; then a second day with
 # every option on: Alt letters and Escape in Options, an export to a .vcf name.
 #
@@ -124,6 +125,9 @@ echo "acceptance: the Customers browse is open"
 # entry. Ph1 is two entries on, Contact the next; Enter is OK.
 keys alt+i
 expect CONTACTS.TPS "SELECT count(*) FROM Contacts" 1 "a contact number reserved"
+# The waiting browse clicked, on the title bar it shows above the form and on its list: the
+# form stays in front and the keys go on into the entry they were in.
+xdotool mousemove --window "$frame" 200 32 click 1 mousemove --window "$frame" 15 180 click 1
 tabs 2
 typed 4155551234
 keys Tab

@@ -99,6 +99,8 @@ private slots:
         QMdiSubWindow* own = subOf(h, form);
         QVERIFY(browse && own);
         QTRY_COMPARE(area->activeSubWindow(), own);
+        QTRY_VERIFY(QApplication::focusWidget() && form->isAncestorOf(QApplication::focusWidget()));
+        QWidget* typing = QApplication::focusWidget();
         // Side by side where they overlap, so that a click can reach the browse.
         browse->setGeometry(0, 0, 500, 360);
         own->setGeometry(200, 120, 500, 360);
@@ -131,6 +133,8 @@ private slots:
         const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
         QCOMPARE(stack.back(), own);
         QVERIFY(own->isVisible());
+        // And the keys go on where the user was typing.
+        QTRY_COMPARE(QApplication::focusWidget(), typing);
         if (!browse->isMaximized()) {
             QVERIFY(!(browse->windowFlags() & Qt::WindowStaysOnTopHint) ||
                     (own->windowFlags() & Qt::WindowStaysOnTopHint));
