@@ -24,7 +24,13 @@ namespace vx::runtime {
 class SystemProgramRunner::Adopted {
 public:
     ~Adopted() {
-        for (auto& [pid, notifier] : m_waiting) delete notifier;
+        for (auto& [pid, notifier] : m_waiting) {
+#ifdef __linux__
+            ::close(int(notifier->socket()));
+#endif
+            delete notifier;
+        }
+        delete m_poll;
     }
 
     void watch(qint64 pid) {
