@@ -10,6 +10,13 @@
 
 namespace vx::print {
 
+QString proposedPrintFile(const QString& name) {
+    // A printed report is the user's own, not the office's.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    return QDir(folder).filePath(name);
+}
+
 std::unique_ptr<QPrinter> printerToFile(const QPrinter& printer, const QString& path) {
     std::unique_ptr<QPrinter> copy = printerLike(printer);
     copy->setOutputFormat(QPrinter::PdfFormat);
@@ -25,10 +32,7 @@ void printDirect(QPrinter& printer, std::shared_ptr<const ReportDocument> docume
         if (done) done(ok ? DirectPrintEnd::Printed : DirectPrintEnd::Failed);
         return;
     }
-    // Not the shared folder the program runs in: a printed report is the user's own.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-    const QString proposed = QDir(folder).filePath(proposedName);
+    const QString proposed = proposedPrintFile(proposedName);
     const QPrinter* shared = &printer;
     ui::chooseFile(
         over, errors, ui::FileChoice::Save, QStringLiteral("Print to File"),

@@ -28,6 +28,10 @@ void printDirect(QPrinter& printer, std::shared_ptr<const ReportDocument> docume
                  runtime::ErrorManager& errors, const QString& proposedName,
                  std::function<void(DirectPrintEnd)> done);
 
+// Where a print to a file proposes `name`: the user's documents folder, else the home
+// folder; never the shared folder the program runs in.
+QString proposedPrintFile(const QString& name);
+
 // The copy of `printer` a print to the file `path` goes to.
 std::unique_ptr<QPrinter> printerToFile(const QPrinter& printer, const QString& path);
 

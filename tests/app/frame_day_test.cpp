@@ -147,6 +147,10 @@ private slots:
         preview->askAndPrint();
         QPrintDialog* dialog = preview->printDialog();
         QVERIFY(dialog);
+        // It proposes a file of the user's own, not one in the shared folder.
+        const QString offered = dialog->printer()->outputFileName();
+        QVERIFY2(offered.endsWith("/Report.pdf") && !offered.startsWith(h.dir.path()),
+                 qPrintable(offered));
         const QString chosen = h.dir.filePath("X.pdf");
         dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
         dialog->printer()->setOutputFileName(chosen);
