@@ -4,7 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 
 #include "platform/runtime/text.h"
 
@@ -12,29 +13,33 @@ namespace vx::app {
 
 IniManager::IniManager(std::string fileName) : m_file(std::move(fileName)) {}
 
-IniManager::Sector IniManager::split(const std::string& value) {
+IniManager::Sector IniManager::split(std::string_view text) {
     // Part k is the text after the (k-1)-th comma up to the next comma or the end.
     Sector s;
     size_t at = 0;
     for (auto& part : s) {
-        size_t comma = value.find(',', at);
-        size_t end = comma == std::string::npos ? value.size() : comma;
-        part = runtime::cutText(value.substr(at, end - at), 100);
-        if (comma == std::string::npos) break;
+        size_t comma = text.find(',', at);
+        size_t end = comma == std::string_view::npos ? text.size() : comma;
+        part = runtime::cutText(text.substr(at, end - at), 100);
+        if (comma == std::string_view::npos) break;
         at = comma + 1;
     }
     return s;
 }
 
-std::string IniManager::join(const Sector& s) { return s[0] + "," + s[1] + "," + s[2]; }
+std::string IniManager::join(const Sector& s) {
+    std::string out;
+    out.reserve(s[0].size() + s[1].size() + s[2].size() + 2);
+    return out.append(s[0]).append(",").append(s[1]).append(",").append(s[2]);
+}
 
 namespace {
 
 // The sector number in a key "Sectors_<n>" (any case), 0 for any other key.
-std::int64_t sectorNumber(const std::string& key) {
-    static const std::string prefix = "sectors_";
+std::int64_t sectorNumber(std::string_view key) {
+    constexpr std::string_view prefix = "sectors_";
     if (key.size() <= prefix.size() ||
-        runtime::lowerAscii(std::string_view(key).substr(0, prefix.size())) != prefix)
+        !runtime::equalsIgnoringCase(key.substr(0, prefix.size()), prefix))
         return 0;
     std::int64_t n = 0;
     const char* end = key.data() + key.size();
@@ -97,6 +102,7 @@ bool IniManager::saveOptions(const patterns::OfficeOptions& options) {
 
 bool IniManager::load() {
     m_sectors.clear();
+    m_sectorsAsStored = false;
     m_options = {};
     m_sharedReminderCommand.reset();
     m_loaded = m_file.load();
@@ -116,17 +122,43 @@ bool IniManager::load() {
     // The count is only what the file says: read the sectors that are there, each key
     // looked up once, so that neither a huge count nor a long list costs more than the
     // file's own size.
-    std::unordered_map<std::int64_t, std::string> present;
-    std::int64_t highest = 0;
-    for (auto& [key, value] : m_file.entries(kSectorSection)) {
+    // The sectors found with their numbers, in file order; the first key of a number
+    // counts. A list written by this program comes in order and needs no sorting.
+    std::vector<std::pair<std::int64_t, std::string_view>> present;
+    bool inOrder = true;
+    m_file.forEachEntry(kSectorSection, [&](std::string_view key, std::string_view value) {
         const std::int64_t n = sectorNumber(key);
-        if (n == 0 || n > count || n > kMaxSectors) continue;
-        if (present.emplace(n, std::move(value)).second) highest = std::max(highest, n);
+        if (n == 0 || n > count || n > kMaxSectors) return;
+        if (!present.empty() && n <= present.back().first) inOrder = false;
+        present.emplace_back(n, value);
+    });
+    if (!inOrder) {
+        std::stable_sort(present.begin(), present.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        present.erase(std::unique(present.begin(), present.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      present.end());
     }
+    const std::int64_t highest = present.empty() ? 0 : present.back().first;
     m_sectors.reserve(size_t(highest));
-    for (std::int64_t i = 1; i <= highest; ++i) {
-        auto it = present.find(i);
-        m_sectors.push_back(split(it == present.end() ? std::string() : it->second));
+    // Whether the file already says what save() would write: the count, and every sector
+    // under its own key (so spelled, in order, none missing) as split() and join() give
+    // it back; nothing need then be set before the write at exit.
+    m_sectorsAsStored = inOrder && countText == std::to_string(present.size());
+    for (const auto& [n, value] : present) {
+        m_sectors.resize(size_t(n - 1));  // a number missing between reads as an empty sector
+        m_sectors.push_back(split(value));
+        const Sector& s = m_sectors.back();
+        m_sectorsAsStored = m_sectorsAsStored && n == std::int64_t(m_sectors.size()) &&
+                            s[0].size() + s[1].size() + s[2].size() + 2 == value.size();
+    }
+    if (m_sectorsAsStored) {
+        // Each key's number as save() spells it ("Sectors_01" would be another key).
+        m_file.forEachEntry(kSectorSection, [&](std::string_view key, std::string_view) {
+            const std::int64_t n = sectorNumber(key);
+            if (n > 0 && n <= highest && key.size() != 8 + std::to_string(n).size())
+                m_sectorsAsStored = false;
+        });
     }
     return true;
 }
@@ -135,6 +167,7 @@ bool IniManager::save() {
     // A file that could not be read is left as it is: writing what was held would
     // replace its sectors and every other section with an empty list.
     if (!m_loaded) return false;
+    if (m_sectorsAsStored && m_file.inStepWithDisk()) return m_file.save();
     std::vector<std::pair<std::string, std::string>> values;
     values.reserve(m_sectors.size() + 1);
     values.emplace_back("Sectors", std::to_string(m_sectors.size()));
@@ -142,7 +175,12 @@ bool IniManager::save() {
         values.emplace_back("Sectors_" + std::to_string(i + 1), join(m_sectors[i]));
     // Written into the file as it is on disk now, so that what another station or the
     // Options dialog of another window wrote there since start-up is not put back; only
-    // a file gone since start-up gets the whole copy held.
+    // a file gone since start-up gets the whole copy held. The file as read at start is
+    // that file while its bytes are still the same: it is then not parsed again.
+    if (m_file.inStepWithDisk()) {
+        m_file.setValues(kSectorSection, values);
+        return m_file.save();
+    }
     runtime::IniFile onDisk(m_file.name());
     if (!onDisk.load()) return false;
     runtime::IniFile& target = onDisk.sections().empty() ? m_file : onDisk;

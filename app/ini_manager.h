@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/station_settings.h"
@@ -66,7 +67,7 @@ public:
     // Why the last saveOptions() failed.
     const std::string& errorText() const { return m_error; }
 
-    static Sector split(const std::string& value);
+    static Sector split(std::string_view value);
     static std::string join(const Sector& s);
 
 private:
@@ -76,6 +77,8 @@ private:
     std::string m_error;
     std::vector<Sector> m_sectors;
     bool m_loaded = false;
+    // The file as load() read it holds the sectors exactly as save() writes them.
+    bool m_sectorsAsStored = false;
 };
 
 }  // namespace vx::app

@@ -10,8 +10,10 @@
 // WholeFile, so a crash or a full disk leaves either the old file or the new one,
 // never half of one, and a save that did not reach the disk answers false.
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,11 @@ public:
     // when the file cannot be written; the old file is then left as it was.
     bool save();
     const std::string& errorText() const { return m_error; }
+    // Whether what is held is the file as it is on disk now: nothing changed here since
+    // the last load() or save(), and the file holds the very bytes that one read or
+    // wrote (read again and compared whole: another station may have written it, even
+    // to the same size within the same second). A file missing then and now is in step.
+    bool inStepWithDisk() const;
 
     // The value of key in section; empty when either is missing.
     std::optional<std::string> value(const std::string& section, const std::string& key) const;
@@ -59,6 +66,10 @@ public:
     // The keys of one section with their values, in file order (a repeated key keeps
     // every line; value() answers the first).
     std::vector<std::pair<std::string, std::string>> entries(const std::string& section) const;
+    // The same handed to `visit` one by one, without copies.
+    void forEachEntry(
+        const std::string& section,
+        const std::function<void(std::string_view key, std::string_view value)>& visit) const;
 
 private:
     struct Line {
@@ -78,6 +89,11 @@ private:
     std::vector<Section> m_sections;
     std::string m_error;
     std::string m_newline;
+    // The file's bytes as the last load() read or save() wrote them, and whether it was
+    // there; m_heldAsOnDisk until anything held is set or removed.
+    std::string m_diskBytes;
+    bool m_onDisk = false;
+    bool m_heldAsOnDisk = false;
 };
 
 }  // namespace vx::runtime

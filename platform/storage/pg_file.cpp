@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pg_database.h"
+#include "pg_search.h"
 #include "pg_view.h"
 #include "platform/runtime/text.h"
 #include "platform/runtime/text_fold.h"
@@ -75,6 +76,13 @@ TableSql buildTableSql(const TableDef& def, const std::string& schema) {
         if (!t.fold.back().empty()) t.folded.push_back(int(i));
         if (!t.fold.back().empty())
             folds += ", " + t.fold.back() + " text COLLATE \"C\" NOT NULL DEFAULT ''";
+    }
+    if (def.searched()) {
+        // Without a default: a row another tool adds has no entry (NULL), found at open.
+        folds += ", " + quoteIdentifier(kSearchWords) + " text, " + quoteIdentifier(kSearchDigits) +
+                 " text";
+        for (const char* what : {"_search_words", "_search_digits", "_search_missing"})
+            t.searchIndexes.push_back(def.label + "_" + what);
     }
     t.createStatements.push_back(create + folds + ")");
     for (const auto& k : def.keys) {
@@ -198,6 +206,8 @@ Error PgFile::checkSchema() {
         if (!m_sql.fold[i].empty() && !isText(typeOf("_fold_" + c.name)))
             return Error{NotADataFile, "column _fold_" + c.name};
     }
+    m_searchColumns =
+        m_def.searched() && isText(typeOf(kSearchWords)) && isText(typeOf(kSearchDigits));
     e = m_db.run("SELECT version FROM " + m_db.schema() + ".\"_vx_files\" WHERE label = $1",
                  {Value{m_def.label}}, rows);
     if (!e.ok() || PQntuples(rows.get()) == 0)
@@ -234,13 +244,12 @@ Error PgFile::open(OpenMode mode) {
     e = m_db.run("SELECT indexname FROM pg_indexes WHERE schemaname = $1 AND tablename = $2",
                  {Value{m_db.settings().schema}, Value{m_def.label}}, rows);
     if (!e.ok()) return e;
-    for (const auto& name : m_sql.indexNames) {
-        bool found = false;
-        for (int r = 0; r < PQntuples(rows.get()) && !found; ++r)
-            found = name == PQgetvalue(rows.get(), r, 0);
-        if (!found) return Error{KeysMustBeRebuilt, name};
-    }
-    return {};
+    std::vector<std::string> indexes;
+    for (int r = 0; r < PQntuples(rows.get()); ++r) indexes.push_back(PQgetvalue(rows.get(), r, 0));
+    for (const auto& name : m_sql.indexNames)
+        if (std::find(indexes.begin(), indexes.end(), name) == indexes.end())
+            return Error{KeysMustBeRebuilt, name};
+    return checkSearch(indexes);
 }
 
 Error PgFile::create() {
@@ -265,6 +274,13 @@ Error PgFile::create() {
                       ".\"_vx_files\" (label text PRIMARY KEY, version integer NOT NULL)");
     for (size_t i = 0; e.ok() && i < m_sql.createStatements.size(); ++i)
         e = m_db.exec(m_sql.createStatements[i]);
+    // The search index with the table; without pg_trgm the open after says it is missing,
+    // and its rebuild names the extension.
+    std::string trigrams;
+    if (e.ok() && m_def.searched()) e = trigramSchema(trigrams);
+    if (!trigrams.empty())
+        for (const auto& sql : searchIndexStatements(trigrams))
+            if (e.ok()) e = m_db.exec(sql);
     if (e.ok())
         e = m_db.run("INSERT INTO " + m_db.schema() +
                          ".\"_vx_files\" (label, version) VALUES ($1, $2) ON CONFLICT (label) DO "
@@ -483,6 +499,14 @@ Error PgFile::add(Record& rec) {
         cols += m_sql.fold[i] + ", ";
         vals += "$" + std::to_string(params.size()) + ", ";
     }
+    if (writesSearch()) {
+        // The record's search entry, in the same statement.
+        params.push_back(searchWordsText(m_def, rec));
+        params.push_back(searchDigitsText(m_def, rec));
+        cols += quoteIdentifier(kSearchWords) + ", " + quoteIdentifier(kSearchDigits) + ", ";
+        vals +=
+            "$" + std::to_string(params.size() - 1) + ", $" + std::to_string(params.size()) + ", ";
+    }
     // A record that would duplicate a unique key is not added and leaves a running
     // transaction as it was (a failed statement would end it on the server).
     Result rows;
@@ -539,6 +563,19 @@ Error PgFile::put(Record& rec) {
             params.push_back(keyFold(rec.text(int(i))));
             set += m_sql.fold[i] + " = $" + std::to_string(params.size()) + ", ";
         }
+    }
+    bool searched = false;
+    for (size_t i = 0; i < m_def.columns.size(); ++i)
+        searched = searched || (changed[i] && m_def.columns[i].search != Search::None);
+    if (searched && writesSearch()) {
+        // The entry of the record as it will be stored (a memo not read keeps its words).
+        Record merged = stored;
+        for (size_t i = 0; i < m_def.columns.size(); ++i)
+            if (changed[i]) merged.values[i] = rec.values[i];
+        params.push_back(searchWordsText(m_def, merged));
+        set += quoteIdentifier(kSearchWords) + " = $" + std::to_string(params.size()) + ", ";
+        params.push_back(searchDigitsText(m_def, merged));
+        set += quoteIdentifier(kSearchDigits) + " = $" + std::to_string(params.size()) + ", ";
     }
     params.push_back(Value{rec.position});
     params.push_back(Value{rec.version});
@@ -634,18 +671,43 @@ Error PgFile::assignRange(const std::string& filter, int column, const Value& va
     if (!f.sql.empty()) where += " AND " + serverSql(f.sql, int(params.size()) + 1);
     params.insert(params.end(), f.binds.begin(), f.binds.end());
     params.push_back(Value{std::int64_t(limit)});
+    // A searched column's change rewrites the entries of the records changed, in the same
+    // transaction (one of its own when none runs).
+    const bool searched = writesSearch() && m_def.columns[size_t(column)].search != Search::None;
+    const bool own = searched && !m_db.inTransaction();
+    if (own) {
+        if (Error b = m_db.exec("BEGIN"); !b.ok()) return b;
+    }
+    auto finish = [&](Error e) {
+        if (own) {
+            if (e.ok()) e = m_db.exec("COMMIT");
+            if (!e.ok()) m_db.exec("ROLLBACK");
+        }
+        if (!e.ok()) changed = 0;
+        return e;
+    };
     Result rows;
     Error e = m_db.run("UPDATE " + m_sql.table + " SET " + set +
                            ", \"_version\" = \"_version\" + 1 WHERE \"_pos\" IN (SELECT \"_pos\" "
                            "FROM " +
                            m_sql.table + " WHERE " + where + " ORDER BY \"_pos\" LIMIT $" +
-                           std::to_string(params.size()) + ") RETURNING \"_pos\"",
+                           std::to_string(params.size()) + ") RETURNING " +
+                           (searched ? m_sql.selectList : std::string("\"_pos\"")),
                        params, rows);
-    if (!e.ok()) return e;
+    if (!e.ok()) return finish(e);
     changed = PQntuples(rows.get());
     if (changed > 0) last = 0;
     for (int r = 0; r < changed; ++r) last = std::max(last, toInt(PQgetvalue(rows.get(), r, 0)));
-    return changed > 0 ? tellOthers() : Error{};
+    for (int r = 0; searched && r < changed && e.ok(); ++r) {
+        Record rec;
+        readRow(rows.get(), r, rec, true);
+        e = m_db.run("UPDATE " + m_sql.table + " SET " + quoteIdentifier(kSearchWords) + " = $1, " +
+                         quoteIdentifier(kSearchDigits) + " = $2 WHERE \"_pos\" = $3",
+                     {Value{searchWordsText(m_def, rec)}, Value{searchDigitsText(m_def, rec)},
+                      Value{rec.position}});
+    }
+    if (e.ok() && changed > 0) e = tellOthers();
+    return finish(e);
 }
 
 Error PgFile::tellOthers() {

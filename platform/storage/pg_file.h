@@ -25,6 +25,9 @@ struct TableSql {
     std::vector<std::string> createStatements;  // the table, then its indexes
     std::vector<std::string> indexNames;        // per key, unquoted
     std::vector<std::string> keyCondition;      // per key: the partial index's condition, or ""
+    // A searched table's search indexes (unquoted): its words, its digits, its records
+    // without entries.
+    std::vector<std::string> searchIndexes;
 };
 TableSql buildTableSql(const TableDef& def, const std::string& schema);
 
@@ -62,6 +65,9 @@ public:
     // From the server's notifications, which every write of a station sends (LISTEN while
     // open); this station's own are not counted.
     bool changedElsewhere() override;
+    // The search index: hidden columns of the table on pg_trgm's indexes (pg_search.h).
+    Error search(const SearchQuery& query, std::vector<Position>& found) override;
+    Error rebuildSearch(const Progress& progress) override;
 
     // For the database and views.
     PgDatabase& database() { return m_db; }
@@ -86,6 +92,13 @@ private:
     Error refreshFolds();
     void resetCursor();
     Error step(int dir, Record& out);
+    Error checkSearch(const std::vector<std::string>& indexes);
+    Error trigramSchema(std::string& schema);
+    Error missingTrigrams() const;
+    std::vector<std::string> searchIndexStatements(const std::string& trigrams) const;
+    // Whether the record's search entry is written with it (a searched table that has
+    // the index's columns).
+    bool writesSearch() const { return m_searchColumns; }
 
     PgDatabase& m_db;
     TableDef m_def;
@@ -93,6 +106,8 @@ private:
     bool m_open = false;
     OpenMode m_mode = OpenMode::ReadWriteShared;
     int m_readAhead = 50;
+    bool m_searchColumns = false;  // the table has the search index's columns
+    bool m_indexed = false;        // and its indexes
 
     // The sequential cursor: a view in the chosen order, the records read ahead in the
     // direction of the last read, and the record handed out last (where the next read

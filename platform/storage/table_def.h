@@ -23,6 +23,9 @@ struct ColumnDef {
     int maxChars = 0;   // Text: width in characters (memos: maximum size)
     bool memo = false;  // memos are skipped by reads that ask for no memos
     Search search = Search::None;
+    // The layout version that added the column: a file of an older version may lack it
+    // (its upgrade adds it; a file only read reads it as empty).
+    int since = 1;
 };
 
 struct KeyPart {
@@ -45,7 +48,9 @@ struct TableDef {
                            // added by the driver
     std::vector<ColumnDef> columns;
     std::vector<KeyDef> keys;
-    int schemaVersion = 2;  // 2: case-insensitive key texts held folded
+    // 2: case-insensitive key texts held folded; 3: the columns of `since` 3 (the contact's
+    // import date and its key)
+    int schemaVersion = 3;
 
     int columnIndex(std::string_view name) const;         // case-insensitive; -1 when unknown
     int keyIndex(std::string_view registeredName) const;  // case-insensitive; -1 when unknown

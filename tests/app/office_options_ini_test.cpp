@@ -109,6 +109,17 @@ TEST_F(OptionsIni, TheWriteAtExitKeepsWhatAnotherStationSavedSinceStartUp) {
     EXPECT_EQ(ini(), "[__Dont_Touch_Me__]\nSectors=1\nSectors_1=a,b,c\n");
 }
 
+TEST_F(OptionsIni, TheWriteAtExitSeesAnotherStationsWriteOfTheSameSize) {
+    // Within the same second and to the same length: neither size nor time tells it.
+    const std::string tail = "[__Dont_Touch_Me__]\nSectors=1\nSectors_1=a,b,c\n";
+    writeIni("[Options]\nBilling=0\n" + tail);
+    IniManager first(path());
+    ASSERT_TRUE(first.load());
+    writeIni("[Options]\nBilling=1\n" + tail);
+    ASSERT_TRUE(first.save());
+    EXPECT_EQ(ini(), "[Options]\nBilling=1\n" + tail);
+}
+
 TEST_F(OptionsIni, SavingLeavesTheSectorsAsTheyAreOnDiskNow) {
     writeIni("[__Dont_Touch_Me__]\nSectors=0\n");
     IniManager m(path());

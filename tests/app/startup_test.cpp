@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <cstring>
 
+#include "app/ini_manager.h"
+
 namespace vx::app {
 namespace {
 
@@ -121,6 +123,54 @@ INSTANTIATE_TEST_SUITE_P(Counts, SectorCount,
                                            CountCase{"Three", "3", 2},
                                            CountCase{"Negative", "-5", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Startup, SectorsWrittenOutOfOrderOrTwiceReadByNumberTheFirstOfEachCounting) {
+    writeIni(
+        "[__Dont_Touch_Me__]\nSectors=3\nsectors_3=g,h,i\nSectors_1=a,b,c\n"
+        "SECTORS_3=x,y,z\nSectors_2=d,e,f\n");
+    runApplication(m_services, [&](AppContext& ctx) {
+        ASSERT_EQ(ctx.ini->sectors().size(), 3u);
+        EXPECT_EQ(ctx.ini->sectors()[0], (IniManager::Sector{"a", "b", "c"}));
+        EXPECT_EQ(ctx.ini->sectors()[1], (IniManager::Sector{"d", "e", "f"}));
+        EXPECT_EQ(ctx.ini->sectors()[2], (IniManager::Sector{"g", "h", "i"}));
+    });
+}
+
+// A list not written as the exit writes it comes back written so, whatever of it was
+// otherwise: the count, a key spelled otherwise, a part cut or missing, a gap.
+struct RewriteCase {
+    const char* name;
+    std::string sectors;  // the section's lines after its header
+    std::string written;  // what the section holds after the exit
+};
+void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
+
+class SectorRewrite : public Startup, public ::testing::WithParamInterface<RewriteCase> {};
+
+TEST_P(SectorRewrite, TheExitWritesTheListAsItWasRead) {
+    writeIni("[__Dont_Touch_Me__]\n" + GetParam().sectors + "[Other]\nk=v\n");
+    IniManager m(m_services.iniName);
+    ASSERT_TRUE(m.load());
+    ASSERT_TRUE(m.save());
+    EXPECT_EQ(ini(), "[__Dont_Touch_Me__]\n" + GetParam().written + "[Other]\nk=v\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SectorRewrite,
+    ::testing::Values(
+        RewriteCase{"AsWritten", "Sectors=2\nSectors_1=a,b,c\nsectors_2=d,e,f\n",
+                    "Sectors=2\nSectors_1=a,b,c\nsectors_2=d,e,f\n"},
+        RewriteCase{"CountBeyond", "Sectors=3\nSectors_1=a,b,c\n", "Sectors=1\nSectors_1=a,b,c\n"},
+        RewriteCase{"KeyWithALeadingZero", "Sectors=1\nSectors_01=a,b,c\n",
+                    "Sectors=1\nSectors_01=a,b,c\nSectors_1=a,b,c\n"},
+        RewriteCase{"AFourthPart", "Sectors=1\nSectors_1=a,b,c,d\n",
+                    "Sectors=1\nSectors_1=a,b,c\n"},
+        RewriteCase{"TwoParts", "Sectors=1\nSectors_1=a,b\n", "Sectors=1\nSectors_1=a,b,\n"},
+        RewriteCase{"APartTooLong", "Sectors=1\nSectors_1=" + std::string(120, 'x') + ",b,c\n",
+                    "Sectors=1\nSectors_1=" + std::string(100, 'x') + ",b,c\n"},
+        RewriteCase{"AGap", "Sectors=2\nSectors_2=d,e,f\n",
+                    "Sectors=2\nSectors_2=d,e,f\nSectors_1=,,\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, FortyThousandSectorsGoBackAsTheyCame) {
     std::string text = "[__Dont_Touch_Me__]\nSectors=40000\n";

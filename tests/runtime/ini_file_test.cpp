@@ -87,6 +87,28 @@ TEST_F(IniFileTest, SetAndRemoveChangeOnlyWhatTheyName) {
     EXPECT_EQ(again.value("C", "w"), "line1 line2");
 }
 
+TEST_F(IniFileTest, InStepWithDiskOnlyWhileNeitherSideChanged) {
+    IniFile ini("k.ini");
+    ASSERT_TRUE(ini.load());
+    EXPECT_TRUE(ini.inStepWithDisk());  // missing then and now
+    write("k.ini", "");
+    EXPECT_FALSE(ini.inStepWithDisk());  // made since, even empty
+
+    write("k.ini", "[A]\nx=1\n");
+    ASSERT_TRUE(ini.load());
+    EXPECT_TRUE(ini.inStepWithDisk());
+    write("k.ini", "[A]\nx=2\n");  // another station: same size, same second
+    EXPECT_FALSE(ini.inStepWithDisk());
+    write("k.ini", "[A]\nx=1\n");
+    EXPECT_TRUE(ini.inStepWithDisk());
+    ini.setValue("A", "x", "1");  // held changed, whatever the value
+    EXPECT_FALSE(ini.inStepWithDisk());
+    ASSERT_TRUE(ini.save());
+    EXPECT_TRUE(ini.inStepWithDisk());
+    ASSERT_TRUE(QFile::remove("k.ini"));
+    EXPECT_FALSE(ini.inStepWithDisk());
+}
+
 TEST_F(IniFileTest, UnreadableOrUnwritablePathIsAnErrorNotAnEmptyFile) {
     ASSERT_TRUE(QDir().mkdir("adir.ini"));
     IniFile dirAsFile("adir.ini");

@@ -105,6 +105,80 @@ TEST_F(ServerDriver, ConnectFailuresNameTheServerAndTheCause) {
     EXPECT_NE(e.detail.find("/nonexistent-socket-folder"), std::string::npos) << e.detail;
 }
 
+// A server that wants a password libpq does not find: the station's prompt is asked, up
+// to three times, and a cancel or a third refusal ends every open with the cause.
+TEST_F(ServerDriver, APasswordIsAskedWhenTheServerWantsOneAndNoneIsFound) {
+    const std::string passfile = std::getenv("PGPASSFILE");
+    std::string password;
+    {
+        std::ifstream in(passfile);
+        std::string line;
+        std::getline(in, line);
+        password = line.substr(line.rfind(':') + 1);
+    }
+    ASSERT_FALSE(password.empty());
+    ::setenv("PGPASSFILE", (m_dir.path().toStdString() + "/none").c_str(), 1);
+    ::unsetenv("PGPASSWORD");
+    struct Restore {
+        std::string file;
+        ~Restore() { ::setenv("PGPASSFILE", file.c_str(), 1); }
+    } restore{passfile};
+
+    std::vector<int> attempts;
+    std::vector<std::string> servers;
+    auto answering = [&](std::vector<std::string> answers) {
+        return [&, answers](const std::string& server, int attempt, std::string& out) {
+            attempts.push_back(attempt);
+            servers.push_back(server);
+            if (size_t(attempt) > answers.size() || answers[size_t(attempt) - 1] == "<cancel>")
+                return false;
+            out = answers[size_t(attempt) - 1];
+            return true;
+        };
+    };
+    Error e;
+    // Without a prompt the login is refused.
+    EXPECT_EQ(openPostgresDatabase(m_schema->settings(), e), nullptr);
+    EXPECT_EQ(e.code, AccessDenied);
+
+    // Twice wrong, then right: connected, and a file opens on it.
+    auto db = openPostgresDatabase(m_schema->settings(), e, answering({"no", "nope", password}));
+    ASSERT_TRUE(db) << e.detail;
+    EXPECT_EQ(attempts, (std::vector<int>{1, 2, 3}));
+    EXPECT_NE(servers.front().find(m_schema->settings().host), std::string::npos);
+    EXPECT_EQ(servers.front().find(password), std::string::npos);
+    DataFile* f = db->file(m_def);
+    ASSERT_TRUE(f->create().ok());
+    ASSERT_TRUE(f->open(OpenMode::ReadWriteShared).ok());
+    db.reset();
+
+    // Three times wrong: the server's refusal, and no fourth question at the next open.
+    attempts.clear();
+    auto refused = std::make_unique<pg::PgDatabase>(m_schema->settings());
+    refused->setPasswordPrompt(answering({"a", "b", "c", password}));
+    e = refused->connect();
+    EXPECT_EQ(e.code, AccessDenied);
+    EXPECT_NE(e.detail.find("password authentication failed"), std::string::npos) << e.detail;
+    EXPECT_EQ(refused->file(m_def)->open(OpenMode::ReadWriteShared).code, AccessDenied);
+    EXPECT_EQ(attempts, (std::vector<int>{1, 2, 3}));
+
+    // Cancelled: every open answers that no password was given, and nothing more is asked.
+    attempts.clear();
+    auto cancelled = std::make_unique<pg::PgDatabase>(m_schema->settings());
+    cancelled->setPasswordPrompt(answering({"<cancel>"}));
+    EXPECT_EQ(cancelled->connect().code, AccessDenied);
+    e = cancelled->file(m_def)->open(OpenMode::ReadWriteShared);
+    EXPECT_EQ(e.code, AccessDenied);
+    EXPECT_NE(e.detail.find("no password"), std::string::npos) << e.detail;
+    EXPECT_EQ(attempts, (std::vector<int>{1}));
+
+    // A password libpq finds is used, and nobody is asked.
+    ::setenv("PGPASSFILE", passfile.c_str(), 1);
+    attempts.clear();
+    EXPECT_TRUE(openPostgresDatabase(m_schema->settings(), e, answering({})));
+    EXPECT_TRUE(attempts.empty());
+}
+
 TEST_F(ServerDriver, ATableOfANewerLayoutOrAnotherShapeIsRefused) {
     createAndOpen();
     m_file->close();
