@@ -511,13 +511,15 @@ private slots:
     }
 
     // Print Setup sets up the frame's printer: which printer, its paper and orientation;
-    // OK applies them, Cancel leaves the printer as it was.
+    // OK applies them, Cancel leaves the printer as it was. A file is a kind of output,
+    // never a name: a name the printer held before is gone once set up.
     void printSetupWorksOnTheFramesPrinter() {
         Harness h;
         h.frame->open();
         QPrinter& printer = h.frame->printer();
         printer.setPageSize(QPageSize(QPageSize::Letter));
         printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setOutputFileName(h.dir.filePath("before.pdf"));
         const auto setUp = [&h] {
             h.item("?PRINTSETUP")->trigger();
             print::PrintSetupDialog* d = nullptr;
@@ -535,10 +537,10 @@ private slots:
         QVERIFY(dialog->portrait()->isChecked());
         // Neither copies nor a print range: nothing prints from here.
         QVERIFY(!dialog->findChild<QSpinBox*>());
+        QVERIFY(!dialog->findChild<QLineEdit*>());  // and no file to name
 
         QPointer<print::PrintSetupDialog> guard(dialog);
         dialog->printerBox()->setCurrentIndex(dialog->printerBox()->count() - 1);
-        dialog->fileName()->setText(h.dir.filePath("out.pdf"));
         dialog->paperBox()->setCurrentIndex(
             dialog->paperBox()->findText(QPageSize(QPageSize::A4).name()));
         dialog->landscape()->setChecked(true);
@@ -550,7 +552,6 @@ private slots:
         QVERIFY(dialog);
         guard = dialog;
         dialog->printerBox()->setCurrentIndex(dialog->printerBox()->count() - 1);
-        dialog->fileName()->setText(h.dir.filePath("out.pdf"));
         dialog->paperBox()->setCurrentIndex(
             dialog->paperBox()->findText(QPageSize(QPageSize::A4).name()));
         dialog->landscape()->setChecked(true);
@@ -559,7 +560,7 @@ private slots:
         QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A4);
         QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
         QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
-        QCOMPARE(printer.outputFileName(), h.dir.filePath("out.pdf"));
+        QCOMPARE(printer.outputFileName(), QString());
     }
 
     void editItemsWorkOnTheFocusedControl() {
