@@ -203,29 +203,30 @@ void sqliteRead(benchmark::State& state, int key, Read kind) {
     state.SetLabel("sqlite");
 }
 
-// Adding through the driver against the server's own bulk path for the same rows.
+// Adding through the driver against the server's own bulk path for the same rows. Both are
+// run once untimed first and checked to have added every row.
 void addBulk(benchmark::State& state) {
     auto& w = *g_world;
     ContactGenerator gen;
     constexpr int kAdds = 5000;
     std::int64_t next = 10'000'000;
+    std::string failed;
     auto ours = [&] {
+        std::vector<Record> batch(kAdds);
+        for (auto& r : batch) gen.make(next++, r);
         storage::Transaction tx(*w.server, {w.serverContacts}, std::chrono::minutes(5));
-        for (int i = 0; i < kAdds; ++i) {
-            Record r;
-            gen.make(next++, r);
-            w.serverContacts->add(r);
-        }
-        tx.commit();
+        std::vector<storage::Error> each;
+        storage::Error e = w.serverContacts->addAll(batch, each);
+        for (const auto& one : each)
+            if (e.ok() && !one.ok()) e = one;
+        if (e.ok()) e = tx.commit();
+        if (!e.ok()) failed = "the driver's adds: " + e.describe();
     };
     auto& conn = *w.direct;
     const std::string staging = quoteIdentifier(w.schema->settings().schema) + ".\"staging\"";
-    conn.exec("CREATE TABLE IF NOT EXISTS " + staging + " (LIKE " + w.qualified + ")");
-    std::string cols, foldSelect;
-    for (size_t i = 0; i < table().columns.size(); ++i) {
-        const auto& c = table().columns[i];
-        cols += (i ? ", " : "") + quoteIdentifier(c.name);
-    }
+    std::string cols;
+    for (size_t i = 0; i < table().columns.size(); ++i)
+        cols += (i ? ", " : "") + quoteIdentifier(table().columns[i].name);
     // The folds travel with the rows, made as the driver makes them.
     std::vector<int> folded;
     for (const auto& c : table().columns) {
@@ -234,13 +235,16 @@ void addBulk(benchmark::State& state) {
             folded.push_back(table().columnIndex(c.name));
         }
     }
-    const std::string copyCols = cols, insertCols = cols, selectCols = cols;
+    // Only the columns the rows bring: the position and version are the INSERT's.
+    conn.exec("DROP TABLE IF EXISTS " + staging);
+    conn.exec("CREATE TABLE " + staging + " AS SELECT " + cols + " FROM " + w.qualified +
+              " WITH NO DATA");
     auto baseline = [&] {
+        PGconn* pc = conn.get();
         conn.exec("BEGIN");
         conn.exec("TRUNCATE " + staging);
-        PGconn* pc = conn.get();
         storage::pg::Result r(
-            PQexec(pc, ("COPY " + staging + " (" + copyCols + ") FROM STDIN").c_str()));
+            PQexec(pc, ("COPY " + staging + " (" + cols + ") FROM STDIN").c_str()));
         std::string line;
         for (int i = 0; i < kAdds; ++i) {
             Record rec;
@@ -268,13 +272,30 @@ void addBulk(benchmark::State& state) {
         }
         PQputCopyEnd(pc, nullptr);
         r.reset(PQgetResult(pc));
+        const bool copied = r && PQresultStatus(r.get()) == PGRES_COMMAND_OK;
         while (PGresult* more = PQgetResult(pc)) PQclear(more);
-        conn.exec("INSERT INTO " + w.qualified + " (" + insertCols + ", \"_version\") SELECT " +
-                  selectCols + ", 1 FROM " + staging);
-        conn.exec("COMMIT");
+        r.reset(PQexec(pc, ("INSERT INTO " + w.qualified + " (" + cols + ", \"_version\") SELECT " +
+                            cols + ", 1 FROM " + staging)
+                               .c_str()));
+        const bool inserted = r && PQresultStatus(r.get()) == PGRES_COMMAND_OK &&
+                              std::string(PQcmdTuples(r.get())) == std::to_string(kAdds);
+        if (!copied || !inserted)
+            failed = std::string("the baseline's ") + (copied ? "INSERT" : "COPY") + ": " +
+                     PQerrorMessage(pc);
+        conn.exec(copied && inserted ? "COMMIT" : "ROLLBACK");
     };
+    const std::int64_t before = w.serverContacts->recordCount();
+    ours();
+    baseline();
+    if (failed.empty() && w.serverContacts->recordCount() != before + 2 * kAdds)
+        failed = "the driver or the baseline did not add every row";
+    if (!failed.empty()) {
+        state.SkipWithError(failed.c_str());
+        return;
+    }
     paired(
         state, "driver", [] {}, ours, baseline);
+    if (!failed.empty()) state.SkipWithError(failed.c_str());
 }
 
 int start(int argc, char** argv) {
@@ -302,13 +323,13 @@ int start(int argc, char** argv) {
             const std::string name = table().keys[size_t(k)].indexName();
             benchmark::RegisterBenchmark((std::string(kinds[i]) + "/" + name + "/driver").c_str(),
                                          [k, i](benchmark::State& s) { serverRead(s, k, Read(i)); })
-                ->UseRealTime();
+                ->UseManualTime();
             benchmark::RegisterBenchmark((std::string(kinds[i]) + "/" + name + "/sqlite").c_str(),
                                          [k, i](benchmark::State& s) { sqliteRead(s, k, Read(i)); })
                 ->UseRealTime();
         }
     }
-    benchmark::RegisterBenchmark("add5k/contacts/driver", addBulk)->UseRealTime()->Iterations(3);
+    benchmark::RegisterBenchmark("add5k/contacts/driver", addBulk)->UseManualTime()->Iterations(3);
 
     int rc = 0;
     if (listingOnly(argc, argv)) {

@@ -466,34 +466,84 @@ Error PgFile::reget(Position position, Record& out) {
                    {Value{position}}, out);
 }
 
+const std::string& PgFile::insertSql() {
+    if (m_insertSql.empty()) {
+        std::string cols, vals;
+        int n = 0;
+        for (size_t i = 0; i < m_def.columns.size(); ++i) {
+            cols += quoteIdentifier(m_def.columns[i].name) + ", ";
+            vals += "$" + std::to_string(++n) + ", ";
+        }
+        for (size_t i = 0; i < m_def.columns.size(); ++i) {
+            if (m_sql.fold[i].empty()) continue;
+            cols += m_sql.fold[i] + ", ";
+            vals += "$" + std::to_string(++n) + ", ";
+        }
+        // A record that would duplicate a unique key is not added and leaves a running
+        // transaction as it was (a failed statement would end it on the server).
+        m_insertSql = "INSERT INTO " + m_sql.table + " (" + cols + "\"_version\") VALUES (" + vals +
+                      "1) ON CONFLICT DO NOTHING RETURNING \"_pos\"";
+    }
+    return m_insertSql;
+}
+
+std::vector<Value> PgFile::addedValues(const Record& rec) const {
+    std::vector<Value> params = rec.values;
+    for (size_t i = 0; i < m_def.columns.size(); ++i)
+        if (!m_sql.fold[i].empty()) params.push_back(keyFold(rec.text(int(i))));
+    return params;
+}
+
 Error PgFile::add(Record& rec) {
     if (!m_open) return Error{FileNotOpen, {}};
     if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
     Error e = checkWidths(m_def, rec);
     if (!e.ok()) return e;
-    std::string cols, vals;
-    std::vector<Value> params = rec.values;
-    for (size_t i = 0; i < m_def.columns.size(); ++i) {
-        cols += quoteIdentifier(m_def.columns[i].name) + ", ";
-        vals += "$" + std::to_string(i + 1) + ", ";
-    }
-    for (size_t i = 0; i < m_def.columns.size(); ++i) {
-        if (m_sql.fold[i].empty()) continue;
-        params.push_back(keyFold(rec.text(int(i))));
-        cols += m_sql.fold[i] + ", ";
-        vals += "$" + std::to_string(params.size()) + ", ";
-    }
-    // A record that would duplicate a unique key is not added and leaves a running
-    // transaction as it was (a failed statement would end it on the server).
     Result rows;
-    e = m_db.run("INSERT INTO " + m_sql.table + " (" + cols + "\"_version\") VALUES (" + vals +
-                     "1) ON CONFLICT DO NOTHING RETURNING \"_pos\"",
-                 params, rows);
+    e = m_db.run(insertSql(), addedValues(rec), rows);
     if (!e.ok()) return e;
     if (PQntuples(rows.get()) == 0) return Error{CreatesDuplicateKey, {}};
     rec.position = toInt(PQgetvalue(rows.get(), 0, 0));
     rec.version = 1;
     return tellOthers();
+}
+
+Error PgFile::addAll(std::vector<Record>& records, std::vector<Error>& each) {
+    // Outside a transaction each add commits on its own, as add() does.
+    if (!m_open || m_mode == OpenMode::ReadOnlyShared || !m_db.inTransaction())
+        return DataFile::addAll(records, each);
+    each.assign(records.size(), Error{});
+    std::vector<std::vector<Value>> params;
+    std::vector<size_t> sent;
+    // As one by one: the records before one that stops the batch are added.
+    Error stop;
+    for (size_t i = 0; i < records.size() && stop.ok(); ++i) {
+        each[i] = checkWidths(m_def, records[i]);
+        if (!each[i].ok() && !refusesOnlyTheRecord(each[i])) {
+            stop = each[i];
+            for (size_t j = i + 1; j < records.size(); ++j) each[j] = stop;
+        } else if (each[i].ok()) {
+            params.push_back(addedValues(records[i]));
+            sent.push_back(i);
+        }
+    }
+    std::vector<Result> rows;
+    Error e = m_db.runMany(insertSql(), params, rows);
+    for (size_t k = 0; k < sent.size(); ++k) {
+        Record& rec = records[sent[k]];
+        if (!e.ok()) {
+            // The transaction has ended on the server: nothing of it stays.
+            each[sent[k]] = e;
+        } else if (PQntuples(rows[k].get()) == 0) {
+            each[sent[k]] = Error{CreatesDuplicateKey, {}};
+        } else {
+            rec.position = toInt(PQgetvalue(rows[k].get(), 0, 0));
+            rec.version = 1;
+        }
+    }
+    if (!e.ok()) return e;
+    if (!sent.empty()) e = tellOthers();
+    return stop.ok() ? e : stop;
 }
 
 Error PgFile::put(Record& rec) {
@@ -650,7 +700,7 @@ Error PgFile::assignRange(const std::string& filter, int column, const Value& va
 
 Error PgFile::tellOthers() {
     // Sent when the write commits (with its transaction's commit), never for a rollback.
-    return m_db.run("SELECT pg_notify($1, '')", {Value{m_db.channelOf(m_def.label)}});
+    return m_db.tell(m_db.channelOf(m_def.label));
 }
 
 bool PgFile::changedElsewhere() {

@@ -52,6 +52,9 @@ public:
     Error lastInKey(int key, Record& out) override;
     Error reget(Position position, Record& out) override;
     Error add(Record& rec) override;
+    // Inside a transaction, the batch's inserts go to the server without waiting for each
+    // answer in turn (pipeline mode); outside one, one by one as add().
+    Error addAll(std::vector<Record>& records, std::vector<Error>& each) override;
     Error put(Record& rec) override;
     Error remove(const Record& rec) override;
     Error wouldDuplicate(int key, const Record& rec, bool& duplicate) override;
@@ -81,6 +84,11 @@ private:
     Error checkSchema();
     Error readOne(const std::string& sql, const std::vector<Value>& params, Record& out);
     std::vector<Value> foldsOf(const Record& rec) const;
+    // What an added record is stored with: its columns, then the values derived from them
+    // (the folds of its key texts). Every add, one by one or in bulk, goes through here
+    // and through insertSql(), which takes them in this order.
+    std::vector<Value> addedValues(const Record& rec) const;
+    const std::string& insertSql();
     std::string keyEquality(int key, int firstParam) const;
     Error makeIndexes();
     Error refreshFolds();
@@ -93,6 +101,7 @@ private:
     bool m_open = false;
     OpenMode m_mode = OpenMode::ReadWriteShared;
     int m_readAhead = 50;
+    std::string m_insertSql;
 
     // The sequential cursor: a view in the chosen order, the records read ahead in the
     // direction of the last read, and the record handed out last (where the next read
