@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <set>
 
 #include "pg_database.h"
 #include "pg_view.h"
@@ -65,16 +66,18 @@ TableSql buildTableSql(const TableDef& def, const std::string& schema) {
         const auto& c = def.columns[i];
         const std::string q = quoteIdentifier(c.name);
         if (c.type == ColumnType::Text)
-            create += ", " + q + " text NOT NULL DEFAULT '' CHECK (char_length(" + q +
-                      ") <= " + std::to_string(c.maxChars) + ")";
+            t.columnDecl.push_back(q + " text NOT NULL DEFAULT '' CHECK (char_length(" + q +
+                                   ") <= " + std::to_string(c.maxChars) + ")");
         else
-            create += ", " + q + " bigint NOT NULL DEFAULT 0";
+            t.columnDecl.push_back(q + " bigint NOT NULL DEFAULT 0");
+        create += ", " + t.columnDecl.back();
         t.selectList += ", " + q;
         t.selectListNoMemos += c.memo ? ", ''" : ", " + q;
         t.fold.push_back(isKeyText(def, i) ? quoteIdentifier("_fold_" + c.name) : "");
+        t.foldDecl.push_back(
+            t.fold.back().empty() ? "" : t.fold.back() + " text COLLATE \"C\" NOT NULL DEFAULT ''");
         if (!t.fold.back().empty()) t.folded.push_back(int(i));
-        if (!t.fold.back().empty())
-            folds += ", " + t.fold.back() + " text COLLATE \"C\" NOT NULL DEFAULT ''";
+        if (!t.fold.back().empty()) folds += ", " + t.foldDecl.back();
     }
     t.createStatements.push_back(create + folds + ")");
     for (const auto& k : def.keys) {
@@ -168,7 +171,7 @@ Error PgFile::readOne(const std::string& sql, const std::vector<Value>& params, 
     return {};
 }
 
-Error PgFile::checkSchema() {
+Error PgFile::checkSchema(OpenMode mode, bool upgraded) {
     Result rows;
     Error e = m_db.run(
         "SELECT a.attname, t.typname FROM pg_attribute a JOIN pg_class c ON a.attrelid = c.oid "
@@ -190,34 +193,111 @@ Error PgFile::checkSchema() {
     auto isText = [](const std::string& t) { return t == "text" || t == "varchar"; };
     if (!isInt(typeOf("_pos")) || !isInt(typeOf("_version")))
         return Error{NotADataFile, "no position or version column"};
-    for (size_t i = 0; i < m_def.columns.size(); ++i) {
-        const auto& c = m_def.columns[i];
+    for (const auto& c : m_def.columns) {
         const std::string t = typeOf(c.name);
         if (c.type == ColumnType::Integer ? !isInt(t) : !isText(t))
             return Error{NotADataFile, "column " + c.name};
-        if (!m_sql.fold[i].empty() && !isText(typeOf("_fold_" + c.name)))
-            return Error{NotADataFile, "column _fold_" + c.name};
     }
+    Result versions;
     e = m_db.run("SELECT version FROM " + m_db.schema() + ".\"_vx_files\" WHERE label = $1",
-                 {Value{m_def.label}}, rows);
-    if (!e.ok() || PQntuples(rows.get()) == 0)
+                 {Value{m_def.label}}, versions);
+    if (!e.ok() || PQntuples(versions.get()) == 0)
         return Error{NotADataFile, "no layout version for " + m_def.label};
-    const std::int64_t version = toInt(PQgetvalue(rows.get(), 0, 0));
+    const std::int64_t version = toInt(PQgetvalue(versions.get(), 0, 0));
+    const std::string at = m_def.label + " is at layout version " + std::to_string(version);
     if (version > m_def.schemaVersion)
         return Error{NewerVersion,
-                     m_def.label + " is at layout version " + std::to_string(version)};
-    if (version < m_def.schemaVersion)
-        return Error{NotADataFile, m_def.label + " is at layout version " +
-                                       std::to_string(version) +
-                                       ", which has no upgrade on the server"};
+                     at + ", this program knows up to " + std::to_string(m_def.schemaVersion)};
+    if (version < m_def.schemaVersion) {
+        // Upgraded by the first station that opens it for writing, as the files are.
+        if (mode == OpenMode::ReadOnlyShared || upgraded)
+            return Error{NotADataFile, at + ", which a station upgrades when it opens it for "
+                                            "writing"};
+        if (Error u = upgrade(); !u.ok()) return u;
+        return checkSchema(mode, true);
+    }
+    for (size_t i = 0; i < m_def.columns.size(); ++i)
+        if (!m_sql.fold[i].empty() && !isText(typeOf("_fold_" + m_def.columns[i].name)))
+            return Error{NotADataFile, "column _fold_" + m_def.columns[i].name};
     return {};
+}
+
+Error PgFile::upgrade() {
+    const bool own = !m_db.inTransaction();
+    Error e;
+    if (own && !(e = m_db.exec("BEGIN")).ok()) return e;
+    e = upgradeSteps();
+    if (own) {
+        if (e.ok())
+            e = m_db.exec("COMMIT");
+        else
+            m_db.exec("ROLLBACK");
+    }
+    if (!e.ok())
+        return Error{e.code, m_def.label + ": the upgrade to layout version " +
+                                 std::to_string(m_def.schemaVersion) +
+                                 " failed, nothing was "
+                                 "changed: " +
+                                 e.detail};
+    return {};
+}
+
+// One transaction, under the lock of the office's schema that making a table takes and
+// the table's write lock, so that stations opening the same old table at once upgrade it
+// once and no station writes it meanwhile.
+Error PgFile::upgradeSteps() {
+    Error e =
+        m_db.run("SELECT pg_advisory_xact_lock(hashtext($1))", {Value{m_db.settings().schema}});
+    if (e.ok()) e = m_db.exec("LOCK TABLE " + m_sql.table + " IN SHARE ROW EXCLUSIVE MODE");
+    Result rows;
+    if (e.ok())
+        e = m_db.run("SELECT version FROM " + m_db.schema() + ".\"_vx_files\" WHERE label = $1",
+                     {Value{m_def.label}}, rows);
+    if (!e.ok()) return e;
+    if (PQntuples(rows.get()) == 0)
+        return Error{NotADataFile, "no layout version for " + m_def.label};
+    const std::int64_t version = toInt(PQgetvalue(rows.get(), 0, 0));
+    if (version >= m_def.schemaVersion) return {};  // another station was first
+    e = m_db.run(
+        "SELECT upper(a.attname) FROM pg_attribute a JOIN pg_class c ON a.attrelid = c.oid "
+        "JOIN pg_namespace n ON c.relnamespace = n.oid WHERE n.nspname = $1 AND c.relname = $2 "
+        "AND a.attnum > 0 AND NOT a.attisdropped",
+        {Value{m_db.settings().schema}, Value{m_def.label}}, rows);
+    if (!e.ok()) return e;
+    std::set<std::string> present;
+    for (int r = 0; r < PQntuples(rows.get()); ++r) present.insert(PQgetvalue(rows.get(), r, 0));
+    bool refold = false;
+    for (const LayoutStep step : layoutSteps(int(version), m_def.schemaVersion)) {
+        switch (step) {
+            case LayoutStep::FoldedKeys:  // the fold columns, filled; the keys made on them
+                for (size_t i = 0; i < m_def.columns.size() && e.ok(); ++i)
+                    if (!m_sql.fold[i].empty() &&
+                        !present.count(runtime::upperAscii("_fold_" + m_def.columns[i].name)))
+                        e = m_db.exec("ALTER TABLE " + m_sql.table + " ADD COLUMN " +
+                                      m_sql.foldDecl[i]);
+                refold = true;
+                break;
+        }
+    }
+    if (!e.ok()) return e;
+    // Filled before the keys are made on them, which is cheaper than keeping them up to date.
+    if (refold) {
+        for (size_t k = 0; k < m_def.keys.size() && e.ok(); ++k)
+            e = m_db.exec("DROP INDEX IF EXISTS " + m_db.schema() + "." +
+                          quoteIdentifier(m_sql.indexNames[k]));
+        if (e.ok()) e = refreshFolds();
+        if (e.ok()) e = makeIndexes();
+        if (!e.ok()) return e;
+    }
+    return m_db.run("UPDATE " + m_db.schema() + ".\"_vx_files\" SET version = $2 WHERE label = $1",
+                    {Value{m_def.label}, Value{std::int64_t(m_def.schemaVersion)}});
 }
 
 Error PgFile::open(OpenMode mode) {
     if (m_open) return Error{FileAlreadyOpen, {}};
     Error e = m_db.ensureConnected();
     if (!e.ok()) return e;
-    e = checkSchema();
+    e = checkSchema(mode);
     if (!e.ok()) return e;
     Result rows;
     const std::string privilege =
@@ -295,36 +375,35 @@ Error PgFile::makeIndexes() {
     return {};
 }
 
-// The folds another tool left stale (a text changed without its fold) are made again.
+// The folds another tool left stale (a text changed without its fold) are made again: a
+// page's updates at once (Connection::runMany), inside the caller's transaction.
 Error PgFile::refreshFolds() {
+    if (m_sql.folded.empty()) return {};
+    std::string set;
+    int n = 0;
+    for (int c : m_sql.folded)
+        set += (set.empty() ? "" : ", ") + m_sql.fold[size_t(c)] + " = $" + std::to_string(++n);
+    const std::string update =
+        "UPDATE " + m_sql.table + " SET " + set + " WHERE \"_pos\" = $" + std::to_string(n + 1);
     Position after = 0;
     for (;;) {
         Result rows;
         Error e = m_db.run("SELECT " + m_sql.selectList + " FROM " + m_sql.table +
-                               " WHERE \"_pos\" > $1 ORDER BY \"_pos\" LIMIT 500",
+                               " WHERE \"_pos\" > $1 ORDER BY \"_pos\" LIMIT 1000",
                            {Value{after}}, rows);
         if (!e.ok()) return e;
-        const int n = PQntuples(rows.get());
-        if (n == 0) return {};
-        for (int r = 0; r < n; ++r) {
-            Record rec;
+        const int count = PQntuples(rows.get());
+        if (count == 0) return {};
+        std::vector<std::vector<Value>> params(static_cast<size_t>(count));
+        Record rec;
+        for (int r = 0; r < count; ++r) {
             readRow(rows.get(), r, rec, true);
             after = rec.position;
-            std::string set;
-            std::vector<Value> params;
-            for (size_t i = 0; i < m_def.columns.size(); ++i) {
-                if (m_sql.fold[i].empty()) continue;
-                params.push_back(keyFold(rec.text(int(i))));
-                set += (set.empty() ? "" : ", ") + m_sql.fold[i] + " = $" +
-                       std::to_string(params.size());
-            }
-            if (set.empty()) return {};
-            params.push_back(Value{rec.position});
-            e = m_db.run("UPDATE " + m_sql.table + " SET " + set + " WHERE \"_pos\" = $" +
-                             std::to_string(params.size()),
-                         params);
-            if (!e.ok()) return e;
+            for (int c : m_sql.folded) params[size_t(r)].push_back(keyFold(rec.text(c)));
+            params[size_t(r)].push_back(Value{rec.position});
         }
+        std::vector<Result> done;
+        if (!(e = m_db.runMany(update, params, done)).ok()) return e;
     }
 }
 

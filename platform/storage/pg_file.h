@@ -23,6 +23,8 @@ struct TableSql {
     std::vector<std::string> fold;  // per column: its fold column (quoted), or "" when none
     std::vector<int> folded;        // the columns that have one
     std::vector<std::string> createStatements;  // the table, then its indexes
+    std::vector<std::string> columnDecl;        // per column: its definition in the table
+    std::vector<std::string> foldDecl;          // per column: its fold's definition, or ""
     std::vector<std::string> indexNames;        // per key, unquoted
     std::vector<std::string> keyCondition;      // per key: the partial index's condition, or ""
 };
@@ -81,7 +83,10 @@ public:
 private:
     // Tells the stations listening that this file changed (at the write's commit).
     Error tellOthers();
-    Error checkSchema();
+    Error checkSchema(OpenMode mode, bool upgraded = false);
+    // Brings a table of an older layout version up to this program's (layoutSteps).
+    Error upgrade();
+    Error upgradeSteps();
     Error readOne(const std::string& sql, const std::vector<Value>& params, Record& out);
     std::vector<Value> foldsOf(const Record& rec) const;
     // What an added record is stored with: its columns, then the values derived from them

@@ -305,14 +305,10 @@ Error SqliteFile::upgrade() {
         if (!columns.count(lower(f.substr(1, f.size() - 2))))
             steps.push_back("ALTER TABLE " + qualifiedTable() + " ADD COLUMN " + f + " TEXT");
     bool refold = false;
-    for (int v = version; v < m_def.schemaVersion; ++v) {
-        switch (v) {
-            case 0:  // version 1 is the first layout: nothing beyond the hidden columns
-                break;
-            case 1:  // version 2: the keys hold their texts folded (the columns above)
+    for (const LayoutStep step : layoutSteps(version, m_def.schemaVersion)) {
+        switch (step) {
+            case LayoutStep::FoldedKeys:  // the keys hold their texts folded (the columns above)
                 refold = true;
-                break;
-            default:
                 break;
         }
     }

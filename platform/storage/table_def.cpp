@@ -14,6 +14,20 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
+std::vector<LayoutStep> layoutSteps(int from, int to) {
+    std::vector<LayoutStep> steps;
+    for (int v = std::max(from, 1); v < to; ++v) {
+        switch (v) {
+            case 1:
+                steps.push_back(LayoutStep::FoldedKeys);
+                break;
+            default:
+                break;
+        }
+    }
+    return steps;
+}
+
 std::string KeyDef::indexName() const {
     auto colon = name.find(':');
     return colon == std::string::npos ? name : name.substr(colon + 1);

@@ -39,6 +39,17 @@ struct KeyDef {
     std::string indexName() const;  // "KeyPID"
 };
 
+// What each layout version brought, as the step that brings a file of the version before
+// it up: both drivers walk the same ladder when they open an older file for writing.
+enum class LayoutStep {
+    // Version 2: case-insensitive key texts held folded in hidden columns, the keys made on
+    // the folds.
+    FoldedKeys,
+};
+// The steps from layout version `from` up to `to`, oldest first (version 1 is the first
+// layout; 0, a file that records no version, is taken as 1).
+std::vector<LayoutStep> layoutSteps(int from, int to);
+
 struct TableDef {
     std::string label;     // table name ("Contacts")
     std::string fileName;  // name on disk as the layouts give it ("CONTACTS"); default extension
