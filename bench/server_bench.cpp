@@ -212,6 +212,9 @@ void sqliteRead(benchmark::State& state, int key, Read kind) {
     state.SetLabel("sqlite");
 }
 
+std::int64_t lastPosition();
+void removePast(std::int64_t pos);
+
 // Adding through the driver against the server's own bulk path for the same rows. Both are
 // run once untimed first and checked to have added every row.
 void addBulk(benchmark::State& state) {
@@ -294,16 +297,21 @@ void addBulk(benchmark::State& state) {
         conn.exec(copied && inserted ? "COMMIT" : "ROLLBACK");
     };
     const std::int64_t before = w.serverContacts->recordCount();
+    const std::int64_t lastBefore = lastPosition();
     ours();
     baseline();
     if (failed.empty() && w.serverContacts->recordCount() != before + 2 * kAdds)
         failed = "the driver or the baseline did not add every row";
     if (!failed.empty()) {
+        removePast(lastBefore);
         state.SkipWithError(failed.c_str());
         return;
     }
     paired(
         state, "driver", [] {}, ours, baseline);
+    // The table as it was for what follows (numbers this far out do not fit CON:PID, which
+    // the imports' numbering then passes over).
+    removePast(lastBefore);
     if (!failed.empty()) state.SkipWithError(failed.c_str());
 }
 
@@ -313,19 +321,26 @@ void addBulk(benchmark::State& state) {
 // The SQLite driver's same import on a copy of the same file is shown beside them.
 constexpr std::int64_t kImportRows = 10000;
 
+std::int64_t lastPosition() {
+    storage::pg::Result rows;
+    g_world->direct->run("SELECT coalesce(max(\"_pos\"), 0) FROM " + g_world->qualified, {}, rows);
+    return rows ? std::atoll(PQgetvalue(rows.get(), 0, 0)) : 0;
+}
+
 std::int64_t highestPid() {
     storage::pg::Result rows;
     g_world->direct->run("SELECT coalesce(max(\"PID\"), 0) FROM " + g_world->qualified, {}, rows);
     return rows ? std::atoll(PQgetvalue(rows.get(), 0, 0)) : 0;
 }
 
-std::vector<Record> contactsPast(std::int64_t pid) {
+// The contacts added after position `pos`.
+std::vector<Record> contactsPast(std::int64_t pos) {
     storage::pg::Result rows;
     std::vector<Record> out;
     if (!g_world->direct
              ->run("SELECT " + selectList() + " FROM " + g_world->qualified +
-                       " WHERE \"PID\" > $1 ORDER BY \"_pos\"",
-                   {Value{pid}}, rows)
+                       " WHERE \"_pos\" > $1 ORDER BY \"_pos\"",
+                   {Value{pos}}, rows)
              .ok())
         return out;
     auto* file = dynamic_cast<storage::pg::PgFile*>(g_world->serverContacts);
@@ -335,8 +350,9 @@ std::vector<Record> contactsPast(std::int64_t pid) {
     return out;
 }
 
-void removePast(std::int64_t pid) {
-    g_world->direct->run("DELETE FROM " + g_world->qualified + " WHERE \"PID\" > $1", {Value{pid}});
+void removePast(std::int64_t pos) {
+    g_world->direct->run("DELETE FROM " + g_world->qualified + " WHERE \"_pos\" > $1",
+                         {Value{pos}});
 }
 
 // COPY of `records` (with their folds) into a staging table and one INSERT ... SELECT into
@@ -460,7 +476,7 @@ std::string runCsvImport(data::DataFiles& files, std::int64_t& added) {
 
 void serverImport(benchmark::State& state, const ImportRun& run) {
     auto& w = *g_world;
-    const std::int64_t past = highestPid();
+    const std::int64_t past = lastPosition();
     std::string why;
     for (auto _ : state) {
         Stations st;
