@@ -3,7 +3,9 @@
 // procedure. Services that touch the outside (clock, desktop setting, programs, the
 // message sink) are interfaces, so a test builds the same context with fakes.
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/ini_manager.h"
 #include "app/station_settings.h"
@@ -30,6 +32,9 @@ struct Services {
     // This user's folder for the drafts of open forms (patterns::FormDrafts); empty: no
     // drafts are kept.
     std::string draftsFolder;
+    // Asked for the server's password when the server wants one the station keeps none of
+    // (server, attempt, answer; false: cancelled). None: such a server refuses the login.
+    std::function<bool(const std::string&, int, std::string&)> serverPassword;
 };
 
 struct AppContext {

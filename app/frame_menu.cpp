@@ -113,6 +113,8 @@ std::vector<MenuEntry> makeFrameMenus() {
                     .switchedBy(OfficeSwitch::LeadImport),
                 start("Export ...", "?UTILITIESEXPORT", "ExportFile", kOtherStack)
                     .tip("Export a data file to CSV"),
+                start("Undo a Merge ...", "?UTILITIESUNDOMERGE", "UndoMerge", kOtherStack)
+                    .tip("Put back contacts that were merged into one"),
                 separator(),
                 item("Back Up Now", "?UTILITIESBACKUPNOW", MenuAction::BackUp)
                     .tip("Copy the data files into the backup folder of this station"),

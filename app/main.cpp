@@ -20,6 +20,7 @@
 #include "app/data_folder.h"
 #include "app/main_frame.h"
 #include "app/restore_dialog.h"
+#include "app/server_password.h"
 #include "app/startup.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/desktop_setting.h"
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
     services.sink = &sink;
     services.dataDirectory = QDir::currentPath().toStdString();
     services.draftsFolder = vx::patterns::FormDrafts::defaultFolder();
+    services.serverPassword = [](const std::string& server, int attempt, std::string& password) {
+        return vx::app::askServerPassword(server, attempt, password);
+    };
 
     bool timed = false;
     const int closeAfter = qEnvironmentVariableIntValue("VX_CLOSE_AFTER_MS", &timed);

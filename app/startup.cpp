@@ -23,14 +23,15 @@ int runApplication(const Services& services, const std::function<void(AppContext
     ctx.services = services;
     // The error manager first: every later object reports through it.
     ctx.errors.setSink(services.sink);
-    // The six files' buffers (cleared), file managers and relation managers; no file
+    // The seven files' buffers (cleared), file managers and relation managers; no file
     // is opened here.
     // The office's korvan.INI chooses where the files are: SQLite files in the data
     // directory unless it names a server.
     const auto choice = storage::readStorageChoice(runtime::IniFile::resolve(services.iniName));
     if (!choice.warning.empty()) qWarning("vendrix: %s", choice.warning.c_str());
     ctx.data = std::make_unique<data::DataFiles>(
-        storage::openChosenDatabase(services.dataDirectory, choice), ctx.errors);
+        storage::openChosenDatabase(services.dataDirectory, choice, services.serverPassword),
+        ctx.errors);
     // Other stations see this one as using the files until it ends (a restore waits).
     if (const storage::Error e = ctx.data->database().markInUse(stationName()); !e.ok())
         qWarning("vendrix: %s", e.describe().c_str());

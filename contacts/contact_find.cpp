@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "contacts/contact_find_window.h"
+#include "contacts/merge_window.h"
 #include "data/contact_search.h"
 #include "data/data_files.h"
 #include "platform/runtime/text.h"
@@ -41,6 +42,10 @@ public:
             m_list->horizontalHeader()->setStretchLastSection(false);
             m_list->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
             connect(m_list, &QTableView::doubleClicked, this, [this] { open(); });
+            // Several contacts (Ctrl or Shift and a click) are merged into one.
+            m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                    [this] { enableMerge(); });
         }
         wire();
         showStatus();
@@ -63,6 +68,7 @@ private:
         };
         on("?OPEN", [this] { open(); });
         on("?SHOW", [this] { showInBrowse(); });
+        on("?MERGE", [this] { merge(); });
         on("?CLOSE", [this] {
             m_call.answer(ui::RespCancelled);
             m_window->close();
@@ -151,6 +157,7 @@ private:
         if (m_list && !m_hits.empty()) m_list->selectRow(0);
         for (const char* label : {"?OPEN", "?SHOW"})
             if (auto* b = m_window->control<QPushButton>(label)) b->setEnabled(!m_hits.empty());
+        enableMerge();
         showStatus();
     }
 
@@ -192,6 +199,32 @@ private:
                 if (self) self->search();
             }))
             m_call.thread().setRequest(0);
+    }
+
+    // The numbers of the contacts selected, in list order.
+    QStringList selectedNumbers() const {
+        QStringList pids;
+        if (!m_list || !m_list->selectionModel()) return pids;
+        QModelIndexList rows = m_list->selectionModel()->selectedRows();
+        std::sort(rows.begin(), rows.end());
+        for (const QModelIndex& i : rows)
+            if (i.row() < int(m_hits.size()))
+                pids << QString::number(m_hits[size_t(i.row())].contact.integer(data::con::PID));
+        return pids;
+    }
+
+    void enableMerge() {
+        if (auto* b = m_window->control<QPushButton>("?MERGE"))
+            b->setEnabled(selectedNumbers().size() >= 2);
+    }
+
+    void merge() {
+        const QStringList pids = selectedNumbers();
+        if (pids.size() < 2) return;
+        QPointer<FindWindow> self(this);
+        openMergeWindow(m_env, m_call, pids, [self](ui::Response) {
+            if (self) self->search();
+        });
     }
 
     void showInBrowse() {

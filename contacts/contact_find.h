@@ -6,7 +6,9 @@
 // a contact of that lead category (found too). Enter, a double click or "&Open" opens
 // the customer form on the highlighted contact as a change (ReqChange), and the list is
 // searched again when it closes. "&Show in Browse" calls the Customers browse on this
-// thread to view the contact highlighted (ReqView, the contact in the buffer). Close
+// thread to view the contact highlighted (ReqView, the contact in the buffer). Ctrl or
+// Shift and a click select several contacts, and "&Merge ..." opens the merge window
+// over them (merge_window.h); the list is searched again when it closes. Close
 // (or Escape) answers RespCancelled. The frame's Browse > "Find ..." (Ctrl+F, in the
 // frame and every window in it) starts it.
 

@@ -1,5 +1,5 @@
 #pragma once
-// The office's backups: sets of the six data files, each in a dated folder of its own
+// The office's backups: sets of the seven data files, each in a dated folder of its own
 // under the backup folder ("2027-01-04_091233"), taken through the storage interface
 // (Database::backup: one consistent set while other stations work) with a manifest
 // (kManifestName: when, by which station, and for each file its records, size and

@@ -1,7 +1,7 @@
 #pragma once
-// The process-wide data objects: for each of the six files its record buffer, its file
+// The process-wide data objects: for each of the seven files its record buffer, its file
 // manager and its relation manager, created in the order Contacts, TLCont, Leads, Issue,
-// Work, Cat and taken down in the same order. The application makes one at start-up and
+// Work, Cat, MergeLog and taken down in the same order. The application makes one at start-up and
 // hands it to every procedure; a test makes its own over a directory of its own.
 
 #include <array>
@@ -46,17 +46,18 @@ public:
     Set& issue() { return of(FileId::Issue); }
     Set& work() { return of(FileId::Work); }
     Set& cat() { return of(FileId::Cat); }
+    Set& mergeLog() { return of(FileId::MergeLog); }
 
     storage::Database& database() { return *m_db; }
     runtime::ErrorManager& errors() { return m_errors; }
 
-    // Clears the six record buffers.
+    // Clears every record buffer.
     void clearBuffers();
 
 private:
     std::unique_ptr<storage::Database> m_db;
     runtime::ErrorManager& m_errors;
-    std::array<std::unique_ptr<Set>, 6> m_sets;
+    std::array<std::unique_ptr<Set>, 7> m_sets;
 };
 
 }  // namespace vx::data

@@ -24,6 +24,8 @@ struct FieldRow {
     int size = 0;
     int places = 0;
     const char* exprName = nullptr;
+    bool stamped = false;
+    int since = 1;
 };
 
 constexpr FieldRow txt(int id, const char* c, int width) { return {id, c, FieldType::Text, width}; }
@@ -33,6 +35,10 @@ constexpr FieldRow lng(int id, const char* c) { return {id, c, FieldType::Long, 
 constexpr FieldRow sht(int id, const char* c) { return {id, c, FieldType::Short, 2}; }
 constexpr FieldRow dec(int id, const char* c, int bytes, int places) {
     return {id, c, FieldType::Decimal, bytes, places};
+}
+// A date the program sets, added in layout version `since`.
+constexpr FieldRow stamp(int id, const char* c, int since) {
+    return {id, c, FieldType::Date, 4, 0, nullptr, true, since};
 }
 constexpr FieldRow memo(int id, const char* c, int maxSize, const char* exprName) {
     return {id, c, FieldType::Memo, maxSize, 0, exprName};
@@ -75,6 +81,7 @@ constexpr FieldRow kConFields[] = {
     txt(con::USER2, "USER2", 30),        txt(con::USER3, "USER3", 30),
     txt(con::USER4, "USER4", 30),        txt(con::USER5, "USER5", 30),
     txt(con::USER6, "USER6", 30),
+    stamp(con::IMPDATE, "IMPDATE", 3),  // the day an import, the lead import or the transfer added it
     memo(con::MEMO, "MEMO", 30000, "con:Memo"),
     memo(con::STATUSMEMO, "STATUSMEMO", 1000, "con:StatusMemo"),
     memo(con::REMARKS, "REMARKS", 5000, "con:REMARKS"),
@@ -100,6 +107,7 @@ constexpr KeyRow kConKeys[] = {
     {con::KeyCITY, "con:KeyCITY", {{con::CITY}}},
     {con::KeySTATE, "con:KeySTATE", {{con::STATE}}},
     {con::KeyZIP, "con:KeyZIP", {{con::ZIP}}},
+    {con::KeyImpDate, "con:KeyImpDate", {{con::IMPDATE}}, ExclEmpty},
 };
 
 // ---- TLCont -----------------------------------------------------------------------
@@ -224,6 +232,21 @@ constexpr KeyRow kWrkKeys[] = {
 constexpr FieldRow kCatFields[] = {txt(cat::DESC, "DESC", 20)};
 constexpr KeyRow kCatKeys[] = {{cat::KeyDesc, "CAT:KeyDesc", {{cat::DESC}}, Unique | ExclEmpty}};
 
+// ---- MergeLog: one record per merge of contacts, with what it needs to be undone ----
+
+constexpr FieldRow kMrgFields[] = {
+    lng(mrg::NUM, "NUM"),                dat(mrg::DATE, "DATE"),
+    tim(mrg::TIME, "TIME"),              txt(mrg::STATION, "STATION", 60),
+    txt(mrg::USER, "USER", 30),          dec(mrg::KEPT, "KEPT", 4, 0),
+    txt(mrg::MERGED, "MERGED", 200),     dat(mrg::UNDONE, "UNDONE"),
+    memo(mrg::RECORDS, "RECORDS", 4000000, "MRG:Records"),
+};
+
+constexpr KeyRow kMrgKeys[] = {
+    {mrg::KeyNum, "MRG:KeyNum", {{mrg::NUM}}, Unique | ExclEmpty | AutoNum},
+    {mrg::KeyKept, "MRG:KeyKept", {{mrg::KEPT}, {mrg::NUM}}},
+};
+
 // clang-format on
 
 // Row indexes must equal the ids of field_ids.h, memos come last, and every key
@@ -248,12 +271,13 @@ constexpr bool wellFormed(const FieldRow (&f)[NF], const KeyRow (&k)[NK], int la
     }
     return true;
 }
-static_assert(wellFormed(kConFields, kConKeys, con::REMARKS, con::KeyZIP));
+static_assert(wellFormed(kConFields, kConKeys, con::REMARKS, con::KeyImpDate));
 static_assert(wellFormed(kTlcFields, kTlcKeys, tlc::COMMENTS, tlc::KeyRCL));
 static_assert(wellFormed(kLeaFields, kLeaKeys, lea::REMARKS, lea::KeyZIP));
 static_assert(wellFormed(kIssFields, kIssKeys, iss::CORACT, iss::KeyConPID));
 static_assert(wellFormed(kWrkFields, kWrkKeys, wrk::MEMO, wrk::KeyDateOut));
 static_assert(wellFormed(kCatFields, kCatKeys, cat::DESC, cat::KeyDesc));
+static_assert(wellFormed(kMrgFields, kMrgKeys, mrg::RECORDS, mrg::KeyKept));
 
 struct LayoutRow {
     FileId id;
@@ -296,6 +320,8 @@ FieldDef makeField(const std::string& prefix, const FieldRow& r) {
             break;
     }
     f.exprName = r.exprName ? r.exprName : f.name;
+    f.stamped = r.stamped;
+    f.since = r.since;
     return f;
 }
 
@@ -304,8 +330,8 @@ FieldDef makeField(const std::string& prefix, const FieldRow& r) {
 storage::Search searchOf(FileId file, std::string_view column) {
     using storage::Search;
     static constexpr std::string_view kConPhones[] = {"TP1", "TP2", "FAX", "WRKPH", "SPOUSEWRKPH"};
-    static constexpr std::string_view kConNotSearched[] = {"PRISSN",   "COBORSSN", "RCDATE", "DOB",
-                                                           "COBORDOB", "LCL",      "RCLTIME"};
+    static constexpr std::string_view kConNotSearched[] = {
+        "PRISSN", "COBORSSN", "RCDATE", "DOB", "COBORDOB", "LCL", "RCLTIME", "IMPDATE"};
     switch (file) {
         case FileId::Contacts:
             for (auto p : kConPhones)
@@ -334,6 +360,7 @@ storage::TableDef makeTable(const FileDef& d) {
         c.maxChars = f.isMemo() ? f.maxSize : f.width;
         c.memo = f.isMemo();
         c.search = searchOf(d.id, f.column);
+        c.since = f.since;
         t.columns.push_back(std::move(c));
     }
     for (const KeyDef& k : d.keys) {
@@ -437,6 +464,12 @@ const FileDef& catDef() {
     return d;
 }
 
+const FileDef& mergeLogDef() {
+    static const FileDef d =
+        build({FileId::MergeLog, "MergeLog", "MRG", "MERGELOG", "MergeLog", kMrgFields, kMrgKeys});
+    return d;
+}
+
 const FileDef& fileDef(FileId id) {
     switch (id) {
         case FileId::Contacts:
@@ -449,6 +482,8 @@ const FileDef& fileDef(FileId id) {
             return issueDef();
         case FileId::Work:
             return workDef();
+        case FileId::MergeLog:
+            return mergeLogDef();
         case FileId::Cat:
             break;
     }
@@ -456,8 +491,9 @@ const FileDef& fileDef(FileId id) {
 }
 
 std::span<const FileDef* const> allFiles() {
-    static const std::array<const FileDef*, 6> files = {&contactsDef(), &tlcontDef(), &leadsDef(),
-                                                        &issueDef(),    &workDef(),   &catDef()};
+    static const std::array<const FileDef*, 7> files = {&contactsDef(), &tlcontDef(), &leadsDef(),
+                                                        &issueDef(),    &workDef(),   &catDef(),
+                                                        &mergeLogDef()};
     return files;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The data dictionary: the six files of the system, each with its record fields, memos
+// The data dictionary: the seven files of the system, each with its record fields, memos
 // and keys exactly as the record layouts and key tables give them, and the storage
 // description (TableDef) the driver builds the file from. The layouts are data
 // (layouts.cpp); everything else here is derived from them once, at first use.
@@ -15,7 +15,7 @@
 
 namespace vx::data {
 
-enum class FileId { Contacts, TLCont, Leads, Issue, Work, Cat };
+enum class FileId { Contacts, TLCont, Leads, Issue, Work, Cat, MergeLog };
 
 struct FileDef {
     FileId id = FileId::Contacts;
@@ -51,9 +51,11 @@ const FileDef& leadsDef();
 const FileDef& issueDef();
 const FileDef& workDef();
 const FileDef& catDef();
+// The contacts merged into one, each merge as it was, so that it can be undone.
+const FileDef& mergeLogDef();
 
 const FileDef& fileDef(FileId id);
-// The six files in the order Contacts, TLCont, Leads, Issue, Work, Cat.
+// The seven files in the order Contacts, TLCont, Leads, Issue, Work, Cat, MergeLog.
 std::span<const FileDef* const> allFiles();
 // A file by its label, ignoring case; nullptr when unknown.
 const FileDef* findFile(std::string_view label);

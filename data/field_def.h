@@ -28,6 +28,10 @@ struct FieldDef {
     int places = 0;        // Decimal: digits after the point
     int maxSize = 0;       // Memo: maximum size in bytes
     std::string exprName;  // the name expressions know it by: "con:REMARKS" (memos), else `name`
+    // Set by the program alone (the day a contact was imported): no file brings it in and
+    // no export writes it.
+    bool stamped = false;
+    int since = 1;  // the layout version that added the field
 
     bool isMemo() const { return type == FieldType::Memo; }
     // Text and memo hold characters; every other type holds a whole number.

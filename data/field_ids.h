@@ -1,5 +1,5 @@
 #pragma once
-// Indexes of the fields and keys of the six files, so that code says `con::RCDATE`
+// Indexes of the fields and keys of the seven files, so that code says `con::RCDATE`
 // rather than a string or a bare number. Field indexes run in column order: the record
 // fields, then the memos. Key indexes follow registration order. The layout tables in
 // the dictionary are checked against these at compile time.
@@ -12,13 +12,13 @@ enum FieldId : int {
     PID, PRISSN, RCDATE, LEADCAT, DOB, COBORDOB, LASTREP, COBORSSN, EMP, WRKPH,
     LCL, RCLTIME, SPOUSEWRKPH, STATUS, SID, CONTACT, COMPANY, AD1, AD2, CITY,
     STATE, ZIP, TP1, TP1E, TP2, TP2E, FAX, FAXE, EMAIL, USER1,
-    USER2, USER3, USER4, USER5, USER6,
+    USER2, USER3, USER4, USER5, USER6, IMPDATE,
     MEMO, STATUSMEMO, REMARKS,
 };
 enum KeyId : int {
     KeyPID, KeyLastRep, KeyPh1, KeyUser2, KeyUser3, KeyUser4, KeyUser5, KeyUser6,
     KeyPriSSN, KeyRCDate, KeyLeadCat, KeyStatus, KeyUSER1, KeySID, KeyCONTACT,
-    KeyCOMPANY, KeyCITY, KeySTATE, KeyZIP,
+    KeyCOMPANY, KeyCITY, KeySTATE, KeyZIP, KeyImpDate,
 };
 }  // namespace con
 
@@ -68,6 +68,11 @@ namespace cat {
 enum FieldId : int { DESC };
 enum KeyId : int { KeyDesc };
 }  // namespace cat
+
+namespace mrg {
+enum FieldId : int { NUM, DATE, TIME, STATION, USER, KEPT, MERGED, UNDONE, RECORDS };
+enum KeyId : int { KeyNum, KeyKept };
+}  // namespace mrg
 // clang-format on
 
 }  // namespace vx::data

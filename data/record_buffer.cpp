@@ -185,6 +185,12 @@ Scalar read(const FieldDef& d, const storage::Value& v) {
 bool convert(const FieldDef& d, const Scalar& s, storage::Value& out) {
     if (d.type == FieldType::Text) {
         if (s.isText) {
+            // One line break form in every text, as in the memos below.
+            if (s.text.find('\r') != std::string::npos) {
+                out = runtime::trimRight(
+                    runtime::cutText(runtime::lineBreaksAsLf(s.text), size_t(d.width)));
+                return true;
+            }
             out = runtime::trimRight(runtime::cutText(s.text, size_t(d.width)));
             return true;
         }
@@ -195,7 +201,13 @@ bool convert(const FieldDef& d, const Scalar& s, storage::Value& out) {
         return true;
     }
     if (d.isMemo()) {
-        out = std::string(cutBytes(asText(s), size_t(d.maxSize)));
+        // Every way in (the forms, the imports, the transfer) stores LF alone, so that a
+        // memo comes back byte-equal through both export formats (a card has one line
+        // break, \n).
+        std::string text = asText(s);
+        if (text.find('\r') != std::string::npos) text = runtime::lineBreaksAsLf(text);
+        text.resize(cutBytes(text, size_t(d.maxSize)).size());
+        out = std::move(text);
         return true;
     }
     const int places = placesOf(d);
@@ -349,7 +361,8 @@ bool assign(RecordBuffer& dst, FieldArg dstField, const RecordBuffer& src, Field
     const auto* text = size_t(s) < src.m_record.values.size()
                            ? std::get_if<std::string>(&src.m_record.values[size_t(s)])
                            : nullptr;
-    if (text && int(dst.m_record.values.size()) == dst.m_def->columnCount()) {
+    if (text && int(dst.m_record.values.size()) == dst.m_def->columnCount() &&
+        text->find('\r') == std::string::npos) {
         const bool asItIs = df.isMemo() && sf.isMemo()
                                 ? text->size() <= size_t(df.maxSize)
                                 : df.type == FieldType::Text && sf.type == FieldType::Text &&

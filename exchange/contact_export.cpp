@@ -56,9 +56,16 @@ std::string exportText(const data::FileDef& def, const storage::Record& record, 
     }
 }
 
+std::vector<int> exportedFields(const data::FileDef& def) {
+    std::vector<int> out;
+    for (int f = 0; f < def.columnCount(); ++f)
+        if (!def.field(f).stamped) out.push_back(f);
+    return out;
+}
+
 std::vector<std::string> exportHeader(const data::FileDef& def) {
     std::vector<std::string> header;
-    for (int f = 0; f < def.columnCount(); ++f) header.push_back(fieldCaption(def, f));
+    for (int f : exportedFields(def)) header.push_back(fieldCaption(def, f));
     return header;
 }
 
@@ -124,7 +131,8 @@ ExportRun::ExportRun(storage::DataFile& file, const data::FileDef& def,
     if (m_kind == Kind::Csv) {
         m_out << kUtf8Bom;
         writeCsvRow(m_out, exportHeader(m_def));
-        m_row.resize(size_t(m_def.columnCount()));
+        m_fields = exportedFields(m_def);
+        m_row.resize(m_fields.size());
     }
 }
 
@@ -137,8 +145,8 @@ bool ExportRun::page() {
     for (const storage::Record& r : records) {
         errno = 0;
         if (m_kind == Kind::Csv) {
-            for (int f = 0; f < m_def.columnCount(); ++f)
-                m_row[size_t(f)] = exportText(m_def, r, f);
+            for (size_t i = 0; i < m_fields.size(); ++i)
+                m_row[i] = exportText(m_def, r, m_fields[i]);
             writeCsvRow(m_out, m_row);
         } else {
             m_out << writeVCard(contactCard(r));

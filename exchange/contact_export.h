@@ -30,7 +30,10 @@ namespace vx::exchange {
 // A field's value as the CSV export writes it.
 std::string exportText(const data::FileDef& def, const storage::Record& record, int field);
 
-// The captions of every field of `def`, in record order: the CSV header.
+// The fields the CSV export writes, in record order: all but those the program stamps
+// (the import date), which no file brings in.
+std::vector<int> exportedFields(const data::FileDef& def);
+// Their captions: the CSV header.
 std::vector<std::string> exportHeader(const data::FileDef& def);
 
 // Writes the records `viewSpec` gives of `file` (of `def`) to `out`; `written` counts them.
@@ -77,6 +80,7 @@ private:
     Kind m_kind;
     std::unique_ptr<storage::View> m_view;
     std::optional<storage::Record> m_last;  // the last record written
+    std::vector<int> m_fields;              // exportedFields()
     std::vector<std::string> m_row;
     std::int64_t m_written = 0;
     storage::Error m_error;

@@ -38,6 +38,7 @@
 #include "exchange/company_name_index.h"
 #include "exchange/import_fields.h"
 #include "exchange/import_table.h"
+#include "platform/runtime/clock.h"
 
 namespace vx::exchange {
 
@@ -51,6 +52,8 @@ struct ImportOptions {
     TooLong tooLong = TooLong::Keep;
     MatchRule match = MatchRule::ByCompanyAndName;
     OnMatch onMatch = OnMatch::Skip;
+    // The day each contact added is stamped with as imported (CON:IMPDATE); 0: today.
+    runtime::DayNumber importDay = 0;
 };
 
 // A row refused, or cut and written; or where the import stopped.
@@ -155,7 +158,7 @@ private:
     void restoreCache();
     // The fields the rules match by, found by name once rather than for every row.
     struct Fields {
-        int pid, tp1, email, company, contact;
+        int pid, tp1, email, company, contact, importDate;
     };
     static Fields fieldsOf(const data::FileDef& def);
 

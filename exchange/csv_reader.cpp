@@ -167,9 +167,10 @@ CsvReader::Status CsvReader::next(CsvRow& row) {
                     wasQuoted = true;
                 }
             } else if (c == '\r' || c == '\n') {
-                if (c == '\r' && peek() == '\n') get();
+                // Line breaks in quotes are data: kept as written, each a line of the file.
+                field += char(c);
+                if (c == '\r' && peek() == '\n') field += char(get());
                 ++m_line;
-                field += '\n';
             } else {
                 field += char(c);
             }

@@ -1,8 +1,8 @@
 #pragma once
 // Reading a CSV file as RFC 4180 writes it: fields separated by a delimiter, records
 // by CRLF (a lone LF or CR is taken too), a field in double quotes holding delimiters,
-// doubled quotes and line breaks. The file is read in chunks, never held whole, so a
-// reader's memory does not grow with the file.
+// doubled quotes and line breaks (kept as written: CRLF, LF or CR). The file is read in chunks,
+// never held whole, so a reader's memory does not grow with the file.
 //
 // What spreadsheets write beyond the RFC is taken as they mean it: a quote inside an
 // unquoted field is an ordinary character (5'10"), lines holding nothing are passed
@@ -12,7 +12,7 @@
 // (a binary file), and a field or record past the bounds below, so that a reader's
 // memory stays bounded whatever the file holds.
 //
-// Line breaks inside a quoted field are given as "\n".
+// Line breaks inside a quoted field are given as the file has them.
 
 #include <array>
 #include <istream>

@@ -9,14 +9,12 @@ std::string csvField(std::string_view value, char delimiter) {
                             value.back() == '\t'));
     if (!quote) return std::string(value);
     std::string out = "\"";
-    for (size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
+    for (const char c : value) {
         if (c == '"') {
             out += "\"\"";
-        } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
-            out += "\r\n";
         } else {
+            // Line breaks in quotes are data, written as they are, so a field reads back
+            // byte-equal.
             out += c;
         }
     }

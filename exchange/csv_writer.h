@@ -2,7 +2,8 @@
 // Writing CSV as RFC 4180 reads it: CRLF after every record, a field quoted when it
 // holds the delimiter, a quote, a line break or blanks at either end (which a
 // spreadsheet would otherwise drop), its quotes doubled. Text is written as given
-// (UTF-8); a line break inside a field is written as CRLF.
+// (UTF-8); a line break inside a field is written as it is (a field's bytes read back
+// equal).
 
 #include <ostream>
 #include <string>

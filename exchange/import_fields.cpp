@@ -228,7 +228,8 @@ bool isPhoneField(const data::FieldDef& field) {
 
 std::vector<int> importableFields(const data::FileDef& def) {
     std::vector<int> out;
-    for (int i = 0; i < def.columnCount(); ++i) out.push_back(i);
+    for (int i = 0; i < def.columnCount(); ++i)
+        if (!def.field(i).stamped) out.push_back(i);
     return out;
 }
 
@@ -348,6 +349,7 @@ std::optional<std::pair<int, int>> named(const std::string& header, const data::
     if (n.empty()) return std::nullopt;
     for (int f = 0; f < def.columnCount(); ++f) {
         const data::FieldDef& fd = def.field(f);
+        if (fd.stamped) continue;  // the program's own: no file brings it in
         if (n == normalize(fd.column) || n == normalize(fd.name)) return std::pair{f, 0};
     }
     auto fieldOf = [&](std::string_view column) {

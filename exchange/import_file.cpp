@@ -391,8 +391,10 @@ private:
         }
         using State = ContactImport::State;
         if (!m_import ||
-            (m_import->state() != State::Stopped && m_import->state() != State::Cancelled))
+            (m_import->state() != State::Stopped && m_import->state() != State::Cancelled)) {
+            m_options.importDay = m_env.clock.today();
             m_import = std::make_unique<ContactImport>(m_env.data, *m_table, m_options);
+        }
         if (!m_import->begin()) return;  // the message has told why; nothing was written
         running(true);
         showProgress();

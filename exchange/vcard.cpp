@@ -236,16 +236,7 @@ struct ValueText {
         else if (!utf8)
             bytes = toUtf8(bytes, fallback);
         if (bytes.find('\r') == std::string::npos) return bytes;
-        std::string out;
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] != '\r') {
-                out += bytes[i];
-            } else {
-                out += '\n';
-                if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            }
-        }
-        return out;
+        return runtime::lineBreaksAsLf(bytes);
     }
 };
 

@@ -29,9 +29,13 @@ std::vector<std::vector<std::string>> readAll(const std::string& text, CsvFormat
         VX_FUZZ_CHECK(row.line > lastLine);
         VX_FUZZ_CHECK(!row.fields.empty() && row.fields.size() <= kCsvMaxFields);
         size_t bytes = 0;
-        for (const std::string& field : row.fields) {
+        for (size_t i = 0; i < row.fields.size(); ++i) {
+            const std::string& field = row.fields[i];
             VX_FUZZ_CHECK(field.size() <= kCsvMaxFieldBytes);
-            VX_FUZZ_CHECK(field.find('\r') == std::string::npos);
+            // A line break is data only in quotes.
+            if (!row.quoted[i]) {
+                VX_FUZZ_CHECK(field.find_first_of("\r\n") == std::string::npos);
+            }
             VX_FUZZ_CHECK(field.find('\0') == std::string::npos);
             bytes += field.size();
         }

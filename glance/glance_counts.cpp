@@ -214,6 +214,30 @@ void GlanceCounts::plan() {
                            },
                            m_charts.size() - 1});
     }
+    // Contacts come in by an import, the lead import or the transfer, per week of the day
+    // each was stamped with: counted on the import date's key, which holds no contact
+    // entered by hand.
+    {
+        Chart c{ChartId::Imported, "Contacts imported per week", {}, false};
+        const runtime::DayNumber first = weekStart(t) - 7 * (kWeeksBack - 1);
+        for (int w = 0; w < kWeeksBack; ++w) {
+            const runtime::DayNumber a = first + 7 * w;
+            c.bars.push_back(
+                {dayLabel(a), 0, 0, 0, FileId::Contacts,
+                 viewSpecOf(con::KeyImpDate, "((con:impdate>=" + num(a) +
+                                                 ")and(con:impdate<=" + num(a + 6) + "))")});
+        }
+        m_charts.push_back(c);
+        m_steps.push_back(
+            {FileId::Contacts,
+             viewSpecOf(con::KeyImpDate, "(con:impdate<=" + num(first + 7 * kWeeksBack - 1) + ")"),
+             con::IMPDATE, -1,
+             [first](Chart& c, const storage::GroupCount& g) {
+                 const std::int64_t d = dayOf(g.value);
+                 if (d >= first) addTo(c, (d - first) / 7, g.count);
+             },
+             m_charts.size() - 1, storage::Value(std::int64_t(first - 1))});
+    }
     if (m_billing) {
         Chart c{ChartId::HoursBilled, "Hours and amounts billed per week", {}, true};
         const runtime::DayNumber first = weekStart(t) - 7 * (kWeeksBack - 1);

@@ -26,6 +26,7 @@ enum class ChartId {
     LeadCategories,  // HOT first, then the others in key order
     Salesmen,        // by CON:USER1, hidden contacts left out as the browse does
     OpenIssues,      // issues without a resolution date, by type
+    Imported,        // contacts by the week of CON:IMPDATE (the imports, leads and transfers)
     HoursBilled,     // the work log by week of WRK:DATEIN: hours and amounts
 };
 

@@ -68,7 +68,8 @@ ui::Procedure brwTLCust(patterns::ProcedureEnv& env) {
                 if (!pattern || pattern->call().hasCallee()) return;
                 const storage::Record* row = pattern->list().currentRecord();
                 if (!row) return;  // an empty list: nothing to move
-                const TransferOutcome done = transferTLCont(env.data, row->position);
+                const TransferOutcome done =
+                    transferTLCont(env.data, row->position, env.clock.today());
                 // The moved row stays listed until the list is next read; a row whose
                 // record had already gone is dropped from it now.
                 if (done.result == TransferResult::NoRecord) pattern->refresh();

@@ -51,7 +51,8 @@ TransferOutcome fail(data::FileManager& fm, data::Msg m, const storage::Error& e
 
 }  // namespace
 
-TransferOutcome transferTLCont(data::DataFiles& files, storage::Position position) {
+TransferOutcome transferTLCont(data::DataFiles& files, storage::Position position,
+                               runtime::DayNumber today) {
     if (position == 0) return {};
     data::DataFiles::Set& from = files.tlcont();
     data::DataFiles::Set& to = files.contacts();
@@ -85,6 +86,7 @@ TransferOutcome transferTLCont(data::DataFiles& files, storage::Position positio
 
     data::RecordBuffer& contact = to.buffer;
     fillContactFromTLCont(contact, from.buffer);
+    contact.setDate(con::IMPDATE, today ? today : runtime::SystemClock().today());
     std::int64_t pid = contact.number(con::PID);
     auto undo = [&contact] {
         // The rolled-back record is in neither file.

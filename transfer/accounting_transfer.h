@@ -8,6 +8,7 @@
 
 #include "data/data_files.h"
 #include "data/record_buffer.h"
+#include "platform/runtime/clock.h"
 #include "platform/storage/record.h"
 
 namespace vx::transfer {
@@ -40,6 +41,8 @@ struct TransferOutcome {
 // takes the number another accounting contact brings. A number already used by another contact
 // refuses the transfer with "Duplicate Key Error" (con:KeyPID); a storage failure shows the data
 // layer's message for the step that failed. Opens and closes both files for its own duration.
-TransferOutcome transferTLCont(data::DataFiles& files, storage::Position position);
+// The contact is stamped as imported on `today` (0: the system's).
+TransferOutcome transferTLCont(data::DataFiles& files, storage::Position position,
+                               runtime::DayNumber today = 0);
 
 }  // namespace vx::transfer

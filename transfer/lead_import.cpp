@@ -71,7 +71,8 @@ void mapLeadToContact(const data::RecordBuffer& lead, data::RecordBuffer& contac
     for (const FieldPair& p : kMapped) data::assign(contact, p.contact, lead, p.lead);
 }
 
-LeadImport::LeadImport(data::DataFiles& files) : m_files(files) {}
+LeadImport::LeadImport(data::DataFiles& files, runtime::DayNumber today)
+    : m_files(files), m_today(today ? today : runtime::SystemClock().today()) {}
 
 LeadImport::~LeadImport() { restoreCache(); }
 
@@ -259,6 +260,7 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
             break;
         }
         mapLeadToContact(l.buffer, c.buffer);
+        c.buffer.setDate(data::con::IMPDATE, m_today);
         bool already = false;
         const storage::Error refusal = addLead(*file, already);
         if (!refusal.ok() || already) {

@@ -82,8 +82,8 @@ public:
     };
 
     // The files must be opened (their users counted) by the caller for as long as this
-    // object lives.
-    explicit LeadImport(data::DataFiles& files);
+    // object lives. Each contact added is stamped as imported on `today` (0: the system's).
+    explicit LeadImport(data::DataFiles& files, runtime::DayNumber today = 0);
     ~LeadImport();  // gives Contacts its page cache back if a pass is still running
     LeadImport(const LeadImport&) = delete;
     LeadImport& operator=(const LeadImport&) = delete;
@@ -133,6 +133,7 @@ private:
     storage::Error addLead(storage::DataFile& file, bool& already);
 
     data::DataFiles& m_files;
+    runtime::DayNumber m_today;
     State m_state = State::Idle;
     std::unique_ptr<storage::View> m_leads;
     std::optional<storage::Record> m_committed;  // the last lead whose contact is committed

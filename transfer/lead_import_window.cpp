@@ -82,7 +82,7 @@ public:
           m_env(env),
           m_call(call),
           m_window(window),
-          m_import(std::make_unique<LeadImport>(env.data)) {
+          m_import(std::make_unique<LeadImport>(env.data, env.clock.today())) {
         m_env.data.contacts().rm.open();
         m_env.data.leads().rm.open();
         if (auto* ok = m_window->control<QPushButton>("?OKBUTTON"))

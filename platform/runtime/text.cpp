@@ -119,4 +119,18 @@ bool isValidUtf8(std::string_view s) {
     return true;
 }
 
+std::string lineBreaksAsLf(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\r') {
+            out += s[i];
+            continue;
+        }
+        out += '\n';
+        if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
 }  // namespace vx::runtime

@@ -42,4 +42,7 @@ bool isValidUtf8(std::string_view s);
 // True when a and b are equal ignoring ASCII case.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
+// The one line break a stored memo holds: each CR LF and each lone CR of `s` made LF.
+std::string lineBreaksAsLf(std::string_view s);
+
 }  // namespace vx::runtime

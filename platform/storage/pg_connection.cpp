@@ -36,11 +36,20 @@ int mapState(const std::string& state) {
     return DriverError;
 }
 
+void wipe(std::string& secret) {
+    volatile char* p = secret.data();
+    for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+    secret.clear();
+    secret.shrink_to_fit();
+}
+
 Connection::~Connection() {
     if (m_conn) PQfinish(m_conn);
+    wipe(m_settings.password);
 }
 
 Error Connection::connect(const ServerSettings& settings) {
+    wipe(m_settings.password);
     m_settings = settings;
     return open();
 }
@@ -66,6 +75,7 @@ Error Connection::open() {
     values.push_back("UTF8");
     keys.push_back(nullptr);
     values.push_back(nullptr);
+    m_needsPassword = m_passwordRefused = false;
     m_conn = PQconnectdbParams(keys.data(), values.data(), 0);
     if (!m_conn) return Error{DiskError, m_settings.describe() + ": out of memory"};
     if (PQstatus(m_conn) != CONNECTION_OK) {
@@ -73,6 +83,14 @@ Error Connection::open() {
         while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
         const bool refused = why.find("password") != std::string::npos ||
                              why.find("authentication") != std::string::npos;
+        m_needsPassword = PQconnectionNeedsPassword(m_conn);
+        m_passwordRefused = refused && !m_needsPassword && PQconnectionUsedPassword(m_conn);
+        // libpq's message names the SSL it could not have; the setting that asked for it
+        // is the station's SSLMode.
+        if (!m_settings.sslmode.empty() &&
+            (why.find("SSL") != std::string::npos || why.find("ssl") != std::string::npos ||
+             why.find("certificate") != std::string::npos))
+            why += " (SSLMode=" + m_settings.sslmode + " in [Storage])";
         PQfinish(m_conn);
         m_conn = nullptr;
         return Error{refused ? AccessDenied : DiskError, m_settings.describe() + ": " + why};

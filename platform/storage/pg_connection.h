@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,16 @@ struct ServerSettings {
 
     std::string describe() const;  // "server /tmp/x port 5432, database vendrix"
 };
+
+// Asked for the password when the server wants one and libpq found none: `server` names
+// it, `attempt` counts from 1 (a second is after a refused one). Answers false when the
+// user gave none (cancelled). The answer is kept in memory only, for this connection.
+using PasswordPrompt =
+    std::function<bool(const std::string& server, int attempt, std::string& password)>;
+inline constexpr int kPasswordAttempts = 3;
+
+// Overwrites a secret's bytes before it is let go (the compiler may not drop the writes).
+void wipe(std::string& secret);
 
 struct ResultDeleter {
     void operator()(PGresult* r) const { PQclear(r); }
@@ -61,6 +72,12 @@ public:
     // A statement without parameters, not prepared (BEGIN, SET, DDL).
     Error exec(const std::string& sql);
 
+    // Whether the last connect failed for a password: none was found (needsPassword) or
+    // the one given was refused (passwordRefused).
+    bool needsPassword() const { return m_needsPassword; }
+    bool passwordRefused() const { return m_passwordRefused; }
+    // Whether it connects with a password the user gave (a prompt's).
+    bool hasPassword() const { return !m_settings.password.empty(); }
     // Whether the last failure lost the connection (the server went away).
     bool lost() const { return m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK; }
     // Connects again after the server came back; prepared statements are made again.
@@ -77,6 +94,7 @@ private:
     ServerSettings m_settings;
     std::map<std::string, std::string> m_prepared;  // SQL text: statement name
     std::string m_lastState;
+    bool m_needsPassword = false, m_passwordRefused = false;
 };
 
 // The driver's code for a server failure (SQLSTATE).

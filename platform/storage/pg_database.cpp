@@ -23,7 +23,28 @@ Error PgDatabase::ensureConnected() {
 Error PgDatabase::connect() {
     m_connected = false;
     if (m_refused) return *m_refused;
-    if (Error e = m_conn.connect(m_settings); !e.ok()) return e;
+    // A password the user gave stays with the connection, which connects with it again.
+    if (Error e = m_conn.hasPassword() ? m_conn.reconnect() : m_conn.connect(m_settings); !e.ok()) {
+        if (!m_prompt || !m_conn.needsPassword()) return e;
+        // The user is asked; the answer goes to the connection only, which keeps it for
+        // connecting again after a restart of the server and wipes it at its end.
+        for (int attempt = 1;; ++attempt) {
+            ServerSettings withPassword = m_settings;
+            if (!m_prompt(m_settings.describe(), attempt, withPassword.password)) {
+                wipe(withPassword.password);
+                // Not asked again at every open: the station ends as on a file it cannot open.
+                m_refused = Error{AccessDenied, m_settings.describe() + ": no password was given"};
+                return *m_refused;
+            }
+            e = m_conn.connect(withPassword);
+            wipe(withPassword.password);
+            if (e.ok()) break;
+            if (!m_conn.passwordRefused() || attempt == kPasswordAttempts) {
+                if (m_conn.passwordRefused()) m_refused = e;
+                return e;
+            }
+        }
+    }
     Result rows;
     Error e = m_conn.run("SELECT 1 FROM pg_namespace WHERE nspname = $1",
                          {Value{settings().schema}}, rows);
@@ -256,8 +277,10 @@ bool PgDatabase::notified(const std::string& channel) {
 }  // namespace vx::storage::pg
 
 namespace vx::storage {
-std::unique_ptr<Database> openPostgresDatabase(const pg::ServerSettings& settings, Error& error) {
+std::unique_ptr<Database> openPostgresDatabase(const pg::ServerSettings& settings, Error& error,
+                                               pg::PasswordPrompt prompt) {
     auto db = std::make_unique<pg::PgDatabase>(settings);
+    db->setPasswordPrompt(std::move(prompt));
     error = db->connect();
     if (!error.ok()) return nullptr;
     return db;

@@ -1,5 +1,5 @@
 #pragma once
-// The server driver: the office's six data files as six tables of one schema of a
+// The server driver: the office's seven data files as seven tables of one schema of a
 // PostgreSQL database, reached through libpq. Its meaning is the SQLite driver's:
 //  - positions are an identity column (_pos), never given out again; versions (_version)
 //    detect another station's rewrite;
@@ -36,6 +36,9 @@ public:
     // Connects and checks that the office's schema is there. A failure is kept: opening
     // a file tries once more, and answers it if the server is still not there.
     Error connect();
+    // Asked for the password when the server wants one that libpq did not find (at most
+    // kPasswordAttempts times); without one, such a server refuses the login.
+    void setPasswordPrompt(PasswordPrompt prompt) { m_prompt = std::move(prompt); }
     // Every open answers `why` (the settings that chose this database cannot be followed).
     void refuse(Error why) { m_refused = std::move(why); }
     // Connected (again, if the last attempt failed); the cause when not.
@@ -93,8 +96,9 @@ private:
     // Notes a failure inside a transaction: the server ends it, so what follows fails too.
     Error inTx(Error e);
 
-    ServerSettings m_settings;
+    ServerSettings m_settings;  // never with a password: a prompt's stays in m_conn's
     Connection m_conn;
+    PasswordPrompt m_prompt;
     std::string m_schema;
     std::map<std::string, std::unique_ptr<PgFile>> m_files;
     std::chrono::milliseconds m_lockWait{2000};
@@ -116,5 +120,6 @@ private:
 namespace vx::storage {
 // The office's database on a server; nullptr and `error` (naming the server and the
 // cause) when it cannot be reached, the password is refused or the schema is missing.
-std::unique_ptr<Database> openPostgresDatabase(const pg::ServerSettings& settings, Error& error);
+std::unique_ptr<Database> openPostgresDatabase(const pg::ServerSettings& settings, Error& error,
+                                               pg::PasswordPrompt prompt = {});
 }  // namespace vx::storage

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "pg_database.h"
+#include "pg_search.h"
 #include "pg_view.h"
 #include "platform/runtime/text.h"
 #include "platform/runtime/text_fold.h"
@@ -78,6 +79,13 @@ TableSql buildTableSql(const TableDef& def, const std::string& schema) {
             t.fold.back().empty() ? "" : t.fold.back() + " text COLLATE \"C\" NOT NULL DEFAULT ''");
         if (!t.fold.back().empty()) t.folded.push_back(int(i));
         if (!t.fold.back().empty()) folds += ", " + t.foldDecl.back();
+    }
+    if (def.searched()) {
+        // Without a default: a row another tool adds has no entry (NULL), found at open.
+        folds += ", " + quoteIdentifier(kSearchWords) + " text, " + quoteIdentifier(kSearchDigits) +
+                 " text";
+        for (const char* what : {"_search_words", "_search_digits", "_search_missing"})
+            t.searchIndexes.push_back(def.label + "_" + what);
     }
     t.createStatements.push_back(create + folds + ")");
     for (const auto& k : def.keys) {
@@ -193,17 +201,21 @@ Error PgFile::checkSchema(OpenMode mode, bool upgraded) {
     auto isText = [](const std::string& t) { return t == "text" || t == "varchar"; };
     if (!isInt(typeOf("_pos")) || !isInt(typeOf("_version")))
         return Error{NotADataFile, "no position or version column"};
-    for (const auto& c : m_def.columns) {
-        const std::string t = typeOf(c.name);
-        if (c.type == ColumnType::Integer ? !isInt(t) : !isText(t))
-            return Error{NotADataFile, "column " + c.name};
-    }
+    m_searchColumns =
+        m_def.searched() && isText(typeOf(kSearchWords)) && isText(typeOf(kSearchDigits));
     Result versions;
     e = m_db.run("SELECT version FROM " + m_db.schema() + ".\"_vx_files\" WHERE label = $1",
                  {Value{m_def.label}}, versions);
     if (!e.ok() || PQntuples(versions.get()) == 0)
         return Error{NotADataFile, "no layout version for " + m_def.label};
     const std::int64_t version = toInt(PQgetvalue(versions.get(), 0, 0));
+    // The columns its version has; those of a later version its upgrade adds.
+    for (const auto& c : m_def.columns) {
+        if (c.since > version && version < m_def.schemaVersion) continue;
+        const std::string t = typeOf(c.name);
+        if (c.type == ColumnType::Integer ? !isInt(t) : !isText(t))
+            return Error{NotADataFile, "column " + c.name};
+    }
     const std::string at = m_def.label + " is at layout version " + std::to_string(version);
     if (version > m_def.schemaVersion)
         return Error{NewerVersion,
@@ -267,8 +279,9 @@ Error PgFile::upgradeSteps() {
     std::set<std::string> present;
     for (int r = 0; r < PQntuples(rows.get()); ++r) present.insert(PQgetvalue(rows.get(), r, 0));
     bool refold = false;
-    for (const LayoutStep step : layoutSteps(int(version), m_def.schemaVersion)) {
-        switch (step) {
+    std::vector<bool> added(m_def.columns.size(), false);
+    for (const LayoutStepTo& to : layoutSteps(int(version), m_def.schemaVersion)) {
+        switch (to.step) {
             case LayoutStep::FoldedKeys:  // the fold columns, filled; the keys made on them
                 for (size_t i = 0; i < m_def.columns.size() && e.ok(); ++i)
                     if (!m_sql.fold[i].empty() &&
@@ -276,6 +289,20 @@ Error PgFile::upgradeSteps() {
                         e = m_db.exec("ALTER TABLE " + m_sql.table + " ADD COLUMN " +
                                       m_sql.foldDecl[i]);
                 refold = true;
+                break;
+            case LayoutStep::AddedColumns:  // the version's columns, empty in every record
+                for (size_t i = 0; i < m_def.columns.size() && e.ok(); ++i) {
+                    const auto& c = m_def.columns[i];
+                    if (c.since != to.version || present.count(runtime::upperAscii(c.name)))
+                        continue;
+                    e = m_db.exec("ALTER TABLE " + m_sql.table + " ADD COLUMN " +
+                                  m_sql.columnDecl[i]);
+                    if (e.ok() && !m_sql.fold[i].empty() &&
+                        !present.count(runtime::upperAscii("_fold_" + c.name)))
+                        e = m_db.exec("ALTER TABLE " + m_sql.table + " ADD COLUMN " +
+                                      m_sql.foldDecl[i]);
+                    added[i] = true;
+                }
                 break;
         }
     }
@@ -287,6 +314,17 @@ Error PgFile::upgradeSteps() {
                           quoteIdentifier(m_sql.indexNames[k]));
         if (e.ok()) e = refreshFolds();
         if (e.ok()) e = makeIndexes();
+        if (!e.ok()) return e;
+    } else {
+        // The keys over the added columns (on empty values, so made at once).
+        for (size_t k = 0; k < m_def.keys.size() && e.ok(); ++k) {
+            bool over = false;
+            for (const auto& p : m_def.keys[k].parts) over = over || added[size_t(p.column)];
+            if (over)
+                e = m_db.exec("DROP INDEX IF EXISTS " + m_db.schema() + "." +
+                              quoteIdentifier(m_sql.indexNames[k]) + "; " +
+                              m_sql.createStatements[k + 1]);
+        }
         if (!e.ok()) return e;
     }
     return m_db.run("UPDATE " + m_db.schema() + ".\"_vx_files\" SET version = $2 WHERE label = $1",
@@ -314,13 +352,12 @@ Error PgFile::open(OpenMode mode) {
     e = m_db.run("SELECT indexname FROM pg_indexes WHERE schemaname = $1 AND tablename = $2",
                  {Value{m_db.settings().schema}, Value{m_def.label}}, rows);
     if (!e.ok()) return e;
-    for (const auto& name : m_sql.indexNames) {
-        bool found = false;
-        for (int r = 0; r < PQntuples(rows.get()) && !found; ++r)
-            found = name == PQgetvalue(rows.get(), r, 0);
-        if (!found) return Error{KeysMustBeRebuilt, name};
-    }
-    return {};
+    std::vector<std::string> indexes;
+    for (int r = 0; r < PQntuples(rows.get()); ++r) indexes.push_back(PQgetvalue(rows.get(), r, 0));
+    for (const auto& name : m_sql.indexNames)
+        if (std::find(indexes.begin(), indexes.end(), name) == indexes.end())
+            return Error{KeysMustBeRebuilt, name};
+    return checkSearch(indexes);
 }
 
 Error PgFile::create() {
@@ -345,6 +382,13 @@ Error PgFile::create() {
                       ".\"_vx_files\" (label text PRIMARY KEY, version integer NOT NULL)");
     for (size_t i = 0; e.ok() && i < m_sql.createStatements.size(); ++i)
         e = m_db.exec(m_sql.createStatements[i]);
+    // The search index with the table; without pg_trgm the open after says it is missing,
+    // and its rebuild names the extension.
+    std::string trigrams;
+    if (e.ok() && m_def.searched()) e = trigramSchema(trigrams);
+    if (!trigrams.empty())
+        for (const auto& sql : searchIndexStatements(trigrams))
+            if (e.ok()) e = m_db.exec(sql);
     if (e.ok())
         e = m_db.run("INSERT INTO " + m_db.schema() +
                          ".\"_vx_files\" (label, version) VALUES ($1, $2) ON CONFLICT (label) DO "
@@ -546,7 +590,9 @@ Error PgFile::reget(Position position, Record& out) {
 }
 
 const std::string& PgFile::insertSql() {
-    if (m_insertSql.empty()) {
+    // Made again when the table gained or lost its search index's columns.
+    if (m_insertSql.empty() || m_insertWithSearch != writesSearch()) {
+        m_insertWithSearch = writesSearch();
         std::string cols, vals;
         int n = 0;
         for (size_t i = 0; i < m_def.columns.size(); ++i) {
@@ -557,6 +603,12 @@ const std::string& PgFile::insertSql() {
             if (m_sql.fold[i].empty()) continue;
             cols += m_sql.fold[i] + ", ";
             vals += "$" + std::to_string(++n) + ", ";
+        }
+        if (m_insertWithSearch) {
+            // The record's search entry, in the same statement.
+            cols += quoteIdentifier(kSearchWords) + ", " + quoteIdentifier(kSearchDigits) + ", ";
+            vals += "$" + std::to_string(n + 1) + ", $" + std::to_string(n + 2) + ", ";
+            n += 2;
         }
         // A record that would duplicate a unique key is not added and leaves a running
         // transaction as it was (a failed statement would end it on the server).
@@ -570,6 +622,10 @@ std::vector<Value> PgFile::addedValues(const Record& rec) const {
     std::vector<Value> params = rec.values;
     for (size_t i = 0; i < m_def.columns.size(); ++i)
         if (!m_sql.fold[i].empty()) params.push_back(keyFold(rec.text(int(i))));
+    if (writesSearch()) {
+        params.push_back(searchWordsText(m_def, rec));
+        params.push_back(searchDigitsText(m_def, rec));
+    }
     return params;
 }
 
@@ -669,6 +725,19 @@ Error PgFile::put(Record& rec) {
             set += m_sql.fold[i] + " = $" + std::to_string(params.size()) + ", ";
         }
     }
+    bool searched = false;
+    for (size_t i = 0; i < m_def.columns.size(); ++i)
+        searched = searched || (changed[i] && m_def.columns[i].search != Search::None);
+    if (searched && writesSearch()) {
+        // The entry of the record as it will be stored (a memo not read keeps its words).
+        Record merged = stored;
+        for (size_t i = 0; i < m_def.columns.size(); ++i)
+            if (changed[i]) merged.values[i] = rec.values[i];
+        params.push_back(searchWordsText(m_def, merged));
+        set += quoteIdentifier(kSearchWords) + " = $" + std::to_string(params.size()) + ", ";
+        params.push_back(searchDigitsText(m_def, merged));
+        set += quoteIdentifier(kSearchDigits) + " = $" + std::to_string(params.size()) + ", ";
+    }
     params.push_back(Value{rec.position});
     params.push_back(Value{rec.version});
     Result rows;
@@ -763,18 +832,43 @@ Error PgFile::assignRange(const std::string& filter, int column, const Value& va
     if (!f.sql.empty()) where += " AND " + serverSql(f.sql, int(params.size()) + 1);
     params.insert(params.end(), f.binds.begin(), f.binds.end());
     params.push_back(Value{std::int64_t(limit)});
+    // A searched column's change rewrites the entries of the records changed, in the same
+    // transaction (one of its own when none runs).
+    const bool searched = writesSearch() && m_def.columns[size_t(column)].search != Search::None;
+    const bool own = searched && !m_db.inTransaction();
+    if (own) {
+        if (Error b = m_db.exec("BEGIN"); !b.ok()) return b;
+    }
+    auto finish = [&](Error e) {
+        if (own) {
+            if (e.ok()) e = m_db.exec("COMMIT");
+            if (!e.ok()) m_db.exec("ROLLBACK");
+        }
+        if (!e.ok()) changed = 0;
+        return e;
+    };
     Result rows;
     Error e = m_db.run("UPDATE " + m_sql.table + " SET " + set +
                            ", \"_version\" = \"_version\" + 1 WHERE \"_pos\" IN (SELECT \"_pos\" "
                            "FROM " +
                            m_sql.table + " WHERE " + where + " ORDER BY \"_pos\" LIMIT $" +
-                           std::to_string(params.size()) + ") RETURNING \"_pos\"",
+                           std::to_string(params.size()) + ") RETURNING " +
+                           (searched ? m_sql.selectList : std::string("\"_pos\"")),
                        params, rows);
-    if (!e.ok()) return e;
+    if (!e.ok()) return finish(e);
     changed = PQntuples(rows.get());
     if (changed > 0) last = 0;
     for (int r = 0; r < changed; ++r) last = std::max(last, toInt(PQgetvalue(rows.get(), r, 0)));
-    return changed > 0 ? tellOthers() : Error{};
+    for (int r = 0; searched && r < changed && e.ok(); ++r) {
+        Record rec;
+        readRow(rows.get(), r, rec, true);
+        e = m_db.run("UPDATE " + m_sql.table + " SET " + quoteIdentifier(kSearchWords) + " = $1, " +
+                         quoteIdentifier(kSearchDigits) + " = $2 WHERE \"_pos\" = $3",
+                     {Value{searchWordsText(m_def, rec)}, Value{searchDigitsText(m_def, rec)},
+                      Value{rec.position}});
+    }
+    if (e.ok() && changed > 0) e = tellOthers();
+    return finish(e);
 }
 
 Error PgFile::tellOthers() {

@@ -27,6 +27,9 @@ struct TableSql {
     std::vector<std::string> foldDecl;          // per column: its fold's definition, or ""
     std::vector<std::string> indexNames;        // per key, unquoted
     std::vector<std::string> keyCondition;      // per key: the partial index's condition, or ""
+    // A searched table's search indexes (unquoted): its words, its digits, its records
+    // without entries.
+    std::vector<std::string> searchIndexes;
 };
 TableSql buildTableSql(const TableDef& def, const std::string& schema);
 
@@ -67,6 +70,9 @@ public:
     // From the server's notifications, which every write of a station sends (LISTEN while
     // open); this station's own are not counted.
     bool changedElsewhere() override;
+    // The search index: hidden columns of the table on pg_trgm's indexes (pg_search.h).
+    Error search(const SearchQuery& query, std::vector<Position>& found) override;
+    Error rebuildSearch(const Progress& progress) override;
 
     // For the database and views.
     PgDatabase& database() { return m_db; }
@@ -90,8 +96,8 @@ private:
     Error readOne(const std::string& sql, const std::vector<Value>& params, Record& out);
     std::vector<Value> foldsOf(const Record& rec) const;
     // What an added record is stored with: its columns, then the values derived from them
-    // (the folds of its key texts). Every add, one by one or in bulk, goes through here
-    // and through insertSql(), which takes them in this order.
+    // (the folds of its key texts, its search entry). Every add, one by one or in bulk,
+    // goes through here and through insertSql(), which takes them in this order.
     std::vector<Value> addedValues(const Record& rec) const;
     const std::string& insertSql();
     std::string keyEquality(int key, int firstParam) const;
@@ -99,6 +105,13 @@ private:
     Error refreshFolds();
     void resetCursor();
     Error step(int dir, Record& out);
+    Error checkSearch(const std::vector<std::string>& indexes);
+    Error trigramSchema(std::string& schema);
+    Error missingTrigrams() const;
+    std::vector<std::string> searchIndexStatements(const std::string& trigrams) const;
+    // Whether the record's search entry is written with it (a searched table that has
+    // the index's columns).
+    bool writesSearch() const { return m_searchColumns; }
 
     PgDatabase& m_db;
     TableDef m_def;
@@ -107,6 +120,9 @@ private:
     OpenMode m_mode = OpenMode::ReadWriteShared;
     int m_readAhead = 50;
     std::string m_insertSql;
+    bool m_insertWithSearch = false;  // whether m_insertSql writes the search entry
+    bool m_searchColumns = false;     // the table has the search index's columns
+    bool m_indexed = false;           // and its indexes
 
     // The sequential cursor: a view in the chosen order, the records read ahead in the
     // direction of the last read, and the record handed out last (where the next read

@@ -1,6 +1,9 @@
 #include "pg_view.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
 
 #include "pg_database.h"
 
@@ -235,6 +238,123 @@ bool PgView::contains(Position position) {
                .run("SELECT 1 FROM " + m_file.qualifiedTable() + " WHERE " + where, params, rows)
                .ok() &&
            PQntuples(rows.get()) > 0;
+}
+
+std::string PgView::countExpression(int column) const {
+    // A key's text by its fold, as the keys compare it (and as the files' column compares
+    // it); any other text by its bytes, as SQLite's BINARY.
+    const auto& c = m_file.def().columns[size_t(column)];
+    if (c.type == ColumnType::Text && m_file.sql().fold[size_t(column)].empty())
+        return quoteIdentifier(c.name) + " COLLATE \"C\"";
+    return m_file.keyExpression(column);
+}
+
+Error PgView::runCount(int column, const std::string& extraWhere, std::vector<Value> params,
+                       int sumColumn, std::vector<GroupCount>& out) {
+    const TableDef& def = m_file.def();
+    const auto& c = def.columns[size_t(column)];
+    const bool folded = !m_file.sql().fold[size_t(column)].empty();
+    const std::string expr = countExpression(column);
+    std::string where = m_base;
+    if (!extraWhere.empty()) where += (where.empty() ? "" : " AND ") + extraWhere;
+    const std::string sum =
+        sumColumn >= 0
+            ? "coalesce(sum(" + quoteIdentifier(def.columns[size_t(sumColumn)].name) + "), 0)"
+            : std::string("0");
+    const std::string sql = "SELECT " + expr + ", count(*), " + sum + " FROM " +
+                            m_file.qualifiedTable() + (where.empty() ? "" : " WHERE " + where) +
+                            " GROUP BY " + expr + " ORDER BY " + expr + " LIMIT $" +
+                            std::to_string(params.size());
+    Result rows;
+    Error e = m_file.database().run(sql, params, rows);
+    if (!e.ok()) return e;
+    auto toInt = [](const char* s) {
+        std::int64_t v = 0;
+        std::from_chars(s, s + std::strlen(s), v);
+        return v;
+    };
+    for (int r = 0; r < PQntuples(rows.get()); ++r) {
+        GroupCount g;
+        const char* v = PQgetvalue(rows.get(), r, 0);
+        if (c.type == ColumnType::Integer)
+            g.value = toInt(v);
+        else
+            g.value = std::string(v, size_t(PQgetlength(rows.get(), r, 0)));
+        g.count = toInt(PQgetvalue(rows.get(), r, 1));
+        // A total past 64 bits stops at the largest, as the files' floating total would.
+        const char* total = PQgetvalue(rows.get(), r, 2);
+        g.sum = toInt(total);
+        if (std::strlen(total) > 18 && g.sum == 0)
+            g.sum = total[0] == '-' ? std::numeric_limits<std::int64_t>::min()
+                                    : std::numeric_limits<std::int64_t>::max();
+        out.push_back(std::move(g));
+    }
+    if (!folded) return {};
+    // The text of one record of each group stands for it: its first in the view's order.
+    const std::string base = m_base.empty() ? "" : m_base + " AND ";
+    const std::vector<Value> shared = baseParams();
+    const std::string one = "SELECT " + quoteIdentifier(c.name) + " FROM " +
+                            m_file.qualifiedTable() + " WHERE " + base + expr + " = $" +
+                            std::to_string(shared.size() + 1) + " ORDER BY " + m_orderAsc +
+                            " LIMIT 1";
+    for (GroupCount& g : out) {
+        std::vector<Value> p = shared;
+        p.push_back(g.value);
+        Result text;
+        if (e = m_file.database().run(one, p, text); !e.ok()) return e;
+        if (PQntuples(text.get()) > 0)
+            g.value =
+                std::string(PQgetvalue(text.get(), 0, 0), size_t(PQgetlength(text.get(), 0, 0)));
+    }
+    return {};
+}
+
+Error PgView::countBy(int column, const std::optional<Value>& after, int groups, int sumColumn,
+                      std::vector<GroupCount>& out) {
+    out.clear();
+    if (!m_file.isOpen()) return Error{FileNotOpen, {}};
+    const TableDef& def = m_file.def();
+    const int columns = int(def.columns.size());
+    if (column < 0 || column >= columns || sumColumn >= columns ||
+        (sumColumn >= 0 && def.columns[size_t(sumColumn)].type != ColumnType::Integer))
+        return Error{FunctionNotSupported, "no column to count by"};
+    std::vector<Value> params = baseParams();
+    std::string extra;
+    if (after) {
+        const auto& c = def.columns[size_t(column)];
+        Value bound = *after;
+        if (const auto* s = std::get_if<std::string>(&*after)) {
+            if (c.type != ColumnType::Text)
+                return Error{FunctionNotSupported, "a text after a number"};
+            if (!m_file.sql().fold[size_t(column)].empty()) bound = keyFold(*s);
+        } else if (c.type != ColumnType::Integer) {
+            return Error{FunctionNotSupported, "a number after a text"};
+        }
+        params.push_back(bound);
+        extra = countExpression(column) + " > $" + std::to_string(params.size());
+    }
+    params.push_back(
+        Value{std::int64_t(groups > 0 ? groups : std::numeric_limits<std::int64_t>::max())});
+    return runCount(column, extra, std::move(params), sumColumn, out);
+}
+
+Error PgView::countByPositions(int column, Position after, Position upTo, int sumColumn,
+                               std::vector<GroupCount>& out) {
+    out.clear();
+    if (!m_file.isOpen()) return Error{FileNotOpen, {}};
+    const TableDef& def = m_file.def();
+    const int columns = int(def.columns.size());
+    if (column < 0 || column >= columns || sumColumn >= columns ||
+        (sumColumn >= 0 && def.columns[size_t(sumColumn)].type != ColumnType::Integer))
+        return Error{FunctionNotSupported, "no column to count by"};
+    if (m_spec.key >= 0) return Error{FunctionNotSupported, "positions in a key order"};
+    std::vector<Value> params = baseParams();
+    params.push_back(Value{std::int64_t(after)});
+    params.push_back(Value{std::int64_t(upTo)});
+    const std::string extra = "\"_pos\" > $" + std::to_string(params.size() - 1) +
+                              " AND \"_pos\" <= $" + std::to_string(params.size());
+    params.push_back(Value{std::numeric_limits<std::int64_t>::max()});
+    return runCount(column, extra, std::move(params), sumColumn, out);
 }
 
 }  // namespace vx::storage::pg

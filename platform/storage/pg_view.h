@@ -29,6 +29,12 @@ public:
     Error seek(const Record& at, int components, int n, std::vector<Record>& out) override;
     bool contains(Position position) override;
     Error setRange(const std::vector<Value>& rangeEqual) override;
+    // GROUP BY on the key's expression (the fold of a text component), bound values; a
+    // folded group's text is its first record's in the view's order, as in the files.
+    Error countBy(int column, const std::optional<Value>& after, int groups, int sumColumn,
+                  std::vector<GroupCount>& out) override;
+    Error countByPositions(int column, Position after, Position upTo, int sumColumn,
+                           std::vector<GroupCount>& out) override;
 
 private:
     struct Part {
@@ -43,6 +49,10 @@ private:
     Error read(const std::string& condition, std::vector<Value> params, bool forward, int n,
                std::vector<Record>& out);
     std::vector<Value> baseParams() const;
+    // What a count groups `column` by.
+    std::string countExpression(int column) const;
+    Error runCount(int column, const std::string& extraWhere, std::vector<Value> params,
+                   int sumColumn, std::vector<GroupCount>& out);
 
     PgFile& m_file;
     ViewSpec m_spec;

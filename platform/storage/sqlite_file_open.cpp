@@ -240,8 +240,16 @@ Error SqliteFile::checkSchema() {
 
     std::map<std::string, std::string> columns;
     if (Error e = readColumns(columns); !e.ok()) return e;
-    for (const auto& c : m_def.columns) {
+    // The columns of a later layout than the file's that it lacks: the upgrade adds them,
+    // and a file only read reads them as empty. The first layout's are never lacking.
+    std::vector<bool> absent(m_def.columns.size(), false);
+    for (size_t i = 0; i < m_def.columns.size(); ++i) {
+        const auto& c = m_def.columns[i];
         auto it = columns.find(lower(c.name));
+        if (it == columns.end() && c.since > 1 && c.since > version) {
+            absent[i] = true;
+            continue;
+        }
         if (it == columns.end()) return Error{NotADataFile, "no column " + c.name};
         if (!declaredAs(it->second, c.type))
             return Error{NotADataFile, "column " + c.name + " is of type " + it->second};
@@ -257,6 +265,7 @@ Error SqliteFile::checkSchema() {
         (!hidden || !folds || version < m_def.schemaVersion)) {
         if (Error e = upgrade(); !e.ok()) return e;
         hidden = folds = true;
+        absent.assign(absent.size(), false);
         // The upgrade may have made keys again.
         indexSql.clear();
         Statement again =
@@ -268,12 +277,16 @@ Error SqliteFile::checkSchema() {
     }
     // A file only read needs no hidden columns: every record reads as version 0, and
     // its keys are read on the columns.
-    m_sql = buildTableSql(m_def, hidden, folds);
+    m_sql = buildTableSql(m_def, hidden, folds, absent);
     if (m_mode != OpenMode::ReadOnlyShared)
         if (Error e = refreshMissingFolds(); !e.ok()) return e;
     if (Error e = probeNullFolds(); !e.ok()) return e;
-    for (const auto& k : m_sql.keys)
-        if (!indexSql.count(k.createIndex)) return Error{KeysMustBeRebuilt, {}};
+    for (const auto& k : m_sql.keys) {
+        // A key over a column the file lacks comes with the column, at the upgrade.
+        const bool lacking = std::any_of(k.columns.begin(), k.columns.end(),
+                                         [&](int c) { return absent[size_t(c)]; });
+        if (!lacking && !indexSql.count(k.createIndex)) return Error{KeysMustBeRebuilt, {}};
+    }
     Error search = checkSearch();
     // A file only read is searched as its index stands; it cannot be rebuilt here.
     if (search.code == SearchMustBeRebuilt && m_mode == OpenMode::ReadOnlyShared) return {};
@@ -305,10 +318,21 @@ Error SqliteFile::upgrade() {
         if (!columns.count(lower(f.substr(1, f.size() - 2))))
             steps.push_back("ALTER TABLE " + qualifiedTable() + " ADD COLUMN " + f + " TEXT");
     bool refold = false;
-    for (const LayoutStep step : layoutSteps(version, m_def.schemaVersion)) {
-        switch (step) {
+    // The columns a later version added, with the keys over them (empty, so made at once).
+    std::vector<bool> added(m_def.columns.size(), false);
+    for (const LayoutStepTo& to : layoutSteps(version, m_def.schemaVersion)) {
+        switch (to.step) {
             case LayoutStep::FoldedKeys:  // the keys hold their texts folded (the columns above)
                 refold = true;
+                break;
+            case LayoutStep::AddedColumns:
+                for (size_t i = 0; i < m_def.columns.size(); ++i)
+                    if (m_def.columns[i].since == to.version &&
+                        !columns.count(lower(m_def.columns[i].name))) {
+                        steps.push_back("ALTER TABLE " + qualifiedTable() + " ADD COLUMN " +
+                                        columnDefinition(m_def, int(i)));
+                        added[i] = true;
+                    }
                 break;
         }
     }
@@ -318,6 +342,17 @@ Error SqliteFile::upgrade() {
     }
     // Filled before the keys are made on them, which is cheaper than keeping them up to date.
     m_sql = full;
+    for (size_t i = 0; i < full.keys.size(); ++i) {
+        const auto& ks = full.keys[i];
+        if (std::none_of(ks.columns.begin(), ks.columns.end(),
+                         [&](int c) { return added[size_t(c)]; }))
+            continue;
+        const std::string head = m_def.keys[i].unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+        m_db.arm();
+        if (int rc = m_db.exec(head + m_schema + "." + ks.createIndex.substr(head.size()));
+            rc != SQLITE_OK)
+            return undo(m_db.fail(rc));
+    }
     m_db.arm(std::chrono::seconds(30));
     if (Error e = refreshFolds(true); !e.ok()) return undo(e);
     if (refold) {
@@ -369,6 +404,24 @@ Error SqliteFile::upgrade() {
                            std::to_string(std::max(version, m_def.schemaVersion)));
         rc != SQLITE_OK)
         return undo(m_db.fail(rc));
+    // The upgrade is one commit of the file: a search index in step with the file before
+    // stays so (its stamp counts the file's commits).
+    if (m_def.searched()) {
+        Error err;
+        Statement st = prepare(
+            "SELECT 1 FROM " + m_schema + ".sqlite_master WHERE type = 'table' AND name = ?1", err);
+        if (!err.ok()) return undo(err);
+        st.bind(1, Value{std::string(kSearchState)});
+        const bool stamped = st.step() == SQLITE_ROW;
+        st.reset();
+        if (stamped) {
+            m_db.arm();
+            if (int rc = m_db.exec("UPDATE " + m_schema + "." + quoteIdentifier(kSearchState) +
+                                   " SET commits = commits + 1");
+                rc != SQLITE_OK)
+                return undo(m_db.fail(rc));
+        }
+    }
     m_lock.reset();
     if (int rc = m_db.exec("RELEASE upgrade"); rc != SQLITE_OK) return undo(m_db.fail(rc));
     return {};

@@ -18,7 +18,18 @@ bool isKeyColumn(const TableDef& def, int col) {
 
 std::string foldColumn(const ColumnDef& column) { return "_fold_" + column.name; }
 
-TableSql buildTableSql(const TableDef& def, bool hidden, bool folds) {
+std::string columnDefinition(const TableDef& def, int column) {
+    const auto& c = def.columns[size_t(column)];
+    const std::string q = quoteIdentifier(c.name);
+    if (c.type != ColumnType::Text) return q + " INTEGER NOT NULL DEFAULT 0";
+    // Key components compare without case; so do the columns, so that a query in key
+    // order and the index agree on one collation.
+    return q + " TEXT" + std::string(isKeyColumn(def, column) ? " COLLATE NOCASE" : "") +
+           " NOT NULL DEFAULT '' CHECK (length(" + q + ") <= " + std::to_string(c.maxChars) + ")";
+}
+
+TableSql buildTableSql(const TableDef& def, bool hidden, bool folds,
+                       const std::vector<bool>& absent) {
     TableSql t;
     t.table = quoteIdentifier(def.label);
     for (size_t i = 0; i < def.columns.size(); ++i)
@@ -28,26 +39,10 @@ TableSql buildTableSql(const TableDef& def, bool hidden, bool folds) {
         }
     if (!folds) t.folded.clear(), t.foldNames.clear();
 
-    std::string cols;
     t.createTable = "CREATE TABLE " + t.table + " (";
     for (size_t i = 0; i < def.columns.size(); ++i) {
-        const auto& c = def.columns[i];
-        std::string q = quoteIdentifier(c.name);
-        if (i) {
-            t.createTable += ", ";
-            cols += ", ";
-        }
-        cols += q;
-        if (c.type == ColumnType::Text) {
-            // Key components compare without case; so do the columns, so that a query
-            // in key order and the index agree on one collation.
-            t.createTable += q + " TEXT" +
-                             std::string(isKeyColumn(def, int(i)) ? " COLLATE NOCASE" : "") +
-                             " NOT NULL DEFAULT '' CHECK (length(" + q +
-                             ") <= " + std::to_string(c.maxChars) + ")";
-        } else {
-            t.createTable += q + " INTEGER NOT NULL DEFAULT 0";
-        }
+        if (i) t.createTable += ", ";
+        t.createTable += columnDefinition(def, int(i));
     }
     t.createTable += ", _version INTEGER NOT NULL DEFAULT 0";
     // NULL until the driver folds the text: a row the shell adds collides with no other in
@@ -62,8 +57,10 @@ TableSql buildTableSql(const TableDef& def, bool hidden, bool folds) {
     for (size_t i = 0; i < def.columns.size(); ++i) {
         const auto& c = def.columns[i];
         std::string q = quoteIdentifier(c.name);
-        t.selectList += ", " + q;
-        t.selectListNoMemos += c.memo ? ", ''" : ", " + q;
+        const bool lacks = i < absent.size() && absent[i];
+        t.selected.push_back(lacks ? (c.type == ColumnType::Text ? "''" : "0") : q);
+        t.selectList += ", " + t.selected.back();
+        t.selectListNoMemos += c.memo ? ", ''" : ", " + t.selected.back();
         insertCols += q + ", ";
         insertVals += "?, ";
     }

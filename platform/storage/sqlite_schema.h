@@ -32,7 +32,9 @@ struct TableSql {
     std::string selectList;   // "rowid, _version, c1, ..." (all columns)
     std::string selectListNoMemos;
     std::string selectHead;  // "rowid, _version": what every select list starts with
-    std::string insert;      // INSERT ... VALUES (?...): the columns, _version, the folds
+    // What selects each column: its name, or its empty value for a column the file lacks.
+    std::vector<std::string> selected;
+    std::string insert;  // INSERT ... VALUES (?...): the columns, _version, the folds
     std::vector<KeySql> keys;
     // The text columns some key holds folded, in column order, and their hidden columns.
     std::vector<int> folded;
@@ -48,8 +50,12 @@ std::string foldColumn(const ColumnDef& column);  // "_fold_NAME", unquoted
 // `hidden`: whether the file has the program's hidden columns (_version); a file only
 // read may lack them, and then reads 0 as every record's version. `folds`: whether it
 // has the folded columns; a file only read that lacks them is read in the order of its
-// own indexes, on the columns themselves.
-TableSql buildTableSql(const TableDef& def, bool hidden = true, bool folds = true);
+// own indexes, on the columns themselves. `absent`: per column, whether a file only read
+// lacks it (a column of a later layout version than the file's), read as its empty value.
+TableSql buildTableSql(const TableDef& def, bool hidden = true, bool folds = true,
+                       const std::vector<bool>& absent = {});
+// The column's definition as CREATE TABLE and ALTER TABLE ... ADD COLUMN write it.
+std::string columnDefinition(const TableDef& def, int column);
 
 // The value to bind for component `i` of a key: a text the key holds folded is folded.
 Value keyBound(const KeySql& key, size_t i, const Value& v);

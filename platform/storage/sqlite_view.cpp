@@ -47,7 +47,7 @@ SqliteView::SqliteView(SqliteFile& file, const ViewSpec& viewSpec, Error& error)
         // Only the columns read: SQLite copies every constant of a list into each row.
         m_selectList = file.sql().selectHead;
         for (size_t i = 0; i < def.columns.size(); ++i)
-            if (read[i]) m_selectList += ", " + quoteIdentifier(def.columns[i].name);
+            if (read[i]) m_selectList += ", " + file.sql().selected[i];
         m_spec.withMemos = false;  // read as the list says, and marked as not read
         m_read = std::move(read);
     }

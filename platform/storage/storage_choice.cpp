@@ -37,9 +37,11 @@ StorageChoice readStorageChoice(const std::string& iniPath) {
 }
 
 std::unique_ptr<Database> openChosenDatabase(const std::string& directory,
-                                             const StorageChoice& choice) {
+                                             const StorageChoice& choice,
+                                             pg::PasswordPrompt prompt) {
     if (!choice.server && choice.refused.empty()) return openSqliteDatabase(directory);
     auto db = std::make_unique<pg::PgDatabase>(choice.settings);
+    db->setPasswordPrompt(std::move(prompt));
     if (!choice.refused.empty())
         db->refuse(Error{NotADataFile, choice.refused});
     else

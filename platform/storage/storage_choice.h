@@ -12,8 +12,9 @@
 //   User=vendrix_office1
 //   SSLMode=verify-full
 //
-// Never a password: libpq takes it from ~/.pgpass, PGPASSFILE or PGPASSWORD. A password
-// written there anyway is not used, and said so.
+// Never a password: libpq takes it from ~/.pgpass, PGPASSFILE or PGPASSWORD, or else the
+// station asks the user for it (kept in memory only). A password written there anyway is
+// not used, and said so.
 
 #include <memory>
 #include <string>
@@ -38,7 +39,10 @@ StorageChoice readStorageChoice(const std::string& iniPath);
 // The station's database as chosen. A server that cannot be reached, refuses the login or
 // lacks the schema gives a database whose every open fails with that cause (naming the
 // server), so the program ends as it does on a file that cannot be opened.
+// A server that asks for a password libpq does not find asks `prompt` (the station's
+// dialog), up to three times.
 std::unique_ptr<Database> openChosenDatabase(const std::string& directory,
-                                             const StorageChoice& choice);
+                                             const StorageChoice& choice,
+                                             pg::PasswordPrompt prompt = {});
 
 }  // namespace vx::storage

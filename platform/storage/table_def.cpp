@@ -14,16 +14,11 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
-std::vector<LayoutStep> layoutSteps(int from, int to) {
-    std::vector<LayoutStep> steps;
-    for (int v = std::max(from, 1); v < to; ++v) {
-        switch (v) {
-            case 1:
-                steps.push_back(LayoutStep::FoldedKeys);
-                break;
-            default:
-                break;
-        }
+std::vector<LayoutStepTo> layoutSteps(int from, int to) {
+    std::vector<LayoutStepTo> steps;
+    for (int v = std::max(from, 0); v < to; ++v) {
+        if (v == 1) steps.push_back({v + 1, LayoutStep::FoldedKeys});
+        steps.push_back({v + 1, LayoutStep::AddedColumns});
     }
     return steps;
 }

@@ -23,6 +23,9 @@ struct ColumnDef {
     int maxChars = 0;   // Text: width in characters (memos: maximum size)
     bool memo = false;  // memos are skipped by reads that ask for no memos
     Search search = Search::None;
+    // The layout version that added the column: a file of an older version may lack it
+    // (its upgrade adds it; a file only read reads it as empty).
+    int since = 1;
 };
 
 struct KeyPart {
@@ -39,16 +42,23 @@ struct KeyDef {
     std::string indexName() const;  // "KeyPID"
 };
 
-// What each layout version brought, as the step that brings a file of the version before
+// What each layout version brought, as the steps that bring a file of the version before
 // it up: both drivers walk the same ladder when they open an older file for writing.
 enum class LayoutStep {
     // Version 2: case-insensitive key texts held folded in hidden columns, the keys made on
     // the folds.
     FoldedKeys,
+    // Every version: the columns whose ColumnDef::since it is, with the keys over them
+    // (version 3: the contact's import date and its key).
+    AddedColumns,
+};
+struct LayoutStepTo {
+    int version;  // the version the step brings the file to
+    LayoutStep step;
 };
 // The steps from layout version `from` up to `to`, oldest first (version 1 is the first
-// layout; 0, a file that records no version, is taken as 1).
-std::vector<LayoutStep> layoutSteps(int from, int to);
+// layout; 0 is a file that records no version).
+std::vector<LayoutStepTo> layoutSteps(int from, int to);
 
 struct TableDef {
     std::string label;     // table name ("Contacts")
@@ -56,7 +66,9 @@ struct TableDef {
                            // added by the driver
     std::vector<ColumnDef> columns;
     std::vector<KeyDef> keys;
-    int schemaVersion = 2;  // 2: case-insensitive key texts held folded
+    // 2: case-insensitive key texts held folded; 3: the columns of `since` 3 (the contact's
+    // import date and its key)
+    int schemaVersion = 3;
 
     int columnIndex(std::string_view name) const;         // case-insensitive; -1 when unknown
     int keyIndex(std::string_view registeredName) const;  // case-insensitive; -1 when unknown

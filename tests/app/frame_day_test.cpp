@@ -42,9 +42,11 @@
 #include "categories/category_browse_window.h"
 #include "categories/category_form_window.h"
 #include "contacts/call_list_window.h"
+#include "contacts/contact_find_window.h"
 #include "contacts/contact_selection_window.h"
 #include "contacts/customer_browse_window.h"
 #include "contacts/customer_form_window.h"
+#include "contacts/merge_window.h"
 #include "exchange/exchange_windows.h"
 #include "exchange/file_choice.h"
 #include "issues/issue_browse_window.h"
@@ -168,7 +170,9 @@ private slots:
               issues::updateIssueWindow(), billing::brwWrkWindow(), billing::updateWorkWindow(),
               categories::brwCatDefinition(), categories::updateCatDefinition(),
               transfer::brwTLCustWindow(), transfer::updateTLContWindow(),
-              exchange::importFileWindow(), exchange::exportFileWindow(), app::optionsWindow()}) {
+              exchange::importFileWindow(), exchange::exportFileWindow(), app::optionsWindow(),
+              contacts::findContactWindow(), contacts::mergeContactsWindow(),
+              contacts::undoMergeWindow()}) {
             ui::Window* w = ui::WindowBuilder().build(def);
             h.frame->host().show(w);
             QWidget* first = w->nextInFocusChain();

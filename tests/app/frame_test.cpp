@@ -189,6 +189,7 @@ private slots:
             R"(  "Import Lead file" ?UTILITIESIMPORTLEADFILE disabled)",
             R"(  "Import CSV/vCard ..." ?UTILITIESIMPORTCSVVCARD tip="Import contacts or leads from a CSV or vCard file" disabled)",
             R"(  "Export ..." ?UTILITIESEXPORT tip="Export a data file to CSV")",
+            R"(  "Undo a Merge ..." ?UTILITIESUNDOMERGE tip="Put back contacts that were merged into one")",
             R"(  ---)",
             R"(  "Back Up Now" ?UTILITIESBACKUPNOW tip="Copy the data files into the backup folder of this station")",
             R"(  "Restore ..." ?UTILITIESRESTORE tip="Put the data files back as a backup holds them")",

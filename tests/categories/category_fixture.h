@@ -1,5 +1,5 @@
 #pragma once
-// A data directory of its own with the six files' managers, a scripted message sink,
+// A data directory of its own with the seven files' managers, a scripted message sink,
 // the forms' history, a thread manager showing top-level windows, and helpers to put
 // categories into the Cat file and read them back.
 

@@ -1,5 +1,5 @@
 #pragma once
-// A data directory of its own for the contact windows: the six files' managers, a
+// A data directory of its own for the contact windows: the seven files' managers, a
 // scripted message sink, a fixed clock, a thread manager showing top-level windows, the
 // procedures the windows call by name (tests put fakes in `procedures`), and helpers to
 // put contacts into the Contacts file and read them back.

@@ -1,5 +1,5 @@
 #pragma once
-// A data directory of its own, the six files' managers over it, and a message sink that
+// A data directory of its own, the seven files' managers over it, and a message sink that
 // records what a user would have been shown and answers as the test scripts it.
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The SQL the driver makes for the six files, pinned: a change of a width, a type or a
+// The SQL the driver makes for the seven files, pinned: a change of a width, a type or a
 // key shows here, and then needs a new layout version and an upgrade step for the files
 // that offices already have.
 #include <gtest/gtest.h>

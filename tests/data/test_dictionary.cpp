@@ -28,9 +28,9 @@ const FileCase kFiles[] = {
      "CON",
      "CONTACTS",
      "Contacts",
-     593,
-     35,
-     19,
+     597,
+     36,
+     20,
      {{"con:Memo", 30000}, {"con:StatusMemo", 1000}, {"con:REMARKS", 5000}},
      con::KeyPID},
     {tlcontDef,
@@ -65,6 +65,16 @@ const FileCase kFiles[] = {
      iss::KeyNum},
     {workDef, "Work", "WRK", "WORK", "Work", 129, 11, 6, {{"WRK:Memo", 1000}}, wrk::KeyNum},
     {catDef, "Cat", "CAT", "CAT", "Cat", 20, 1, 1, {}, -1},
+    {mergeLogDef,
+     "MergeLog",
+     "MRG",
+     "MERGELOG",
+     "MergeLog",
+     310,
+     8,
+     2,
+     {{"MRG:Records", 4000000}},
+     mrg::KeyNum},
 };
 
 // A key as one line: "con:KeyUSER1 USER1,RCDATE E" (U unique, E excludes empty,
@@ -192,6 +202,7 @@ TEST(Dictionary, KeysOfContacts) {
         "con:KeyCITY CITY",
         "con:KeySTATE STATE",
         "con:KeyZIP ZIP",
+        "con:KeyImpDate IMPDATE E",
     };
     std::vector<std::string> actual;
     for (const KeyDef& k : f.keys) actual.push_back(describe(f, k));
@@ -257,7 +268,7 @@ TEST(Dictionary, TableDefOfContacts) {
     const vx::storage::TableDef& t = contactsDef().table;
     EXPECT_EQ(t.label, "Contacts");
     EXPECT_EQ(t.fileName, "CONTACTS");
-    ASSERT_EQ(t.columns.size(), 38u);
+    ASSERT_EQ(t.columns.size(), 39u);
 
     struct Col {
         int index;
@@ -273,6 +284,7 @@ TEST(Dictionary, TableDefOfContacts) {
         {con::RCDATE, "RCDATE", ColumnType::Integer, 0, false},
         {con::RCLTIME, "RCLTIME", ColumnType::Integer, 0, false},
         {con::USER6, "USER6", ColumnType::Text, 30, false},
+        {con::IMPDATE, "IMPDATE", ColumnType::Integer, 0, false},
         {con::MEMO, "MEMO", ColumnType::Text, 30000, true},
         {con::STATUSMEMO, "STATUSMEMO", ColumnType::Text, 1000, true},
         {con::REMARKS, "REMARKS", ColumnType::Text, 5000, true},
@@ -287,7 +299,12 @@ TEST(Dictionary, TableDefOfContacts) {
     }
     EXPECT_EQ(t.columnIndex("leadcat"), con::LEADCAT);
 
-    ASSERT_EQ(t.keys.size(), 19u);
+    ASSERT_EQ(t.keys.size(), 20u);
+    // Added in layout version 3, with its key; stamped by the program, never exchanged.
+    EXPECT_EQ(t.columns[con::IMPDATE].since, 3);
+    EXPECT_EQ(t.columns[con::USER6].since, 1);
+    EXPECT_TRUE(contactsDef().field(con::IMPDATE).stamped);
+    EXPECT_TRUE(t.keys[con::KeyImpDate].excludesEmpty);
     const vx::storage::KeyDef& pid = t.keys[con::KeyPID];
     EXPECT_EQ(pid.indexName(), "KeyPID");
     EXPECT_TRUE(pid.unique);

@@ -23,7 +23,7 @@ public:
     RecordBuffer& holding(const char* field) { return of(*findField(field).file); }
 
 private:
-    std::array<std::unique_ptr<RecordBuffer>, 6> m_buffers;
+    std::array<std::unique_ptr<RecordBuffer>, size_t(FileId::MergeLog) + 1> m_buffers;
 };
 
 std::string blanks(int n) { return std::string(size_t(n), ' '); }
@@ -110,6 +110,8 @@ TEST(RecordBuffer, MemoCutsToItsSizeOnACharacterBoundary) {
     EXPECT_EQ(con.memo(con::STATUSMEMO), a(999));
     con.setMemo(con::STATUSMEMO, "line one\nline two  ");
     EXPECT_EQ(con.memo(con::STATUSMEMO), "line one\nline two  ");  // memos keep their blanks
+    con.setMemo(con::STATUSMEMO, "typed\r\npasted\rend");
+    EXPECT_EQ(con.memo(con::STATUSMEMO), "typed\npasted\nend");
 }
 
 // ---- typed access -------------------------------------------------------------------
@@ -321,7 +323,12 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"WiderInBytesThanCharacters", "CONTACT", times(20, "\xC3\xA9"),
                    times(20, "\xC3\xA9")},
         StoredCase{"Memo", "REMARKS", "two\nlines  ", "two\nlines  "},
-        StoredCase{"MemoTooLarge", "REMARKS", std::string(6000, 'm'), std::string(5000, 'm')}),
+        StoredCase{"MemoTooLarge", "REMARKS", std::string(6000, 'm'), std::string(5000, 'm')},
+        // A memo holds LF alone, whichever line break another tool stored.
+        StoredCase{"MemoLineBreaks", "REMARKS", "a\r\nb\rc\r\r\nd\r", "a\nb\nc\n\nd\n"},
+        StoredCase{"TextLineBreaks", "AD1", "12 Main St\r\nRear", "12 Main St\nRear"},
+        StoredCase{"MemoFitsOnceItsBreaksAreOne", "REMARKS", std::string(4998, 'm') + "\r\n\r\n",
+                   std::string(4998, 'm') + "\n\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

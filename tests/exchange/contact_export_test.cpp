@@ -5,6 +5,7 @@
 #include "exchange/contact_export.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,6 +55,7 @@ protected:
         c.buffer.setText(con::MEMO, "memo text");
         ASSERT_EQ(c.fm.insert(), data::Outcome::Ok);
     }
+    const runtime::DayNumber m_importDay = runtime::dayFromDate(2026, 11, 30);
     std::vector<storage::Record> all(data::DataFiles& files) {
         storage::Error e;
         auto view = files.contacts().fm.file()->view(storage::ViewSpec{con::KeyPID}, e);
@@ -89,17 +91,19 @@ TEST_F(ExportTest, ATabsOrderAndFilterGiveTheRowsAndTheHeaderIsTheCaptions) {
     // One naming throughout: captions, also for the fields no list shows.
     EXPECT_EQ(header.fields[con::PRISSN], "Pri SSN");
     EXPECT_EQ(header.fields[con::USER3], "User 3");
-    EXPECT_EQ(header.fields[con::STATUSMEMO], "Status Memo");
-    EXPECT_EQ(header.fields.size(), size_t(data::contactsDef().columnCount()));
+    // Every field but the import date, which the program sets and no file brings in: the
+    // memos after it stand one column earlier.
+    EXPECT_EQ(header.fields[con::STATUSMEMO - 1], "Status Memo");
+    EXPECT_EQ(header.fields.size(), size_t(data::contactsDef().columnCount() - 1));
+    EXPECT_EQ(std::count(header.fields.begin(), header.fields.end(), "IMPDATE"), 0);
     EXPECT_EQ(first.fields[con::COMPANY], "Beta");
     EXPECT_EQ(second.fields[con::COMPANY], "Zeta");
     EXPECT_EQ(first.fields[con::RCDATE], "2025-02-28");
     EXPECT_EQ(first.fields[con::RCLTIME], "14:30:05.07");
     EXPECT_EQ(first.fields[con::LCL], "");  // no date
     // Every caption is guessed back into its own field.
-    std::vector<int> identity;
-    for (int f = 0; f < data::contactsDef().columnCount(); ++f) identity.push_back(f);
-    EXPECT_EQ(guessMapping(header.fields, data::contactsDef()), identity);
+    EXPECT_EQ(guessMapping(header.fields, data::contactsDef()),
+              exportedFields(data::contactsDef()));
 }
 
 TEST_F(ExportTest, CsvRoundTripIntoAnEmptyFolderGivesBackTheSameContacts) {
@@ -125,13 +129,18 @@ TEST_F(ExportTest, CsvRoundTripIntoAnEmptyFolderGivesBackTheSameContacts) {
     ImportOptions options;
     options.mapping = guessMapping(table.header(), data::contactsDef());
     options.match = MatchRule::ByNumber;
+    options.importDay = m_importDay;
     ContactImport import(other, table, options);
     ASSERT_TRUE(import.run());
     EXPECT_EQ(import.added(), 3);
     EXPECT_EQ(import.refused(), 0);
-    const auto original = all(*m_files), back = all(other);
+    auto original = all(*m_files), back = all(other);
     ASSERT_EQ(back.size(), original.size());
     for (size_t i = 0; i < back.size(); ++i) {
+        // Entered here, imported there: stamped with the day of the import, and only there.
+        EXPECT_EQ(original[i].integer(con::IMPDATE), 0);
+        EXPECT_EQ(back[i].integer(con::IMPDATE), m_importDay);
+        back[i].values[con::IMPDATE] = std::int64_t(0);
         // A text's leading blanks come back: the export quotes them, and blanks in quotes
         // are meant.
         EXPECT_EQ(back[i].values, original[i].values) << i;
@@ -174,6 +183,84 @@ TEST_F(ExportTest, VCardRoundTripGivesBackWhatACardHolds) {
         // The card of a company alone is named by it; the contact then holds that name.
         EXPECT_EQ(back[i].text(con::CONTACT),
                   i == 2 ? original[i].text(con::COMPANY) : original[i].text(con::CONTACT));
+    }
+}
+
+// A note's line breaks, blanks and punctuation come back byte-equal through both formats:
+// whichever break it was typed or imported with, the store holds LF alone, which a CSV
+// field keeps in quotes and a card writes as \n.
+TEST_F(ExportTest, NotesComeBackByteEqualThroughBothFormats) {
+    const std::vector<std::pair<std::string, std::string>> notes = {
+        // as given, as stored
+        {"first\r\nsecond", "first\nsecond"},
+        {"first\nsecond", "first\nsecond"},
+        {"lone\rreturn", "lone\nreturn"},
+        {"a\r\n\r\nb\r\r\n", "a\n\nb\n\n"},
+        {"\nstarts on a new line", "\nstarts on a new line"},
+        {"  leading and trailing  ", "  leading and trailing  "},
+        {" \n ", " \n "},
+        {"said \"call, later\"; then \\n left", "said \"call, later\"; then \\n left"},
+        {"back\\slash, comma; semi", "back\\slash, comma; semi"},
+        {"M\u00fcller \u2014 na\u00efve\r\n\u6771\u4eac \U0001F600",
+         "M\u00fcller \u2014 na\u00efve\n\u6771\u4eac \U0001F600"},
+    };
+    auto& c = m_files->contacts();
+    for (size_t i = 0; i < notes.size(); ++i) {
+        c.buffer.clear();
+        c.buffer.setNumber(con::PID, std::int64_t(i + 1));
+        c.buffer.setText(con::CONTACT, "Contact " + std::to_string(i + 1));
+        c.buffer.setMemo(con::REMARKS, notes[i].first);
+        c.buffer.setMemo(con::MEMO, notes[i].first);
+        c.buffer.setMemo(con::STATUSMEMO, notes[i].first);
+        ASSERT_EQ(c.fm.insert(), data::Outcome::Ok);
+    }
+    const auto stored = all(*m_files);
+    ASSERT_EQ(stored.size(), notes.size());
+    for (size_t i = 0; i < notes.size(); ++i)
+        EXPECT_EQ(stored[i].text(con::REMARKS), notes[i].second) << i;
+
+    auto importInto = [](data::DataFiles& files, ImportTable& table, MatchRule match) {
+        ImportOptions options;
+        options.mapping = guessMapping(table.header(), data::contactsDef());
+        options.match = match;
+        ContactImport import(files, table, options);
+        EXPECT_TRUE(import.run());
+        EXPECT_EQ(import.refused(), 0);
+    };
+    runtime::ScriptedSink sink;
+    runtime::ErrorManager errors(&sink);
+    const std::string path = dir() + "/notes.csv";
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::int64_t written = 0;
+        ASSERT_TRUE(
+            exportCsv(*c.fm.file(), data::contactsDef(), storage::ViewSpec{}, out, written).ok());
+    }
+    QTemporaryDir csvDir;
+    data::DataFiles fromCsv(storage::openSqliteDatabase(csvDir.path().toStdString()), errors);
+    fromCsv.contacts().fm.open();
+    std::ifstream in(path, std::ios::binary);
+    CsvTable csv(path, detectCsvFormat(in));
+    importInto(fromCsv, csv, MatchRule::ByNumber);
+
+    std::ostringstream cards;
+    std::int64_t written = 0;
+    ASSERT_TRUE(exportVCards(*c.fm.file(), storage::ViewSpec{con::KeyPID}, cards, written).ok());
+    QTemporaryDir vcardDir;
+    data::DataFiles fromVCard(storage::openSqliteDatabase(vcardDir.path().toStdString()), errors);
+    fromVCard.contacts().fm.open();
+    VCardTable vcard(readVCards(cards.str()));
+    importInto(fromVCard, vcard, MatchRule::ByCompanyAndName);
+
+    const auto backCsv = all(fromCsv), backVCard = all(fromVCard);
+    ASSERT_EQ(backCsv.size(), notes.size());
+    ASSERT_EQ(backVCard.size(), notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (int f : {con::REMARKS, con::MEMO, con::STATUSMEMO})
+            EXPECT_EQ(backCsv[i].text(f), stored[i].text(f)) << data::contactsDef().field(f).name;
+        // A card carries Remarks alone, as its NOTE.
+        EXPECT_EQ(backVCard[i].text(con::REMARKS), stored[i].text(con::REMARKS));
     }
 }
 

@@ -66,7 +66,7 @@ TEST(CsvReader, FixtureFilesReadAsASpreadsheetMeantThem) {
          Encoding::Utf8,
          ',',
          {{"Company", "Contact", "Phone", "Notes"},
-          {"Smith, Jones & Co", "Ann \"Nan\" Smith", "555-0101", "first line\nsecond line"},
+          {"Smith, Jones & Co", "Ann \"Nan\" Smith", "555-0101", "first line\r\nsecond line"},
           {"Acme", "Bob", "555-0102", ""},
           {"Plain Co", "Cy", "555-0103", "5'10\" tall"}},
          // The blank line 5 is no record; a record's line is where it begins.
@@ -256,6 +256,7 @@ TEST(CsvWriter, WhatItWritesReadsBackTheSame) {
         {"Smith, Jones & Co", "Ann \"Nan\" Smith", "first\nsecond"},
         {" lead blank", "", "M\u00fcller"},
         {"semi;colon", "tab\there", "\r\n"},
+        {"lone\rreturn", "\nline first", "a\r\n\nb\r"},
     };
     for (const char delimiter : kCsvDelimiters) {
         SCOPED_TRACE(int(delimiter));
@@ -263,9 +264,8 @@ TEST(CsvWriter, WhatItWritesReadsBackTheSame) {
         for (const auto& row : rows) writeCsvRow(out, row, delimiter);
         const Read r = readText(out.str());
         EXPECT_EQ(r.format.delimiter, delimiter);
-        Rows expected = rows;
-        expected[3][2] = "\n";  // a CRLF in a field reads back as one line break
-        EXPECT_EQ(r.rows, expected);
+        // Line breaks in quotes are data: each reads back as written.
+        EXPECT_EQ(r.rows, rows);
     }
     EXPECT_EQ(csvField("plain"), "plain");
     EXPECT_EQ(csvField("a\"b"), "\"a\"\"b\"");

@@ -6,7 +6,9 @@
 //   vx_import_tool --survey FILE...
 //                             imports each CSV or vCard FILE as the window guesses it
 //                             into an empty folder of its own and prints a line a file:
-//                             its contacts added, refused and values kept in Remarks.
+//                             its contacts added, refused, values kept in Remarks, lines
+//                             passed over and why the import stopped, if it did; then
+//                             the totals (tools/import-survey runs it over a folder).
 #include <unistd.h>
 
 #include <chrono>
@@ -27,7 +29,8 @@ using namespace vx;
 namespace {
 
 int survey(int count, char** paths) {
-    std::int64_t added = 0, refused = 0, kept = 0;
+    std::int64_t added = 0, refused = 0, kept = 0, passed = 0;
+    std::cout << "file\tin\trefused\tto Remarks\tpassed over\tstopped\n";
     for (int i = 0; i < count; ++i) {
         std::string dir = (std::filesystem::temp_directory_path() / "vx-survey-XXXXXX").string();
         if (!mkdtemp(dir.data())) return 1;
@@ -48,20 +51,31 @@ int survey(int count, char** paths) {
             exchange::ImportOptions options;
             exchange::guessOptions(*table, options);
             exchange::ContactImport import(files, *table, options);
-            import.run();
-            std::int64_t inRemarks = 0;
+            const bool ran = import.run();
+            std::int64_t inRemarks = 0, over = 0;
             for (const auto& [label, n] : import.keptInRemarks()) inRemarks += n;
-            std::cout << std::filesystem::path(paths[i]).filename().string() << ": "
-                      << import.added() << " added, " << import.refused() << " refused, "
-                      << inRemarks << " values in Remarks, " << import.cut() << " cut\n";
+            std::string stopped;
+            const std::string name = std::filesystem::path(paths[i]).filename().string();
+            for (const auto& note : import.notes()) {
+                if (note.kind == exchange::ImportNote::Kind::PassedOver) ++over;
+                if (note.kind == exchange::ImportNote::Kind::Stopped) stopped = note.reason;
+                // What was refused, cut or passed over, and why, beside the table.
+                std::cerr << name << ":" << note.line << ": " << note.reason << "\n";
+            }
+            if (!ran && import.added() == 0 && stopped.empty()) {
+                stopped = "not imported";
+                for (const auto& m : sink.messages()) std::cerr << name << ": " << m.text << "\n";
+            }
+            std::cout << name << "\t" << import.added() << "\t" << import.refused() << "\t"
+                      << inRemarks << "\t" << over << "\t" << stopped << "\n";
             added += import.added();
             refused += import.refused();
             kept += inRemarks;
+            passed += over;
         }
         std::filesystem::remove_all(dir);
     }
-    std::cout << "total: " << added << " added, " << refused << " refused, " << kept
-              << " values in Remarks\n";
+    std::cout << "total\t" << added << "\t" << refused << "\t" << kept << "\t" << passed << "\n";
     return 0;
 }
 

@@ -300,6 +300,41 @@ TEST_F(GlanceCountsTest, ManySalesmenAreCountedAcrossSlices) {
     EXPECT_EQ(counts.chart(ChartId::Salesmen)->bars[3].count, before + 1);
 }
 
+// Contacts imported per week of their import date: the contacts entered by hand (no date)
+// and those imported before the first week are in no bar; each bar is the count by hand
+// and opens exactly its contacts.
+TEST_F(GlanceCountsTest, ImportedContactsPerWeekAreTheCountByHand) {
+    const runtime::DayNumber first = weekStart(kToday) - 7 * (kWeeksBack - 1);
+    const runtime::DayNumber days[] = {
+        0,          0,                                         // entered by hand
+        first - 1,  first - 30,                                // before the first week
+        first,      first + 6,  first + 6,         first + 7,  // the first week's Monday and Sunday
+        kToday,     kToday,     weekStart(kToday), kToday + 4,  // this week, to its Sunday
+        first + 20,
+    };
+    addRecords(FileId::Contacts, int(std::size(days)), [&](RecordBuffer& b, int i) {
+        b.setNumber(con::PID, i + 1);
+        b.setDate(con::IMPDATE, days[i]);
+    });
+    GlanceCounts counts(*m_files, kToday, false);
+    counts.runAll();
+    ASSERT_EQ(counts.error(), "");
+    const Chart& imported = *counts.chart(ChartId::Imported);
+    ASSERT_EQ(imported.bars.size(), size_t(kWeeksBack));
+    const std::string where = " FROM Contacts WHERE IMPDATE >= ? AND IMPDATE <= ?";
+    std::int64_t shown = 0;
+    for (int w = 0; w < kWeeksBack; ++w) {
+        const Bar& b = imported.bars[size_t(w)];
+        const runtime::DayNumber a = first + 7 * w;
+        EXPECT_EQ(b.count, bySql("CONTACTS.TPS", "SELECT COUNT(*)" + where, {a, a + 6})) << w;
+        shown += b.count;
+    }
+    EXPECT_EQ(imported.bars[0].count, 3);
+    EXPECT_EQ(imported.bars[size_t(kWeeksBack - 1)].count, 4);
+    EXPECT_EQ(shown, 9);
+    expectListsMatch(imported);
+}
+
 // Every count a chart runs on a key reads through that key's index and never sorts in a
 // temporary tree: on a big file a scan or a sort would stall the window.
 TEST_F(GlanceCountsTest, CountsSeekTheKeysIndex) {

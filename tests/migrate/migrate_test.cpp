@@ -21,7 +21,7 @@ namespace {
 using storage::Record;
 using storage::Value;
 
-std::vector<storage::TableDef> sixTables() {
+std::vector<storage::TableDef> everyTable() {
     std::vector<storage::TableDef> t;
     for (const auto* f : data::allFiles()) t.push_back(f->table);
     return t;
@@ -121,9 +121,9 @@ TEST_F(Migrate, FilesToTheServerAndBackAreTheSameAndTheFilesUntouched) {
     auto server = storage::openPostgresDatabase(m_schema->settings(), e);
     ASSERT_TRUE(server) << e.detail;
     auto back = storage::openSqliteDatabase(m_back.path().toStdString());
-    const auto result = copyOffice(*server, *back, sixTables(), nullptr);
+    const auto result = copyOffice(*server, *back, everyTable(), nullptr);
     ASSERT_TRUE(result.ok) << result.error;
-    ASSERT_EQ(result.tables.size(), 6u);
+    ASSERT_EQ(result.tables.size(), data::allFiles().size());
     auto original = storage::openSqliteDatabase(m_files.path().toStdString());
     for (const auto& t : result.tables) {
         SCOPED_TRACE(t.label);
@@ -149,13 +149,13 @@ TEST_F(Migrate, ATargetThatHoldsDataIsRefusedAndLeftAsItWas) {
     auto server = storage::openPostgresDatabase(m_schema->settings(), e);
     ASSERT_TRUE(server) << e.detail;
     auto files = storage::openSqliteDatabase(m_files.path().toStdString());
-    ASSERT_TRUE(copyOffice(*files, *server, sixTables(), nullptr).ok);
-    const auto again = copyOffice(*files, *server, sixTables(), nullptr);
+    ASSERT_TRUE(copyOffice(*files, *server, everyTable(), nullptr).ok);
+    const auto again = copyOffice(*files, *server, everyTable(), nullptr);
     EXPECT_FALSE(again.ok);
     EXPECT_NE(again.error.find("already holds Contacts"), std::string::npos) << again.error;
     // Nor into a folder that holds a data file.
     const QByteArray before = folderDigest(m_files.path());
-    const auto intoFiles = copyOffice(*server, *files, sixTables(), nullptr);
+    const auto intoFiles = copyOffice(*server, *files, everyTable(), nullptr);
     EXPECT_FALSE(intoFiles.ok);
     EXPECT_NE(intoFiles.error.find("already holds"), std::string::npos) << intoFiles.error;
     EXPECT_EQ(folderDigest(m_files.path()), before);

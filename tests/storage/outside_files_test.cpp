@@ -65,7 +65,7 @@ TEST_F(OutsideFiles, AShellWrittenFileIsReadAsItIsAndUpgradedWhenWritten) {
     ASSERT_TRUE(m_file->rebuildKeys().ok());
     m_file->close();
     ASSERT_TRUE(m_file->open(OpenMode::ReadWriteShared).ok());
-    EXPECT_EQ(userVersion(), 2);
+    EXPECT_EQ(userVersion(), 3);
     Record at = person(7, "");
     ASSERT_TRUE(m_file->get(0, at, r).ok());
     r.values[1] = std::string("Anne");
@@ -96,8 +96,8 @@ TEST_F(OutsideFiles, AFileThatDoesNotHoldTheLayoutIsRefusedWithItsReason) {
          NotADataFile, "column PID is of type TEXT"},
         // From a later version of the program: refused, and told so.
         {"CREATE TABLE People (PID INTEGER, NAME TEXT, CITY TEXT, RCDATE INTEGER, CAT TEXT, "
-         "MEMO TEXT, _version INTEGER); PRAGMA user_version = 3;",
-         NewerVersion, "layout version 3, this program knows up to 2"},
+         "MEMO TEXT, _version INTEGER); PRAGMA user_version = 4;",
+         NewerVersion, "layout version 4, this program knows up to 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);

@@ -105,6 +105,80 @@ TEST_F(ServerDriver, ConnectFailuresNameTheServerAndTheCause) {
     EXPECT_NE(e.detail.find("/nonexistent-socket-folder"), std::string::npos) << e.detail;
 }
 
+// A server that wants a password libpq does not find: the station's prompt is asked, up
+// to three times, and a cancel or a third refusal ends every open with the cause.
+TEST_F(ServerDriver, APasswordIsAskedWhenTheServerWantsOneAndNoneIsFound) {
+    const std::string passfile = std::getenv("PGPASSFILE");
+    std::string password;
+    {
+        std::ifstream in(passfile);
+        std::string line;
+        std::getline(in, line);
+        password = line.substr(line.rfind(':') + 1);
+    }
+    ASSERT_FALSE(password.empty());
+    ::setenv("PGPASSFILE", (m_dir.path().toStdString() + "/none").c_str(), 1);
+    ::unsetenv("PGPASSWORD");
+    struct Restore {
+        std::string file;
+        ~Restore() { ::setenv("PGPASSFILE", file.c_str(), 1); }
+    } restore{passfile};
+
+    std::vector<int> attempts;
+    std::vector<std::string> servers;
+    auto answering = [&](std::vector<std::string> answers) {
+        return [&, answers](const std::string& server, int attempt, std::string& out) {
+            attempts.push_back(attempt);
+            servers.push_back(server);
+            if (size_t(attempt) > answers.size() || answers[size_t(attempt) - 1] == "<cancel>")
+                return false;
+            out = answers[size_t(attempt) - 1];
+            return true;
+        };
+    };
+    Error e;
+    // Without a prompt the login is refused.
+    EXPECT_EQ(openPostgresDatabase(m_schema->settings(), e), nullptr);
+    EXPECT_EQ(e.code, AccessDenied);
+
+    // Twice wrong, then right: connected, and a file opens on it.
+    auto db = openPostgresDatabase(m_schema->settings(), e, answering({"no", "nope", password}));
+    ASSERT_TRUE(db) << e.detail;
+    EXPECT_EQ(attempts, (std::vector<int>{1, 2, 3}));
+    EXPECT_NE(servers.front().find(m_schema->settings().host), std::string::npos);
+    EXPECT_EQ(servers.front().find(password), std::string::npos);
+    DataFile* f = db->file(m_def);
+    ASSERT_TRUE(f->create().ok());
+    ASSERT_TRUE(f->open(OpenMode::ReadWriteShared).ok());
+    db.reset();
+
+    // Three times wrong: the server's refusal, and no fourth question at the next open.
+    attempts.clear();
+    auto refused = std::make_unique<pg::PgDatabase>(m_schema->settings());
+    refused->setPasswordPrompt(answering({"a", "b", "c", password}));
+    e = refused->connect();
+    EXPECT_EQ(e.code, AccessDenied);
+    EXPECT_NE(e.detail.find("password authentication failed"), std::string::npos) << e.detail;
+    EXPECT_EQ(refused->file(m_def)->open(OpenMode::ReadWriteShared).code, AccessDenied);
+    EXPECT_EQ(attempts, (std::vector<int>{1, 2, 3}));
+
+    // Cancelled: every open answers that no password was given, and nothing more is asked.
+    attempts.clear();
+    auto cancelled = std::make_unique<pg::PgDatabase>(m_schema->settings());
+    cancelled->setPasswordPrompt(answering({"<cancel>"}));
+    EXPECT_EQ(cancelled->connect().code, AccessDenied);
+    e = cancelled->file(m_def)->open(OpenMode::ReadWriteShared);
+    EXPECT_EQ(e.code, AccessDenied);
+    EXPECT_NE(e.detail.find("no password"), std::string::npos) << e.detail;
+    EXPECT_EQ(attempts, (std::vector<int>{1}));
+
+    // A password libpq finds is used, and nobody is asked.
+    ::setenv("PGPASSFILE", passfile.c_str(), 1);
+    attempts.clear();
+    EXPECT_TRUE(openPostgresDatabase(m_schema->settings(), e, answering({})));
+    EXPECT_TRUE(attempts.empty());
+}
+
 TEST_F(ServerDriver, ATableOfANewerLayoutOrAnotherShapeIsRefused) {
     createAndOpen();
     m_file->close();
@@ -113,7 +187,9 @@ TEST_F(ServerDriver, ATableOfANewerLayoutOrAnotherShapeIsRefused) {
         m_schema->admin().exec("UPDATE " + schema + ".\"_vx_files\" SET version = 99").ok());
     const Error newer = m_file->open(OpenMode::ReadWriteShared);
     EXPECT_EQ(newer.code, NewerVersion);
-    EXPECT_NE(newer.detail.find("layout version 99, this program knows up to 2"), std::string::npos)
+    EXPECT_NE(newer.detail.find("layout version 99, this program knows up to " +
+                                std::to_string(m_def.schemaVersion)),
+              std::string::npos)
         << newer.detail;
     ASSERT_TRUE(m_schema->admin().exec("UPDATE " + schema + ".\"_vx_files\" SET version = 1").ok());
     ASSERT_TRUE(
@@ -189,7 +265,7 @@ TEST_F(ServerDriver, ATableOfTheFirstLayoutIsUpgradedWhenOpenedForWriting) {
     ASSERT_TRUE(opened.ok()) << opened.describe();
     pg::Result rows;
     ASSERT_TRUE(admin.run("SELECT version FROM " + schema + ".\"_vx_files\"", {}, rows).ok());
-    EXPECT_STREQ(PQgetvalue(rows.get(), 0, 0), "2");
+    EXPECT_EQ(PQgetvalue(rows.get(), 0, 0), std::to_string(m_def.schemaVersion));
     for (size_t i = 0; i < people.size(); ++i) {
         Record back;
         ASSERT_TRUE(m_file->reget(positions[i], back).ok()) << i;
@@ -207,6 +283,60 @@ TEST_F(ServerDriver, ATableOfTheFirstLayoutIsUpgradedWhenOpenedForWriting) {
     // Another station opens it as it is now, for reading too.
     auto other = station();
     EXPECT_TRUE(other->file(m_def)->open(OpenMode::ReadOnlyShared).ok());
+}
+
+// A table of the version before a column's: opened for writing it gains the column, empty
+// in every record, with the key over it, and keeps its records.
+TEST_F(ServerDriver, ATableOfTheVersionBeforeGainsThatVersionsColumns) {
+    TableDef later = m_def;
+    later.schemaVersion = m_def.schemaVersion + 1;
+    later.columns.push_back(
+        {"SEEN", ColumnType::Integer, 0, false, Search::None, later.schemaVersion});
+    later.keys.push_back({"ppl:KeySeen", {{6, false}}, false, true});
+    auto seen = [](Record r, std::int64_t day) {
+        r.values.push_back(day);
+        return r;
+    };
+    std::vector<Record> people = {seen(person(1, "Ann", "Oslo"), 5), seen(person(2, "Bo"), 6)};
+    {
+        auto first = station();
+        DataFile* f = first->file(later);
+        ASSERT_TRUE(f->create().ok());
+        ASSERT_TRUE(f->open(OpenMode::ReadWriteShared).ok());
+        for (Record& r : people) ASSERT_TRUE(f->add(r).ok());
+    }
+    // As a station of the version before left it.
+    const std::string schema = pg::quoteIdentifier(m_schema->settings().schema);
+    ASSERT_TRUE(
+        m_schema->admin().exec("ALTER TABLE " + schema + ".\"People\" DROP COLUMN \"SEEN\"").ok());
+    ASSERT_TRUE(m_schema->admin()
+                    .exec("UPDATE " + schema +
+                          ".\"_vx_files\" SET version = " + std::to_string(m_def.schemaVersion))
+                    .ok());
+
+    auto next = station();
+    DataFile* f = next->file(later);
+    EXPECT_EQ(f->open(OpenMode::ReadOnlyShared).code, NotADataFile);
+    const Error opened = f->open(OpenMode::ReadWriteShared);
+    ASSERT_TRUE(opened.ok()) << opened.describe();
+    for (const Record& r : people) {
+        Record back;
+        ASSERT_TRUE(f->reget(r.position, back).ok());
+        Record expected = r;
+        expected.values.back() = std::int64_t(0);
+        EXPECT_EQ(back.values, expected.values);
+    }
+    Record third = seen(person(3, "Cy"), 7);
+    ASSERT_TRUE(f->add(third).ok());
+    Error e;
+    ViewSpec bySeen;
+    bySeen.key = int(later.keys.size()) - 1;
+    auto v = f->view(bySeen, e);
+    ASSERT_TRUE(v) << e.detail;
+    std::vector<Record> page;
+    ASSERT_TRUE(v->first(10, page).ok());
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].position, third.position);
 }
 
 // A statement that runs on past the limit by itself, not only one begun after it, is

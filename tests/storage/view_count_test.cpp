@@ -9,10 +9,12 @@
 namespace vx::storage::testing {
 namespace {
 
-class ViewCount : public StorageTest {
+// The counts on either driver; what only files can hold (a text in a number column) below.
+class ViewCount : public BothDrivers {
 protected:
     void SetUp() override {
-        StorageTest::SetUp();
+        BothDrivers::SetUp();
+        if (IsSkipped()) return;
         createAndOpen();
         const char* cities[] = {"Rome", "rome", "Oslo", "Rome", "Lima", "Oslo", "Rome"};
         for (std::int64_t i = 0; i < 7; ++i) {
@@ -37,7 +39,7 @@ protected:
     }
 };
 
-TEST_F(ViewCount, GroupsInKeyOrderWithinTheRangeAndFilterAndTotals) {
+TEST_P(ViewCount, GroupsInKeyOrderWithinTheRangeAndFilterAndTotals) {
     std::vector<GroupCount> g;
     // The city key groups without case, as it orders: "rome" is one of Rome's.
     ASSERT_TRUE(view(2)->countBy(2, std::nullopt, 0, 0, g).ok());
@@ -69,10 +71,53 @@ TEST_F(ViewCount, GroupsInKeyOrderWithinTheRangeAndFilterAndTotals) {
     EXPECT_EQ(all.size(), 3u);
     EXPECT_EQ(all[2].count, 4);
 
+    // A folded group is named by its first record's text in key order.
+    EXPECT_EQ(all[2].value, Value(std::string("Rome")));
+
     EXPECT_EQ(view(2)->countBy(99, std::nullopt, 0, -1, g).code, FunctionNotSupported);
 }
 
-TEST_F(ViewCount, PositionSlicesAddUpAndATextInANumberColumnIsAGroupOfItsOwn) {
+TEST_P(ViewCount, PositionSlicesAddUpToTheWholeInValueOrder) {
+    std::vector<GroupCount> g;
+    auto physical = view(-1, "(ppl:pid<>2)");
+    std::map<std::int64_t, std::int64_t> bySlices;
+    for (Position from = 0; from < 7; from += 3) {
+        ASSERT_TRUE(physical->countByPositions(3, from, from + 3, 0, g).ok());
+        for (const auto& x : g) bySlices[std::get<std::int64_t>(x.value)] += x.count;
+    }
+    EXPECT_EQ(bySlices, (std::map<std::int64_t, std::int64_t>{{100, 3}, {101, 1}, {102, 2}}));
+    // A key's text groups without case in any order, named by its first record's text.
+    ASSERT_TRUE(view(-1)->countBy(2, std::string("Lima"), 0, 0, g).ok());
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_EQ(g[1].value, Value(std::string("Rome")));
+    EXPECT_EQ(g[1].count, 4);
+    EXPECT_EQ(g[1].sum, 1 + 2 + 4 + 7);
+    EXPECT_EQ(view(2)->countByPositions(3, 0, 7, -1, g).code, FunctionNotSupported);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ViewCount, ::testing::Values(Driver::Sqlite, Driver::Postgres),
+                         driverName);
+
+class ViewCountFiles : public StorageTest {
+protected:
+    void SetUp() override {
+        StorageTest::SetUp();
+        createAndOpen();
+        const char* cities[] = {"Rome", "rome", "Oslo", "Rome", "Lima", "Oslo", "Rome"};
+        for (std::int64_t i = 0; i < 7; ++i) {
+            Record r = person(i + 1, "N" + std::to_string(i), cities[i], 100 + i % 3, "", "");
+            ASSERT_TRUE(m_file->add(r).ok());
+        }
+    }
+    std::unique_ptr<View> view(int key) {
+        ViewSpec s;
+        s.key = key;
+        Error e;
+        return m_file->view(s, e);
+    }
+};
+
+TEST_F(ViewCountFiles, PositionSlicesAddUpAndATextInANumberColumnIsAGroupOfItsOwn) {
     // Another tool wrote a text where a date belongs.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(m_file->path().c_str(), &db), SQLITE_OK);
@@ -96,8 +141,6 @@ TEST_F(ViewCount, PositionSlicesAddUpAndATextInANumberColumnIsAGroupOfItsOwn) {
     ASSERT_TRUE(physical->countBy(3, std::nullopt, 0, -1, g).ok());
     ASSERT_EQ(g.size(), 4u);
     EXPECT_EQ(g.back().value, Value(std::string("soon")));  // texts sort after numbers
-
-    EXPECT_EQ(view(2)->countByPositions(3, 0, 7, -1, g).code, FunctionNotSupported);
 }
 
 }  // namespace

@@ -18,13 +18,14 @@ struct TestServer {
     std::string why;  // why there is none
     storage::pg::ServerSettings settings;
     std::string bindir, datadir;
+    std::string tcp;  // the TLS server's TCP address (settings.host is its socket)
 };
 
-// Read once from the file the fixture wrote (VX_PG_ENV names it).
-inline const TestServer& testServer() {
-    static const TestServer server = [] {
+// From the file a fixture wrote (the variable `envVar` names it).
+inline TestServer readTestServer(const char* envVar) {
+    {
         TestServer s;
-        const char* path = std::getenv("VX_PG_ENV");
+        const char* path = std::getenv(envVar);
         if (!path) {
             s.why = "no test server: run the test through ctest, which starts one";
             return s;
@@ -49,11 +50,17 @@ inline const TestServer& testServer() {
         s.settings.database = kv["database"];
         s.bindir = kv["bindir"];
         s.datadir = kv["datadir"];
+        s.tcp = kv["tcp"];
         // The password comes from the run's password file, as a station's comes from its own.
         ::setenv("PGPASSFILE", kv["passfile"].c_str(), 1);
         s.available = true;
         return s;
-    }();
+    }
+}
+
+// Read once from the file the fixture wrote (VX_PG_ENV names it).
+inline const TestServer& testServer() {
+    static const TestServer server = readTestServer("VX_PG_ENV");
     return server;
 }
 

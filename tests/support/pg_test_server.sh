@@ -5,10 +5,13 @@
 # the folder; "restart <state-dir>" restarts it. The server refuses to run as root, so under root the folder is given to an
 # unprivileged user (nobody) and the server runs as that user. Where the server's packages
 # are missing, <state-dir>/env says why, and the tests that need a server skip with it.
+# "start-tls <state-dir>" makes another such server that also listens on 127.0.0.1 (a free
+# port), with SSL on a self-signed certificate made by openssl in its folder and password
+# logins (scram) over TCP: the tests of SSLMode, which libpq never uses on a Unix socket.
 set -euo pipefail
 
-cmd=${1:?usage: pg_test_server.sh start|restart|stop <state-dir>}
-state=${2:?usage: pg_test_server.sh start|restart|stop <state-dir>}
+cmd=${1:?usage: pg_test_server.sh start|start-tls|restart|stop <state-dir>}
+state=${2:?usage: pg_test_server.sh start|start-tls|restart|stop <state-dir>}
 mkdir -p "$state"
 env_file="$state/env"
 
@@ -36,6 +39,9 @@ stop() {
   rm -f "$state/folder"
 }
 
+tls=0
+[[ "$cmd" == start-tls ]] && { tls=1; cmd=start; }
+
 case "$cmd" in
   start)
     trap '[[ -f "$env_file" ]] || stop' EXIT
@@ -46,6 +52,11 @@ case "$cmd" in
       echo "PostgreSQL server packages missing: the tests that need a server will skip"
       exit 0
     fi
+    if [[ $tls -eq 1 ]] && ! command -v openssl >/dev/null; then
+      echo "skip=no openssl here to make the server's certificate (Debian package openssl)" >"$env_file"
+      echo "openssl missing: the tests of SSLMode will skip"
+      exit 0
+    fi
     folder=$(mktemp -d /tmp/vx-pg.XXXXXX)
     echo "$folder" >"$state/folder"
     # The superuser's password is made here and kept in a password file of the run's own,
@@ -54,27 +65,60 @@ case "$cmd" in
     printf '%s\n' "$password" >"$folder/pw"
     if [[ $(id -u) -eq 0 ]]; then chown -R nobody:nogroup "$folder"; fi
     chmod 700 "$folder"
+    host_auth=reject
+    [[ $tls -eq 1 ]] && host_auth=scram-sha-256
     as_server "$bindir/initdb" -D "$folder/data" -U vx --pwfile="$folder/pw" \
-      --auth-local=scram-sha-256 --auth-host=reject -E UTF8 --locale=C.UTF-8 >"$state/initdb.log" 2>&1 \
+      --auth-local=scram-sha-256 --auth-host=$host_auth -E UTF8 --locale=C.UTF-8 >"$state/initdb.log" 2>&1 \
       || { cat "$state/initdb.log" >&2; stop; exit 1; }
     rm -f "$folder/pw"
-    as_server "$bindir/pg_ctl" -D "$folder/data" -l "$folder/log" -w -t 60 \
-      -o "-c listen_addresses='' -c unix_socket_directories='$folder' -c port=5432 -c fsync=off -c max_connections=200" \
-      start >/dev/null || { cat "$folder/log" >&2; stop; exit 1; }
+    port=5432
+    options="-c listen_addresses='' -c unix_socket_directories='$folder' -c fsync=off -c max_connections=200"
+    if [[ $tls -eq 1 ]]; then
+      # A certificate of the run's own, for 127.0.0.1; its key readable by the server only.
+      openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" \
+        -keyout "$folder/server.key" -out "$folder/server.crt" >"$state/openssl.log" 2>&1 \
+        || { cat "$state/openssl.log" >&2; stop; exit 1; }
+      chmod 600 "$folder/server.key"
+      if [[ $(id -u) -eq 0 ]]; then chown nobody:nogroup "$folder/server.key" "$folder/server.crt"; fi
+      options="-c listen_addresses='' -c unix_socket_directories='$folder' -c fsync=off -c max_connections=20"
+      # In the configuration file, not on the command line: a test turns SSL off for a while
+      # (ALTER SYSTEM, which a command line's setting would override).
+      printf "ssl = on\nssl_cert_file = '%s'\nssl_key_file = '%s'\n" \
+        "$folder/server.crt" "$folder/server.key" >>"$folder/data/postgresql.conf"
+    fi
+    # A TCP port another run (or another server) does not hold: tried until one is free.
+    for try in 1 2 3 4 5 6 7 8; do
+      [[ $tls -eq 1 ]] && port=$((20000 + RANDOM % 40000))
+      extra=""
+      [[ $tls -eq 1 ]] && extra=" -c listen_addresses='127.0.0.1'"
+      if as_server "$bindir/pg_ctl" -D "$folder/data" -l "$folder/log" -w -t 60 \
+        -o "$options -c port=$port$extra" start >/dev/null; then
+        started=1
+        break
+      fi
+      [[ $tls -eq 1 ]] || break
+    done
+    [[ ${started:-0} -eq 1 ]] || { cat "$folder/log" >&2; stop; exit 1; }
     umask 077
-    printf '*:5432:*:vx:%s\n' "$password" >"$state/pgpass"
-    PGHOST=$folder PGPORT=5432 PGUSER=vx PGPASSFILE="$state/pgpass" \
+    printf '*:%s:*:vx:%s\n' "$port" "$password" >"$state/pgpass"
+    PGHOST=$folder PGPORT=$port PGUSER=vx PGPASSFILE="$state/pgpass" \
       "$bindir/psql" -q -d postgres -c "CREATE DATABASE vendrix" >/dev/null
+    # The search index's trigrams, as vendrix-office-schema makes them for an office; missing
+    # when the contrib package is (the tests of the search then say so).
+    PGHOST=$folder PGPORT=$port PGUSER=vx PGPASSFILE="$state/pgpass" \
+      "$bindir/psql" -q -d vendrix -c "CREATE EXTENSION IF NOT EXISTS pg_trgm" >/dev/null 2>&1 \
+      || echo "pg_trgm missing: the server's search tests will fail naming it"
     {
       echo "host=$folder"
-      echo "port=5432"
+      echo "port=$port"
+      [[ $tls -eq 1 ]] && echo "tcp=127.0.0.1"
       echo "user=vx"
       echo "database=vendrix"
       echo "passfile=$state/pgpass"
       echo "bindir=$bindir"
       echo "datadir=$folder/data"
     } >"$env_file"
-    echo "PostgreSQL test server in $folder"
+    echo "PostgreSQL test server in $folder (port $port)"
     ;;
   restart)
     # The server goes away and comes back, as a server restarted under running stations.
@@ -86,7 +130,7 @@ case "$cmd" in
     rm -f "$env_file" "$state/pgpass"
     ;;
   *)
-    echo "usage: pg_test_server.sh start|restart|stop <state-dir>" >&2
+    echo "usage: pg_test_server.sh start|start-tls|restart|stop <state-dir>" >&2
     exit 2
     ;;
 esac

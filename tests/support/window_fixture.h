@@ -1,5 +1,5 @@
 #pragma once
-// What every window test stands on: a data directory of its own with the six files'
+// What every window test stands on: a data directory of its own with the seven files'
 // managers, a scripted message sink, the forms' history copies, a window builder, and a
 // thread manager that shows procedure windows as top-level windows. Windows still open
 // at the end are closed without questions.

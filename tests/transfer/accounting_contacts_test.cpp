@@ -182,7 +182,8 @@ private slots:
             addAccounts(*f.files, {{"123", "Dana Whitfield", "Whitfield Roofing", "Portland", "W1"},
                                    {"124", "Other", "Other Co"}});
         QVERIFY(at[0] && at[1]);
-        const transfer::TransferOutcome done = transfer::transferTLCont(*f.files, at[0]);
+        const runtime::DayNumber day = runtime::dayFromDate(2026, 3, 9);
+        const transfer::TransferOutcome done = transfer::transferTLCont(*f.files, at[0], day);
         QCOMPARE(done.result, transfer::TransferResult::Moved);
         QCOMPARE(done.pid, std::int64_t(123));
         QVERIFY(f.sink.messages().empty());
@@ -197,6 +198,9 @@ private slots:
         QCOMPARE(contacts[1].text(con::CITY), std::string("Portland"));
         QCOMPARE(contacts[1].text(con::SID), std::string("W1"));
         QCOMPARE(contacts[1].text(con::LEADCAT), std::string());
+        // Stamped as come in on the day of the transfer; the contact entered here is not.
+        QCOMPARE(contacts[1].integer(con::IMPDATE), std::int64_t(day));
+        QCOMPARE(contacts[0].integer(con::IMPDATE), std::int64_t(0));
         // Every file is closed again.
         QCOMPARE(f.files->tlcont().fm.users(), 0);
         QCOMPARE(f.files->contacts().fm.users(), 0);

@@ -305,11 +305,14 @@ private slots:
                                   {con::REMARKS, lea::REMARKS}})
                 QCOMPARE(c.text(cf), l.text(lf));
             QCOMPARE(c.integer(con::RCDATE), l.integer(lea::RCDATE));
+            // Stamped with the day of the import, as the station's clock gives it.
+            QCOMPARE(c.integer(con::IMPDATE), std::int64_t(f->clock.today()));
             for (int blank :
                  {con::PRISSN, con::EMP, con::STATUS, con::LASTREP, con::MEMO, con::STATUSMEMO})
                 QCOMPARE(c.text(blank), std::string());
         }
         QCOMPARE(after[1].text(con::LEADCAT), std::string("Warm"));  // contact 6 as it was
+        QCOMPARE(after[1].integer(con::IMPDATE), std::int64_t(0));
         QVERIFY(sameRecords(storedLeads(), leadsBefore));
         QVERIFY(!ui::writeGalleryImage(w, QStringLiteral(VX_GALLERY_DIR), "ImportLeads").isEmpty());
         QVERIFY(!QImage(QStringLiteral(VX_GALLERY_DIR "/ImportLeads.png")).isNull());
