@@ -36,6 +36,7 @@
 #include "platform/runtime/error_manager.h"
 #include "platform/storage/pg_database.h"
 #include "platform/storage/pg_file.h"
+#include "platform/storage/pg_search.h"
 #include "support/pg_test_server.h"
 #include "transfer/lead_import.h"
 
@@ -239,7 +240,7 @@ void addBulk(benchmark::State& state) {
     std::string cols;
     for (size_t i = 0; i < table().columns.size(); ++i)
         cols += (i ? ", " : "") + quoteIdentifier(table().columns[i].name);
-    // The folds travel with the rows, made as the driver makes them.
+    // The folds (and search entries) travel with the rows, made as the driver makes them.
     std::vector<int> folded;
     for (const auto& c : table().columns) {
         if (keyExpr(table().columnIndex(c.name)) != quoteIdentifier(c.name)) {
@@ -247,6 +248,10 @@ void addBulk(benchmark::State& state) {
             folded.push_back(table().columnIndex(c.name));
         }
     }
+    // And the search entries, as the driver writes them.
+    if (table().searched())
+        cols += ", " + quoteIdentifier(storage::pg::kSearchWords) + ", " +
+                quoteIdentifier(storage::pg::kSearchDigits);
     // Only the columns the rows bring: the position and version are the INSERT's.
     conn.exec("DROP TABLE IF EXISTS " + staging);
     conn.exec("CREATE TABLE " + staging + " AS SELECT " + cols + " FROM " + w.qualified +
@@ -262,9 +267,15 @@ void addBulk(benchmark::State& state) {
             Record rec;
             gen.make(next++, rec);
             line.clear();
+            std::vector<Value> derived;
             for (int f : folded)
-                rec.values.push_back(
+                derived.push_back(
                     storage::pg::keyFold(std::get<std::string>(rec.values[size_t(f)])));
+            if (table().searched()) {
+                derived.push_back(storage::pg::searchWordsText(table(), rec));
+                derived.push_back(storage::pg::searchDigitsText(table(), rec));
+            }
+            rec.values.insert(rec.values.end(), derived.begin(), derived.end());
             for (size_t c = 0; c < rec.values.size(); ++c) {
                 if (c) line += '\t';
                 if (const auto* n = std::get_if<std::int64_t>(&rec.values[c])) {
@@ -370,6 +381,9 @@ std::string copyAndInsert(const std::vector<Record>& records) {
             cols += ", " + quoteIdentifier("_fold_" + c.name);
             folded.push_back(table().columnIndex(c.name));
         }
+    if (table().searched())
+        cols += ", " + quoteIdentifier(storage::pg::kSearchWords) + ", " +
+                quoteIdentifier(storage::pg::kSearchDigits);
     conn.exec("CREATE TABLE IF NOT EXISTS " + staging + " AS SELECT " + cols + " FROM " +
               w.qualified + " WITH NO DATA");
     PGconn* pc = conn.get();
@@ -382,6 +396,10 @@ std::string copyAndInsert(const std::vector<Record>& records) {
         std::vector<Value> values = rec.values;
         for (int f : folded)
             values.push_back(storage::pg::keyFold(std::get<std::string>(rec.values[size_t(f)])));
+        if (table().searched()) {
+            values.push_back(storage::pg::searchWordsText(table(), rec));
+            values.push_back(storage::pg::searchDigitsText(table(), rec));
+        }
         for (size_t c = 0; c < values.size(); ++c) {
             if (c) line += '\t';
             if (const auto* n = std::get_if<std::int64_t>(&values[c])) {
