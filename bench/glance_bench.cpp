@@ -95,12 +95,12 @@ double directCounts(const std::string& path, runtime::DayNumber today, std::int6
         sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
         for (size_t i = 0; i < binds.size(); ++i) sqlite3_bind_int64(st, int(i + 1), binds[i]);
         imported = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             total += sqlite3_column_int64(st, 1);
             imported += sqlite3_column_int64(st, 1);
         }
-        if (sqlite3_errcode(db) != SQLITE_DONE && sqlite3_errcode(db) != SQLITE_OK)
-            std::fprintf(stderr, "direct count: %s\n", sqlite3_errmsg(db));
+        if (rc != SQLITE_DONE) std::fprintf(stderr, "direct count: %s\n", sqlite3_errmsg(db));
         sqlite3_finalize(st);
     }
     const double ms = double(t.nsecsElapsed()) / 1e6;
@@ -167,6 +167,7 @@ int main(int argc, char** argv) {
     std::vector<double> ours, direct, ratios;
     double longestStep = 0;
     int longestRound = 0, longestAt = 0;
+    size_t longestCount = 0;
     std::vector<double> perCount;  // the last round's time of each step, by current()
     std::int64_t imported = 0, importedBySql = 0;  // the import chart's contacts
     for (int round = 0; round < 5; ++round) {
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
                 longestStep = ms;
                 longestRound = round;
                 longestAt = at;
+                longestCount = which;
             }
             if (!more) break;
         }
@@ -200,8 +202,10 @@ int main(int argc, char** argv) {
         return v[v.size() / 2];
     };
     std::printf(
-        "counts_ms=%.1f sql_ms=%.1f ratio=%.2f longest_step_ms=%.1f (step %d of round %d)\n",
-        median(ours), median(direct), median(ratios), longestStep, longestAt, longestRound);
+        "counts_ms=%.1f sql_ms=%.1f ratio=%.2f longest_step_ms=%.1f (step %d of round %d, "
+        "count %zu)\n",
+        median(ours), median(direct), median(ratios), longestStep, longestAt, longestRound,
+        longestCount);
 
     for (size_t i = 0; i < perCount.size(); ++i)
         std::printf("count %zu: %.1f ms\n", i, perCount[i]);
