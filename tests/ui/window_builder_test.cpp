@@ -248,6 +248,46 @@ private slots:
         QTRY_COMPARE(inWindow(w->control("?CON:REMARKS"), w.get()),
                      du.toPixels(QRect(10, 40, 200, 60)));
     }
+
+    // Tabs sharing one page: the sheet keeps its tabs and switches no page; each tab's
+    // controls show with their tab, placed as on a page of their own.
+    void aOnePageSheetShowsTheControlsOfItsCurrentTab() {
+        WindowDefinition def = everyKindWindow();
+        for (ControlDef& c : def.controls)
+            if (c.kind == ControlKind::Sheet) c.flags |= OnePage;
+        auto w = shown(def);
+        QVERIFY(w);
+        auto* sheet = w->control<QTabWidget>("?CURRENTTAB");
+        QCOMPARE(sheet->count(), 3);
+        QCOMPARE(sheet->tabText(1), QString("Notes"));
+        QVERIFY(!sheet->isTabVisible(2));
+        QWidget* page = sheet->currentWidget();
+        QVERIFY(page && !sheet->widget(1));
+        QVERIFY(w->control("?CON:CONTACT")->isVisible());
+        QVERIFY(!w->control("?CON:REMARKS")->isVisible());
+        const DialogUnits& du = w->units();
+        QCOMPARE(inWindow(w->control("?CON:CONTACT"), w.get()),
+                 du.toPixels(QRect(44, 24, 120, 10)));
+
+        QSignalSpy changed(sheet, &QTabWidget::currentChanged);
+        sheet->setCurrentIndex(1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(sheet->currentIndex(), 1);
+        QCOMPARE(sheet->currentWidget(), page);
+        QVERIFY(w->control("?CON:REMARKS")->isVisible());
+        QVERIFY(!w->control("?CON:CONTACT")->isVisible());
+        QTRY_COMPARE(inWindow(w->control("?CON:REMARKS"), w.get()),
+                     du.toPixels(QRect(10, 40, 200, 60)));
+        // Resized, a tab's controls follow the window as on any page.
+        w->resize(w->designedSize() * 2);
+        QTRY_COMPARE(
+            inWindow(w->control("?CON:REMARKS"), w.get()),
+            Resizer::scale(du.toPixels(QRect(10, 40, 200, 60)), w->designedSize(), w->size()));
+
+        sheet->setCurrentIndex(0);
+        QVERIFY(w->control("?CON:CONTACT")->isVisible());
+        QVERIFY(!w->control("?CON:REMARKS")->isVisible());
+    }
 };
 
 VX_QT_TEST(WindowBuilderTest);
