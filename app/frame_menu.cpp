@@ -113,6 +113,9 @@ std::vector<MenuEntry> makeFrameMenus() {
                     .switchedBy(OfficeSwitch::LeadImport),
                 start("Export ...", "?UTILITIESEXPORT", "ExportFile", kOtherStack)
                     .tip("Export a data file to CSV"),
+                start("Find &Duplicates ...", "?UTILITIESFINDDUPLICATES", "FindDuplicates",
+                      kOtherStack)
+                    .tip("List the contacts that are likely the same person, and why"),
                 start("Undo a Merge ...", "?UTILITIESUNDOMERGE", "UndoMerge", kOtherStack)
                     .tip("Put back contacts that were merged into one"),
                 separator(),

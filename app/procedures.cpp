@@ -13,6 +13,7 @@
 #include "contacts/contact_selection.h"
 #include "contacts/customer_browse.h"
 #include "contacts/customer_form.h"
+#include "contacts/duplicate_find.h"
 #include "contacts/merge_window.h"
 #include "exchange/file_export.h"
 #include "exchange/import_file.h"
@@ -100,6 +101,9 @@ void registerProcedures(Procedures& registry, Frame& frame) {
     });
     registry.add("FindContact", [&registry, shared](AppContext& ctx) {
         return contacts::findContact(shared->env(registry, ctx));
+    });
+    registry.add("FindDuplicates", [&registry, shared](AppContext& ctx) {
+        return contacts::findDuplicates(shared->env(registry, ctx));
     });
     registry.add("UndoMerge", [&registry, shared](AppContext& ctx) {
         return contacts::undoMerge(shared->env(registry, ctx));

@@ -6,7 +6,8 @@
 // shows every contact; each against the same steps as direct SQL on a connection of its
 // own ("sql": bench::DirectPage one row a read, checked first to step through the very
 // contacts the queue does) and, for reference, through the storage layer ("view").
-// Figures are read as ratios (ratio_reporter.h); reads are warm.
+// Figures are read as ratios (ratio_reporter.h); reads are warm. "calls-place" counts the
+// due list and the place in it of the contact 1,000 steps in, against the view's steps.
 //
 // The window is measured as a user sees it, shown (offscreen) and updated at every step:
 // each press is the button's click as the event loop delivers it, after which every
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -190,6 +192,44 @@ void windowSteps(benchmark::State& state, bool sql) {
     QApplication::processEvents();
 }
 
+// Counting the due list and the place in it of the contact 1,000 steps in (what the
+// window does once it has opened, and again at another station's write), against the
+// storage steps the call list stands for.
+void placeCount(benchmark::State& state) {
+    contacts::CallQueue queue(g_station->files(), [] { return g_station->today(); });
+    int stepped = 0;
+    double longest = 0;
+    std::int64_t steps = 0;
+    paired(
+        state, "view",
+        [&] {  // untimed: the list started and stepped 1,000 contacts in
+            stepped = 0;
+            if (!queue.start(contacts::CallList::Due)) return;
+            while (stepped < kSteps && queue.next()) ++stepped;
+        },
+        [&] {
+            // In the steps the window's timer takes, the longest of them kept: what the
+            // event loop waits for at most.
+            queue.recount();
+            for (;;) {
+                const auto t = std::chrono::steady_clock::now();
+                const bool more = queue.countStep();
+                longest = std::max(
+                    longest,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+                ++steps;
+                if (!more) break;
+            }
+            g_sink += queue.place().value_or(0) + queue.count().value_or(0);
+        },
+        storageSteps);
+    if (stepped < kSteps || queue.place() != std::int64_t(kSteps + 1))
+        state.SkipWithError("the place counted is not the place stepped to");
+    state.counters["due"] = double(queue.count().value_or(0));
+    state.counters["longest_step_ms"] = longest * 1000;
+    state.counters["steps"] = double(steps) / double(state.iterations());
+}
+
 // Opening and closing the window over an empty list of its own: what building the window
 // costs, whatever the file.
 void windowOnly(benchmark::State& state) {
@@ -267,6 +307,7 @@ int main(int argc, char** argv) {
     add("calls-view/" + n + "/queue", [](benchmark::State& s) { queueSteps(s, false); });
     add("calls-window-view/" + n + "/window", [](benchmark::State& s) { windowSteps(s, false); });
     add("calls-window/" + n + "/window-only", windowOnly);
+    add("calls-place/" + n + "/count", placeCount);
 
     bench::RatioReporter reporter({"sql", "view"});
     reporter.setTarget("calls", 1.3);

@@ -261,7 +261,80 @@ runtime::DayNumber ContactGenerator::referenceDay() { return runtime::dayFromDat
 ContactGenerator::ContactGenerator(std::uint64_t seed, runtime::DayNumber today)
     : m_seed(seed), m_today(today) {}
 
+namespace {
+
+// Which one thing a copy of `first` shares with it, by turns from `pid`, the next one
+// when the original has none: 0 the phone, 1 the e-mail, 2 company and name, 3 the
+// name with a slip and the city; -1 when it has none of them.
+int plantedKind(std::int64_t pid, const storage::Record& first) {
+    namespace con = data::con;
+    for (int kind = int(pid % 4), tries = 0; tries < 4; ++tries, kind = (kind + 1) % 4) {
+        if (kind == 0 && first.text(con::TP1).size() == 10) return 0;
+        if (kind == 1 && !first.text(con::EMAIL).empty()) return 1;
+        if (kind == 2 && !first.text(con::COMPANY).empty() && !first.text(con::CONTACT).empty())
+            return 2;
+        if (kind == 3 && first.text(con::CONTACT).size() >= 8 && !first.text(con::CITY).empty())
+            return 3;
+    }
+    return -1;
+}
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+std::int64_t ContactGenerator::originalOf(std::int64_t pid) const {
+    if (m_plantPerMille <= 0 || pid < 2) return 0;
+    Rng rng(m_seed ^ 0xD1B54A32D192ED03ull ^ std::uint64_t(pid) * 0xA24BAED4963EE407ull);
+    if (int(rng.below(1000)) >= m_plantPerMille) return 0;
+    const std::int64_t original = 1 + std::int64_t(rng.next() % std::uint64_t(pid - 1));
+    storage::Record first;
+    make(original, first);
+    return plantedKind(pid, first) < 0 ? 0 : original;
+}
+
 void ContactGenerator::make(std::int64_t pid, storage::Record& out) const {
+    namespace con = data::con;
+    const std::int64_t original = originalOf(pid);
+    makeOwn(pid, out);
+    if (original == 0) return;
+    storage::Record first;
+    make(original, first);
+    switch (plantedKind(pid, first)) {
+        case 0: {
+            const std::string& d = first.text(con::TP1);
+            out.values[con::TP2] = "(" + d.substr(0, 3) + ") " + d.substr(3, 3) + "-" + d.substr(6);
+            break;
+        }
+        case 1:
+            out.values[con::EMAIL] = upper(first.text(con::EMAIL));
+            break;
+        case 2:
+            out.values[con::CONTACT] = upper(first.text(con::CONTACT));
+            out.values[con::COMPANY] = lower(first.text(con::COMPANY));
+            break;
+        case 3: {
+            // A slip of the keyboard late in the name: two letters swapped.
+            std::string name = first.text(con::CONTACT);
+            size_t at = name.size() - 3;
+            while (at > 2 && (!std::isalpha(static_cast<unsigned char>(name[at])) ||
+                              !std::isalpha(static_cast<unsigned char>(name[at + 1])) ||
+                              name[at] == name[at + 1]))
+                --at;
+            std::swap(name[at], name[at + 1]);
+            out.values[con::CONTACT] = name;
+            out.values[con::CITY] = first.text(con::CITY);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void ContactGenerator::makeOwn(std::int64_t pid, storage::Record& out) const {
     namespace con = data::con;
     const auto& def = data::contactsDef().table;
     Rng rng(m_seed * 0x100000001B3ull ^ std::uint64_t(pid) * 0x9E3779B97F4A7C15ull);
@@ -420,7 +493,7 @@ void ContactGenerator::make(std::int64_t pid, storage::Record& out) const {
 }
 
 Error generateContacts(const std::string& directory, std::int64_t count, GeneratedFile& result,
-                       const GenerateProgress& progress) {
+                       const GenerateProgress& progress, const ContactGenerator& generator) {
     const auto started = std::chrono::steady_clock::now();
     std::error_code ec;
     fs::create_directories(directory, ec);
@@ -439,7 +512,6 @@ Error generateContacts(const std::string& directory, std::int64_t count, Generat
         sq->exec("PRAGMA \"" + data::contactsDef().label + "\".cache_size = -1048576");
 
     constexpr std::int64_t kBatch = 100000;
-    const ContactGenerator generator;
     storage::Record rec;
     for (std::int64_t pid = 1; pid <= count;) {
         // No other station shares the file being made; a busy machine may take minutes

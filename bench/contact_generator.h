@@ -35,9 +35,21 @@ public:
     runtime::DayNumber today() const { return m_today; }
     static runtime::DayNumber referenceDay();  // 15 January 2025
 
+    // Planted duplicates (none unless set): `perMille` of the contacts are a second entry
+    // of an earlier contact, as a second import makes them, each sharing one thing with
+    // it in turns: its phone in another field and punctuation, its e-mail in capitals,
+    // its company and name in other case, or its name with two letters
+    // swapped and its city (an earlier contact with none of them is not copied).
+    void plantDuplicates(int perMille) { m_plantPerMille = perMille; }
+    // The contact `pid` is a planted copy of, or 0.
+    std::int64_t originalOf(std::int64_t pid) const;
+
 private:
+    void makeOwn(std::int64_t pid, storage::Record& out) const;
+
     std::uint64_t m_seed;
     runtime::DayNumber m_today;
+    int m_plantPerMille = 0;
 };
 
 struct GeneratedFile {
@@ -60,6 +72,7 @@ storage::Error ensureContacts(const std::string& directory, std::int64_t count,
 
 // Writes a new CONTACTS.TPS with contacts 1 to `count`, replacing any file there.
 storage::Error generateContacts(const std::string& directory, std::int64_t count,
-                                GeneratedFile& result, const GenerateProgress& progress = {});
+                                GeneratedFile& result, const GenerateProgress& progress = {},
+                                const ContactGenerator& generator = ContactGenerator());
 
 }  // namespace vx::bench

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,7 @@ public:
              {"?CALLED", "?RECALL", "?ADDNOTE", "?OPEN", "?NEXT", "?PREVIOUS", "?SKIP"})
             if (QWidget* w = m_window->control(label)) m_actions.push_back(w);
         m_position = m_window->control<QLabel>("?POSITION");
+        m_place = m_window->control<QLabel>("?PLACE");
         wire();
         if (auto* hot = m_window->control<QCheckBox>("?HOTLIST"))
             hot->setChecked(list == CallList::Hot);
@@ -40,9 +42,11 @@ public:
         // was marked called there meanwhile.
         m_queue.setChangedElsewhere([this] {
             if (!m_call.hasCallee()) show();
+            keepCounting();
         });
         m_queue.start(list, start);
         show();
+        countSoon();
     }
     ~CallListWindow() override { m_env.data.contacts().rm.close(); }
 
@@ -66,6 +70,7 @@ private:
             connect(hot, &QCheckBox::toggled, this, [this](bool on) {
                 m_queue.start(on ? CallList::Hot : CallList::Due);
                 show();
+                countSoon();
             });
         if (auto* days = m_window->control<QLineEdit>("?DAYS"))
             days->setText(QString::number(m_queue.recallDays()));
@@ -98,6 +103,38 @@ private:
     }
 
     void afterWrite(data::Outcome) { show(); }
+    // The list is counted once the window shows its first contact, so that it opens at
+    // once on any size of file; the steps then keep the place without counting.
+    // It goes a step a tick of a timer: at 1,000,000 contacts it takes seconds, in steps
+    // of a few tens of milliseconds.
+    void countSoon() {
+        m_queue.recount();
+        if (!m_counter) {
+            m_counter = new QTimer(this);
+            m_counter->setInterval(0);
+            connect(m_counter, &QTimer::timeout, this, [this] {
+                if (m_queue.countStep()) return;
+                m_counter->stop();
+                showPlace();
+            });
+        }
+        m_counter->start();
+    }
+    // A write (here, or another station's) begins the count again.
+    void keepCounting() {
+        if (m_queue.counting() && m_counter && !m_counter->isActive()) m_counter->start();
+    }
+    void showPlace() {
+        // What was shown stays until the count under way has ended.
+        if (!m_place || m_queue.counting()) return;
+        const std::optional<std::int64_t> at = m_queue.place(), of = m_queue.count();
+        QString text;
+        if (of && at && m_queue.hasCurrent())
+            text = QStringLiteral("%1 of %2").arg(*at).arg(*of);
+        else if (of && m_queue.hasCurrent())
+            text = QStringLiteral("%1 in the list").arg(*of);
+        m_place->setText(text);
+    }
     // A step that found no contact beyond says so, rather than leaving the user pressing
     // a button that does nothing.
     void step(bool moved, bool forward) {
@@ -136,6 +173,8 @@ private:
         const bool any = m_queue.hasCurrent();
         for (QWidget* w : m_actions)
             if (w) w->setEnabled(any);
+        keepCounting();
+        showPlace();
         if (QLabel* pos = m_position)
             pos->setText(any ? elsewhereNotice()
                              : QString(m_queue.list() == CallList::Hot
@@ -166,6 +205,8 @@ private:
     // Found once: each step shows a contact, and finding a control by label walks them all.
     std::vector<QPointer<QWidget>> m_actions;
     QPointer<QLabel> m_position;
+    QPointer<QLabel> m_place;
+    QTimer* m_counter = nullptr;  // the count's steps
 };
 
 }  // namespace

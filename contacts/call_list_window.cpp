@@ -46,6 +46,7 @@ ui::WindowDefinition callListWindow() {
             button("?PREVIOUS", "Pre&vious").at(8, 196, 45, 14),
             button("?NEXT", "&Next").at(57, 196, 45, 14),
             button("?SKIP", "&Skip").at(106, 196, 45, 14),
+            prompt("?PLACE", "").at(156, 198, 116, 10),
             button("?CLOSE", "Close").at(277, 196, 45, 14),
         });
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "contacts/call_list_count.h"
 #include "platform/runtime/picture.h"
 
 namespace vx::contacts {
@@ -14,6 +15,8 @@ using data::con::REMARKS;
 
 CallQueue::CallQueue(data::DataFiles& files, std::function<runtime::DayNumber()> today)
     : m_files(files), m_today(std::move(today)) {}
+
+CallQueue::~CallQueue() = default;
 
 bool CallQueue::openView() {
     storage::DataFile* file = m_files.contacts().fm.file();
@@ -41,6 +44,8 @@ bool CallQueue::start(CallList list, storage::Position position) {
     m_calledBefore.clear();
     m_watch = m_files.contacts().watch.watch([this] { writtenElsewhere(); });
     m_anchor = m_current = storage::Record{};
+    m_counted = false;
+    m_counting.reset();
     if (!openView()) return false;
     std::vector<storage::Record> page;
     storage::Record at;
@@ -59,16 +64,21 @@ bool CallQueue::start(CallList list, storage::Position position) {
 bool CallQueue::step(bool forward) {
     if (!m_view || !hasCurrent()) return false;
     // A list kept open past midnight takes in the contacts that fell due.
-    if (m_list == CallList::Due && m_today() != m_viewDay && !openView()) return false;
+    if (m_list == CallList::Due && m_today() != m_viewDay) {
+        if (!openView()) return false;
+        if (m_counted || counting()) recount();  // the list is another one now
+    }
     // Stepped from the anchor itself, copied only to pass over a skipped contact: a step
     // is mostly its one read.
     storage::Record skippedOne;
     const storage::Record* from = &m_anchor;
     m_passedOver.clear();
+    std::int64_t reads = 0;  // the list's contacts the step went through
     for (;;) {
         storage::Error e =
             forward ? m_view->after(*from, 1, m_page) : m_view->before(*from, 1, m_page);
         if (!e.ok() || m_page.empty()) return false;
+        ++reads;
         if (!m_skipped.count(m_page.front().position)) {
             if (!calledElsewhere(m_page.front())) break;
             // Called today by someone else: calling again would be the double call.
@@ -79,6 +89,8 @@ bool CallQueue::step(bool forward) {
     }
     std::swap(m_current, m_page.front());  // the next read reuses the old one's storage
     m_anchor = m_current;
+    m_before = forward ? m_before + (m_anchorIn ? 1 : 0) + reads - 1 : m_before - reads;
+    m_anchorIn = true;
     noteShown();
     return true;
 }
@@ -97,6 +109,7 @@ void CallQueue::reread() {
     storage::Record fresh;
     storage::DataFile* file = m_files.contacts().fm.file();
     if (file && file->reget(m_current.position, fresh).ok()) m_current = std::move(fresh);
+    if ((m_counted && m_anchorIn && !atAnchor()) || counting()) recount();  // the form moved it
 }
 
 data::Outcome CallQueue::write(const std::function<void(data::RecordBuffer&)>& change) {
@@ -112,6 +125,14 @@ data::Outcome CallQueue::write(const std::function<void(data::RecordBuffer&)>& c
         o = c.fm.update(data::ChangedText::Plain);
     }
     if (o == data::Outcome::Ok || o == data::Outcome::Changed) m_current = c.buffer.record();
+    // A contact given another recall date has left its place: after today, the list too.
+    // A count under way may have read the contact before or after: it begins again.
+    if (counting()) {
+        recount();
+    } else if (m_counted && m_anchorIn && !atAnchor()) {
+        m_anchorIn = false;
+        if (!m_view || !m_view->contains(m_anchor.position)) --m_count;
+    }
     return o;
 }
 
@@ -141,8 +162,60 @@ void CallQueue::noteShown() {
 
 void CallQueue::writtenElsewhere() {
     m_elsewhere = true;
+    const bool counted = m_counted || counting();
+    m_counted = false;  // counted once below, not also by the read
+    m_counting.reset();
     reread();
+    if (counted) recount();
     if (m_told) m_told();
+}
+
+void CallQueue::recount() {
+    storage::DataFile* file = m_files.contacts().fm.file();
+    m_counting.reset();
+    if (!file) return;
+    // The count is of the anchor as it stands now; the steps taken meanwhile are kept
+    // from there, and the count adds what lies before it once it is done.
+    m_counted = false;
+    m_anchorIn = atAnchor();
+    m_before = 0;
+    m_counting = std::make_unique<CallListCount>(*file, m_list, m_viewDay ? m_viewDay : m_today(),
+                                                 hasCurrent() ? m_anchor : storage::Record{});
+}
+
+bool CallQueue::countStep() {
+    if (!m_counting) return false;
+    if (!m_counting->step()) return true;
+    m_counted = m_counting->error().ok();
+    if (m_counted) {
+        m_count = m_counting->result().count;
+        m_before += m_counting->result().before;
+    }
+    m_counting.reset();
+    return false;
+}
+
+void CallQueue::countPlace() {
+    recount();
+    while (countStep()) {
+    }
+}
+
+bool CallQueue::atAnchor() const {
+    if (!hasCurrent() || !m_view || m_current.position != m_anchor.position) return false;
+    const int key = m_list == CallList::Due ? RCDATE : data::con::LEADCAT;
+    return m_current.values[size_t(key)] == m_anchor.values[size_t(key)] &&
+           m_view->contains(m_anchor.position);
+}
+
+std::optional<std::int64_t> CallQueue::place() const {
+    if (!m_counted || !m_anchorIn) return std::nullopt;
+    return m_before + 1;
+}
+
+std::optional<std::int64_t> CallQueue::count() const {
+    if (!m_counted) return std::nullopt;
+    return m_count;
 }
 
 data::Outcome CallQueue::recallIn(int days) {

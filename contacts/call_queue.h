@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ class CallQueue {
 public:
     // `today` is asked at each write, so a list left open past midnight stamps the new day.
     CallQueue(data::DataFiles& files, std::function<runtime::DayNumber()> today);
+    ~CallQueue();
 
     // Starts `list` at the contact at `position` when it is in the list, else at the
     // list's first contact. False when the list is empty (or the file cannot be read).
@@ -84,6 +86,22 @@ public:
     // The contacts the last step passed over for being marked called elsewhere.
     const std::vector<storage::Record>& passedOver() const { return m_passedOver; }
 
+    // Where the current contact stands in the list (1-based) and how many the list holds,
+    // once counted. recount() begins a count (on the keys, call_list_count.h) that
+    // countStep() takes a step at a time (the window runs it from a timer once the list
+    // has started); the steps through the list keep the place by what they read, also
+    // while a count runs; another station's write, and one of this queue's during a
+    // count, begin it again. Unset until counted, or when the current contact has left
+    // the list (then only count() is known).
+    void recount();
+    bool counting() const { return m_counting != nullptr; }
+    // One step of the count under way; true while it goes on.
+    bool countStep();
+    // The whole count at once.
+    void countPlace();
+    std::optional<std::int64_t> place() const;
+    std::optional<std::int64_t> count() const;
+
 private:
     bool openView();
     bool step(bool forward);
@@ -93,6 +111,8 @@ private:
     // Notes a contact shown that was called today already: not one called elsewhere.
     void noteShown();
     void writtenElsewhere();
+    // The current contact is the anchor, with its key as it was, still in the list.
+    bool atAnchor() const;
 
     data::DataFiles& m_files;
     std::function<runtime::DayNumber()> m_today;
@@ -112,6 +132,11 @@ private:
     std::set<storage::Position> m_calledBefore;  // shown already called today
     std::vector<storage::Record> m_passedOver;
     std::function<void()> m_told;
+    std::unique_ptr<class CallListCount> m_counting;
+    bool m_counted = false;
+    std::int64_t m_before = 0;  // the list's contacts before the anchor
+    std::int64_t m_count = 0;
+    bool m_anchorIn = false;  // the anchor is still one of the list's contacts
 };
 
 }  // namespace vx::contacts

@@ -27,12 +27,12 @@
 #include "contacts/customer_browse_window.h"
 #include "contacts/customer_tabs.h"
 #include "exchange/export_file.h"
-#include "exchange/file_choice.h"
 #include "patterns/browse_pattern.h"
 #include "patterns/form_bindings.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/text.h"
 #include "platform/ui/batch_run.h"
+#include "platform/ui/file_choice.h"
 
 namespace vx::contacts {
 
@@ -209,8 +209,8 @@ private:
         storage::ViewSpec viewSpec = patterns::listViewSpec(
             customerOrder(customerTabs()[size_t(order)], [this] { return m_curSales; }));
         viewSpec.withMemos = true;
-        exchange::chooseFile(
-            m_window, m_env.errors, exchange::FileChoice::Save, "Export the contacts",
+        ui::chooseFile(
+            m_window, m_env.errors, ui::FileChoice::Save, "Export the contacts",
             {"CSV files (*.csv)", "vCard files (*.vcf)"},
             [self = QPointer(this), viewSpec](const QString& path, const QString& filter) {
                 if (!self) return;

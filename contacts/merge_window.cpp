@@ -277,6 +277,15 @@ bool openMergeWindow(patterns::ProcedureEnv& env, ui::Call& caller, const QStrin
         if (ok) numbers.push_back(n);
     }
     if (numbers.size() < 2) return false;
+    if (numbers.size() > kMergeMost) {
+        // A chain of close names can group thousands; the window shows a column a contact.
+        env.errors.show("Merge Not Possible",
+                        "These are " + std::to_string(numbers.size()) +
+                            " contacts; a merge takes at most " + std::to_string(kMergeMost) +
+                            " at a time. Choose a pair of them, or fewer contacts.",
+                        runtime::MessageKind::Notice);
+        return false;
+    }
     return caller.call(mergeContacts(env, std::move(numbers)), std::move(then));
 }
 

@@ -33,11 +33,14 @@ ui::Procedure mergeContacts(patterns::ProcedureEnv& env, std::vector<std::int64_
 // Opens the merge window above `caller` (its thread's top call) over the contacts whose
 // numbers `pids` holds as text ("12", " 15"); `then` runs when it closes, with
 // RespCompleted after a merge. False, with nothing opened, when fewer than two numbers
-// read as numbers or `caller` is not its thread's top call.
+// read as numbers, more than kMergeMost do (told), or `caller` is not its thread's top call.
 bool openMergeWindow(patterns::ProcedureEnv& env, ui::Call& caller, const QStringList& pids,
                      ui::Continuation then = {});
 
 ui::WindowDefinition mergeContactsWindow();
+
+// The most contacts one merge takes: more are refused with a notice.
+inline constexpr std::size_t kMergeMost = 12;
 
 // How many merges the undo list reads at a time.
 inline constexpr int kMergePage = 50;

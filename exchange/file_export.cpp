@@ -8,7 +8,7 @@
 
 #include "exchange/exchange_windows.h"
 #include "exchange/export_file.h"
-#include "exchange/file_choice.h"
+#include "platform/ui/file_choice.h"
 
 namespace vx::exchange {
 
@@ -40,15 +40,15 @@ private:
         // Contacts are cards as well as rows; the other files have no card form.
         QStringList filters{"CSV files (*.csv)"};
         if (kFiles[at] == data::FileId::Contacts) filters << "vCard files (*.vcf)";
-        chooseFile(m_window, m_env.errors, FileChoice::Save, "Export to", filters,
-                   [self = QPointer(this), at](const QString& path, const QString& filter) {
-                       // In physical order: a key that leaves out empty values would
-                       // leave records out.
-                       if (self)
-                           self->write(
-                               kFiles[at], path.toStdString(),
-                               exportFormatChosen(path.toStdString(), filter.toStdString()));
-                   });
+        ui::chooseFile(m_window, m_env.errors, ui::FileChoice::Save, "Export to", filters,
+                       [self = QPointer(this), at](const QString& path, const QString& filter) {
+                           // In physical order: a key that leaves out empty values would
+                           // leave records out.
+                           if (self)
+                               self->write(
+                                   kFiles[at], path.toStdString(),
+                                   exportFormatChosen(path.toStdString(), filter.toStdString()));
+                       });
     }
 
     void write(data::FileId id, const std::string& path, ExportFormat format) {

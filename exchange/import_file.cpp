@@ -25,9 +25,9 @@
 
 #include "exchange/contact_import.h"
 #include "exchange/exchange_windows.h"
-#include "exchange/file_choice.h"
 #include "exchange/import_setup.h"
 #include "platform/ui/batch_run.h"
+#include "platform/ui/file_choice.h"
 
 namespace vx::exchange {
 
@@ -95,16 +95,17 @@ private:
                 connect(b, &QPushButton::clicked, this, action);
         };
         on("?CHOOSE", [this] {
-            chooseFile(m_window, m_env.errors, FileChoice::Open, "Choose the file to import",
-                       {"CSV and vCard files (*.csv *.txt *.vcf *.vcard)", "All files (*)"},
-                       [self = QPointer(this)](const QString& path, const QString&) {
-                           if (!self) return;
-                           self->m_window->control<QLineEdit>("?FILE")->setText(path);
-                           self->readFile();
-                       });
+            ui::chooseFile(m_window, m_env.errors, ui::FileChoice::Open,
+                           "Choose the file to import",
+                           {"CSV and vCard files (*.csv *.txt *.vcf *.vcard)", "All files (*)"},
+                           [self = QPointer(this)](const QString& path, const QString&) {
+                               if (!self) return;
+                               self->m_window->control<QLineEdit>("?FILE")->setText(path);
+                               self->readFile();
+                           });
         });
-        on("?LOADMAPPING", [this] { askMapping(FileChoice::Open); });
-        on("?SAVEMAPPING", [this] { askMapping(FileChoice::Save); });
+        on("?LOADMAPPING", [this] { askMapping(ui::FileChoice::Open); });
+        on("?SAVEMAPPING", [this] { askMapping(ui::FileChoice::Save); });
         on("?START", [this] { start(); });
         on("?CANCELRUN", [this] { cancelRun(); });
         on("?REPORT", [this] { askReport(); });
@@ -344,7 +345,7 @@ private:
         }
     }
 
-    void askMapping(FileChoice choice) {
+    void askMapping(ui::FileChoice choice) {
         if (!m_table || m_table->header().empty()) {
             m_env.errors.show(kTitle,
                               "Choose the file to import first: a mapping is kept "
@@ -352,16 +353,17 @@ private:
                               runtime::MessageKind::Notice);
             return;
         }
-        const QString caption = choice == FileChoice::Save ? "Save the mapping" : "Load a mapping";
-        chooseFile(m_window, m_env.errors, choice, caption, kMappingFilters,
-                   [self = QPointer(this), choice](const QString& path, const QString&) {
-                       if (self) self->mappingFile(choice, path.toStdString());
-                   });
+        const QString caption =
+            choice == ui::FileChoice::Save ? "Save the mapping" : "Load a mapping";
+        ui::chooseFile(m_window, m_env.errors, choice, caption, kMappingFilters,
+                       [self = QPointer(this), choice](const QString& path, const QString&) {
+                           if (self) self->mappingFile(choice, path.toStdString());
+                       });
     }
-    void mappingFile(FileChoice choice, const std::string& path) {
+    void mappingFile(ui::FileChoice choice, const std::string& path) {
         if (!m_table) return;
         std::string error;
-        if (choice == FileChoice::Save) {
+        if (choice == ui::FileChoice::Save) {
             if (!saveImportSetup(path, m_table->header(), m_options, error))
                 m_env.errors.show(kTitle, "The mapping could not be saved to %File: " + error,
                                   runtime::MessageKind::Notice, {path, {}, {}});
@@ -479,11 +481,11 @@ private:
 
     void askReport() {
         if (!m_import) return;
-        chooseFile(m_window, m_env.errors, FileChoice::Save, "Save the report",
-                   {"CSV files (*.csv)"},
-                   [self = QPointer(this)](const QString& path, const QString&) {
-                       if (self) self->saveReport(path.toStdString());
-                   });
+        ui::chooseFile(m_window, m_env.errors, ui::FileChoice::Save, "Save the report",
+                       {"CSV files (*.csv)"},
+                       [self = QPointer(this)](const QString& path, const QString&) {
+                           if (self) self->saveReport(path.toStdString());
+                       });
     }
     void saveReport(const std::string& path) {
         if (!m_import) return;

@@ -25,10 +25,10 @@
 #include <QTimer>
 #include <QValueAxis>
 
-#include "exchange/file_choice.h"
 #include "glance/glance_window_def.h"
 #include "platform/print/report_renderer.h"
 #include "platform/runtime/whole_file.h"
+#include "platform/ui/file_choice.h"
 #include "platform/ui/window.h"
 
 namespace vx::glance {
@@ -196,9 +196,8 @@ private:
         on("?PRINT",
            [this] { m_call.call(print::previewProcedure(document(), m_printer, std::nullopt)); });
         on("?SAVEAS", [this] {
-            exchange::chooseFile(
-                m_window, m_env.errors, exchange::FileChoice::Save,
-                QStringLiteral("Save as PNG/PDF"),
+            ui::chooseFile(
+                m_window, m_env.errors, ui::FileChoice::Save, QStringLiteral("Save as PNG/PDF"),
                 {QStringLiteral("PDF files (*.pdf)"), QStringLiteral("PNG pictures (*.png)")},
                 [this](const QString& path, const QString&) {
                     if (!saveAs(path))

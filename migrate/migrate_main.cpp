@@ -15,10 +15,25 @@
 
 using namespace vx;
 
+namespace {
+const char kUsage[] =
+    "usage: vendrix-migrate to-server FOLDER INI\n"
+    "       vendrix-migrate to-files INI FOLDER\n"
+    "Copies an office's data files between the SQLite files of FOLDER and the schema on a\n"
+    "PostgreSQL server that INI's [Storage] section names (Driver=PostgreSQL, Host, Port,\n"
+    "Database, Schema, User, SSLMode; the password from ~/.pgpass, PGPASSFILE or\n"
+    "PGPASSWORD). The target must hold no data; the source is never changed. Each file is\n"
+    "copied in one transaction and checked by its count and a checksum.\n"
+    "Exit status: 0 copied and checked, 1 a file was not, 2 called wrongly.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
     if (argc != 4 || (std::string(argv[1]) != "to-server" && std::string(argv[1]) != "to-files")) {
-        std::cerr << "usage: vendrix-migrate to-server FOLDER INI\n"
-                     "       vendrix-migrate to-files INI FOLDER\n";
+        std::cerr << kUsage;
         return 2;
     }
     const bool toServer = std::string(argv[1]) == "to-server";

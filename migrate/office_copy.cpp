@@ -88,13 +88,15 @@ CopyResult copyOffice(storage::Database& from, storage::Database& to,
             std::int64_t copied = 0;
             if (e.ok()) e = view->first(kPage, page);
             while (e.ok() && !page.empty()) {
-                for (auto& r : page) {
-                    storage::Record copy;
-                    copy.values = r.values;
-                    if (!(e = target->add(copy)).ok()) break;
-                    ++copied;
-                }
+                // A page at once: the server driver sends its inserts without waiting for
+                // each answer.
+                std::vector<storage::Record> copies(page.size());
+                for (size_t i = 0; i < page.size(); ++i) copies[i].values = page[i].values;
+                std::vector<storage::Error> each;
+                e = target->addAll(copies, each);
+                for (size_t i = 0; i < each.size() && e.ok(); ++i) e = each[i];
                 if (!e.ok()) break;
+                copied += std::int64_t(copies.size());
                 if (progress) progress(def.label, copied);
                 storage::Record lastRead = page.back();
                 e = view->after(lastRead, kPage, page);

@@ -10,7 +10,7 @@
 
 namespace vx::patterns {
 
-inline constexpr std::array<std::string_view, 23> kProcedureNames = {
+inline constexpr std::array<std::string_view, 24> kProcedureNames = {
     "Zelk",
     "BrwCat",
     "BrwCust",
@@ -33,6 +33,7 @@ inline constexpr std::array<std::string_view, 23> kProcedureNames = {
     "CallListHot",
     "AtAGlance",
     "FindContact",
+    "FindDuplicates",
     "UndoMerge",
 };
 

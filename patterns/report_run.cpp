@@ -1,5 +1,6 @@
 #include "patterns/report_run.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -8,6 +9,7 @@
 #include <algorithm>
 
 #include "data/data_messages.h"
+#include "platform/print/direct_print.h"
 #include "platform/print/progress_window.h"
 #include "platform/print/report_renderer.h"
 #include "platform/ui/window.h"
@@ -228,14 +230,22 @@ void ReportRun::finish(ui::Response response) {
     if (!m_spec.preview) {
         // Completed only once the pages are on the printer: a missing printer or a failed
         // print is not a printed report.
+        QPointer<ReportRun> self = this;
+        auto ended = [self](print::DirectPrintEnd end) {
+            if (!self) return;
+            if (end == print::DirectPrintEnd::Failed)
+                self->m_env.errors.show("Print Error", "The report could not be printed.",
+                                        runtime::MessageKind::Notice);
+            self->m_response =
+                end == print::DirectPrintEnd::Printed ? ui::RespCompleted : ui::RespCancelled;
+            self->m_call.answer(self->m_response);
+            self->closeWindow();
+        };
         QPrinter* printer = m_printer ? m_printer() : nullptr;
-        const bool printed = printer && print::printDocument(*printer, *m_document);
-        if (!printed)
-            m_env.errors.show("Print Error", "The report could not be printed.",
-                              runtime::MessageKind::Notice);
-        m_response = printed ? ui::RespCompleted : ui::RespCancelled;
-        m_call.answer(m_response);
-        return closeWindow();
+        if (!printer) return ended(print::DirectPrintEnd::Failed);
+        const std::string file = m_spec.fileName.empty() ? m_spec.name + ".pdf" : m_spec.fileName;
+        return print::printDirect(*printer, m_document, callerWindow(), m_env.errors,
+                                  QString::fromStdString(file), ended);
     }
     m_response = response;
     m_call.answer(response);
@@ -249,6 +259,14 @@ void ReportRun::finish(ui::Response response) {
                 [self](ui::Response) {
                     if (self) self->closeWindow();
                 });
+}
+
+QWidget* ReportRun::callerWindow() const {
+    // The window below the (hidden) progress window on this thread: the one that asked.
+    const std::vector<QWidget*> stack = m_call.thread().windows();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (*it != m_window && (*it)->isVisible()) return *it;
+    return QApplication::activeWindow();
 }
 
 void ReportRun::closeWindow() {

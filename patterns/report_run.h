@@ -5,7 +5,7 @@
 // the progress window's timer (each cut by the clock at the time slice, and never
 // longer than 25 ms, so that the window keeps answering), prints one detail band per
 // record from the record buffer, and hands the pages to the preview (or straight to
-// the printer).
+// the printer, asking for the file when its output is one: direct_print.h).
 //
 // States: Starting (the procedure body), Running (ticks), Closing (progress window
 // hidden; preview open), Ended (the progress window's call ends). Cancel, closing the
@@ -47,7 +47,9 @@ struct ReportSpec {
     print::ProgressBy progressBy = print::ProgressBy::Count;
     int progressField = -1;  // Number, Text: the field the percentage is reckoned on
     print::ReportLayout layout;
-    bool preview = true;             // false: the pages go straight to the printer
+    bool preview = true;  // false: the pages go straight to the printer
+    // The file a print straight to a PDF file proposes; empty: the name and ".pdf".
+    std::string fileName;
     std::optional<int> previewZoom;  // percent; unset opens the preview in tile-pages mode
     bool withMemos = false;          // read the memo fields too
     // Values of names that are no field of the file ("THEDATE"); unset = none.
@@ -91,6 +93,7 @@ private:
     void showPercent(int pct);
     void finish(ui::Response response);
     void closeWindow();
+    QWidget* callerWindow() const;             // what a dialog of the run opens over
     runtime::Value valueOf(int number) const;  // of the document's fieldNames()
 
     ProcedureEnv m_env;

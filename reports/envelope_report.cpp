@@ -49,6 +49,7 @@ print::ReportLayout envelopeLayout() {
 patterns::ReportSpec envelopeSpec(std::int64_t pid) {
     patterns::ReportSpec definition = oneContactSpec(kPrintEnvelopeName, pid, envelopeLayout());
     definition.preview = false;
+    definition.fileName = "Envelope " + std::to_string(pid) + ".pdf";
     definition.withMemos = false;  // an envelope prints no memo
     return definition;
 }

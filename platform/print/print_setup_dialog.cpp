@@ -5,7 +5,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -34,8 +33,6 @@ PrintSetupDialog::PrintSetupDialog(QPrinter& printer, QWidget* parent)
     for (const QString& name : QPrinterInfo::availablePrinterNames())
         m_printers->addItem(name, name);
     m_printers->addItem(QStringLiteral("Print to File (PDF)"), QString());
-    m_file = new QLineEdit(printer.outputFileName());
-    m_file->setObjectName(QStringLiteral("?SETUP:FILE"));
     m_paper = new QComboBox;
     m_paper->setObjectName(QStringLiteral("?SETUP:PAPER"));
     m_portrait = new QRadioButton(QStringLiteral("P&ortrait"));
@@ -46,7 +43,6 @@ PrintSetupDialog::PrintSetupDialog(QPrinter& printer, QWidget* parent)
     auto* printerGroup = new QGroupBox(QStringLiteral("Printer"));
     auto* printerForm = new QFormLayout(printerGroup);
     printerForm->addRow(QStringLiteral("&Name:"), m_printers);
-    printerForm->addRow(QStringLiteral("&File:"), m_file);
     auto* paperGroup = new QGroupBox(QStringLiteral("Paper"));
     auto* paperForm = new QFormLayout(paperGroup);
     paperForm->addRow(QStringLiteral("Si&ze:"), m_paper);
@@ -89,13 +85,14 @@ void PrintSetupDialog::printerChosen() {
     for (const QPageSize& s : sizes) m_paper->addItem(s.name(), int(s.id()));
     const int again = kept.isValid() ? m_paper->findData(kept) : -1;
     m_paper->setCurrentIndex(again >= 0 ? again : 0);
-    m_file->setEnabled(toFile());
 }
 
 void PrintSetupDialog::apply() {
     if (toFile()) {
+        // Clearing the name first: Qt takes an empty name for the native printer, and a
+        // name kept from before would be written into by every print after.
+        m_printer.setOutputFileName(QString());
         m_printer.setOutputFormat(QPrinter::PdfFormat);
-        m_printer.setOutputFileName(m_file->text());
     } else {
         m_printer.setOutputFormat(QPrinter::NativeFormat);
         m_printer.setPrinterName(m_printers->currentData().toString());

@@ -2,11 +2,12 @@
 // "Print Setup": which printer the reports print on, its paper size and orientation.
 // Nothing prints from here; OK sets the process's printer, Cancel leaves it as it was.
 // A report whose layout names its own paper keeps it; the others take this one.
+// "Print to File (PDF)" is a kind of output, never a file: the printer set up here names
+// none, and each print to a file asks for its own (direct_print.h, the preview's dialog).
 
 #include <QDialog>
 
 class QComboBox;
-class QLineEdit;
 class QPrinter;
 class QRadioButton;
 
@@ -24,7 +25,6 @@ public:
     QComboBox* paperBox() const { return m_paper; }
     QRadioButton* portrait() const { return m_portrait; }
     QRadioButton* landscape() const { return m_landscape; }
-    QLineEdit* fileName() const { return m_file; }
 
     // Sets the printer to what the dialog shows (what OK does).
     void apply();
@@ -40,7 +40,6 @@ private:
     QComboBox* m_paper = nullptr;
     QRadioButton* m_portrait = nullptr;
     QRadioButton* m_landscape = nullptr;
-    QLineEdit* m_file = nullptr;
 };
 
 }  // namespace vx::print

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/print/direct_print.h"
 #include "platform/print/report_renderer.h"
 
 namespace vx::print {
@@ -191,6 +192,10 @@ void ReportPreview::askAndPrint() {
     if (!shared || m_dialog || m_job) return;
     m_onePrint = printerLike(*shared);
     QPrinter* target = m_onePrint.get();
+    // The shared printer names no file; the dialog would otherwise propose one in the
+    // shared folder the program runs in.
+    if (target->outputFormat() == QPrinter::PdfFormat && target->outputFileName().isEmpty())
+        target->setOutputFileName(proposedPrintFile(QStringLiteral("Report.pdf")));
     m_dialog = new QPrintDialog(target, this);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->setMinMax(1, pageCount());

@@ -2,6 +2,7 @@
 // Running another program from a command line, without waiting for it and without
 // reporting failure: the caller starts it and carries on whatever happens.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,25 @@ public:
     virtual bool run(const std::string& commandLine) = 0;
 };
 
-// Starts real processes, detached from this one. A program named without a directory
-// is looked for beside this program first (where the delivered reminder is installed),
-// then on the search path; never in the working directory, which is the shared data
-// folder that every station can write.
+// Starts real processes, detached from this one: in a session of their own, their parent
+// the system's init (or the nearest subreaper), so that they outlive this program, as the
+// reminder does. A program named without a directory is looked for beside this program
+// first (where the delivered reminder is installed), then on the search path; never in
+// the working directory, which is the shared data folder that every station can write.
+//
+// Where this process adopts what it started (it is PID 1 of a container, or a subreaper),
+// it waits for each such process when it ends, so that none stays a zombie of ours.
 class SystemProgramRunner : public ProgramRunner {
 public:
+    SystemProgramRunner();
+    ~SystemProgramRunner() override;
     bool run(const std::string& commandLine) override;
+    // The processes started and adopted that have not ended yet.
+    int waitingFor() const;
+
+private:
+    class Adopted;
+    std::unique_ptr<Adopted> m_adopted;
 };
 
 // Records the command lines instead of running them; answers as told.

@@ -91,6 +91,25 @@ public:
     virtual Error add(Record& rec) = 0;
     virtual Error put(Record& rec) = 0;
     virtual Error remove(const Record& rec) = 0;
+    // Adds `records` in order, each as add() would (its position and version set), for a
+    // bulk job that has many at once (a copy, an import). `each[i]` is the i-th record's
+    // outcome: a record refused on its own (a duplicate key, a text too long or not
+    // UTF-8) is not added and the others go on; any other failure stops the batch and is
+    // answered, and it is also the outcome of every record not added after it.
+    virtual Error addAll(std::vector<Record>& records, std::vector<Error>& each) {
+        each.assign(records.size(), Error{});
+        for (size_t i = 0; i < records.size(); ++i) {
+            each[i] = add(records[i]);
+            if (!each[i].ok() && !refusesOnlyTheRecord(each[i])) {
+                for (size_t j = i + 1; j < records.size(); ++j) each[j] = each[i];
+                return each[i];
+            }
+        }
+        return {};
+    }
+    static bool refusesOnlyTheRecord(const Error& e) {
+        return e.code == CreatesDuplicateKey || e.code == FieldTooLong || e.code == TextNotUtf8;
+    }
     // Whether rec would duplicate another record (not itself) on a unique key.
     virtual Error wouldDuplicate(int key, const Record& rec, bool& duplicate) = 0;
 

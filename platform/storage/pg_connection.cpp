@@ -1,5 +1,6 @@
 #include "pg_connection.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vx::storage::pg {
@@ -121,18 +122,24 @@ Error Connection::exec(const std::string& sql) {
     return failure(r.get());
 }
 
-Error Connection::run(const std::string& sql, const std::vector<Value>& params, Result& rows) {
-    m_lastState.clear();
-    if (!m_conn) return Error{DiskError, m_settings.describe() + ": not connected"};
+Error Connection::prepared(const std::string& sql, const std::string*& name) {
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end()) {
-        std::string name = "s" + std::to_string(m_prepared.size() + 1);
-        Result p(PQprepare(m_conn, name.c_str(), sql.c_str(), 0, nullptr));
+        std::string made = "s" + std::to_string(m_prepared.size() + 1);
+        Result p(PQprepare(m_conn, made.c_str(), sql.c_str(), 0, nullptr));
         if (!p || PQresultStatus(p.get()) != PGRES_COMMAND_OK) return failure(p.get());
-        it = m_prepared.emplace(sql, std::move(name)).first;
+        it = m_prepared.emplace(sql, std::move(made)).first;
     }
-    std::vector<std::string> texts(params.size());
-    std::vector<const char*> ptrs(params.size());
+    name = &it->second;
+    return {};
+}
+
+namespace {
+// The parameters as the texts libpq sends; `ptrs` points into `texts` and `params`.
+void bindTexts(const std::vector<Value>& params, std::vector<std::string>& texts,
+               std::vector<const char*>& ptrs) {
+    texts.resize(params.size());
+    ptrs.resize(params.size());
     for (size_t i = 0; i < params.size(); ++i) {
         if (const auto* n = std::get_if<std::int64_t>(&params[i])) {
             texts[i] = std::to_string(*n);
@@ -141,13 +148,78 @@ Error Connection::run(const std::string& sql, const std::vector<Value>& params, 
             ptrs[i] = std::get<std::string>(params[i]).c_str();
         }
     }
-    rows.reset(PQexecPrepared(m_conn, it->second.c_str(), int(params.size()), ptrs.data(), nullptr,
+}
+}  // namespace
+
+Error Connection::run(const std::string& sql, const std::vector<Value>& params, Result& rows) {
+    m_lastState.clear();
+    if (!m_conn) return Error{DiskError, m_settings.describe() + ": not connected"};
+    const std::string* name = nullptr;
+    if (Error e = prepared(sql, name); !e.ok()) return e;
+    std::vector<std::string> texts;
+    std::vector<const char*> ptrs;
+    bindTexts(params, texts, ptrs);
+    rows.reset(PQexecPrepared(m_conn, name->c_str(), int(params.size()), ptrs.data(), nullptr,
                               nullptr, 0));
     const auto st = rows ? PQresultStatus(rows.get()) : PGRES_FATAL_ERROR;
     if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return {};
     Error e = failure(rows.get());
     rows.reset();
     return e;
+}
+
+Error Connection::runMany(const std::string& sql, const std::vector<std::vector<Value>>& params,
+                          std::vector<Result>& rows) {
+    m_lastState.clear();
+    rows.clear();
+    rows.resize(params.size());
+    if (!m_conn) return Error{DiskError, m_settings.describe() + ": not connected"};
+    const std::string* name = nullptr;
+    if (Error e = prepared(sql, name); !e.ok()) return e;
+    // A group's answers (a few dozen bytes each) stay well within the socket's buffer, so
+    // the server never waits on this side while this side is still sending.
+    constexpr size_t kGroup = 256;
+    if (PQenterPipelineMode(m_conn) != 1) return failure(nullptr);
+    Error error;
+    std::vector<std::string> texts;
+    std::vector<const char*> ptrs;
+    for (size_t from = 0; from < params.size() && error.ok(); from += kGroup) {
+        const size_t to = std::min(params.size(), from + kGroup);
+        size_t sent = from;
+        for (; sent < to; ++sent) {
+            bindTexts(params[sent], texts, ptrs);
+            if (PQsendQueryPrepared(m_conn, name->c_str(), int(ptrs.size()), ptrs.data(), nullptr,
+                                    nullptr, 0) != 1)
+                break;
+        }
+        const bool synced = PQpipelineSync(m_conn) == 1;
+        if (sent < to || !synced) error = failure(nullptr);
+        // Every answer is read, up to the group's end, also after a failure: the
+        // statements after a failed one answer that they were not run.
+        bool gone = false;
+        for (size_t i = from; i < sent && !gone; ++i) {
+            Result r(PQgetResult(m_conn));
+            if (!r) {
+                if (error.ok()) error = failure(nullptr);
+                gone = true;
+                break;
+            }
+            const auto st = PQresultStatus(r.get());
+            if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
+                rows[i] = std::move(r);
+            else if (error.ok())
+                error = failure(r.get());
+            // Each statement's answer ends with a null result.
+            while (PGresult* more = PQgetResult(m_conn)) PQclear(more);
+        }
+        while (synced && !gone) {
+            Result r(PQgetResult(m_conn));
+            if (!r && lost()) break;
+            if (r && PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC) break;
+        }
+    }
+    PQexitPipelineMode(m_conn);
+    return error;
 }
 
 }  // namespace vx::storage::pg

@@ -63,6 +63,12 @@ public:
         Result r;
         return run(sql, params, r);
     }
+    // Runs `sql` once per entry of `params` without waiting for each answer in turn
+    // (libpq's pipeline mode), in groups whose answers the socket holds while the next
+    // group is sent; `rows[i]` receives the i-th result. Stops at the first failure and
+    // answers it: the statements after it are not run.
+    Error runMany(const std::string& sql, const std::vector<std::vector<Value>>& params,
+                  std::vector<Result>& rows);
     // A statement without parameters, not prepared (BEGIN, SET, DDL).
     Error exec(const std::string& sql);
 
@@ -81,6 +87,7 @@ public:
 
 private:
     Error failure(const PGresult* r);
+    Error prepared(const std::string& sql, const std::string*& name);
     Error open();
 
     PGconn* m_conn = nullptr;

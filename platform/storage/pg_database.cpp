@@ -102,6 +102,26 @@ Error PgDatabase::run(const std::string& sql, const std::vector<Value>& params, 
     return e;
 }
 
+Error PgDatabase::runMany(const std::string& sql, const std::vector<std::vector<Value>>& params,
+                          std::vector<Result>& rows) {
+    if (m_inTransaction) {
+        if (m_txLost) return *m_txLost;
+        if (std::chrono::steady_clock::now() >= m_deadline)
+            return inTx(Error{RecordHeld, "the transaction ran past its limit"});
+        return inTx(m_conn.runMany(sql, params, rows));
+    }
+    return m_conn.runMany(sql, params, rows);
+}
+
+Error PgDatabase::tell(const std::string& channel) {
+    if (m_inTransaction) {
+        if (m_txLost) return *m_txLost;
+        m_toTell.insert(channel);
+        return {};
+    }
+    return run("SELECT pg_notify($1, '')", {Value{channel}});
+}
+
 Error PgDatabase::exec(const std::string& sql) {
     if (m_inTransaction) {
         if (m_txLost) return *m_txLost;
@@ -138,6 +158,7 @@ Error PgDatabase::begin(const std::vector<DataFile*>& files, std::chrono::millis
     }
     m_inTransaction = true;
     m_txLost.reset();
+    m_toTell.clear();
     m_deadline = std::chrono::steady_clock::now() + limit;
     for (auto& [label, f] : m_files) f->transactionBegan();
     return {};
@@ -152,8 +173,17 @@ Error PgDatabase::commit() {
         m_txLost.reset();
         return cause;
     }
+    // The notifications go out with the commit, as the server sends them.
+    Error e;
+    for (const std::string& channel : m_toTell)
+        if (e.ok()) e = m_conn.run("SELECT pg_notify($1, '')", {Value{channel}});
+    m_toTell.clear();
+    if (!e.ok()) {
+        m_conn.exec("ROLLBACK");
+        return e;
+    }
     // A COMMIT the server refuses has rolled the transaction back.
-    Error e = m_conn.exec("COMMIT");
+    e = m_conn.exec("COMMIT");
     if (!e.ok() && !m_conn.lost()) m_conn.exec("ROLLBACK");
     return e;
 }
@@ -162,6 +192,7 @@ Error PgDatabase::rollback() {
     if (!m_inTransaction) return Error{FunctionNotSupported, "no transaction"};
     m_inTransaction = false;
     m_txLost.reset();
+    m_toTell.clear();
     return m_conn.exec("ROLLBACK");
 }
 

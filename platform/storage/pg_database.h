@@ -70,7 +70,14 @@ public:
         Result r;
         return run(sql, params, r);
     }
+    // One statement run for each entry of `params` at once (Connection::runMany), with the
+    // rules of run().
+    Error runMany(const std::string& sql, const std::vector<std::vector<Value>>& params,
+                  std::vector<Result>& rows);
     Error exec(const std::string& sql);
+    // Tells the stations listening on `channel` of a write: at once, or inside a
+    // transaction once at its commit however many writes it holds (never for a rollback).
+    Error tell(const std::string& channel);
     const std::string& schema() const { return m_schema; }  // quoted
     // The notification channel of a file of this office: the same name on every station
     // and every build, short enough for the server's identifiers.
@@ -103,6 +110,7 @@ private:
     bool m_connected = false;
     std::set<std::string> m_notified;   // channels notified by others, not yet asked for
     std::set<std::string> m_listening;  // the channels of the open files
+    std::set<std::string> m_toTell;     // the channels the running transaction wrote to
     std::string m_stationName;  // the application name markInUse() gave the session  // why the
                                 // server ended the running transaction
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <set>
 
 #include "pg_database.h"
 #include "pg_search.h"
@@ -66,16 +67,18 @@ TableSql buildTableSql(const TableDef& def, const std::string& schema) {
         const auto& c = def.columns[i];
         const std::string q = quoteIdentifier(c.name);
         if (c.type == ColumnType::Text)
-            create += ", " + q + " text NOT NULL DEFAULT '' CHECK (char_length(" + q +
-                      ") <= " + std::to_string(c.maxChars) + ")";
+            t.columnDecl.push_back(q + " text NOT NULL DEFAULT '' CHECK (char_length(" + q +
+                                   ") <= " + std::to_string(c.maxChars) + ")");
         else
-            create += ", " + q + " bigint NOT NULL DEFAULT 0";
+            t.columnDecl.push_back(q + " bigint NOT NULL DEFAULT 0");
+        create += ", " + t.columnDecl.back();
         t.selectList += ", " + q;
         t.selectListNoMemos += c.memo ? ", ''" : ", " + q;
         t.fold.push_back(isKeyText(def, i) ? quoteIdentifier("_fold_" + c.name) : "");
+        t.foldDecl.push_back(
+            t.fold.back().empty() ? "" : t.fold.back() + " text COLLATE \"C\" NOT NULL DEFAULT ''");
         if (!t.fold.back().empty()) t.folded.push_back(int(i));
-        if (!t.fold.back().empty())
-            folds += ", " + t.fold.back() + " text COLLATE \"C\" NOT NULL DEFAULT ''";
+        if (!t.fold.back().empty()) folds += ", " + t.foldDecl.back();
     }
     if (def.searched()) {
         // Without a default: a row another tool adds has no entry (NULL), found at open.
@@ -176,7 +179,7 @@ Error PgFile::readOne(const std::string& sql, const std::vector<Value>& params, 
     return {};
 }
 
-Error PgFile::checkSchema() {
+Error PgFile::checkSchema(OpenMode mode, bool upgraded) {
     Result rows;
     Error e = m_db.run(
         "SELECT a.attname, t.typname FROM pg_attribute a JOIN pg_class c ON a.attrelid = c.oid "
@@ -198,36 +201,141 @@ Error PgFile::checkSchema() {
     auto isText = [](const std::string& t) { return t == "text" || t == "varchar"; };
     if (!isInt(typeOf("_pos")) || !isInt(typeOf("_version")))
         return Error{NotADataFile, "no position or version column"};
-    for (size_t i = 0; i < m_def.columns.size(); ++i) {
-        const auto& c = m_def.columns[i];
+    m_searchColumns =
+        m_def.searched() && isText(typeOf(kSearchWords)) && isText(typeOf(kSearchDigits));
+    Result versions;
+    e = m_db.run("SELECT version FROM " + m_db.schema() + ".\"_vx_files\" WHERE label = $1",
+                 {Value{m_def.label}}, versions);
+    if (!e.ok() || PQntuples(versions.get()) == 0)
+        return Error{NotADataFile, "no layout version for " + m_def.label};
+    const std::int64_t version = toInt(PQgetvalue(versions.get(), 0, 0));
+    // The columns its version has; those of a later version its upgrade adds.
+    for (const auto& c : m_def.columns) {
+        if (c.since > version && version < m_def.schemaVersion) continue;
         const std::string t = typeOf(c.name);
         if (c.type == ColumnType::Integer ? !isInt(t) : !isText(t))
             return Error{NotADataFile, "column " + c.name};
-        if (!m_sql.fold[i].empty() && !isText(typeOf("_fold_" + c.name)))
-            return Error{NotADataFile, "column _fold_" + c.name};
     }
-    m_searchColumns =
-        m_def.searched() && isText(typeOf(kSearchWords)) && isText(typeOf(kSearchDigits));
-    e = m_db.run("SELECT version FROM " + m_db.schema() + ".\"_vx_files\" WHERE label = $1",
-                 {Value{m_def.label}}, rows);
-    if (!e.ok() || PQntuples(rows.get()) == 0)
-        return Error{NotADataFile, "no layout version for " + m_def.label};
-    const std::int64_t version = toInt(PQgetvalue(rows.get(), 0, 0));
+    const std::string at = m_def.label + " is at layout version " + std::to_string(version);
     if (version > m_def.schemaVersion)
         return Error{NewerVersion,
-                     m_def.label + " is at layout version " + std::to_string(version)};
-    if (version < m_def.schemaVersion)
-        return Error{NotADataFile, m_def.label + " is at layout version " +
-                                       std::to_string(version) +
-                                       ", which has no upgrade on the server"};
+                     at + ", this program knows up to " + std::to_string(m_def.schemaVersion)};
+    if (version < m_def.schemaVersion) {
+        // Upgraded by the first station that opens it for writing, as the files are.
+        if (mode == OpenMode::ReadOnlyShared || upgraded)
+            return Error{NotADataFile, at + ", which a station upgrades when it opens it for "
+                                            "writing"};
+        if (Error u = upgrade(); !u.ok()) return u;
+        return checkSchema(mode, true);
+    }
+    for (size_t i = 0; i < m_def.columns.size(); ++i)
+        if (!m_sql.fold[i].empty() && !isText(typeOf("_fold_" + m_def.columns[i].name)))
+            return Error{NotADataFile, "column _fold_" + m_def.columns[i].name};
     return {};
+}
+
+Error PgFile::upgrade() {
+    const bool own = !m_db.inTransaction();
+    Error e;
+    if (own && !(e = m_db.exec("BEGIN")).ok()) return e;
+    e = upgradeSteps();
+    if (own) {
+        if (e.ok())
+            e = m_db.exec("COMMIT");
+        else
+            m_db.exec("ROLLBACK");
+    }
+    if (!e.ok())
+        return Error{e.code, m_def.label + ": the upgrade to layout version " +
+                                 std::to_string(m_def.schemaVersion) +
+                                 " failed, nothing was "
+                                 "changed: " +
+                                 e.detail};
+    return {};
+}
+
+// One transaction, under the lock of the office's schema that making a table takes and
+// the table's write lock, so that stations opening the same old table at once upgrade it
+// once and no station writes it meanwhile.
+Error PgFile::upgradeSteps() {
+    Error e =
+        m_db.run("SELECT pg_advisory_xact_lock(hashtext($1))", {Value{m_db.settings().schema}});
+    if (e.ok()) e = m_db.exec("LOCK TABLE " + m_sql.table + " IN SHARE ROW EXCLUSIVE MODE");
+    Result rows;
+    if (e.ok())
+        e = m_db.run("SELECT version FROM " + m_db.schema() + ".\"_vx_files\" WHERE label = $1",
+                     {Value{m_def.label}}, rows);
+    if (!e.ok()) return e;
+    if (PQntuples(rows.get()) == 0)
+        return Error{NotADataFile, "no layout version for " + m_def.label};
+    const std::int64_t version = toInt(PQgetvalue(rows.get(), 0, 0));
+    if (version >= m_def.schemaVersion) return {};  // another station was first
+    e = m_db.run(
+        "SELECT upper(a.attname) FROM pg_attribute a JOIN pg_class c ON a.attrelid = c.oid "
+        "JOIN pg_namespace n ON c.relnamespace = n.oid WHERE n.nspname = $1 AND c.relname = $2 "
+        "AND a.attnum > 0 AND NOT a.attisdropped",
+        {Value{m_db.settings().schema}, Value{m_def.label}}, rows);
+    if (!e.ok()) return e;
+    std::set<std::string> present;
+    for (int r = 0; r < PQntuples(rows.get()); ++r) present.insert(PQgetvalue(rows.get(), r, 0));
+    bool refold = false;
+    std::vector<bool> added(m_def.columns.size(), false);
+    for (const LayoutStepTo& to : layoutSteps(int(version), m_def.schemaVersion)) {
+        switch (to.step) {
+            case LayoutStep::FoldedKeys:  // the fold columns, filled; the keys made on them
+                for (size_t i = 0; i < m_def.columns.size() && e.ok(); ++i)
+                    if (!m_sql.fold[i].empty() &&
+                        !present.count(runtime::upperAscii("_fold_" + m_def.columns[i].name)))
+                        e = m_db.exec("ALTER TABLE " + m_sql.table + " ADD COLUMN " +
+                                      m_sql.foldDecl[i]);
+                refold = true;
+                break;
+            case LayoutStep::AddedColumns:  // the version's columns, empty in every record
+                for (size_t i = 0; i < m_def.columns.size() && e.ok(); ++i) {
+                    const auto& c = m_def.columns[i];
+                    if (c.since != to.version || present.count(runtime::upperAscii(c.name)))
+                        continue;
+                    e = m_db.exec("ALTER TABLE " + m_sql.table + " ADD COLUMN " +
+                                  m_sql.columnDecl[i]);
+                    if (e.ok() && !m_sql.fold[i].empty() &&
+                        !present.count(runtime::upperAscii("_fold_" + c.name)))
+                        e = m_db.exec("ALTER TABLE " + m_sql.table + " ADD COLUMN " +
+                                      m_sql.foldDecl[i]);
+                    added[i] = true;
+                }
+                break;
+        }
+    }
+    if (!e.ok()) return e;
+    // Filled before the keys are made on them, which is cheaper than keeping them up to date.
+    if (refold) {
+        for (size_t k = 0; k < m_def.keys.size() && e.ok(); ++k)
+            e = m_db.exec("DROP INDEX IF EXISTS " + m_db.schema() + "." +
+                          quoteIdentifier(m_sql.indexNames[k]));
+        if (e.ok()) e = refreshFolds();
+        if (e.ok()) e = makeIndexes();
+        if (!e.ok()) return e;
+    } else {
+        // The keys over the added columns (on empty values, so made at once).
+        for (size_t k = 0; k < m_def.keys.size() && e.ok(); ++k) {
+            bool over = false;
+            for (const auto& p : m_def.keys[k].parts) over = over || added[size_t(p.column)];
+            if (over)
+                e = m_db.exec("DROP INDEX IF EXISTS " + m_db.schema() + "." +
+                              quoteIdentifier(m_sql.indexNames[k]) + "; " +
+                              m_sql.createStatements[k + 1]);
+        }
+        if (!e.ok()) return e;
+    }
+    return m_db.run("UPDATE " + m_db.schema() + ".\"_vx_files\" SET version = $2 WHERE label = $1",
+                    {Value{m_def.label}, Value{std::int64_t(m_def.schemaVersion)}});
 }
 
 Error PgFile::open(OpenMode mode) {
     if (m_open) return Error{FileAlreadyOpen, {}};
     Error e = m_db.ensureConnected();
     if (!e.ok()) return e;
-    e = checkSchema();
+    e = checkSchema(mode);
     if (!e.ok()) return e;
     Result rows;
     const std::string privilege =
@@ -311,36 +419,35 @@ Error PgFile::makeIndexes() {
     return {};
 }
 
-// The folds another tool left stale (a text changed without its fold) are made again.
+// The folds another tool left stale (a text changed without its fold) are made again: a
+// page's updates at once (Connection::runMany), inside the caller's transaction.
 Error PgFile::refreshFolds() {
+    if (m_sql.folded.empty()) return {};
+    std::string set;
+    int n = 0;
+    for (int c : m_sql.folded)
+        set += (set.empty() ? "" : ", ") + m_sql.fold[size_t(c)] + " = $" + std::to_string(++n);
+    const std::string update =
+        "UPDATE " + m_sql.table + " SET " + set + " WHERE \"_pos\" = $" + std::to_string(n + 1);
     Position after = 0;
     for (;;) {
         Result rows;
         Error e = m_db.run("SELECT " + m_sql.selectList + " FROM " + m_sql.table +
-                               " WHERE \"_pos\" > $1 ORDER BY \"_pos\" LIMIT 500",
+                               " WHERE \"_pos\" > $1 ORDER BY \"_pos\" LIMIT 1000",
                            {Value{after}}, rows);
         if (!e.ok()) return e;
-        const int n = PQntuples(rows.get());
-        if (n == 0) return {};
-        for (int r = 0; r < n; ++r) {
-            Record rec;
+        const int count = PQntuples(rows.get());
+        if (count == 0) return {};
+        std::vector<std::vector<Value>> params(static_cast<size_t>(count));
+        Record rec;
+        for (int r = 0; r < count; ++r) {
             readRow(rows.get(), r, rec, true);
             after = rec.position;
-            std::string set;
-            std::vector<Value> params;
-            for (size_t i = 0; i < m_def.columns.size(); ++i) {
-                if (m_sql.fold[i].empty()) continue;
-                params.push_back(keyFold(rec.text(int(i))));
-                set += (set.empty() ? "" : ", ") + m_sql.fold[i] + " = $" +
-                       std::to_string(params.size());
-            }
-            if (set.empty()) return {};
-            params.push_back(Value{rec.position});
-            e = m_db.run("UPDATE " + m_sql.table + " SET " + set + " WHERE \"_pos\" = $" +
-                             std::to_string(params.size()),
-                         params);
-            if (!e.ok()) return e;
+            for (int c : m_sql.folded) params[size_t(r)].push_back(keyFold(rec.text(c)));
+            params[size_t(r)].push_back(Value{rec.position});
         }
+        std::vector<Result> done;
+        if (!(e = m_db.runMany(update, params, done)).ok()) return e;
     }
 }
 
@@ -482,42 +589,96 @@ Error PgFile::reget(Position position, Record& out) {
                    {Value{position}}, out);
 }
 
+const std::string& PgFile::insertSql() {
+    // Made again when the table gained or lost its search index's columns.
+    if (m_insertSql.empty() || m_insertWithSearch != writesSearch()) {
+        m_insertWithSearch = writesSearch();
+        std::string cols, vals;
+        int n = 0;
+        for (size_t i = 0; i < m_def.columns.size(); ++i) {
+            cols += quoteIdentifier(m_def.columns[i].name) + ", ";
+            vals += "$" + std::to_string(++n) + ", ";
+        }
+        for (size_t i = 0; i < m_def.columns.size(); ++i) {
+            if (m_sql.fold[i].empty()) continue;
+            cols += m_sql.fold[i] + ", ";
+            vals += "$" + std::to_string(++n) + ", ";
+        }
+        if (m_insertWithSearch) {
+            // The record's search entry, in the same statement.
+            cols += quoteIdentifier(kSearchWords) + ", " + quoteIdentifier(kSearchDigits) + ", ";
+            vals += "$" + std::to_string(n + 1) + ", $" + std::to_string(n + 2) + ", ";
+            n += 2;
+        }
+        // A record that would duplicate a unique key is not added and leaves a running
+        // transaction as it was (a failed statement would end it on the server).
+        m_insertSql = "INSERT INTO " + m_sql.table + " (" + cols + "\"_version\") VALUES (" + vals +
+                      "1) ON CONFLICT DO NOTHING RETURNING \"_pos\"";
+    }
+    return m_insertSql;
+}
+
+std::vector<Value> PgFile::addedValues(const Record& rec) const {
+    std::vector<Value> params = rec.values;
+    for (size_t i = 0; i < m_def.columns.size(); ++i)
+        if (!m_sql.fold[i].empty()) params.push_back(keyFold(rec.text(int(i))));
+    if (writesSearch()) {
+        params.push_back(searchWordsText(m_def, rec));
+        params.push_back(searchDigitsText(m_def, rec));
+    }
+    return params;
+}
+
 Error PgFile::add(Record& rec) {
     if (!m_open) return Error{FileNotOpen, {}};
     if (m_mode == OpenMode::ReadOnlyShared) return Error{AccessDenied, {}};
     Error e = checkWidths(m_def, rec);
     if (!e.ok()) return e;
-    std::string cols, vals;
-    std::vector<Value> params = rec.values;
-    for (size_t i = 0; i < m_def.columns.size(); ++i) {
-        cols += quoteIdentifier(m_def.columns[i].name) + ", ";
-        vals += "$" + std::to_string(i + 1) + ", ";
-    }
-    for (size_t i = 0; i < m_def.columns.size(); ++i) {
-        if (m_sql.fold[i].empty()) continue;
-        params.push_back(keyFold(rec.text(int(i))));
-        cols += m_sql.fold[i] + ", ";
-        vals += "$" + std::to_string(params.size()) + ", ";
-    }
-    if (writesSearch()) {
-        // The record's search entry, in the same statement.
-        params.push_back(searchWordsText(m_def, rec));
-        params.push_back(searchDigitsText(m_def, rec));
-        cols += quoteIdentifier(kSearchWords) + ", " + quoteIdentifier(kSearchDigits) + ", ";
-        vals +=
-            "$" + std::to_string(params.size() - 1) + ", $" + std::to_string(params.size()) + ", ";
-    }
-    // A record that would duplicate a unique key is not added and leaves a running
-    // transaction as it was (a failed statement would end it on the server).
     Result rows;
-    e = m_db.run("INSERT INTO " + m_sql.table + " (" + cols + "\"_version\") VALUES (" + vals +
-                     "1) ON CONFLICT DO NOTHING RETURNING \"_pos\"",
-                 params, rows);
+    e = m_db.run(insertSql(), addedValues(rec), rows);
     if (!e.ok()) return e;
     if (PQntuples(rows.get()) == 0) return Error{CreatesDuplicateKey, {}};
     rec.position = toInt(PQgetvalue(rows.get(), 0, 0));
     rec.version = 1;
     return tellOthers();
+}
+
+Error PgFile::addAll(std::vector<Record>& records, std::vector<Error>& each) {
+    // Outside a transaction each add commits on its own, as add() does.
+    if (!m_open || m_mode == OpenMode::ReadOnlyShared || !m_db.inTransaction())
+        return DataFile::addAll(records, each);
+    each.assign(records.size(), Error{});
+    std::vector<std::vector<Value>> params;
+    std::vector<size_t> sent;
+    // As one by one: the records before one that stops the batch are added.
+    Error stop;
+    for (size_t i = 0; i < records.size() && stop.ok(); ++i) {
+        each[i] = checkWidths(m_def, records[i]);
+        if (!each[i].ok() && !refusesOnlyTheRecord(each[i])) {
+            stop = each[i];
+            for (size_t j = i + 1; j < records.size(); ++j) each[j] = stop;
+        } else if (each[i].ok()) {
+            params.push_back(addedValues(records[i]));
+            sent.push_back(i);
+        }
+    }
+    std::vector<Result> rows;
+    Error e = m_db.runMany(insertSql(), params, rows);
+    for (size_t k = 0; k < sent.size(); ++k) {
+        Record& rec = records[sent[k]];
+        if (!e.ok()) {
+            // The transaction has ended on the server: nothing of it stays.
+            each[sent[k]] = e;
+        } else if (PQntuples(rows[k].get()) == 0) {
+            each[sent[k]] = Error{CreatesDuplicateKey, {}};
+        } else {
+            rec.position = toInt(PQgetvalue(rows[k].get(), 0, 0));
+            rec.version = 1;
+        }
+    }
+    if (!e.ok()) return e;
+    if (!sent.empty()) e = tellOthers();
+    return stop.ok() ? e : stop;
 }
 
 Error PgFile::put(Record& rec) {
@@ -712,7 +873,7 @@ Error PgFile::assignRange(const std::string& filter, int column, const Value& va
 
 Error PgFile::tellOthers() {
     // Sent when the write commits (with its transaction's commit), never for a rollback.
-    return m_db.run("SELECT pg_notify($1, '')", {Value{m_db.channelOf(m_def.label)}});
+    return m_db.tell(m_db.channelOf(m_def.label));
 }
 
 bool PgFile::changedElsewhere() {

@@ -23,6 +23,8 @@ struct TableSql {
     std::vector<std::string> fold;  // per column: its fold column (quoted), or "" when none
     std::vector<int> folded;        // the columns that have one
     std::vector<std::string> createStatements;  // the table, then its indexes
+    std::vector<std::string> columnDecl;        // per column: its definition in the table
+    std::vector<std::string> foldDecl;          // per column: its fold's definition, or ""
     std::vector<std::string> indexNames;        // per key, unquoted
     std::vector<std::string> keyCondition;      // per key: the partial index's condition, or ""
     // A searched table's search indexes (unquoted): its words, its digits, its records
@@ -55,6 +57,9 @@ public:
     Error lastInKey(int key, Record& out) override;
     Error reget(Position position, Record& out) override;
     Error add(Record& rec) override;
+    // Inside a transaction, the batch's inserts go to the server without waiting for each
+    // answer in turn (pipeline mode); outside one, one by one as add().
+    Error addAll(std::vector<Record>& records, std::vector<Error>& each) override;
     Error put(Record& rec) override;
     Error remove(const Record& rec) override;
     Error wouldDuplicate(int key, const Record& rec, bool& duplicate) override;
@@ -84,9 +89,17 @@ public:
 private:
     // Tells the stations listening that this file changed (at the write's commit).
     Error tellOthers();
-    Error checkSchema();
+    Error checkSchema(OpenMode mode, bool upgraded = false);
+    // Brings a table of an older layout version up to this program's (layoutSteps).
+    Error upgrade();
+    Error upgradeSteps();
     Error readOne(const std::string& sql, const std::vector<Value>& params, Record& out);
     std::vector<Value> foldsOf(const Record& rec) const;
+    // What an added record is stored with: its columns, then the values derived from them
+    // (the folds of its key texts, its search entry). Every add, one by one or in bulk,
+    // goes through here and through insertSql(), which takes them in this order.
+    std::vector<Value> addedValues(const Record& rec) const;
+    const std::string& insertSql();
     std::string keyEquality(int key, int firstParam) const;
     Error makeIndexes();
     Error refreshFolds();
@@ -106,8 +119,10 @@ private:
     bool m_open = false;
     OpenMode m_mode = OpenMode::ReadWriteShared;
     int m_readAhead = 50;
-    bool m_searchColumns = false;  // the table has the search index's columns
-    bool m_indexed = false;        // and its indexes
+    std::string m_insertSql;
+    bool m_insertWithSearch = false;  // whether m_insertSql writes the search entry
+    bool m_searchColumns = false;     // the table has the search index's columns
+    bool m_indexed = false;           // and its indexes
 
     // The sequential cursor: a view in the chosen order, the records read ahead in the
     // direction of the last read, and the record handed out last (where the next read

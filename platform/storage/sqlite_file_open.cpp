@@ -320,22 +320,21 @@ Error SqliteFile::upgrade() {
     bool refold = false;
     // The columns a later version added, with the keys over them (empty, so made at once).
     std::vector<bool> added(m_def.columns.size(), false);
-    for (int v = version; v < m_def.schemaVersion; ++v) {
-        switch (v) {
-            case 0:  // version 1 is the first layout: nothing beyond the hidden columns
-                break;
-            case 1:  // version 2: the keys hold their texts folded (the columns above)
+    for (const LayoutStepTo& to : layoutSteps(version, m_def.schemaVersion)) {
+        switch (to.step) {
+            case LayoutStep::FoldedKeys:  // the keys hold their texts folded (the columns above)
                 refold = true;
                 break;
-            default:  // version 3 on: the columns of their version (the contact's import date)
+            case LayoutStep::AddedColumns:
+                for (size_t i = 0; i < m_def.columns.size(); ++i)
+                    if (m_def.columns[i].since == to.version &&
+                        !columns.count(lower(m_def.columns[i].name))) {
+                        steps.push_back("ALTER TABLE " + qualifiedTable() + " ADD COLUMN " +
+                                        columnDefinition(m_def, int(i)));
+                        added[i] = true;
+                    }
                 break;
         }
-        for (size_t i = 0; i < m_def.columns.size(); ++i)
-            if (m_def.columns[i].since == v + 1 && !columns.count(lower(m_def.columns[i].name))) {
-                steps.push_back("ALTER TABLE " + qualifiedTable() + " ADD COLUMN " +
-                                columnDefinition(m_def, int(i)));
-                added[i] = true;
-            }
     }
     for (const auto& sql : steps) {
         m_db.arm();

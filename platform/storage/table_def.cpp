@@ -14,6 +14,15 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
+std::vector<LayoutStepTo> layoutSteps(int from, int to) {
+    std::vector<LayoutStepTo> steps;
+    for (int v = std::max(from, 0); v < to; ++v) {
+        if (v == 1) steps.push_back({v + 1, LayoutStep::FoldedKeys});
+        steps.push_back({v + 1, LayoutStep::AddedColumns});
+    }
+    return steps;
+}
+
 std::string KeyDef::indexName() const {
     auto colon = name.find(':');
     return colon == std::string::npos ? name : name.substr(colon + 1);

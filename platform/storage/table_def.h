@@ -42,6 +42,24 @@ struct KeyDef {
     std::string indexName() const;  // "KeyPID"
 };
 
+// What each layout version brought, as the steps that bring a file of the version before
+// it up: both drivers walk the same ladder when they open an older file for writing.
+enum class LayoutStep {
+    // Version 2: case-insensitive key texts held folded in hidden columns, the keys made on
+    // the folds.
+    FoldedKeys,
+    // Every version: the columns whose ColumnDef::since it is, with the keys over them
+    // (version 3: the contact's import date and its key).
+    AddedColumns,
+};
+struct LayoutStepTo {
+    int version;  // the version the step brings the file to
+    LayoutStep step;
+};
+// The steps from layout version `from` up to `to`, oldest first (version 1 is the first
+// layout; 0 is a file that records no version).
+std::vector<LayoutStepTo> layoutSteps(int from, int to);
+
 struct TableDef {
     std::string label;     // table name ("Contacts")
     std::string fileName;  // name on disk as the layouts give it ("CONTACTS"); default extension

@@ -1,10 +1,12 @@
 #include "window_host.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
@@ -138,6 +140,12 @@ void MdiWindowHost::show(QWidget* window) {
     // The window may close itself rather than through its sub window; the empty sub
     // window must go with it.
     QObject::connect(window, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
+    // No child window stays on top of the others: a browse kept on top stood in front of
+    // the form it waits for, which then worked hidden behind it. (Its window menu's one
+    // checkable item.)
+    if (QMenu* menu = sub->systemMenu())
+        for (QAction* a : menu->actions())
+            if (a->isCheckable()) menu->removeAction(a);
     // The child window frame must not shrink below what the window inside it needs (a
     // programmatic resize is not bounded by the size hint alone).
     sub->setMinimumSize(sub->minimumSizeHint());
@@ -211,13 +219,18 @@ bool MdiWindowHost::close(QWidget* window) {
 }
 
 void MdiWindowHost::activate(QWidget* window) {
+    // The keys go back to the control the user was in (a form's entry), not to the
+    // window around it, where they would do nothing.
+    QWidget* inside = window->focusWidget();
     if (QMdiSubWindow* sub = subWindowOf(window)) {
         m_area->setActiveSubWindow(sub);
     } else if (window->isWindow()) {
         window->raise();
         window->activateWindow();
     }
-    window->setFocus();
+    const bool keep = inside && inside != window && window->isAncestorOf(inside) &&
+                      inside->isEnabled() && inside->isVisible();
+    (keep ? inside : window)->setFocus();
 }
 
 QWidget* MdiWindowHost::frameOf(QWidget* window) const {

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Acceptance: a short working day in the built program, under a real X server (Xvfb)
 # with a window manager (openbox), driven by keys through xdotool, and the data files
-# checked afterwards with the sqlite3 shell: open, add a contact, put it on the HOT list,
+# checked afterwards with the sqlite3 shell: open, add a contact (clicking the waiting
+# browse behind its form on the way), put it on the HOT list,
 # give it a recall date, add a task through Tasks/Issues, Exit; then a second day with
-# every option on: Alt letters and Escape in Options, an export to a .vcf name.
+# every option on: an envelope printed to a PDF file of its own, Alt letters and Escape
+# in Options, an export to a .vcf name.
 #
 #   tests/acceptance/run.sh [--install] [build-dir]   (default: $VX_BUILD_DIR or ./build)
 #
@@ -25,7 +27,7 @@ build="${1:-${VX_BUILD_DIR:-$here/build}}"
 program="$build/app/vendrix"
 
 # tool -> the Debian package that has it
-declare -A package=([Xvfb]=xvfb [openbox]=openbox [xdotool]=xdotool [xprop]=x11-utils [sqlite3]=sqlite3)
+declare -A package=([Xvfb]=xvfb [openbox]=openbox [xdotool]=xdotool [xprop]=x11-utils [sqlite3]=sqlite3 [pdftotext]=poppler-utils)
 missing() {
   local out=()
   for tool in "${!package[@]}"; do command -v "$tool" >/dev/null 2>&1 || out+=("${package[$tool]}"); done
@@ -124,6 +126,9 @@ echo "acceptance: the Customers browse is open"
 # entry. Ph1 is two entries on, Contact the next; Enter is OK.
 keys alt+i
 expect CONTACTS.TPS "SELECT count(*) FROM Contacts" 1 "a contact number reserved"
+# The waiting browse clicked, on the title bar it shows above the form and on its list: the
+# form stays in front and the keys go on into the entry they were in.
+xdotool mousemove --window "$frame" 200 32 click 1 mousemove --window "$frame" 15 180 click 1
 tabs 2
 typed 4155551234
 keys Tab
@@ -200,6 +205,26 @@ typed "Grace Hopper"
 keys Return
 expect CONTACTS.TPS "SELECT count(*) FROM Contacts WHERE CONTACT = 'Grace Hopper'" 1 \
   "a second day's contact added"
+
+# File > "Print Setup ..." (its first item) on "Print to File (PDF)", the only printer here:
+# a kind of output, no file. The run's first menu choice closes the browse the splash
+# opened, so Browse > Customer opens it again. "Print Envelope" (no Alt letter: clicked
+# where it stands) prints with no preview and asks for its own file, proposing its name.
+keys alt+f Return
+within 15 test "$(xdotool getactivewindow getwindowname)" = "Print Setup" || fail "Print Setup did not open"
+keys Return
+within 15 test "$(xdotool getactivewindow)" = "$frame" || fail "Print Setup did not close"
+keys alt+b Return
+within 15 bash -c "xdotool mousemove --window $frame 367 335 click 1 &&
+  test \"\$(xdotool getactivewindow getwindowname)\" = 'Print to File'" ||
+  fail "Print Envelope did not ask for a file"
+test "$(xdotool getactivewindow getwindowname)" = "Print to File"
+typed "$work/envelope.pdf"
+keys Return
+within 15 bash -c "pdftotext '$work/envelope.pdf' - 2>/dev/null | grep -q 'Grace Hopper'" ||
+  fail "the envelope is not in the file chosen for it"
+echo "acceptance: an envelope printed to a file asks for its own"
+keys Escape # the browse's Exit: the rest of the day goes on with no browse open, as before
 
 # File > Options (the File menu's second item); Alt+B unticks Billing; Escape cancels.
 options() { keys alt+f Down Return; }

@@ -152,6 +152,7 @@ private slots:
         QCOMPARE(shown(calls, "?CON:CONTACT"), QString("Ann Archer"));
         QCOMPARE(shown(calls, "?CON:COMPANY"), QString("Ann Archer Supply"));
         QCOMPARE(shown(calls, "?CON:RCDATE"), QString("04/21/2024"));
+        QTRY_COMPARE(shown(calls, "?PLACE"), QString("1 of 4"));  // Dan is not due yet
 
         alt(Qt::Key_C);
         QTRY_COMPARE(h.record(1).integer(data::con::LCL), std::int64_t(kToday));
@@ -171,9 +172,15 @@ private slots:
         alt(Qt::Key_R);
         QTRY_COMPARE(h.record(1).integer(data::con::RCDATE), std::int64_t(kToday + 3));
         QTRY_COMPARE(shown(calls, "?CON:RCDATE"), QString("04/27/2024"));
+        QCOMPARE(shown(calls, "?PLACE"), QString("3 in the list"));  // Ann is due no more
 
         alt(Qt::Key_N);
         QTRY_COMPARE(shown(calls, "?CON:CONTACT"), QString("Ben Boyd"));
+        QCOMPARE(shown(calls, "?PLACE"), QString("1 of 3"));
+        QTest::mouseClick(calls->control<QPushButton>("?NEXT"), Qt::LeftButton);
+        QTRY_COMPARE(shown(calls, "?PLACE"), QString("2 of 3"));
+        QTest::mouseClick(calls->control<QPushButton>("?PREVIOUS"), Qt::LeftButton);
+        QTRY_COMPARE(shown(calls, "?PLACE"), QString("1 of 3"));
         alt(Qt::Key_P);
         ui::Window* form = nullptr;
         QTRY_VERIFY((form = h.topOf(t)) && form->objectName() == "UpdCustomer");
@@ -223,10 +230,12 @@ private slots:
         ui::Window* calls = nullptr;
         QTRY_VERIFY((calls = h.topOf(h.browseThread)) && calls->objectName() == "CallList");
         QCOMPARE(shown(calls, "?CON:CONTACT"), QString("Cleo Cruz"));
+        QTRY_COMPARE(shown(calls, "?PLACE"), QString("3 of 4"));
         QTRY_VERIFY(QApplication::focusWidget() &&
                     QApplication::focusWidget()->window() == h.frame.get());
         alt(Qt::Key_N);
         QTRY_COMPARE(shown(calls, "?CON:CONTACT"), QString("Eve Ellis"));
+        QCOMPARE(shown(calls, "?PLACE"), QString("4 of 4"));
 
         runtime::ScriptedSink otherSink;
         runtime::ErrorManager otherErrors{&otherSink};
@@ -259,6 +268,15 @@ private slots:
         QCOMPARE(eve.text(data::con::COMPANY), std::string("Theirs"));
         QCOMPARE(eve.text(data::con::USER1), std::string("Rep9"));
         QCOMPARE(h.record(3).integer(data::con::LCL), std::int64_t(0));
+        // Another station brings Dan's recall forward, before everyone's: counted again.
+        QCOMPARE(shown(calls, "?PLACE"), QString("4 of 4"));
+        o.rm.open();
+        o.buffer.setNumber(data::con::PID, 4);
+        QCOMPARE(o.fm.fetch(data::con::KeyPID), data::Outcome::Ok);
+        o.buffer.setDate(data::con::RCDATE, kToday - 5);
+        QCOMPARE(o.fm.update(data::ChangedText::Plain), data::Outcome::Ok);
+        o.rm.close();
+        QTRY_COMPARE(shown(calls, "?PLACE"), QString("5 of 5"));
 
         // The keys go to the call list again once the box has gone (the offscreen platform
         // leaves no window active after a box: the window manager's part, done here).

@@ -48,13 +48,15 @@
 #include "contacts/customer_form_window.h"
 #include "contacts/merge_window.h"
 #include "exchange/exchange_windows.h"
-#include "exchange/file_choice.h"
 #include "issues/issue_browse_window.h"
 #include "issues/issue_form_window.h"
+#include "platform/print/print_setup_dialog.h"
 #include "platform/print/report_preview.h"
+#include "platform/ui/file_choice.h"
 #include "platform/ui/message_box_sink.h"
 #include "platform/ui/thread_manager.h"
 #include "platform/ui/window_host.h"
+#include "support/file_dialog_keys.h"
 #include "support/qt_test_registry.h"
 #include "transfer/accounting_contact_browse_window.h"
 #include "transfer/accounting_contact_form_window.h"
@@ -93,11 +95,11 @@ ui::Window* openCustomers(OpenFrame& h) {
 // Fills in the file dialog the window opened, as a user types a name and presses Save.
 bool answerFileDialog(const QString& path) {
     QFileDialog* d = nullptr;
-    if (!QTest::qWaitFor([&] { return (d = exchange::findOpenFileDialog()) != nullptr; }, 3000))
+    if (!QTest::qWaitFor([&] { return (d = ui::findOpenFileDialog()) != nullptr; }, 3000))
         return false;
     d->selectFile(path);
     static_cast<QDialog*>(d)->accept();
-    return QTest::qWaitFor([] { return exchange::findOpenFileDialog() == nullptr; }, 3000);
+    return QTest::qWaitFor([] { return ui::findOpenFileDialog() == nullptr; }, 3000);
 }
 
 // The Alt letter of a control's text, as the keyboard's shortcut map sees it.
@@ -121,16 +123,24 @@ bool noMenuOpen(RealFrame& h) {
 class FrameDayTest : public QObject {
     Q_OBJECT
 private slots:
-    // A report printed from its preview into a file of the dialog's choosing leaves the
-    // shared printer as Print Setup left it: the envelope printed next goes there, never
-    // over the report's file.
+    // Print Setup set to a PDF file names no file. A report printed from its preview into
+    // X.pdf, chosen in its print dialog, leaves the shared printer as it was; the envelope
+    // printed next asks for its own file and goes there, never over X.pdf.
     void aFileChosenForOnePrintIsNotTheNextReportsPrinter() {
         OpenFrame h(3, true);
         QVERIFY(h.customers);
         QPrinter& shared = h.frame->printer();
-        const QString setUp = h.dir.filePath("setup.pdf");  // as Print Setup chose it
-        shared.setOutputFormat(QPrinter::PdfFormat);
-        shared.setOutputFileName(setUp);
+        h.frame->menuItem("?PRINTSETUP")->trigger();
+        print::PrintSetupDialog* setup = nullptr;
+        QTRY_VERIFY((setup = h.frame->findChild<print::PrintSetupDialog*>()) && setup->isVisible());
+        QPointer<print::PrintSetupDialog> setupGuard(setup);
+        setup->printerBox()->setFocus();
+        QTest::keyClick(setup->printerBox(), Qt::Key_End);  // "Print to File (PDF)"
+        QCOMPARE(setup->printerBox()->currentData().toString(), QString());
+        QTest::keyClick(setup->printerBox(), Qt::Key_Return);  // OK
+        QTRY_VERIFY(setupGuard.isNull());
+        QCOMPARE(shared.outputFormat(), QPrinter::PdfFormat);
+        QCOMPARE(shared.outputFileName(), QString());
 
         h.frame->menuItem("?PRINTCON:KEYPID")->trigger();
         print::ReportPreview* preview = nullptr;
@@ -139,6 +149,10 @@ private slots:
         preview->askAndPrint();
         QPrintDialog* dialog = preview->printDialog();
         QVERIFY(dialog);
+        // It proposes a file of the user's own, not one in the shared folder.
+        const QString offered = dialog->printer()->outputFileName();
+        QVERIFY2(offered.endsWith("/Report.pdf") && !offered.startsWith(h.dir.path()),
+                 qPrintable(offered));
         const QString chosen = h.dir.filePath("X.pdf");
         dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
         dialog->printer()->setOutputFileName(chosen);
@@ -146,17 +160,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!visibleChildWindow<print::ReportPreview>(h), 10000);
         const QByteArray report = contentsOf(chosen);
         QVERIFY(report.startsWith("%PDF"));
-        QCOMPARE(shared.outputFileName(), setUp);
-        QVERIFY(!QFile::exists(setUp));
+        QCOMPARE(shared.outputFileName(), QString());
 
         ui::Window* customers = openCustomers(h);
         QVERIFY(customers);
         auto* envelope = customers->control<QPushButton>("?BUTTON11");
         QVERIFY(envelope && envelope->isVisible());
         QTest::mouseClick(envelope, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(contentsOf(setUp).startsWith("%PDF"), 10000);
+        const QString own = h.dir.filePath("envelope.pdf");
+        QString proposed;
+        QVERIFY(vx::test::typeIntoFileDialog(own, &proposed));
+        QVERIFY2(proposed.startsWith("Envelope "), qPrintable(proposed));
+        QTRY_VERIFY_WITH_TIMEOUT(contentsOf(own).startsWith("%PDF"), 10000);
         QCOMPARE(contentsOf(chosen), report);
-        QCOMPARE(shared.outputFileName(), setUp);
+        QCOMPARE(shared.outputFileName(), QString());
     }
 
     // Every window the program opens in the frame, with every switch on: while a control
@@ -292,7 +309,7 @@ private slots:
             h.sink.clear();
             QTest::mouseClick(w->control<QPushButton>("?EXPORT"), Qt::LeftButton);
             QFileDialog* d = nullptr;
-            QTRY_VERIFY((d = exchange::findOpenFileDialog()) != nullptr);
+            QTRY_VERIFY((d = ui::findOpenFileDialog()) != nullptr);
             QCOMPARE(d->nameFilters().size(), qsizetype(k.file == QString("Contacts") ? 2 : 1));
             const QString path = h.dir.filePath(k.name);
             QVERIFY(answerFileDialog(path));

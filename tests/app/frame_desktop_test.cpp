@@ -3,12 +3,14 @@
 // and message boxes open, how entries show what is typed, and the layout of the windows
 // whose tab strips and halves are easy to get wrong.
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -73,6 +75,70 @@ private slots:
         // The waiting browse activated (a click on it, the area's own window switching).
         area->setActiveSubWindow(subOf(h, h.customers));
         QTRY_COMPARE(area->activeSubWindow(), subOf(h, form));
+    }
+
+    // Every way a user reaches the waiting browse with the mouse or the window's menu: a
+    // click on its title bar, on its border, on its list, a double click on its title
+    // (maximize), its window menu (which offers no "Stay on Top"), and the frame coming
+    // back from another window.
+    // Each time the form ends up in front, active, and the browse behind it.
+    void theWaitingBrowseReachedAnyWayStaysBehindItsForm_data() {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"title bar", "border", "list", "title double click", "stay on top",
+                                "frame reactivated then list"})
+            QTest::newRow(how) << QString(how);
+    }
+    void theWaitingBrowseReachedAnyWayStaysBehindItsForm() {
+        QFETCH(QString, how);
+        OpenFrame h;
+        QVERIFY(h.customers);
+        ui::Window* form = h.changeHighlighted();
+        QVERIFY(form);
+        QMdiArea* area = h.frame->mdiArea();
+        QMdiSubWindow* browse = subOf(h, h.customers);
+        QMdiSubWindow* own = subOf(h, form);
+        QVERIFY(browse && own);
+        QTRY_COMPARE(area->activeSubWindow(), own);
+        QTRY_VERIFY(QApplication::focusWidget() && form->isAncestorOf(QApplication::focusWidget()));
+        QWidget* typing = QApplication::focusWidget();
+        // Side by side where they overlap, so that a click can reach the browse.
+        browse->setGeometry(0, 0, 500, 360);
+        own->setGeometry(200, 120, 500, 360);
+        const QPoint title(60, browse->style()->pixelMetric(QStyle::PM_TitleBarHeight) / 2);
+        QTest::qWait(20);
+        if (how == "title bar") {
+            QTest::mouseClick(browse, Qt::LeftButton, {}, title);
+        } else if (how == "border") {
+            QTest::mouseClick(browse, Qt::LeftButton, {}, QPoint(1, 200));
+        } else if (how == "list") {
+            QWidget* list = listOf(h.customers)->viewport();
+            QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(20, 20));
+        } else if (how == "title double click") {
+            QTest::mouseDClick(browse, Qt::LeftButton, {}, title);
+        } else if (how == "stay on top") {
+            // Offered, it would keep the browse in front of every other child window.
+            for (QAction* a : browse->systemMenu()->actions())
+                if (a->isCheckable()) a->trigger();
+        } else {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            h.frame->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(h.frame.get()));
+            QTest::mouseClick(listOf(h.customers)->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        }
+        QTest::qWait(50);
+        QTRY_COMPARE(area->activeSubWindow(), own);
+        const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+        QCOMPARE(stack.back(), own);
+        QVERIFY(own->isVisible());
+        // And the keys go on where the user was typing.
+        QTRY_COMPARE(QApplication::focusWidget(), typing);
+        if (!browse->isMaximized()) {
+            QVERIFY(!(browse->windowFlags() & Qt::WindowStaysOnTopHint) ||
+                    (own->windowFlags() & Qt::WindowStaysOnTopHint));
+        }
     }
 
     // Alt+R presses "&Remove from HOT list": the hidden "&Reports" menu claims no letter.

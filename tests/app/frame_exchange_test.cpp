@@ -30,11 +30,11 @@
 #include "data/dictionary.h"
 #include "exchange/contact_import.h"
 #include "exchange/export_file.h"
-#include "exchange/file_choice.h"
 #include "exchange/import_fields.h"
 #include "exchange/import_file.h"
 #include "platform/print/progress_window.h"
 #include "platform/runtime/whole_file.h"
+#include "platform/ui/file_choice.h"
 #include "platform/ui/gallery.h"
 #include "support/qt_test_registry.h"
 
@@ -87,11 +87,11 @@ struct ExchangeFrame : RealFrame {
 // Open or Save.
 bool answerFileDialog(const QString& path) {
     QFileDialog* d = nullptr;
-    if (!QTest::qWaitFor([&] { return (d = exchange::findOpenFileDialog()) != nullptr; }, 3000))
+    if (!QTest::qWaitFor([&] { return (d = ui::findOpenFileDialog()) != nullptr; }, 3000))
         return false;
     d->selectFile(path);
     static_cast<QDialog*>(d)->accept();  // as Open or Save does
-    return QTest::qWaitFor([] { return exchange::findOpenFileDialog() == nullptr; }, 3000);
+    return QTest::qWaitFor([] { return ui::findOpenFileDialog() == nullptr; }, 3000);
 }
 
 QPushButton* button(ui::Window* w, const char* label) { return w->control<QPushButton>(label); }

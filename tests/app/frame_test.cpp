@@ -189,6 +189,7 @@ private slots:
             R"(  "Import Lead file" ?UTILITIESIMPORTLEADFILE disabled)",
             R"(  "Import CSV/vCard ..." ?UTILITIESIMPORTCSVVCARD tip="Import contacts or leads from a CSV or vCard file" disabled)",
             R"(  "Export ..." ?UTILITIESEXPORT tip="Export a data file to CSV")",
+            R"(  "Find &Duplicates ..." ?UTILITIESFINDDUPLICATES tip="List the contacts that are likely the same person, and why")",
             R"(  "Undo a Merge ..." ?UTILITIESUNDOMERGE tip="Put back contacts that were merged into one")",
             R"(  ---)",
             R"(  "Back Up Now" ?UTILITIESBACKUPNOW tip="Copy the data files into the backup folder of this station")",
@@ -297,6 +298,7 @@ private slots:
             {"?UTILITIESIMPORTLEADFILE", "ImportLeads", 25000},
             {"?UTILITIESIMPORTCSVVCARD", "ImportFile", 25000},
             {"?UTILITIESEXPORT", "ExportFile", 25000},
+            {"?UTILITIESFINDDUPLICATES", "FindDuplicates", 25000},
             {"?BROWSECONTACTS", "BrwCust", 50000},
             {"?BROWSELEADCATAGORY", "BrwCat", 25000},
             {"?BROWSEBILLING", "BrwWrk", 25000},
@@ -317,6 +319,7 @@ private slots:
                                                "ImportLeads",
                                                "ImportFile",
                                                "ExportFile",
+                                               "FindDuplicates",
                                                "BrwCust",
                                                "BrwCat",
                                                "BrwWrk",
@@ -508,13 +511,15 @@ private slots:
     }
 
     // Print Setup sets up the frame's printer: which printer, its paper and orientation;
-    // OK applies them, Cancel leaves the printer as it was.
+    // OK applies them, Cancel leaves the printer as it was. A file is a kind of output,
+    // never a name: a name the printer held before is gone once set up.
     void printSetupWorksOnTheFramesPrinter() {
         Harness h;
         h.frame->open();
         QPrinter& printer = h.frame->printer();
         printer.setPageSize(QPageSize(QPageSize::Letter));
         printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setOutputFileName(h.dir.filePath("before.pdf"));
         const auto setUp = [&h] {
             h.item("?PRINTSETUP")->trigger();
             print::PrintSetupDialog* d = nullptr;
@@ -532,10 +537,10 @@ private slots:
         QVERIFY(dialog->portrait()->isChecked());
         // Neither copies nor a print range: nothing prints from here.
         QVERIFY(!dialog->findChild<QSpinBox*>());
+        QVERIFY(!dialog->findChild<QLineEdit*>());  // and no file to name
 
         QPointer<print::PrintSetupDialog> guard(dialog);
         dialog->printerBox()->setCurrentIndex(dialog->printerBox()->count() - 1);
-        dialog->fileName()->setText(h.dir.filePath("out.pdf"));
         dialog->paperBox()->setCurrentIndex(
             dialog->paperBox()->findText(QPageSize(QPageSize::A4).name()));
         dialog->landscape()->setChecked(true);
@@ -547,7 +552,6 @@ private slots:
         QVERIFY(dialog);
         guard = dialog;
         dialog->printerBox()->setCurrentIndex(dialog->printerBox()->count() - 1);
-        dialog->fileName()->setText(h.dir.filePath("out.pdf"));
         dialog->paperBox()->setCurrentIndex(
             dialog->paperBox()->findText(QPageSize(QPageSize::A4).name()));
         dialog->landscape()->setChecked(true);
@@ -556,7 +560,7 @@ private slots:
         QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A4);
         QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
         QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
-        QCOMPARE(printer.outputFileName(), h.dir.filePath("out.pdf"));
+        QCOMPARE(printer.outputFileName(), QString());
     }
 
     void editItemsWorkOnTheFocusedControl() {

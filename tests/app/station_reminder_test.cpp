@@ -14,6 +14,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <string>
+#include <utility>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -111,6 +116,64 @@ TEST_P(StationReminder, RunsOnlyWhatThisStationsUserChose) {
     EXPECT_TRUE(log.contains("is not run")) << log.toStdString();
     EXPECT_EQ(QFile::exists(config + "/vendrix/station.ini"), GetParam().stationCommand);
 }
+
+#ifdef __linux__
+// The state of process `pid` and its parent, from /proc; state 0 once it is gone.
+std::pair<char, long> stateOf(long pid) {
+    QFile f(QString("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return {0, 0};
+    const QByteArray line = f.readAll();
+    const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return rest.size() < 2 ? std::pair<char, long>{0, 0}
+                           : std::pair<char, long>{rest[0].at(0), rest[1].toLong()};
+}
+
+// The program where it adopts orphans (a subreaper here; PID 1 of a container alike): the
+// reminder it starts with the splash comes to it once detached, and once the reminder has
+// ended no zombie of it is left while the program runs on.
+TEST(StationReminderAdopted, AnEndedReminderIsNoZombieOfTheProgram) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString shared = root.filePath("shared"), config = root.filePath("config");
+    const QString pidFile = root.filePath("reminder.pid");
+    writeFile(root.filePath("own/reminder.sh"),
+              "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + ".tmp'\nmv '" + pidFile.toUtf8() +
+                  ".tmp' '" + pidFile.toUtf8() + "'\n",
+              true);
+    writeFile(shared + "/korvan.INI", "[Options]\nReminder=1\n");
+    writeFile(config + "/vendrix/station.ini",
+              "[Reminder]\nCommand=" + root.filePath("own/reminder.sh").toUtf8() + "\n");
+
+    QProcess station;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", config);
+    env.insert("VX_CLOSE_AFTER_MS", "5000");
+    env.remove("VX_DATA_DIR");
+    station.setProcessEnvironment(env);
+    station.setWorkingDirectory(shared);
+    // Kept across the program's exec: the program is the subreaper, not this test.
+    station.setChildProcessModifier([] { ::prctl(PR_SET_CHILD_SUBREAPER, 1); });
+    station.start(VX_PROGRAM, {});
+    ASSERT_TRUE(station.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 4500 && !QFile::exists(pidFile)) station.waitForFinished(50);
+    const long pid = QString::fromUtf8(readAll(pidFile)).trimmed().toLong();
+    ASSERT_GT(pid, 0) << "the reminder did not run";
+    // Gone, not left a zombie of the program's, well before the program closes.
+    std::pair<char, long> st = stateOf(pid);
+    while (clock.elapsed() < 4500 && st.first != 0) {
+        station.waitForFinished(50);
+        st = stateOf(pid);
+    }
+    EXPECT_EQ(station.state(), QProcess::Running);
+    EXPECT_EQ(st.first, 0) << "state " << st.first << ", parent " << st.second << " (the program "
+                           << station.processId() << ")";
+    station.waitForFinished(15000);
+    EXPECT_EQ(station.exitCode(), 0);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Stations, StationReminder,
                          ::testing::Values(Case{"itsOwnCommandLine", true, true},

@@ -138,6 +138,80 @@ TEST_F(CallQueueTest, HotListInKeyOrderAndStartAtTheHighlightedContact) {
     EXPECT_EQ(walk(m_queue()), (std::vector<std::int64_t>{6, 1}));
 }
 
+// The place ("3 of 12") in a list with equal keys: several contacts due the same day,
+// a hidden one among them, a category that only looks hidden ("hide") and one that only
+// looks HOT ("Hot"). Counted once at the start anywhere in the list, then kept by the
+// steps (skips included), it is each contact's place in the walk, for both lists.
+TEST_F(CallQueueTest, ThePlaceIsTheContactsPlaceInTheWalkFromAnyStartAndThroughEverySkip) {
+    add(7, "Tie a", "", kToday - 10);
+    add(8, "Tie hidden", "Hide", kToday - 10);
+    add(9, "Tie b", "hide", kToday - 10);
+    add(10, "Hot not HOT", "Hot", kToday - 2);
+    add(11, "Hot last", "HOT", kToday - 10);
+    add(12, "Hidden later", "Hide", kToday - 1);
+    for (CallList list : {CallList::Due, CallList::Hot}) {
+        SCOPED_TRACE(list == CallList::Due ? "due" : "hot");
+        ASSERT_TRUE(m_queue().start(list));
+        const std::vector<std::int64_t> order = walk(m_queue());
+        ASSERT_EQ(order.size(), list == CallList::Due ? 7u : 4u);  // 4 7 9 11 10 6 1; 2 5 6 11
+        const auto n = std::int64_t(order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            ASSERT_TRUE(m_queue().start(list, m_positions[order[i]]));
+            EXPECT_EQ(m_queue().place(), std::nullopt);  // not counted yet
+            m_queue().countPlace();
+            EXPECT_EQ(m_queue().place(), std::int64_t(i + 1)) << "started at " << order[i];
+            EXPECT_EQ(m_queue().count(), n);
+        }
+        ASSERT_TRUE(m_queue().start(list));
+        m_queue().countPlace();
+        for (size_t i = 1; i < order.size(); ++i) {
+            ASSERT_TRUE(m_queue().next());
+            EXPECT_EQ(m_queue().place(), std::int64_t(i + 1));
+        }
+        ASSERT_TRUE(m_queue().start(list));
+        m_queue().countPlace();
+        ASSERT_TRUE(m_queue().next());
+        ASSERT_TRUE(m_queue().skip());  // the second left out: the third is shown
+        EXPECT_EQ(m_queue().place(), 3);
+        ASSERT_TRUE(m_queue().previous());  // back over the skipped one to the first
+        EXPECT_EQ(m_queue().place(), 1);
+        ASSERT_TRUE(m_queue().next());
+        EXPECT_EQ(m_queue().place(), 3);
+        EXPECT_EQ(m_queue().count(), n);
+    }
+}
+
+// A contact recalled past today leaves the due list: the count drops, the contact has no
+// place, and the next one takes the place it had. Another station's write counts again.
+TEST_F(CallQueueTest, ThePlaceFollowsARecallHereAndAWriteAtAnotherStation) {
+    ASSERT_TRUE(m_queue().start(CallList::Due));  // 4 6 1
+    m_queue().countPlace();
+    ASSERT_TRUE(m_queue().next());
+    ASSERT_EQ(m_queue().place(), 2);
+    ASSERT_EQ(m_queue().recallIn(5), Outcome::Ok);
+    EXPECT_EQ(m_queue().place(), std::nullopt);
+    EXPECT_EQ(m_queue().count(), 2);
+    ASSERT_TRUE(m_queue().next());
+    EXPECT_EQ(pid(m_queue()), 1);
+    EXPECT_EQ(m_queue().place(), 2);
+    ASSERT_TRUE(m_queue().previous());
+    EXPECT_EQ(m_queue().place(), 1);
+
+    // Another station gives the undated contact 5 a recall date before contact 4's.
+    QProcess p;
+    p.start(VX_STATION_TOOL, {"set", QString::fromStdString(dir()), "5", "CON:RCDATE",
+                              QString::number(kToday - 20)});
+    ASSERT_TRUE(p.waitForFinished(10000) && p.exitCode() == 0);
+    EXPECT_TRUE(m_files->contacts().watch.poll());
+    ASSERT_TRUE(m_queue().counting());  // in steps, as the window runs it
+    ASSERT_TRUE(m_queue().next());      // a step taken meanwhile is kept: contact 1
+    while (m_queue().countStep()) {
+    }
+    EXPECT_EQ(pid(m_queue()), 1);  // 5 4 1
+    EXPECT_EQ(m_queue().place(), 3);
+    EXPECT_EQ(m_queue().count(), 3);
+}
+
 TEST_F(CallQueueTest, SkippedContactsAreLeftOutOfTheRound) {
     ASSERT_TRUE(m_queue().start(CallList::Due));
     ASSERT_TRUE(m_queue().next());  // 6

@@ -21,11 +21,11 @@
 #include <set>
 
 #include "data/field_ids.h"
-#include "exchange/file_choice.h"
 #include "patterns/procedure_env.h"
 #include "platform/print/report_preview.h"
 #include "platform/runtime/clock.h"
 #include "platform/ui/browse_list.h"
+#include "platform/ui/file_choice.h"
 #include "platform/ui/window.h"
 #include "support/qt_test_registry.h"
 #include "support/window_fixture.h"
@@ -261,7 +261,7 @@ private slots:
         const QString pdf = f.dir.filePath("glance.pdf");
         QTest::mouseClick(w->control<QPushButton>("?SAVEAS"), Qt::LeftButton);
         QFileDialog* d = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (d = exchange::findOpenFileDialog()) != nullptr; }));
+        QVERIFY(QTest::qWaitFor([&] { return (d = ui::findOpenFileDialog()) != nullptr; }));
         d->selectFile(pdf);
         static_cast<QDialog*>(d)->accept();
         QTRY_VERIFY(QFile::exists(pdf));
@@ -278,7 +278,7 @@ private slots:
 
         const QString png = f.dir.filePath("glance.png");
         QTest::mouseClick(w->control<QPushButton>("?SAVEAS"), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return (d = exchange::findOpenFileDialog()) != nullptr; }));
+        QVERIFY(QTest::qWaitFor([&] { return (d = ui::findOpenFileDialog()) != nullptr; }));
         d->selectFile(png);
         static_cast<QDialog*>(d)->accept();
         QTRY_VERIFY(QFile::exists(png));

@@ -18,6 +18,7 @@
 #include "platform/ui/gallery.h"
 #include "report_test_support.h"
 #include "reports/address_block_report.h"
+#include "support/file_dialog_keys.h"
 #include "support/qt_test_registry.h"
 
 using namespace vx;
@@ -168,6 +169,10 @@ private slots:
         QVERIFY(w);
         QVERIFY(contacts::test::highlight(w, 7));
         contacts::test::button(w, "?BUTTON11")->click();  // hidden as delivered, but wired
+        // The printer's output is a file: the envelope asks for it, proposing its own name.
+        QString proposed;
+        QVERIFY(vx::test::typeIntoFileDialog(printed, &proposed));
+        QCOMPARE(proposed, QString("Envelope 7.pdf"));
         // The browse waits for the envelope; no preview ever opens.
         QTRY_VERIFY_WITH_TIMEOUT(f->threads.thread(t)->windows().size() == 1, 10000);
         QCOMPARE(f->top(t), w);
@@ -214,6 +219,7 @@ private slots:
         c.run(*f, printEnvelope(f->env, printerSource()));
         // Another window reloads the shared buffer before the run has read anything.
         f->files->contacts().buffer.setNumber(data::con::PID, 9);
+        QVERIFY(vx::test::typeIntoFileDialog(printed));
         QTRY_VERIFY_WITH_TIMEOUT(c.returned, 10000);
         QCOMPARE(c.response, ui::RespCompleted);
         QCOMPARE(thread(c)->response(), ui::RespCompleted);
@@ -237,6 +243,50 @@ private slots:
         QCOMPARE(c.response, ui::RespCancelled);
         QCOMPARE(f->sink.messages().size(), size_t(1));
         QCOMPARE(f->sink.messages()[0].title, std::string("Print Error"));
+    }
+
+    // A printer that still names a file (as Print Setup once kept one) is never written
+    // into: each envelope goes to the file chosen for it. Giving the dialog up, or
+    // refusing to replace a file there, prints nothing and tells nothing; Yes replaces it.
+    void anEnvelopeToAFileGoesWhereItsOwnDialogSays() {
+        addRows(*f, {addressed(7, "Acme")});
+        const QString setUp = f->dir.filePath("setup.pdf");
+        printer = pdfPrinter(setUp);
+        const QString chosen = f->dir.filePath("mine.pdf");
+        struct Step {
+            const char* what;
+            bool type;  // the file typed and Enter, else Escape
+            runtime::Answer replace;
+            ui::Response response;
+            bool written;
+        };
+        const Step steps[] = {
+            {"escaped", false, runtime::Answer::No, ui::RespCancelled, false},
+            {"new file", true, runtime::Answer::No, ui::RespCompleted, true},
+            {"replace refused", true, runtime::Answer::No, ui::RespCancelled, false},
+            {"replaced", true, runtime::Answer::Yes, ui::RespCompleted, true},
+        };
+        for (const Step& step : steps) {
+            f->sink.clear();
+            f->sink.script({step.replace});
+            const bool existed = QFile::exists(chosen);
+            if (existed) QVERIFY(QFile::resize(chosen, 0));
+            f->files->contacts().buffer.setNumber(data::con::PID, 7);
+            Caller c;
+            c.run(*f, printEnvelope(f->env, printerSource()));
+            QVERIFY2(
+                step.type ? vx::test::typeIntoFileDialog(chosen) : vx::test::escapeFileDialog(),
+                step.what);
+            QTRY_VERIFY_WITH_TIMEOUT(c.returned, 10000);
+            QVERIFY2(c.response == step.response, step.what);
+            QVERIFY2(f->sink.messages().size() == size_t(existed && step.type ? 1 : 0), step.what);
+            if (existed && step.type)
+                QCOMPARE(f->sink.messages()[0].title, std::string("Replace File"));
+            QVERIFY2((QFileInfo(chosen).size() > 0) == step.written, step.what);
+            if (step.written) QVERIFY(pdfWords(chosen).find("Name7"));
+            QVERIFY2(!QFile::exists(setUp), step.what);
+            QCOMPARE(printer->outputFileName(), setUp);
+        }
     }
 
     void envelopeWithoutSuchContactShowsNoRecords_data() {

@@ -2,11 +2,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <map>
+#include <optional>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
 
 #include "platform/runtime/desktop_setting.h"
 #include "platform/runtime/error_manager.h"
@@ -103,6 +111,88 @@ TEST(ProgramRunner, SystemRunnerSplitsWithoutShellAndFindsProgramsBesideItselfOn
 
     EXPECT_FALSE(runner.run("no-such-program-here-xyz"));
     EXPECT_FALSE(runner.run("   "));
+}
+#endif
+
+#ifdef __linux__
+// Fields of /proc/<pid>/stat after the command name: state, parent, group, session.
+struct ProcStat {
+    char state = '?';
+    long ppid = 0, pgrp = 0, session = 0;
+};
+std::optional<ProcStat> procStat(long pid) {
+    QFile f(QString("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray line = f.readAll();
+    const int close = line.lastIndexOf(')');  // the name may hold blanks
+    if (close < 0) return std::nullopt;
+    const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+    if (rest.size() < 4) return std::nullopt;
+    return ProcStat{rest[0].at(0), rest[1].toLong(), rest[2].toLong(), rest[3].toLong()};
+}
+
+// This process's children, with their state.
+std::map<long, char> childrenOfOurs() {
+    std::map<long, char> out;
+    for (const QString& name : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const long pid = name.toLong(&number);
+        if (!number) continue;
+        if (const auto st = procStat(pid); st && st->ppid == long(::getpid())) out[pid] = st->state;
+    }
+    return out;
+}
+
+// Where this process adopts orphans (PID 1 of a container does; a subreaper, as this test
+// makes itself, does too), what it starts is detached all the same (a new session, made by
+// the process in between, which is waited for) and, once it ends, waited for: no zombie of ours.
+TEST(ProgramRunner, NothingStartedStaysAZombieOfOursWhereOrphansComeToUs) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const auto noLongerReaper = qScopeGuard([] { ::prctl(PR_SET_CHILD_SUBREAPER, 0); });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int argc = 1;
+    char name[] = "test_runtime";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const QString program = dir.filePath("reminder.sh");
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        const QString text = QString(
+                                 "#!/bin/sh\necho $$ > '%1.tmp'\nmv '%1.tmp' '%1'\n"
+                                 "while [ ! -e '%2' ]; do sleep 0.05; done\n")
+                                 .arg(dir.filePath("pid"), dir.filePath("go"));
+        script.write(text.toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ASSERT_TRUE(childrenOfOurs().empty());
+    auto runner = std::make_unique<SystemProgramRunner>();
+    ASSERT_TRUE(runner->run(program.toStdString()));
+    const long pid = waitForFile(dir.filePath("pid")).trimmed().toLong();
+    ASSERT_GT(pid, 0);
+
+    // Only the program itself is ours, adopted and running in a session of its own.
+    EXPECT_EQ(childrenOfOurs(), (std::map<long, char>{{pid, childrenOfOurs()[pid]}}));
+    const std::optional<ProcStat> st = procStat(pid);
+    ASSERT_TRUE(st);
+    EXPECT_NE(st->state, 'Z');
+    EXPECT_NE(st->session, procStat(::getpid())->session);
+    EXPECT_EQ(runner->waitingFor(), 1);
+
+    QFile go(dir.filePath("go"));
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.close();
+    QElapsedTimer clock;
+    clock.start();
+    while (procStat(pid) && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    EXPECT_FALSE(procStat(pid)) << "state " << procStat(pid).value_or(ProcStat{}).state;
+    EXPECT_TRUE(childrenOfOurs().empty());
+    EXPECT_EQ(runner->waitingFor(), 0);
 }
 #endif
 

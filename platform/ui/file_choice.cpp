@@ -1,4 +1,4 @@
-#include "exchange/file_choice.h"
+#include "platform/ui/file_choice.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 
-namespace vx::exchange {
+namespace vx::ui {
 
 namespace {
 constexpr const char* kDialogName = "?FILEDIALOG";
@@ -20,7 +20,8 @@ QString suffixOf(const QString& filter) {
 
 void chooseFile(QWidget* over, runtime::ErrorManager& errors, FileChoice choice,
                 const QString& caption, const QStringList& filters,
-                std::function<void(const QString& path, const QString& filter)> chosen) {
+                std::function<void(const QString& path, const QString& filter)> chosen,
+                const QString& proposed, std::function<void()> givenUp) {
     auto* dialog = new QFileDialog(over ? over->window() : nullptr, caption);
     dialog->setObjectName(kDialogName);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -40,17 +41,26 @@ void chooseFile(QWidget* over, runtime::ErrorManager& errors, FileChoice choice,
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
     }
+    if (!proposed.isEmpty()) {
+        const QFileInfo at(proposed);
+        if (at.isAbsolute()) dialog->setDirectory(at.absolutePath());
+        dialog->selectFile(at.isAbsolute() ? at.fileName() : proposed);
+    }
     QPointer<QFileDialog> guard(dialog);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                     [guard, &errors, choice, chosen = std::move(chosen)](const QString& path) {
-                         const QString filter = guard ? guard->selectedNameFilter() : QString();
-                         if (choice == FileChoice::Save && QFileInfo::exists(path) &&
-                             errors.show("Replace File", "%File is there already. Replace it?",
-                                         runtime::MessageKind::Question,
-                                         {path.toStdString(), {}, {}}) != runtime::Answer::Yes)
-                             return;
-                         if (chosen) chosen(path, filter);
-                     });
+    QObject::connect(
+        dialog, &QFileDialog::fileSelected, dialog,
+        [guard, &errors, choice, chosen = std::move(chosen), givenUp](const QString& path) {
+            const QString filter = guard ? guard->selectedNameFilter() : QString();
+            if (choice == FileChoice::Save && QFileInfo::exists(path) &&
+                errors.show("Replace File", "%File is there already. Replace it?",
+                            runtime::MessageKind::Question,
+                            {path.toStdString(), {}, {}}) != runtime::Answer::Yes) {
+                if (givenUp) givenUp();
+                return;
+            }
+            if (chosen) chosen(path, filter);
+        });
+    if (givenUp) QObject::connect(dialog, &QDialog::rejected, dialog, givenUp);
     dialog->open();  // window-modal over the asking window, without a loop of its own
 }
 
@@ -61,4 +71,4 @@ QFileDialog* findOpenFileDialog() {
     return nullptr;
 }
 
-}  // namespace vx::exchange
+}  // namespace vx::ui

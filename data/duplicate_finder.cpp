@@ -1,0 +1,577 @@
+#include "data/duplicate_finder.h"
+
+#include <QString>
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+#include "data/field_ids.h"
+#include "platform/runtime/text_fold.h"
+
+namespace vx::data {
+
+using Clock = std::chrono::steady_clock;
+using storage::Error;
+
+namespace {
+
+constexpr int kReadPage = 2000;
+constexpr int kPhoneFields[] = {con::TP1, con::TP2, con::FAX, con::WRKPH, con::SPOUSEWRKPH};
+
+bool ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// A value as text; a number another tool wrote into a text column reads as its digits.
+std::string textOf(const storage::Value& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    return std::to_string(std::get<std::int64_t>(v));
+}
+std::int64_t numberOf(const storage::Value& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+    return 0;
+}
+
+template <typename C>
+int boundedDistance(const C* a, int n, const C* b, int m, int limit) {
+    if (n > m) std::swap(a, b), std::swap(n, m);
+    if (m - n > limit) return limit + 1;
+    // Three rows of the restricted Damerau-Levenshtein table.
+    thread_local std::vector<int> rows;
+    rows.assign(std::size_t(3 * (m + 1)), 0);
+    int* prev2 = rows.data();
+    int* prev = prev2 + (m + 1);
+    int* cur = prev + (m + 1);
+    std::iota(prev, prev + m + 1, 0);
+    for (int i = 1; i <= n; ++i) {
+        cur[0] = i;
+        int best = cur[0];
+        for (int j = 1; j <= m; ++j) {
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            int d = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d = std::min(d, prev2[j - 2] + 1);
+            cur[j] = d;
+            best = std::min(best, d);
+        }
+        if (best > limit) return limit + 1;
+        std::swap(prev2, prev);
+        std::swap(prev, cur);
+    }
+    return std::min(prev[m], limit + 1);
+}
+
+// A value a contact has (a phone's digits, an e-mail) and the contact.
+using KeyEntry = std::pair<std::string, std::uint32_t>;
+
+// The values of one rule, spread over buckets by a hash of the value so that each step
+// sorts one bucket: equal values share a bucket, and no step sorts the whole file.
+struct KeyBuckets {
+    static constexpr std::size_t kCount = 256;
+    std::vector<KeyEntry> read;
+    std::vector<std::vector<KeyEntry>> buckets;
+    std::size_t next = 0;
+
+    void spread() {
+        buckets.assign(kCount, {});
+        const std::hash<std::string> hash;
+        for (KeyEntry& e : read) buckets[hash(e.first) % kCount].push_back(std::move(e));
+        read = {};
+    }
+    bool done() const { return next >= buckets.size(); }
+    // The next bucket's pairs: each entry of a run of equal values with the run's first.
+    template <typename Edge>
+    void pairNext(Edge edge) {
+        std::vector<KeyEntry>& b = buckets[next++];
+        std::sort(b.begin(), b.end());
+        std::size_t first = 0;
+        for (std::size_t i = 1; i < b.size(); ++i) {
+            if (b[i].first != b[first].first)
+                first = i;
+            else
+                edge(b[first].second, b[i].second);
+        }
+        b = {};
+    }
+};
+
+struct TextRef {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+struct NameEntry {
+    std::uint32_t block;  // a company's or a city's number
+    TextRef name;
+    std::uint32_t contact;
+};
+
+struct Edge {
+    std::uint32_t a, b;  // a < b, contacts by their place in number order
+    int reasons;
+};
+
+}  // namespace
+
+struct DuplicateFinder::Work {
+    enum class Phase { Read, Spread, Phones, Emails, Names, Group, Write, Done };
+    Phase phase = Phase::Read;
+    int part = 0;  // the steps of Spread (0 to 2) and of Group (3 and 4)
+
+    storage::DataFile& contacts;
+    std::string resultsParent;
+    std::unique_ptr<storage::View> view;
+    std::int64_t total = 0;
+    bool readStarted = false;
+    std::vector<storage::Record> page;
+
+    std::vector<std::int64_t> pids;
+    std::string shown;               // each contact's name and company as stored
+    std::vector<TextRef> shownName;  // by contact
+    std::vector<TextRef> shownCompany;
+    std::string folded;  // the folded names the blocks refer to
+    KeyBuckets phones, emails;
+    std::unordered_map<std::string, std::uint32_t> blockIds;
+    std::vector<bool> cityBlock;  // by block number
+    std::vector<NameEntry> names;
+    std::size_t nameAt = 0;  // the next block's first entry while names are compared
+
+    std::vector<Edge> edges;
+    std::vector<std::uint32_t> parent;
+    // The rows to write, in order: edges by group, each group's size and number.
+    std::vector<std::uint32_t> groupOf;  // by contact: its group's number (1 and up)
+    std::vector<std::uint32_t> groupSize;
+    std::size_t written = 0;
+    std::uint32_t lastGroup = 0;
+    std::int64_t seq = 0;
+
+    Work(storage::DataFile& file, std::string parentFolder)
+        : contacts(file), resultsParent(std::move(parentFolder)) {}
+
+    std::string_view text(const std::string& arena, TextRef r) const {
+        return std::string_view(arena).substr(r.offset, r.length);
+    }
+    static TextRef append(std::string& arena, std::string_view s) {
+        TextRef r{std::uint32_t(arena.size()), std::uint32_t(s.size())};
+        arena.append(s);
+        return r;
+    }
+    std::uint32_t blockId(char kind, const std::string& fold) {
+        auto [it, added] =
+            blockIds.try_emplace(std::string(1, kind) + fold, std::uint32_t(cityBlock.size()));
+        if (added) cityBlock.push_back(kind == 't');
+        return it->second;
+    }
+
+    void take(const storage::Record& r) {
+        const auto idx = std::uint32_t(pids.size());
+        pids.push_back(numberOf(r.values[con::PID]));
+        const std::string contact = textOf(r.values[con::CONTACT]);
+        const std::string company = textOf(r.values[con::COMPANY]);
+        shownName.push_back(append(shown, contact));
+        shownCompany.push_back(append(shown, company));
+        for (int f : kPhoneFields) {
+            std::string d = phoneDigits(textOf(r.values[std::size_t(f)]));
+            if (int(d.size()) >= kMinPhoneDigits) phones.read.emplace_back(std::move(d), idx);
+        }
+        std::string mail = duplicateFold(textOf(r.values[con::EMAIL]));
+        if (!mail.empty()) emails.read.emplace_back(std::move(mail), idx);
+        const std::string name = duplicateFold(contact);
+        if (name.empty()) return;
+        const TextRef ref = append(folded, name);
+        const std::string companyFold = duplicateFold(company);
+        if (!companyFold.empty()) names.push_back({blockId('c', companyFold), ref, idx});
+        const std::string city = duplicateFold(textOf(r.values[con::CITY]));
+        if (!city.empty()) names.push_back({blockId('t', city), ref, idx});
+    }
+
+    void edge(std::uint32_t a, std::uint32_t b, int reason) {
+        if (a == b) return;
+        if (a > b) std::swap(a, b);
+        edges.push_back({a, b, reason});
+    }
+
+    // The names by block, each block's in the order read (a counting sort: no step
+    // sorts the whole file at once).
+    void namesByBlock() {
+        blockIds = {};
+        std::vector<std::size_t> start(cityBlock.size() + 1, 0);
+        for (const NameEntry& n : names) ++start[n.block + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<NameEntry> out(names.size());
+        for (const NameEntry& n : names) out[start[n.block]++] = n;
+        names.swap(out);
+    }
+
+    // The names of the next block: equal ones pair with the first of them, the distinct
+    // ones within reach of each other pair by their first contacts.
+    void nameBlock() {
+        const std::size_t from = nameAt;
+        std::size_t to = from;
+        while (to < names.size() && names[to].block == names[from].block) ++to;
+        nameAt = to;
+        std::sort(names.begin() + std::ptrdiff_t(from), names.begin() + std::ptrdiff_t(to),
+                  [this](const NameEntry& x, const NameEntry& y) {
+                      const auto nx = text(folded, x.name), ny = text(folded, y.name);
+                      return nx != ny ? nx < ny : x.contact < y.contact;
+                  });
+        const bool city = cityBlock[names[from].block];
+        struct Distinct {
+            std::string_view name;
+            std::u32string wide;  // for a name that is not plain ASCII
+            std::size_t length;
+            std::uint32_t contact;
+        };
+        std::vector<Distinct> distinct;
+        for (std::size_t i = from; i < to; ++i) {
+            const auto name = text(folded, names[i].name);
+            if (!distinct.empty() && distinct.back().name == name) {
+                edge(distinct.back().contact, names[i].contact,
+                     city ? CloseNameSameCity : SameCompanyAndName);
+                continue;
+            }
+            Distinct d{name, {}, name.size(), names[i].contact};
+            if (!ascii(name)) {
+                d.wide = QString::fromUtf8(name.data(), qsizetype(name.size())).toStdU32String();
+                d.length = d.wide.size();
+            }
+            distinct.push_back(std::move(d));
+        }
+        const int reason = city ? CloseNameSameCity : CloseNameSameCompany;
+        auto compare = [&](const Distinct& x, const Distinct& y) {
+            const int limit = nameTolerance(std::min(x.length, y.length));
+            if (limit == 0) return;
+            const std::size_t gap = x.length > y.length ? x.length - y.length : y.length - x.length;
+            if (gap > std::size_t(limit)) return;
+            const int d = x.wide.empty() && y.wide.empty()
+                              ? boundedDistance(x.name.data(), int(x.name.size()), y.name.data(),
+                                                int(y.name.size()), limit)
+                              : editDistance(x.name, y.name, limit);
+            if (d <= limit) edge(x.contact, y.contact, reason);
+        };
+        const std::size_t reach = std::size_t(kNameWindow);
+        for (std::size_t i = 0; i < distinct.size(); ++i)
+            for (std::size_t j = i + 1; j < std::min(distinct.size(), i + 1 + reach); ++j)
+                compare(distinct[i], distinct[j]);
+        if (distinct.size() <= reach + 1) return;  // every two compared already
+        // Again in the order of the names read backwards: a slip early in a name leaves
+        // its end alike. Pairs the first pass compared are not compared again.
+        std::vector<std::string> backwards(distinct.size());
+        for (std::size_t i = 0; i < distinct.size(); ++i)
+            backwards[i].assign(distinct[i].name.rbegin(), distinct[i].name.rend());
+        std::vector<std::uint32_t> order(distinct.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&backwards](std::uint32_t x, std::uint32_t y) {
+            return backwards[x] < backwards[y];
+        });
+        for (std::size_t i = 0; i < order.size(); ++i)
+            for (std::size_t j = i + 1; j < std::min(order.size(), i + 1 + reach); ++j) {
+                const std::uint32_t x = order[i], y = order[j];
+                if ((x > y ? x - y : y - x) > reach) compare(distinct[x], distinct[y]);
+            }
+    }
+
+    std::uint32_t find(std::uint32_t x) {
+        while (parent[x] != x) x = parent[x] = parent[parent[x]];
+        return x;
+    }
+
+    // Pairs made by several rules become one, contacts linked by pairs one group, and the
+    // edges are put in the order they are written.
+    // Pairs made by several rules become one.
+    void mergeEdges() {
+        names = {};
+        folded = {};
+        std::sort(edges.begin(), edges.end(),
+                  [](const Edge& x, const Edge& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            if (out > 0 && edges[out - 1].a == edges[i].a && edges[out - 1].b == edges[i].b)
+                edges[out - 1].reasons |= edges[i].reasons;
+            else
+                edges[out++] = edges[i];
+        }
+        edges.resize(out);
+        edges.shrink_to_fit();
+    }
+
+    // Contacts linked by pairs are one group, numbered in the order of its lowest
+    // contact; the pairs are put in the order they are written (by group, then as they
+    // are), by counting.
+    void group() {
+        parent.resize(pids.size());
+        std::iota(parent.begin(), parent.end(), 0u);
+        for (const Edge& e : edges) {
+            const auto ra = find(e.a), rb = find(e.b);
+            if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);  // the lowest leads
+        }
+        std::vector<bool> member(pids.size(), false);
+        for (const Edge& e : edges) member[e.a] = member[e.b] = true;
+        groupOf.assign(pids.size(), 0);
+        groupSize.assign(1, 0);
+        for (std::uint32_t i = 0; i < pids.size(); ++i) {
+            if (!member[i]) continue;
+            const auto root = find(i);
+            if (root == i) {
+                groupOf[i] = std::uint32_t(groupSize.size());
+                groupSize.push_back(0);
+            }
+            ++groupSize[groupOf[root]];
+        }
+        std::vector<std::size_t> start(groupSize.size() + 1, 0);
+        for (const Edge& e : edges) ++start[groupOf[find(e.a)] + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<Edge> out(edges.size());
+        for (const Edge& e : edges) out[start[groupOf[find(e.a)]]++] = e;
+        edges.swap(out);
+    }
+};
+
+std::string reasonText(int reasons) {
+    static const std::pair<int, const char*> kTexts[] = {
+        {SamePhone, "phone"},
+        {SameEmail, "e-mail"},
+        {SameCompanyAndName, "company and name"},
+        {CloseNameSameCompany, "name, same company"},
+        {CloseNameSameCity, "name, same city"},
+    };
+    std::string out;
+    for (const auto& [bit, text] : kTexts)
+        if (reasons & bit) out += (out.empty() ? "" : "; ") + std::string(text);
+    return out;
+}
+
+std::string phoneDigits(std::string_view text) {
+    std::string d;
+    for (char c : text)
+        if (c >= '0' && c <= '9') d += c;
+    return d;
+}
+
+std::string duplicateFold(std::string_view text) {
+    std::string key = runtime::foldedKey(text);
+    // Past 0x01 the key holds the text with its accents, which a duplicate ignores.
+    if (auto at = key.find('\x01'); at != std::string::npos) key.resize(at);
+    std::erase_if(key, [](char c) { return c == ' ' || c == '\t'; });
+    return key;
+}
+
+int editDistance(std::string_view a, std::string_view b, int limit) {
+    if (ascii(a) && ascii(b))
+        return boundedDistance(a.data(), int(a.size()), b.data(), int(b.size()), limit);
+    const std::u32string x = QString::fromUtf8(a.data(), qsizetype(a.size())).toStdU32String();
+    const std::u32string y = QString::fromUtf8(b.data(), qsizetype(b.size())).toStdU32String();
+    return boundedDistance(x.data(), int(x.size()), y.data(), int(y.size()), limit);
+}
+
+int nameTolerance(std::size_t length) { return length < 4 ? 0 : length < 12 ? 1 : 2; }
+
+DuplicateFinder::DuplicateFinder(storage::DataFile& contacts, std::string resultsParent)
+    : m_work(std::make_unique<Work>(contacts, std::move(resultsParent))) {}
+
+DuplicateFinder::~DuplicateFinder() = default;
+
+bool DuplicateFinder::fail(Error e) {
+    m_error = std::move(e);
+    m_state = State::Failed;
+    m_work.reset();
+    m_results.reset();
+    return false;
+}
+
+void DuplicateFinder::cancel() {
+    if (m_state != State::Running) return;
+    m_state = State::Cancelled;
+    m_work.reset();
+    m_results.reset();
+}
+
+bool DuplicateFinder::run() {
+    while (step(std::chrono::hours(1))) {
+    }
+    return m_state == State::Complete;
+}
+
+std::int64_t DuplicateFinder::contactsRead() const {
+    return m_work ? std::int64_t(m_work->pids.size()) : 0;
+}
+
+std::unique_ptr<DuplicateResults> DuplicateFinder::takeResults() {
+    return m_state == State::Complete ? std::move(m_results) : nullptr;
+}
+
+int DuplicateFinder::percent() const {
+    if (m_state == State::Complete) return 100;
+    if (!m_work) return 0;
+    using P = Work::Phase;
+    const Work& w = *m_work;
+    switch (w.phase) {
+        case P::Read:
+            return int(std::min<std::int64_t>(
+                60, std::int64_t(w.pids.size()) * 60 / std::max<std::int64_t>(w.total, 1)));
+        case P::Spread:
+            return 60;
+        case P::Phones:
+            return 61 + int(w.phones.next * 4 / KeyBuckets::kCount);
+        case P::Emails:
+            return 65 + int(w.emails.next * 4 / KeyBuckets::kCount);
+        case P::Names:
+            return 70 + int(w.nameAt * 12 / std::max<std::size_t>(w.names.size(), 1));
+        case P::Group:
+            return 82;
+        case P::Write:
+            return 85 + int(w.written * 15 / std::max<std::size_t>(w.edges.size(), 1));
+        case P::Done:
+            return 100;
+    }
+    return 0;
+}
+
+std::string DuplicateFinder::doing() const {
+    if (!m_work) return {};
+    using P = Work::Phase;
+    switch (m_work->phase) {
+        case P::Read:
+            return "Reading contacts";
+        case P::Spread:
+        case P::Phones:
+        case P::Emails:
+            return "Comparing phones and e-mail";
+        case P::Names:
+            return "Comparing names";
+        case P::Group:
+        case P::Write:
+            return "Listing the pairs";
+        case P::Done:
+            return {};
+    }
+    return {};
+}
+
+bool DuplicateFinder::step(std::chrono::milliseconds slice) {
+    if (m_state != State::Running) return false;
+    const auto deadline = Clock::now() + slice;
+    Work& w = *m_work;
+    using P = Work::Phase;
+    Error e;
+    if (!m_results) {
+        m_results = DuplicateResults::create(w.resultsParent, e);
+        if (!m_results) return fail(e);
+        w.total = w.contacts.recordCount();
+        storage::ViewSpec spec;
+        spec.key = con::KeyPID;
+        spec.withMemos = false;
+        spec.withVersion = false;
+        spec.columns = {con::PID, con::CONTACT, con::COMPANY, con::CITY, con::EMAIL};
+        for (int f : kPhoneFields) spec.columns.push_back(f);
+        w.view = w.contacts.view(spec, e);
+        if (!w.view) return fail(e);
+    }
+    do {
+        switch (w.phase) {
+            case P::Read: {
+                if (w.readStarted) {
+                    const storage::Record last = w.page.back();  // the page is read into
+                    e = w.view->after(last, kReadPage, w.page);
+                } else {
+                    e = w.view->first(kReadPage, w.page);
+                }
+                w.readStarted = true;
+                if (!e.ok()) return fail(e);
+                for (const auto& r : w.page) w.take(r);
+                if (w.shown.size() > 0xF0000000u || w.folded.size() > 0xF0000000u)
+                    return fail(Error{storage::FunctionNotSupported, "too many contacts"});
+                if (int(w.page.size()) < kReadPage) {
+                    w.view.reset();
+                    w.page = {};
+                    w.phase = P::Spread;
+                }
+                break;
+            }
+            case P::Spread:  // a step each, each in one go
+                if (w.part == 0) w.phones.spread();
+                if (w.part == 1) w.emails.spread();
+                if (w.part == 2) w.namesByBlock();
+                if (++w.part == 3) w.phase = P::Phones;
+                break;
+            case P::Phones:
+                if (w.phones.done())
+                    w.phase = P::Emails;
+                else
+                    w.phones.pairNext([&w](auto a, auto b) { w.edge(a, b, SamePhone); });
+                break;
+            case P::Emails:
+                if (w.emails.done())
+                    w.phase = P::Names;
+                else
+                    w.emails.pairNext([&w](auto a, auto b) { w.edge(a, b, SameEmail); });
+                break;
+            case P::Names:
+                if (w.nameAt < w.names.size())
+                    w.nameBlock();
+                else
+                    w.phase = P::Group;
+                break;
+            case P::Group:
+                if (w.part == 3) w.mergeEdges();
+                if (w.part == 4) w.group();
+                if (++w.part == 5) w.phase = P::Write;
+                break;
+            case P::Write: {
+                storage::DataFile& out = m_results->file();
+                storage::Transaction tx(m_results->database(), {&out});
+                if (!tx.beginError().ok()) return fail(tx.beginError());
+                storage::Record row;
+                row.values.resize(duplicateResultsDef().columns.size());
+                auto set = [&row](int c, storage::Value v) { row.values[std::size_t(c)] = v; };
+                for (int batch = 1; w.written < w.edges.size(); ++batch) {
+                    if (batch % 256 == 0 && Clock::now() >= deadline) break;
+                    const Edge& edge = w.edges[w.written];
+                    const std::uint32_t g = w.groupOf[w.find(edge.a)];
+                    const std::int64_t size = w.groupSize[g];
+                    if (g != w.lastGroup) {
+                        w.lastGroup = g;
+                        w.seq = 0;
+                        ++m_results->groups;
+                        if (size >= 3) {
+                            for (int c = 0; c < int(row.values.size()); ++c)
+                                set(c, duplicateResultsDef().columns[std::size_t(c)].type ==
+                                               storage::ColumnType::Integer
+                                           ? storage::Value(std::int64_t(0))
+                                           : storage::Value(std::string()));
+                            set(dup::GRP, std::int64_t(g));
+                            set(dup::WHY, std::to_string(size) + " contacts");
+                            set(dup::MEMBERS, size);
+                            row.position = 0;
+                            if (e = out.add(row); !e.ok()) return fail(e);
+                        }
+                    }
+                    set(dup::GRP, std::int64_t(g));
+                    set(dup::SEQ, ++w.seq);
+                    set(dup::PIDA, w.pids[edge.a]);
+                    set(dup::CONTACTA, std::string(w.text(w.shown, w.shownName[edge.a])));
+                    set(dup::COMPANYA, std::string(w.text(w.shown, w.shownCompany[edge.a])));
+                    set(dup::PIDB, w.pids[edge.b]);
+                    set(dup::CONTACTB, std::string(w.text(w.shown, w.shownName[edge.b])));
+                    set(dup::COMPANYB, std::string(w.text(w.shown, w.shownCompany[edge.b])));
+                    set(dup::WHY, reasonText(edge.reasons));
+                    set(dup::MEMBERS, size);
+                    row.position = 0;
+                    if (e = out.add(row); !e.ok()) return fail(e);
+                    ++w.written;
+                    ++m_results->pairs;
+                }
+                if (e = tx.commit(); !e.ok()) return fail(e);
+                if (w.written >= w.edges.size()) w.phase = P::Done;
+                break;
+            }
+            case P::Done:
+                m_work.reset();
+                m_state = State::Complete;
+                return false;
+        }
+    } while (Clock::now() < deadline);
+    return true;
+}
+
+}  // namespace vx::data
