@@ -1,6 +1,7 @@
 #include "window_builder.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -67,18 +68,37 @@ public:
         m_pages.emplace_back(page);
     }
     void showTab(int tab) {
-        if (m_current != tab && m_current >= 0 && m_current < int(m_pages.size()) &&
-            m_pages[size_t(m_current)])
-            m_pages[size_t(m_current)]->hide();
+        QWidget* was = pageOf(m_current);
+        QWidget* page = pageOf(tab);
         m_current = tab;
-        if (tab < 0 || tab >= int(m_pages.size()) || !m_pages[size_t(tab)]) return;
-        QWidget* page = m_pages[size_t(tab)];
-        const QObjectList& on = page->children();
-        if (std::any_of(on.begin(), on.end(), [](const QObject* o) { return o->isWidgetType(); }))
-            page->show();
+        if (page == was) return;
+        if (page && holdsControls(page)) page->show();
+        // Focus on the page going goes on to the page coming, as a page switch takes it
+        // (the control that had it there last, else its first that takes the Tab key),
+        // else on to the window's next control as the page hides.
+        if (QWidget* focus = QApplication::focusWidget();
+            was && page && focus && was->isAncestorOf(focus)) {
+            auto takes = [](const QWidget* w) { return w->isVisible() && w->isEnabled(); };
+            QWidget* to = page->focusWidget();
+            if (to && !takes(to)) to = nullptr;
+            for (QWidget* w = focus->nextInFocusChain(); !to && w && w != focus;
+                 w = w->nextInFocusChain())
+                if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && takes(w)) to = w;
+            if (to) to->setFocus(Qt::TabFocusReason);
+        }
+        if (was) was->hide();
     }
 
-protected:
+private:
+    QWidget* pageOf(int tab) const {
+        return tab >= 0 && tab < int(m_pages.size()) ? m_pages[size_t(tab)].data() : nullptr;
+    }
+    static bool holdsControls(const QWidget* page) {
+        const QObjectList& on = page->children();
+        return std::any_of(on.begin(), on.end(),
+                           [](const QObject* o) { return o->isWidgetType(); });
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_shared && event->type() == QEvent::Resize)
             for (const QPointer<QWidget>& page : m_pages)

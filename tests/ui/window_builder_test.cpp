@@ -2,6 +2,7 @@
 
 #include "platform/ui/window_builder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -287,6 +288,16 @@ private slots:
         sheet->setCurrentIndex(0);
         QVERIFY(w->control("?CON:CONTACT")->isVisible());
         QVERIFY(!w->control("?CON:REMARKS")->isVisible());
+
+        // Focus on a tab's control goes to the next tab's first control, and back to the
+        // control that had it there, as between pages of their own.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->control("?CON:CONTACT")->setFocus();
+        sheet->setCurrentIndex(1);
+        QCOMPARE(QApplication::focusWidget(), w->control("?CON:REMARKS"));
+        sheet->setCurrentIndex(0);
+        QCOMPARE(QApplication::focusWidget(), w->control("?CON:CONTACT"));
     }
 };
 
