@@ -110,16 +110,15 @@ bool converterKnows(const std::string& charset) {
 }
 
 Utf8Decoder::Utf8Decoder(Encoding encoding, const std::string& charset) : m_encoding(encoding) {
-    if (encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be ||
-        encoding == Encoding::Other) {
-        const std::string name = converterName(encoding, charset);
-        m_cd = name.empty() ? kNoConverter : iconv_open("UTF-8", name.c_str());
-        if (m_cd == kNoConverter) {
-            m_cd = nullptr;
-            m_known = false;
-            m_encoding = Encoding::Windows1252;
-        }
-    }
+    if (encoding == Encoding::Utf8 || encoding == Encoding::Utf8Bom) return;
+    const std::string name = converterName(encoding, charset);
+    m_cd = name.empty() ? kNoConverter : iconv_open("UTF-8", name.c_str());
+    if (m_cd != kNoConverter) return;
+    // A name the converter does not know is read as Windows-1252, and said so (known()).
+    m_known = encoding == Encoding::Windows1252;
+    m_encoding = Encoding::Windows1252;
+    m_cd = iconv_open("UTF-8", "WINDOWS-1252");
+    if (m_cd == kNoConverter) m_cd = nullptr;
 }
 
 Utf8Decoder::~Utf8Decoder() {
@@ -153,13 +152,17 @@ std::string Utf8Decoder::decode(std::string_view chunk, bool last) {
         case Encoding::Utf8Bom:
             appendValid(out, in, m_left, last);
             return out;
-        case Encoding::Windows1252:
-            return windows1252ToUtf8(in);
         default:
             break;
     }
+    if (!m_cd) {  // no converter on this system at all: the ASCII kept, the rest marked
+        for (const char c : in)
+            out += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c)
+                                                        : std::string(kReplacement);
+        return out;
+    }
     const iconv_t cd = static_cast<iconv_t>(m_cd);
-    const size_t unit = m_encoding == Encoding::Other ? 1 : 2;
+    const size_t unit = m_encoding == Encoding::Utf16Le || m_encoding == Encoding::Utf16Be ? 2 : 1;
     out.reserve(in.size() * 3 / 2 + 16);
     std::array<char, 16384> buffer;
     char* src = const_cast<char*>(in.data());
@@ -175,8 +178,17 @@ std::string Utf8Decoder::decode(std::string_view chunk, bool last) {
             m_left.assign(src, srcLeft);
             break;
         }
-        // A sequence the encoding has no character for, or cut by the text's end.
-        out += kReplacement;
+        // A sequence the encoding has no character for, or cut by the text's end. The five
+        // bytes Windows-1252 leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) stay the
+        // control characters of their value, as ISO-8859-1 reads them, rather than lost.
+        const auto b = static_cast<unsigned char>(*src);
+        if (m_encoding == Encoding::Windows1252 &&
+            (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)) {
+            out += char(0xC2);
+            out += char(b);
+        } else {
+            out += kReplacement;
+        }
         const size_t skip = std::min(unit, srcLeft);
         src += skip;
         srcLeft -= skip;
@@ -276,29 +288,7 @@ Encoding detectEncoding(std::istream& in) {
 }
 
 std::string windows1252ToUtf8(std::string_view bytes) {
-    // 0x80..0x9F; the unassigned five stay the control characters of their value.
-    static constexpr char16_t kHigh[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    };
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    for (const char ch : bytes) {
-        const unsigned b = static_cast<unsigned char>(ch);
-        const unsigned cp = b >= 0x80 && b < 0xA0 ? unsigned(kHigh[b - 0x80]) : b;
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
+    return Utf8Decoder(Encoding::Windows1252).decode(bytes, true);
 }
 
 }  // namespace vx::exchange

@@ -250,6 +250,33 @@ TEST(CsvReader, EveryEncodingComesOutAsUtf8) {
     EXPECT_EQ(readAs("Name\nM\xFCller\n", "NO-SUCH-ENCODING")[1][0], "M\u00fcller");
 }
 
+TEST(TextEncoding, Windows1252ThroughTheConverterWithItsFiveUnassignedBytesKept) {
+    struct Case {
+        std::string bytes, utf8;
+    } cases[] = {
+        {"\x80 \x8A \x9F", "\u20ac \u0160 \u0178"},
+        {"Ren\xE9"
+         "e C\xF4t\xE9",
+         "Ren\u00e9e C\u00f4t\u00e9"},
+        {"\x93quoted\x94 \x96 dash", "\u201cquoted\u201d \u2013 dash"},
+        // The converter has no character for these: each stays the C1 control of its
+        // value, and what follows is read on.
+        {"a\x81"
+         "b\x8D\x8F\x90\x9D"
+         "c",
+         "a\u0081b\u008d\u008f\u0090\u009dc"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(windows1252ToUtf8(c.bytes), c.utf8);
+        // A chunk at a time, as a file is read, the same.
+        Utf8Decoder decoder(Encoding::Windows1252);
+        std::string out;
+        for (const char b : c.bytes) out += decoder.decode(std::string_view(&b, 1));
+        out += decoder.decode({}, true);
+        EXPECT_EQ(out, c.utf8);
+    }
+}
+
 TEST(CsvWriter, WhatItWritesReadsBackTheSame) {
     const Rows rows = {
         {"Company", "Contact", "Notes"},
