@@ -13,8 +13,10 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
@@ -36,6 +38,19 @@
 namespace vx::app {
 
 namespace {
+
+// The menu bar's style with Alt alone reaching it: Alt pressed and let go with no other key
+// between highlights the first menu (Qt's own keyboard mode of the bar), as desktop menu
+// bars do; Alt with a letter is still the letter's.
+class AltReachesMenuBar : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 // The control a clipboard action works on: the focused widget, or the line edit inside
 // it (an editable combo box, a spin box).
@@ -100,6 +115,17 @@ Frame::Frame(AppContext& ctx, QWidget* parent)
         if (e.kind == MenuEntry::Kind::Menu && at < bar.size())
             m_barMenus.emplace_back(&e, bar[at++]);
     applyOptions();
+    auto* barStyle = new AltReachesMenuBar(QApplication::style()->name());
+    barStyle->setParent(menuBar());
+    menuBar()->setStyle(barStyle);
+    // F10 opens the first menu from anywhere in the frame, whatever window has the focus.
+    connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this, [this] {
+        for (QAction* a : menuBar()->actions())
+            if (a->isVisible() && a->isEnabled() && a->menu()) {
+                menuBar()->setActiveAction(a);
+                return;
+            }
+    });
     if (m_ctx.data) showRebuildProgress(*m_ctx.data, m_builder);
     connect(&m_ctx.options, &patterns::OfficeSettings::changed, this, &Frame::applyOptions);
     connect(qApp, &QApplication::focusChanged, this, &Frame::yieldLetters);

@@ -11,9 +11,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -154,6 +154,36 @@ private slots:
         listOf(h.customers)->setFocus();
         press(Qt::Key_R, Qt::AltModifier);
         QTRY_COMPARE(leadCat(h, pid), std::string(""));
+    }
+
+    // From a child window, F10 opens the first menu and Alt alone highlights it (the bar
+    // then has the keys); Alt with a letter is still the window's.
+    void f10AndAltAloneReachTheMenuBar() {
+        OpenFrame h;
+        QVERIFY(h.customers);
+        QMenuBar* bar = h.frame->menuBar();
+        QAction* first = nullptr;
+        for (QAction* a : bar->actions())
+            if (a->isVisible() && a->menu()) {
+                first = a;
+                break;
+            }
+        QVERIFY(first);
+        // As a keyboard sends it: the Alt key's press carries its own modifier.
+        QWindow* to = QApplication::focusWidget()->window()->windowHandle();
+        QTest::keyPress(to, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(to, Qt::Key_Alt, Qt::NoModifier);
+        QTRY_COMPARE(bar->activeAction(), first);
+        QVERIFY(bar->hasFocus());
+        QVERIFY(!first->menu()->isVisible());  // highlighted, not opened
+        QTest::keyClick(bar, Qt::Key_Escape);
+        QTRY_VERIFY(listOf(h.customers)->hasFocus());  // the keys back where they were
+
+        press(Qt::Key_F10);
+        QTRY_VERIFY(first->menu()->isVisible());
+        QCOMPARE(bar->activeAction(), first);
+        QTest::keyClick(first->menu(), Qt::Key_Escape);
+        QTRY_VERIFY(!first->menu()->isVisible());
     }
 
     // Escape in a form is its Exit, with the save question; in a browse it is Exit.
