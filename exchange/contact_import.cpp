@@ -222,7 +222,7 @@ ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const C
                              m_set.buffer.record().position);
             m_emailsUpTo = std::max(m_emailsUpTo, m_set.buffer.record().position);
         }
-        if (m_options.match == MatchRule::ByCompanyAndName)
+        if (m_options.match == MatchRule::ByCompanyAndName && !m_throughKeys)
             m_pairs.add(std::get<std::string>(m_row.record().values[size_t(m_fields.company)]),
                         std::get<std::string>(m_row.record().values[size_t(m_fields.contact)]),
                         m_set.buffer.record().position);

@@ -94,6 +94,17 @@ inline std::chrono::milliseconds importSlice = kExchangeSlice;
 // again. SQLite takes the memory only as pages are read.
 inline constexpr int kExchangeCacheKb = 256 * 1024;
 
+// Matching by company and name: a row looked up through the company's key (the name's for
+// a row without a company) costs about as much as reading this many records' company and
+// name into the map. Fewer rows than the file's records over this are looked up one by
+// one; more go through the map. Measured with both drivers at 1,000,000 contacts (see
+// docs/benchmarks.md).
+inline constexpr std::int64_t kRowsPerLookup = 32;
+// How the rows are matched by company and name: as the counts decide, or (for tests that
+// need one way) always through the map or always through the keys.
+enum class PairMatching { ByCounts, ThroughMap, ThroughKeys };
+inline PairMatching pairMatching = PairMatching::ByCounts;
+
 class ContactImport {
 public:
     enum class State { Idle, Running, Stopped, Cancelled, Complete };
@@ -112,7 +123,9 @@ public:
     // kExchangeCacheKb. Matching by e-mail, or by company and name, first reads that of
     // every record of the file once (for company and name, from their two keys by the
     // first batches, half a second at 1,000,000 records; 20 bytes a record are kept, see
-    // company_name_index.h).
+    // company_name_index.h); by company and name only when the file has at least
+    // kRowsPerLookup records for each row to import (counted here, up to that many),
+    // else each row is looked up through the keys.
     bool begin();
     // Reads and writes rows, at least one and then until `budget` has passed, in one
     // transaction. True while rows are left.
@@ -179,6 +192,10 @@ private:
     // and kept up to date as rows are added; a candidate found there is read (its two
     // fields) and compared again.
     CompanyNameIndex m_pairs;
+    // ByCompanyAndName with few rows against the file's records: no map, each row looked
+    // up through the keys. Decided when an import starts, kept when it resumes.
+    bool m_throughKeys = false;
+    bool fewRowsFor(std::int64_t records);
     // ByEmail and ByCompanyAndName: physical order, the rule's fields only, for what
     // other stations added since (set by begin(), else none).
     std::unique_ptr<storage::View> m_since;

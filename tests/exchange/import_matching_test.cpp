@@ -53,54 +53,72 @@ INSTANTIATE_TEST_SUITE_P(Rules, MatchRuleTest,
                                            RuleCase{MatchRule::ByEmail, 2, 4},
                                            RuleCase{MatchRule::ByCompanyAndName, 5, 0}));
 
-// Company and name are looked up through a hash of the pair made once: a row must match
-// only a contact the lookup through the keys would find, under the real hash and under
-// one that gives every pair the same hash.
-class PairHashTest : public ImportTest, public ::testing::WithParamInterface<PairHash> {};
+// Company and name are looked up through a hash of the pair made once, or for few rows
+// through the keys alone: either way a row must match the same contacts, those the lookup
+// through the keys finds (the key's fold makes case and accents equal, the import's
+// comparison then only ASCII case and blanks), under the real hash and under one that
+// gives every pair the same hash.
+struct PairCase {
+    PairHash hash;
+    PairMatching way;
+};
+
+class PairHashTest : public ImportTest, public ::testing::WithParamInterface<PairCase> {};
 
 TEST_P(PairHashTest, RowsMatchOnlyTheirOwnCompanyAndName) {
     struct Restore {
         PairHash before;
-        ~Restore() { replacePairHash(before); }
-    } restore{replacePairHash(GetParam())};
+        PairMatching way = pairMatching;
+        ~Restore() {
+            replacePairHash(before);
+            pairMatching = way;
+        }
+    } restore{replacePairHash(GetParam().hash)};
+    pairMatching = GetParam().way;
     auto& c = m_files->contacts();
     std::int64_t pid = 0;
     for (const auto& [company, contact] :
-         {std::pair{"Acme", "Ann"}, {"Ac me", "Cy"}, {"", "Dee"}}) {
+         {std::pair{"Acme", "Ann"}, {"Ac me", "Cy"}, {"", "Dee"}, {"\u00c9lan", "Zo\u00eb"}}) {
         c.buffer.clear();
         c.buffer.setNumber(con::PID, ++pid);
         c.buffer.setText(con::COMPANY, company);
         c.buffer.setText(con::CONTACT, contact);
         ASSERT_EQ(c.fm.insert(), data::Outcome::Ok);
     }
-    const std::string path = writeCsv("pairs.csv",
-                                      "Company,Contact\n"
-                                      "Acme,Bob\n"    // another name at Acme: added
-                                      "ACME,a nn\n"   // Ann without case and blanks
-                                      "Other,Ann\n"   // the name at another company: added
-                                      "Acme,Cy\n"     // \"Ac me\" is another company: added
-                                      ",Dee\n"        // no company, by the name
-                                      "Beta,Dee\n"    // added
-                                      "Zeta,Zed\n"    // added
-                                      "zeta,ZED\n");  // the row before, within one batch
+    const std::string path =
+        writeCsv("pairs.csv",
+                 "Company,Contact\n"
+                 "Acme,Bob\n"              // another name at Acme: added
+                 "ACME,a nn\n"             // Ann without case and blanks
+                 "Other,Ann\n"             // the name at another company: added
+                 "Acme,Cy\n"               // \"Ac me\" is another company: added
+                 ",Dee\n"                  // no company, by the name
+                 "Beta,Dee\n"              // added
+                 "Zeta,Zed\n"              // added
+                 "zeta,ZED\n"              // the row before, within one batch
+                 "\u00c9LAN,zo\u00eb\n"    // ASCII case only: matched
+                 "\u00e9lan,Zo\u00eb\n");  // one key value, not the same: added
     CsvTable table = openCsv(path);
     ContactImport import(*m_files, table, optionsFor(table));
     ASSERT_TRUE(import.run());
-    EXPECT_EQ(import.added(), 5);
-    EXPECT_EQ(import.skipped(), 3);
+    EXPECT_EQ(import.added(), 6);
+    EXPECT_EQ(import.skipped(), 4);
     std::multiset<std::string> pairs;
     for (const storage::Record& r : contacts())
         pairs.insert(text(r, con::COMPANY) + "|" + text(r, con::CONTACT));
-    EXPECT_EQ(pairs, (std::multiset<std::string>{"Acme|Ann", "Ac me|Cy", "|Dee", "Acme|Bob",
-                                                 "Other|Ann", "Acme|Cy", "Beta|Dee", "Zeta|Zed"}));
+    EXPECT_EQ(pairs, (std::multiset<std::string>{
+                         "Acme|Ann", "Ac me|Cy", "|Dee", "\u00c9lan|Zo\u00eb", "Acme|Bob",
+                         "Other|Ann", "Acme|Cy", "Beta|Dee", "Zeta|Zed", "\u00e9lan|Zo\u00eb"}));
     ContactImport again(*m_files, table, optionsFor(table));
     ASSERT_TRUE(again.run());
     EXPECT_EQ(again.added(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hashes, PairHashTest,
-                         ::testing::Values(
-                             spreadBits, +[](std::uint64_t) { return std::uint64_t(7); }));
+                         ::testing::Values(PairCase{spreadBits, PairMatching::ThroughMap},
+                                           PairCase{+[](std::uint64_t) { return std::uint64_t(7); },
+                                                    PairMatching::ThroughMap},
+                                           PairCase{spreadBits, PairMatching::ThroughKeys}));
 
 // The pairs written during an import go into a table that grows as rows are added: every
 // one stays found through the growths, a pair written twice gives both positions, and a
@@ -196,6 +214,11 @@ TEST_F(ImportTest, AContactRemovedOrChangedAfterTheMapIsReadIsNotMatched) {
 }
 
 TEST_F(ImportTest, ALargeFileIsReadIntoTheMapInBatchesBeforeAnyRowIsWritten) {
+    struct Restore {
+        PairMatching way = pairMatching;
+        ~Restore() { pairMatching = way; }
+    } restore;
+    pairMatching = PairMatching::ThroughMap;
     // More contacts than one batch reads into the company-and-name map when it has no
     // time left, the row's match among the last of them.
     auto& c = m_files->contacts();
