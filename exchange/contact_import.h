@@ -19,7 +19,8 @@
 // and Leads, so that a lead keeps its number into Contacts later). So importing the
 // same file again adds nothing, and neither does a row repeated within the file.
 //
-// Rows are written in batches of one transaction each, the messages held until it ends.
+// Rows are written in batches of one transaction each, the messages held until it ends
+// (within a batch, the rows to add a group at a time).
 // A crash or cancel leaves whole batches: stoppedAtLine() says where it stopped, and
 // running the same file again skips what was written and goes on.
 
@@ -31,6 +32,7 @@
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "data/data_files.h"
@@ -93,6 +95,8 @@ inline std::chrono::milliseconds importSlice = kExchangeSlice;
 // over the whole file, and without the pages in memory each batch reads them from disk
 // again. SQLite takes the memory only as pages are read.
 inline constexpr int kExchangeCacheKb = 256 * 1024;
+// Rows added at a time: as many as the server driver sends in one go.
+inline constexpr std::size_t kAddGroup = 256;
 
 // Matching by company and name: a row looked up through the company's key (the name's for
 // a row without a company) costs about as much as reading this many records' company and
@@ -161,6 +165,25 @@ private:
     Outcome importRow(storage::DataFile& file, const CsvRow& row, storage::Error& error);
     storage::Error findMatch(storage::DataFile& file, storage::Position& found);
     storage::Error addRecord(storage::DataFile& file, bool& refused, std::string& reason);
+    // Rows to add are gathered in m_group and added kAddGroup at a time (DataFile::addAll:
+    // the server driver sends them without waiting for each). A row whose match, or whose
+    // number, may be one of the group's is looked up after the group is added. Any error
+    // adding one of them fails the batch, as an add on its own would.
+    struct GroupRow {
+        std::string email, company, contact;  // what the maps take once it has a position
+        bool numbered = false;                // numbered here (not its own number)
+    };
+    storage::Error addGroup(storage::DataFile& file);
+    void pushToGroup(bool numbered);
+    void clearGroup();
+    // The row's value its rule matches by, as a hash (equal for every value the lookup
+    // would take as the same; two others may share one).
+    std::uint64_t matchHash() const;
+    std::vector<storage::Record> m_group;
+    std::vector<GroupRow> m_groupRows;
+    std::vector<storage::Error> m_groupEach;
+    std::unordered_set<std::uint64_t> m_groupMatches;
+    std::unordered_set<std::int64_t> m_groupNumbers;
     bool loadEmails(storage::DataFile& file);
     bool openLookups(storage::DataFile& file);
     bool openSince(storage::DataFile& file, std::vector<int> columns);

@@ -53,6 +53,54 @@ INSTANTIATE_TEST_SUITE_P(Rules, MatchRuleTest,
                                            RuleCase{MatchRule::ByEmail, 2, 4},
                                            RuleCase{MatchRule::ByCompanyAndName, 5, 0}));
 
+// Rows to add are added a group at a time: a row whose match, or whose own number, is a
+// row of the group not yet added still finds it, in the group and past its end, by
+// every rule.
+class GroupedAddsTest : public ImportTest, public ::testing::WithParamInterface<MatchRule> {};
+
+TEST_P(GroupedAddsTest, ARowFindsTheRowsOfItsOwnGroup) {
+    std::string csv = "No,Company,Contact,Phone,Email\n";
+    auto row = [&](int no, int i, bool shout) {
+        const std::string firm = std::string(shout ? "FIRM " : "Firm ") + std::to_string(i);
+        csv += (no > 0 ? std::to_string(no) : std::string()) + "," + firm + ",Pat " +
+               std::to_string(i) + ",555-01" + std::to_string(1000 + i) + "," +
+               (shout ? " P" : "p") + std::to_string(i) + "@firm.example\n";
+    };
+    // Numbered from 1001 on (by number) or by the numbering (1, 2, ...) otherwise.
+    const bool own = GetParam() == MatchRule::ByNumber;
+    const int rows = int(kAddGroup) + 50;
+    for (int i = 1; i <= rows; ++i) {
+        row(own ? 1000 + i : 0, i, false);
+        if (i == 5) row(own ? 1003 : 0, 3, true);     // the third again, in its group
+        if (i == rows) row(own ? 1004 : 0, 4, true);  // the fourth, past the first group
+    }
+    // A row bringing the number the numbering gave the first row: refused, since it
+    // belongs to another (by number, no row has it: added).
+    csv += "1,Other,Someone,555-0999,other@firm.example\n";
+    CsvTable table = openCsv(writeCsv("groups.csv", csv));
+    ImportOptions options = optionsFor(table);
+    options.match = GetParam();
+    ContactImport import(*m_files, table, options);
+    ASSERT_TRUE(import.begin());
+    ASSERT_FALSE(import.step(std::chrono::hours(1)));  // one batch, to the end
+    ASSERT_EQ(import.state(), ContactImport::State::Complete);
+    EXPECT_EQ(import.added(), rows + (own ? 1 : 0));
+    EXPECT_EQ(import.skipped(), 2);
+    EXPECT_EQ(import.refused(), own ? 0 : 1);
+    std::set<std::int64_t> numbers;
+    for (const storage::Record& r : contacts()) numbers.insert(number(r, con::PID));
+    EXPECT_EQ(numbers.size(), size_t(import.added()));
+    EXPECT_EQ(*numbers.begin(), 1);
+    EXPECT_EQ(*numbers.rbegin(), own ? 1000 + rows : rows);
+    ContactImport again(*m_files, table, options);
+    ASSERT_TRUE(again.run());
+    EXPECT_EQ(again.added(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, GroupedAddsTest,
+                         ::testing::Values(MatchRule::ByNumber, MatchRule::ByPhone,
+                                           MatchRule::ByEmail, MatchRule::ByCompanyAndName));
+
 // Company and name are looked up through a hash of the pair made once, or for few rows
 // through the keys alone: either way a row must match the same contacts, those the lookup
 // through the keys finds (the key's fold makes case and accents equal, the import's
