@@ -103,7 +103,7 @@ inline constexpr std::size_t kAddGroup = 256;
 // name into the map. Fewer rows than the file's records over this are looked up one by
 // one; more go through the map. Measured with both drivers at 1,000,000 contacts (see
 // docs/benchmarks.md).
-inline constexpr std::int64_t kRowsPerLookup = 32;
+inline constexpr std::int64_t kRowsPerLookup = 16;
 // How the rows are matched by company and name: as the counts decide, or (for tests that
 // need one way) always through the map or always through the keys.
 enum class PairMatching { ByCounts, ThroughMap, ThroughKeys };
