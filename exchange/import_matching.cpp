@@ -40,9 +40,11 @@ bool ContactImport::openLookups(storage::DataFile& file) {
             if (!over(m_fields.company, m_byKey) || !over(m_fields.contact, m_byName)) return false;
             // Decided once an import, before its first row: a resumed one keeps the way.
             if (m_resumeLine == 0 && !m_hasPending) {
-                m_throughKeys =
-                    pairMatching == PairMatching::ThroughKeys ||
-                    (pairMatching == PairMatching::ByCounts && fewRowsFor(file.recordCount()));
+                const std::int64_t perRow =
+                    file.readsOverNetwork() ? kRowsPerLookupOnServer : kRowsPerLookupOnFiles;
+                m_throughKeys = pairMatching == PairMatching::ThroughKeys ||
+                                (pairMatching == PairMatching::ByCounts &&
+                                 fewRowsFor(file.recordCount(), perRow));
             }
             if (m_throughKeys) {
                 // The keys see every record committed and this batch's own: nothing to
@@ -84,11 +86,11 @@ bool ContactImport::openLookups(storage::DataFile& file) {
     return true;
 }
 
-bool ContactImport::fewRowsFor(std::int64_t records) {
+bool ContactImport::fewRowsFor(std::int64_t records, std::int64_t perRow) {
     if (records <= 0) return false;
     // Counted up to the limit only: a large file goes through the map without a second
     // read of the whole of it.
-    const std::int64_t limit = records / kRowsPerLookup;
+    const std::int64_t limit = records / perRow;
     std::int64_t rows = 0;
     CsvRow row;
     while (rows <= limit && m_table.next(row) == ImportTable::Status::Row) ++rows;

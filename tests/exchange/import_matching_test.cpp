@@ -298,6 +298,39 @@ TEST_F(ImportTest, ALargeFileIsReadIntoTheMapInBatchesBeforeAnyRowIsWritten) {
     EXPECT_EQ(c.fm.file()->recordCount(), 2501);
 }
 
+// Few rows against many contacts are looked up through the keys from the first batch on,
+// without the map's batches (the rows counted first are all imported after), and more
+// rows go through the map.
+TEST_F(ImportTest, TheCountsDecideBetweenTheKeysAndTheMap) {
+    auto& c = m_files->contacts();
+    {
+        storage::Transaction tx(m_files->database(), {c.fm.file()});
+        ASSERT_TRUE(tx.active());
+        for (int pid = 1; pid <= 2 * int(kRowsPerLookupOnFiles); ++pid) {
+            c.buffer.clear();
+            c.buffer.setNumber(con::PID, pid);
+            c.buffer.setText(con::COMPANY, "Firm " + std::to_string(pid));
+            c.buffer.setText(con::CONTACT, "Pat");
+            ASSERT_TRUE(c.fm.file()->add(c.buffer.record()).ok());
+        }
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    for (const bool few : {true, false}) {
+        std::string csv = "Company,Contact\nfirm 1999,PAT\nNewcomer,Lee\n";
+        if (!few) csv += "Firm 7,Pat\n";  // three rows: more than one per 1,000 contacts
+        CsvTable table = openCsv(writeCsv("counts.csv", csv));
+        ContactImport import(*m_files, table, optionsFor(table));
+        ASSERT_TRUE(import.begin());
+        import.step(std::chrono::milliseconds(0));
+        EXPECT_EQ(import.added() + import.skipped() > 0, few) << few;
+        while (import.step(std::chrono::hours(1))) {
+        }
+        ASSERT_EQ(import.state(), ContactImport::State::Complete);
+        EXPECT_EQ(import.skipped(), few ? 1 : 3) << few;  // Lee is there after the first
+        EXPECT_EQ(import.added(), few ? 1 : 0) << few;
+    }
+}
+
 TEST_F(ImportTest, MatchedRowsUpdateOnlyTheMappedFields) {
     addContact(3, "Acme");
     auto& c = m_files->contacts();
