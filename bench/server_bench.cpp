@@ -677,7 +677,7 @@ int start(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     // Each way of matching by company and name alone, for where the counts decide
-    // (exchange::kRowsPerLookupOnServer, kRowsPerLookupOnFiles).
+    // (exchange::kRowsPerLookup).
     using exchange::PairMatching;
     for (const auto& [way, run] :
          {std::pair{"map", &runCsvImportThrough<PairMatching::ThroughMap>},

@@ -101,12 +101,10 @@ inline constexpr std::size_t kAddGroup = 256;
 // Matching by company and name: fewer rows than the file's records over this are each
 // looked up through the company's key (the name's for a row without a company), which
 // reads that company's records; more go through the map of every record's pair read
-// first. Measured at 100,000 and 1,000,000 contacts (docs/benchmarks.md): on the server
-// the two ways cost the same at one row to ten records and the keys 0.72 of the map at
-// one to a hundred; on the files the map is three times faster at one to a hundred
-// (a lookup reads some 100 to 300 records there, the map half a second at 1,000,000).
-inline constexpr std::int64_t kRowsPerLookupOnServer = 16;
-inline constexpr std::int64_t kRowsPerLookupOnFiles = 1000;
+// first. Measured at 100,000 and 1,000,000 contacts (docs/benchmarks.md): with either
+// driver the two ways cost about the same at one row to ten records, and the keys 0.7
+// to 0.8 of the map at one to a hundred.
+inline constexpr std::int64_t kRowsPerLookup = 16;
 // How the rows are matched by company and name: as the counts decide, or (for tests that
 // need one way) always through the map or always through the keys.
 enum class PairMatching { ByCounts, ThroughMap, ThroughKeys };
@@ -131,8 +129,8 @@ public:
     // every record of the file once (for company and name, from their two keys by the
     // first batches, half a second at 1,000,000 records; 20 bytes a record are kept, see
     // company_name_index.h); by company and name only when the file has at least
-    // kRowsPerLookupOnServer or kRowsPerLookupOnFiles records for each row to import
-    // (counted here, up to that many), else each row is looked up through the keys.
+    // kRowsPerLookup records for each row to import (counted here, up to that many),
+    // else each row is looked up through the keys.
     bool begin();
     // Reads and writes rows, at least one and then until `budget` has passed, in one
     // transaction. True while rows are left.
@@ -221,7 +219,7 @@ private:
     // ByCompanyAndName with few rows against the file's records: no map, each row looked
     // up through the keys. Decided when an import starts, kept when it resumes.
     bool m_throughKeys = false;
-    bool fewRowsFor(std::int64_t records, std::int64_t perRow);
+    bool fewRowsFor(std::int64_t records);
     // ByEmail and ByCompanyAndName: physical order, the rule's fields only, for what
     // other stations added since (set by begin(), else none).
     std::unique_ptr<storage::View> m_since;

@@ -40,11 +40,9 @@ bool ContactImport::openLookups(storage::DataFile& file) {
             if (!over(m_fields.company, m_byKey) || !over(m_fields.contact, m_byName)) return false;
             // Decided once an import, before its first row: a resumed one keeps the way.
             if (m_resumeLine == 0 && !m_hasPending) {
-                const std::int64_t perRow =
-                    file.readsOverNetwork() ? kRowsPerLookupOnServer : kRowsPerLookupOnFiles;
-                m_throughKeys = pairMatching == PairMatching::ThroughKeys ||
-                                (pairMatching == PairMatching::ByCounts &&
-                                 fewRowsFor(file.recordCount(), perRow));
+                m_throughKeys =
+                    pairMatching == PairMatching::ThroughKeys ||
+                    (pairMatching == PairMatching::ByCounts && fewRowsFor(file.recordCount()));
             }
             if (m_throughKeys) {
                 // The keys see every record committed and this batch's own: nothing to
@@ -86,11 +84,11 @@ bool ContactImport::openLookups(storage::DataFile& file) {
     return true;
 }
 
-bool ContactImport::fewRowsFor(std::int64_t records, std::int64_t perRow) {
+bool ContactImport::fewRowsFor(std::int64_t records) {
     if (records <= 0) return false;
     // Counted up to the limit only: a large file goes through the map without a second
     // read of the whole of it.
-    const std::int64_t limit = records / perRow;
+    const std::int64_t limit = records / kRowsPerLookup;
     std::int64_t rows = 0;
     CsvRow row;
     while (rows <= limit && m_table.next(row) == ImportTable::Status::Row) ++rows;

@@ -110,10 +110,6 @@ public:
     static bool refusesOnlyTheRecord(const Error& e) {
         return e.code == CreatesDuplicateKey || e.code == FieldTooLong || e.code == TextNotUtf8;
     }
-    // Whether each read is a round trip to a server: then many small lookups cost more
-    // against one pass over the file than they do on a local file (a bulk job that can
-    // do either decides by it, with figures measured on both drivers).
-    virtual bool readsOverNetwork() const { return false; }
     // Whether rec would duplicate another record (not itself) on a unique key.
     virtual Error wouldDuplicate(int key, const Record& rec, bool& duplicate) = 0;
 

@@ -60,7 +60,6 @@ public:
     // Inside a transaction, the batch's inserts go to the server without waiting for each
     // answer in turn (pipeline mode); outside one, one by one as add().
     Error addAll(std::vector<Record>& records, std::vector<Error>& each) override;
-    bool readsOverNetwork() const override { return true; }
     Error put(Record& rec) override;
     Error remove(const Record& rec) override;
     Error wouldDuplicate(int key, const Record& rec, bool& duplicate) override;

@@ -306,7 +306,7 @@ TEST_F(ImportTest, TheCountsDecideBetweenTheKeysAndTheMap) {
     {
         storage::Transaction tx(m_files->database(), {c.fm.file()});
         ASSERT_TRUE(tx.active());
-        for (int pid = 1; pid <= 2 * int(kRowsPerLookupOnFiles); ++pid) {
+        for (int pid = 1; pid <= 2000; ++pid) {  // more than one batch's map reads at once
             c.buffer.clear();
             c.buffer.setNumber(con::PID, pid);
             c.buffer.setText(con::COMPANY, "Firm " + std::to_string(pid));
@@ -317,7 +317,9 @@ TEST_F(ImportTest, TheCountsDecideBetweenTheKeysAndTheMap) {
     }
     for (const bool few : {true, false}) {
         std::string csv = "Company,Contact\nfirm 1999,PAT\nNewcomer,Lee\n";
-        if (!few) csv += "Firm 7,Pat\n";  // three rows: more than one per 1,000 contacts
+        // More than one row per kRowsPerLookup contacts: through the map.
+        for (int i = 1; !few && i <= 2000 / int(kRowsPerLookup); ++i)
+            csv += "Firm " + std::to_string(i) + ",Pat\n";
         CsvTable table = openCsv(writeCsv("counts.csv", csv));
         ContactImport import(*m_files, table, optionsFor(table));
         ASSERT_TRUE(import.begin());
@@ -326,7 +328,8 @@ TEST_F(ImportTest, TheCountsDecideBetweenTheKeysAndTheMap) {
         while (import.step(std::chrono::hours(1))) {
         }
         ASSERT_EQ(import.state(), ContactImport::State::Complete);
-        EXPECT_EQ(import.skipped(), few ? 1 : 3) << few;  // Lee is there after the first
+        // Lee is there after the first.
+        EXPECT_EQ(import.skipped(), few ? 1 : 2 + 2000 / kRowsPerLookup) << few;
         EXPECT_EQ(import.added(), few ? 1 : 0) << few;
     }
 }
