@@ -219,7 +219,9 @@ private:
     // ByCompanyAndName with few rows against the file's records: no map, each row looked
     // up through the keys. Decided when an import starts, kept when it resumes.
     bool m_throughKeys = false;
-    bool fewRowsFor(std::int64_t records);
+    // Whether the file to import has at most one row per kRowsPerLookup of `records`, into
+    // `few`; false when the file cannot be read again from its first row.
+    bool fewRowsFor(std::int64_t records, bool& few);
     // ByEmail and ByCompanyAndName: physical order, the rule's fields only, for what
     // other stations added since (set by begin(), else none).
     std::unique_ptr<storage::View> m_since;

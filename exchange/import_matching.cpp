@@ -40,9 +40,15 @@ bool ContactImport::openLookups(storage::DataFile& file) {
             if (!over(m_fields.company, m_byKey) || !over(m_fields.contact, m_byName)) return false;
             // Decided once an import, before its first row: a resumed one keeps the way.
             if (m_resumeLine == 0 && !m_hasPending) {
-                m_throughKeys =
-                    pairMatching == PairMatching::ThroughKeys ||
-                    (pairMatching == PairMatching::ByCounts && fewRowsFor(file.recordCount()));
+                bool few = false;
+                if (pairMatching == PairMatching::ByCounts &&
+                    !fewRowsFor(file.recordCount(), few)) {
+                    m_files.errors().show("Import",
+                                          "The file cannot be read again: " + m_table.error(),
+                                          runtime::MessageKind::Notice);
+                    return false;
+                }
+                m_throughKeys = pairMatching == PairMatching::ThroughKeys || few;
             }
             if (m_throughKeys) {
                 // The keys see every record committed and this batch's own: nothing to
@@ -84,17 +90,18 @@ bool ContactImport::openLookups(storage::DataFile& file) {
     return true;
 }
 
-bool ContactImport::fewRowsFor(std::int64_t records) {
-    if (records <= 0) return false;
+bool ContactImport::fewRowsFor(std::int64_t records, bool& few) {
+    few = false;
+    if (records <= 0) return true;
     // Counted up to the limit only: a large file goes through the map without a second
     // read of the whole of it.
     const std::int64_t limit = records / kRowsPerLookup;
     std::int64_t rows = 0;
     CsvRow row;
     while (rows <= limit && m_table.next(row) == ImportTable::Status::Row) ++rows;
+    few = rows <= limit;
     // Back to the first row for the batches (begin() has rewound it once already).
-    if (!m_table.rewind()) return false;
-    return rows <= limit;
+    return m_table.rewind();
 }
 
 storage::Error ContactImport::openKeyRead(storage::DataFile& file, int field) {
