@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "bench/browse_station.h"
+#include "bench/direct_sql.h"
 #include "bench/ratio_reporter.h"
 #include "data/dictionary.h"
 #include "data/file_manager.h"
@@ -212,6 +213,18 @@ void importLeads(benchmark::State& state, const ImportCase& c) {
         });
     if (why.empty() && contents(oursDir) != contents(sqlDir))
         why = "the two imports left different contacts";
+    // The search entries of the contacts the one statement added, written by hand after
+    // it and outside its time: what the index costs by itself.
+    double entries = -1;
+    if (why.empty()) {
+        const std::int64_t last = Sqlite(c.master).scalar("SELECT max(rowid) FROM Contacts");
+        DirectDb db(sqlDir + "/CONTACTS.TPS");
+        if (!db.ok() || !db.exec("PRAGMA cache_size=-" + std::to_string(transfer::kImportCacheKb)))
+            why = db.error();
+        else
+            entries = writeSearchEntries(db, data::contactsDef().table, last, why);
+    }
+    state.counters["entries_s"] = entries;
     state.counters["leads"] = double(c.leads);
     state.counters["batches"] = double(f.batches);
     state.counters["pauses_s"] = f.pauses;

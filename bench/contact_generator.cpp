@@ -490,6 +490,11 @@ void ContactGenerator::makeOwn(std::int64_t pid, storage::Record& out) const {
         for (int i = 0; i < lines; ++i) memo += std::string(rng.pick(kRemarks)) + "\n";
         out.values[con::MEMO] = memo;
     }
+
+    // Three in ten came in by an import, the lead import or a transfer over the past
+    // twelve weeks; the rest were entered by hand and carry no import date. Drawn last,
+    // so that every other field is what files made before it hold.
+    if (rng.percent(30)) setNumber(con::IMPDATE, m_today - int(rng.below(12 * 7)));
 }
 
 Error generateContacts(const std::string& directory, std::int64_t count, GeneratedFile& result,

@@ -2,8 +2,8 @@
 // Realistic Contacts for the benchmarks: what a sales office's file looks like after
 // years of use. Every key of the file is populated, with the empty values a real file
 // has (contacts without a recall date, a phone or a last rep), a few lead categories of
-// which "Hide" and "HOT" are rare, some 25 salesmen of unequal weight, and most contacts
-// in the office's home region.
+// which "Hide" and "HOT" are rare, some 25 salesmen of unequal weight, most contacts
+// in the office's home region, and three in ten imported over the past twelve weeks.
 //
 // A contact is a function of the seed and its number alone, so the same file comes out
 // of every run, and a benchmark can make the contact that would follow the last one.

@@ -1,11 +1,30 @@
 #include "bench/direct_page.h"
 
+#include "platform/runtime/text_fold.h"
+
 namespace vx::bench {
 
 namespace {
 
 std::string quoted(const storage::TableDef& def, int column) {
     return "\"" + def.columns[size_t(column)].name + "\"";
+}
+
+bool isText(const storage::TableDef& def, int column) {
+    return def.columns[size_t(column)].type != storage::ColumnType::Integer;
+}
+
+// What a key's index holds of `column`: a text as its fold, in the hidden column beside it.
+std::string indexed(const storage::TableDef& def, int column) {
+    return isText(def, column) ? "\"_fold_" + def.columns[size_t(column)].name + "\""
+                               : quoted(def, column);
+}
+
+// A key value as the index compares it.
+storage::Value asIndexed(const storage::TableDef& def, int column, const storage::Value& v) {
+    if (const auto* t = std::get_if<std::string>(&v); t && isText(def, column))
+        return runtime::foldedKey(*t);
+    return v;
 }
 
 void bindValue(DirectStatement& st, int index, const storage::Value& v) {
@@ -56,13 +75,13 @@ DirectPage::DirectPage(DirectDb& db, const storage::TableDef& def, int key,
     std::string group, tuple = "(", values = "(";
     for (int i = 0; i < m->parts; ++i) {
         const int c = m->key.parts[size_t(i)].column;
-        group += quoted(def, c) + " = " + param(i + 1) + " AND ";
-        tuple += (i ? ", " : "") + quoted(def, c);
+        group += indexed(def, c) + " = " + param(i + 1) + " AND ";
+        tuple += (i ? ", " : "") + indexed(def, c);
         values += (i ? ", " : "") + param(i + 1);
     }
     tuple += ")";
     values += ")";
-    const std::string firstCol = quoted(def, m->key.parts[0].column);
+    const std::string firstCol = indexed(def, m->key.parts[0].column);
     m->first = std::make_unique<DirectStatement>(db, from + "1" + order + param(1));
     m->seek = std::make_unique<DirectStatement>(
         db, from + firstCol + " >= " + param(1) + order + param(2));
@@ -142,13 +161,18 @@ void DirectPage::first() {
 void DirectPage::seek(const std::vector<storage::Value>& values) {
     m_rows.clear();
     m->lastKey.assign(size_t(m->parts), storage::Value{});
-    bindValue(*m->seek, int(m->binds.size()) + 1, values.at(0));
+    bindValue(*m->seek, int(m->binds.size()) + 1,
+              asIndexed(m->def, m->key.parts[0].column, values.at(0)));
     read(*m->seek, 0, m->page, true);
 }
 
 void DirectPage::next() {
     const int n = int(m->binds.size());
-    const std::vector<storage::Value> key = m->lastKey;
+    // The last row's key values as its index holds them, folded once a page (the rows
+    // keep them as read).
+    std::vector<storage::Value> key = m->lastKey;
+    for (int p = 0; p < m->parts; ++p)
+        key[size_t(p)] = asIndexed(m->def, m->key.parts[size_t(p)].column, key[size_t(p)]);
     const std::int64_t row = m->lastRow;
     const size_t before = m_rows.size();
     m_rows.clear();

@@ -1,5 +1,9 @@
 #include "bench/direct_sql.h"
 
+#include <chrono>
+
+#include "platform/storage/sqlite_search.h"
+
 namespace vx::bench {
 
 DirectDb::DirectDb(const std::string& path) {
@@ -113,6 +117,53 @@ std::string placeholders(int count) {
     std::string out = "(";
     for (int i = 0; i < count; ++i) out += i ? ", ?" : "?";
     return out + ")";
+}
+
+double writeSearchEntries(DirectDb& db, const storage::TableDef& def, std::int64_t after,
+                          std::string& why) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string columns;
+    for (const auto& c : def.columns) columns += ", \"" + c.name + "\"";
+    if (!db.exec("BEGIN IMMEDIATE")) {
+        why = db.error();
+        return -1;
+    }
+    bool ok = true;
+    {
+        DirectStatement read(db, "SELECT rowid" + columns + " FROM \"" + def.label +
+                                     "\" WHERE rowid > ? ORDER BY rowid");
+        DirectStatement insert(db, "INSERT INTO _search(rowid, words, digits) VALUES (?, ?, ?)");
+        ok = read.ok() && insert.ok();
+        why = read.error() + insert.error();
+        read.bind(1, after);
+        storage::Record rec;
+        rec.values.resize(def.columns.size());
+        while (ok && read.step() == SQLITE_ROW) {
+            for (size_t i = 0; i < def.columns.size(); ++i) {
+                if (def.columns[i].type == storage::ColumnType::Integer) {
+                    rec.values[i] = std::int64_t(sqlite3_column_int64(read.get(), int(i) + 1));
+                } else {
+                    const auto* t = sqlite3_column_text(read.get(), int(i) + 1);
+                    rec.values[i] = std::string(t ? reinterpret_cast<const char*>(t) : "");
+                }
+            }
+            const std::string words = storage::sqlite::searchWords(def, rec);
+            const std::string digits = storage::sqlite::searchDigits(def, rec);
+            insert.bind(1, std::int64_t(sqlite3_column_int64(read.get(), 0)));
+            insert.bind(2, words);
+            insert.bind(3, digits);
+            ok = insert.step() == SQLITE_DONE;
+            insert.reset();
+            if (!ok) why = db.error();
+        }
+    }
+    ok = ok && db.exec("COMMIT");
+    if (!ok) {
+        if (why.empty()) why = db.error();
+        db.exec("ROLLBACK");
+        return -1;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace vx::bench

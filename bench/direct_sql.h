@@ -69,6 +69,15 @@ private:
 // each; no copies), folded into a number so that the reads cannot be optimised away.
 std::uint64_t touchRow(sqlite3_stmt* st, const storage::TableDef& def);
 
+// The search entries of the contacts past `after` (a rowid), written by hand into the
+// file's index in a transaction of their own: each row read, its texts made as the
+// driver's index holds them (the driver's own searchWords and searchDigits, so that only
+// the writing is measured), one INSERT a row, as the engine takes a row of an INSERT ...
+// SELECT. Seconds with the commit, or -1 with `why`: what an import's index costs by
+// itself, beside a yardstick that leaves the index out.
+double writeSearchEntries(DirectDb& db, const storage::TableDef& def, std::int64_t after,
+                          std::string& why);
+
 // SQL pieces for a table and its keys, written from the layout.
 std::string columnList(const storage::TableDef& def);  // "rowid, _version, PID, ..."
 // The condition of a key that leaves out empty values ("LASTREP <> ''"), else "".

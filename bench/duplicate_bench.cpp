@@ -44,15 +44,23 @@ storage::DataFile* g_file = nullptr;
 std::string g_results;  // the results' parent folder
 std::int64_t g_sink = 0;
 
-// As the window runs it; how many slices it took and the longest, when asked.
-std::unique_ptr<data::DuplicateResults> find(int* slices = nullptr, double* longest = nullptr) {
+// As the window runs it; how many slices it took, the longest and where it began (the
+// progress shown before it), when asked.
+std::unique_ptr<data::DuplicateResults> find(int* slices = nullptr, double* longest = nullptr,
+                                             std::string* longestAt = nullptr) {
     data::DuplicateFinder finder(*g_file, g_results);
     int n = 0;
     double most = 0;
     for (;;) {
+        const int percent = finder.percent();
+        const std::string doing = finder.doing();
         const auto t = Clock::now();
         const bool more = finder.step(kSlice);
-        most = std::max(most, std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+        if (const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+            ms > most) {
+            most = ms;
+            if (longestAt) *longestAt = doing + " at " + std::to_string(percent) + "%";
+        }
         if (!more) break;
         ++n;
         std::this_thread::sleep_for(kPause);
@@ -89,8 +97,9 @@ void readAll() {
 bool check() {
     int slices = 0;
     double longest = 0;
+    std::string longestAt;
     const auto t = Clock::now();
-    auto results = find(&slices, &longest);
+    auto results = find(&slices, &longest, &longestAt);
     const double seconds = std::chrono::duration<double>(Clock::now() - t).count();
     storage::Error e;
     auto view = results->view(e);
@@ -119,11 +128,11 @@ bool check() {
     std::printf(
         "%lld contacts, %lld planted copies: %lld found in their original's group; %lld pairs "
         "in %lld groups, the largest of %lld contacts; first run %.2f s in %d slices, the "
-        "longest %.0f ms\n",
+        "longest %.0f ms (%s)\n",
         static_cast<long long>(rows()), static_cast<long long>(planted),
         static_cast<long long>(found), static_cast<long long>(results->pairs),
         static_cast<long long>(results->groups), static_cast<long long>(largest), seconds, slices,
-        longest);
+        longest, longestAt.c_str());
     return planted > 0 && found == planted;
 }
 

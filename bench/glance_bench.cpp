@@ -65,11 +65,14 @@ std::string plan(const std::string& file, const std::string& schema, const std::
     return out;
 }
 
-// The charts' counts as one would write them by hand, on a connection of their own.
-double directCounts(const std::string& path, runtime::DayNumber today, std::int64_t& total) {
+// The charts' counts as one would write them by hand, on a connection of their own;
+// `imported` is what the last of them counts, the import chart's contacts.
+double directCounts(const std::string& path, runtime::DayNumber today, std::int64_t& total,
+                    std::int64_t& imported) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     const std::string hidden = " AND LEADCAT <> 'Hide' COLLATE BINARY";
+    const runtime::DayNumber firstWeek = glance::weekStart(today) - 7 * (glance::kWeeksBack - 1);
     const std::vector<std::pair<std::string, std::vector<std::int64_t>>> counts = {
         {"SELECT RCDATE, COUNT(*) FROM Contacts WHERE RCDATE <> 0 AND RCDATE > 0 AND RCDATE <= ?" +
              hidden + " GROUP BY RCDATE",
@@ -81,6 +84,9 @@ double directCounts(const std::string& path, runtime::DayNumber today, std::int6
         {"SELECT USER1, COUNT(*) FROM Contacts WHERE (USER1 <> '' OR RCDATE <> 0)" + hidden +
              " GROUP BY USER1",
          {}},
+        {"SELECT IMPDATE, COUNT(*) FROM Contacts WHERE IMPDATE >= ? AND IMPDATE <= ?"
+         " GROUP BY IMPDATE",
+         {firstWeek, firstWeek + 7 * glance::kWeeksBack - 1}},
     };
     QElapsedTimer t;
     t.start();
@@ -88,7 +94,13 @@ double directCounts(const std::string& path, runtime::DayNumber today, std::int6
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
         for (size_t i = 0; i < binds.size(); ++i) sqlite3_bind_int64(st, int(i + 1), binds[i]);
-        while (sqlite3_step(st) == SQLITE_ROW) total += sqlite3_column_int64(st, 1);
+        imported = 0;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            total += sqlite3_column_int64(st, 1);
+            imported += sqlite3_column_int64(st, 1);
+        }
+        if (rc != SQLITE_DONE) std::fprintf(stderr, "direct count: %s\n", sqlite3_errmsg(db));
         sqlite3_finalize(st);
     }
     const double ms = double(t.nsecsElapsed()) / 1e6;
@@ -155,10 +167,12 @@ int main(int argc, char** argv) {
     std::vector<double> ours, direct, ratios;
     double longestStep = 0;
     int longestRound = 0, longestAt = 0;
+    size_t longestCount = 0;
     std::vector<double> perCount;  // the last round's time of each step, by current()
+    std::int64_t imported = 0, importedBySql = 0;  // the import chart's contacts
     for (int round = 0; round < 5; ++round) {
         std::int64_t total = 0;
-        direct.push_back(directCounts(made.path, today, total));
+        direct.push_back(directCounts(made.path, today, total, importedBySql));
         glance::GlanceCounts counts(*station.files, today, false);
         QElapsedTimer t, step;
         t.start();
@@ -172,23 +186,42 @@ int main(int argc, char** argv) {
                 longestStep = ms;
                 longestRound = round;
                 longestAt = at;
+                longestCount = which;
             }
             if (!more) break;
         }
         ours.push_back(double(t.nsecsElapsed()) / 1e6);
         ratios.push_back(ours.back() / direct.back());
         if (!counts.error().empty()) std::fprintf(stderr, "count: %s\n", counts.error().c_str());
+        imported = 0;
+        if (const glance::Chart* c = counts.chart(glance::ChartId::Imported))
+            for (const auto& b : c->bars) imported += b.count;
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
     std::printf(
-        "counts_ms=%.1f sql_ms=%.1f ratio=%.2f longest_step_ms=%.1f (step %d of round %d)\n",
-        median(ours), median(direct), median(ratios), longestStep, longestAt, longestRound);
+        "counts_ms=%.1f sql_ms=%.1f ratio=%.2f longest_step_ms=%.1f (step %d of round %d, "
+        "count %zu)\n",
+        median(ours), median(direct), median(ratios), longestStep, longestAt, longestRound,
+        longestCount);
 
     for (size_t i = 0; i < perCount.size(); ++i)
         std::printf("count %zu: %.1f ms\n", i, perCount[i]);
+    std::printf("imported in the chart's %d weeks: %lld contacts (by hand in SQL %lld)\n",
+                glance::kWeeksBack, (long long)imported, (long long)importedBySql);
+    if (imported != importedBySql) {
+        std::fprintf(stderr, "the import chart counted other contacts than the SQL\n");
+        return 1;
+    }
+    if (imported == 0) {
+        // A file generated before the generator stamped import dates: the chart would
+        // count nothing, and its figures say nothing.
+        std::fprintf(stderr, "%s has no import dates: remove it to have it generated again\n",
+                     made.path.c_str());
+        return 1;
+    }
 
     // The window: opened, then refreshed twice.
     StallWatch stalls;

@@ -272,6 +272,24 @@ void importRows(benchmark::State& state, const GeneratedFile* master, std::int64
               std::to_string(expected.rows.size());
     if (why.empty() && contents(oursDir, master->rows) != contents(sqlDir, master->rows))
         why = "the two imports left different contacts";
+    // The search entries of the rows the one statement added, written by hand after it
+    // and outside its time: what the index costs by itself.
+    double entries = -1;
+    if (why.empty()) {
+        std::int64_t last = -1;
+        {
+            DirectDb file(master->path);
+            DirectStatement st(file, "SELECT max(rowid) FROM \"Contacts\"");
+            if (st.ok() && st.step() == SQLITE_ROW) last = sqlite3_column_int64(st.get(), 0);
+        }
+        DirectDb direct(contactsPath(sqlDir));
+        if (!direct.ok() ||
+            !direct.exec("PRAGMA cache_size=-" + std::to_string(exchange::kExchangeCacheKb)))
+            why = direct.error();
+        else
+            entries = writeSearchEntries(direct, data::contactsDef().table, last, why);
+    }
+    state.counters["entries_s"] = entries;
     state.counters["rows"] = double(rows);
     state.counters["added"] = double(f.added);
     state.counters["batches"] = double(f.batches);

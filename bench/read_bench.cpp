@@ -348,6 +348,8 @@ void registerReadBenchmarks(ReadContext& context) {
         add("first50/" + key + "/next", first50, c, k, Way::Next);
     }
     for (int k = 0; k < int(keys.size()); ++k) {
+        // A key without records has no middle record to seek or page from.
+        if (size_t(k) < c->middle.size() && c->middle[size_t(k)].position == 0) continue;
         const std::string key = keys[size_t(k)].indexName();
         add("seek50/" + key + "/view", seek50, c, k, Way::View);
         add("seek50/" + key + "/next", seek50, c, k, Way::Next);

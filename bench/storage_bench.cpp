@@ -38,8 +38,18 @@ bool findMiddles(ReadContext& c, std::string& why) {
             "SELECT rowid FROM \"Contacts\"" + where + " ORDER BY " + keyOrder(def, key) +
                 " LIMIT 1 OFFSET (SELECT count(*) / 2 FROM \"Contacts\"" + where + ")");
         vx::storage::Record rec;
-        if (!st.ok() || st.step() != SQLITE_ROW ||
-            !file->reget(sqlite3_column_int64(st.get(), 0), rec).ok()) {
+        if (!st.ok()) {
+            why = "no middle record in " + key.name + " " + st.error();
+            return false;
+        }
+        // A key that leaves empty values out may hold none of the generated contacts
+        // (the import date): it has no middle, and no seek or page after one.
+        const int rc = st.step();
+        if (rc == SQLITE_DONE && !cond.empty()) {
+            c.middle.push_back(std::move(rec));
+            continue;
+        }
+        if (rc != SQLITE_ROW || !file->reget(sqlite3_column_int64(st.get(), 0), rec).ok()) {
             why = "no middle record in " + key.name + " " + st.error();
             return false;
         }

@@ -15,7 +15,7 @@ ui::WindowDefinition brwCustWindow() {
         .icon("Zelk.ico")
         .size(405, 203)
         .controls({
-            sheet().at(4, 4, 397, 152),
+            sheet().at(4, 4, 397, 152).onePage(),
             tab("?TAB:1", "PID"),
             tab("?TAB:2", "SID"),
             tab("?TAB:3", "Contact"),

@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 
 #include "data/field_ids.h"
@@ -16,6 +17,14 @@ using storage::Error;
 namespace {
 
 constexpr int kReadPage = 2000;
+// The whole-file passes look at the clock every so many items, and a slice that is over
+// ends between two of them: a pass over a million contacts takes hundreds of
+// milliseconds, and a slice that long stalls the progress window.
+constexpr std::size_t kClockEvery = 1024;
+
+bool over(std::size_t done, Clock::time_point deadline) {
+    return done % kClockEvery == 0 && Clock::now() >= deadline;
+}
 constexpr int kPhoneFields[] = {con::TP1, con::TP2, con::FAX, con::WRKPH, con::SPOUSEWRKPH};
 
 bool ascii(std::string_view s) {
@@ -71,12 +80,19 @@ struct KeyBuckets {
     std::vector<KeyEntry> read;
     std::vector<std::vector<KeyEntry>> buckets;
     std::size_t next = 0;
+    std::size_t spreadAt = 0;  // the entries of `read` spread so far
 
-    void spread() {
-        buckets.assign(kCount, {});
+    // Spreads the entries read until the slice is over; true once all are.
+    bool spread(Clock::time_point deadline) {
+        if (buckets.empty()) buckets.assign(kCount, {});
         const std::hash<std::string> hash;
-        for (KeyEntry& e : read) buckets[hash(e.first) % kCount].push_back(std::move(e));
+        while (spreadAt < read.size()) {
+            KeyEntry& e = read[spreadAt++];
+            buckets[hash(e.first) % kCount].push_back(std::move(e));
+            if (over(spreadAt, deadline)) return false;
+        }
         read = {};
+        return true;
     }
     bool done() const { return next >= buckets.size(); }
     // The next bucket's pairs: each entry of a run of equal values with the run's first.
@@ -116,7 +132,15 @@ struct Edge {
 struct DuplicateFinder::Work {
     enum class Phase { Read, Spread, Phones, Emails, Names, Group, Write, Done };
     Phase phase = Phase::Read;
-    int part = 0;  // the steps of Spread (0 to 2) and of Group (3 and 4)
+    int part = 0;  // the parts of Spread (0 to 2) and of Group (0 and 1)
+    // A whole-file pass broken off when a slice is over: its pass and how far it went.
+    int pass = 0;
+    std::size_t at = 0;
+    std::vector<std::size_t> starts;  // a counting sort's places
+    std::vector<NameEntry> namesOut;
+    std::vector<Edge> edgesOut;
+    std::vector<bool> member;  // by contact: in a pair
+    std::size_t kept = 0;      // the pairs kept so far while merging
 
     storage::DataFile& contacts;
     std::string resultsParent;
@@ -135,6 +159,22 @@ struct DuplicateFinder::Work {
     std::vector<bool> cityBlock;  // by block number
     std::vector<NameEntry> names;
     std::size_t nameAt = 0;  // the next block's first entry while names are compared
+    struct Distinct {
+        std::string_view name;
+        std::u32string wide;  // for a name that is not plain ASCII
+        std::size_t length;
+        std::uint32_t contact;
+    };
+    // The block being compared, and how far: the names forwards, then read backwards.
+    struct Block {
+        std::size_t from = 0, to = 0;
+        bool city = false;
+        std::vector<Distinct> distinct;
+        std::vector<std::uint32_t> order;  // the distinct names in backwards order
+        int pass = 0;
+        std::size_t i = 0;  // the next name to compare with those after it
+    };
+    std::optional<Block> block;
 
     std::vector<Edge> edges;
     std::vector<std::uint32_t> parent;
@@ -191,43 +231,66 @@ struct DuplicateFinder::Work {
         edges.push_back({a, b, reason});
     }
 
-    // The names by block, each block's in the order read (a counting sort: no step
-    // sorts the whole file at once).
-    void namesByBlock() {
-        blockIds = {};
-        std::vector<std::size_t> start(cityBlock.size() + 1, 0);
-        for (const NameEntry& n : names) ++start[n.block + 1];
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        std::vector<NameEntry> out(names.size());
-        for (const NameEntry& n : names) out[start[n.block]++] = n;
-        names.swap(out);
+    // The names by block, each block's in the order read: a counting sort, whose two
+    // passes stop when the slice is over. True once the names are in place.
+    bool namesByBlock(Clock::time_point deadline) {
+        if (pass == 0) {
+            blockIds = {};
+            starts.assign(cityBlock.size() + 1, 0);
+            at = 0;
+            pass = 1;
+        }
+        if (pass == 1) {
+            while (at < names.size()) {
+                ++starts[names[at++].block + 1];
+                if (over(at, deadline)) return false;
+            }
+            std::partial_sum(starts.begin(), starts.end(), starts.begin());
+            namesOut.resize(names.size());
+            at = 0;
+            pass = 2;
+        }
+        while (at < names.size()) {
+            const NameEntry& n = names[at++];
+            namesOut[starts[n.block]++] = n;
+            if (over(at, deadline)) return false;
+        }
+        names.swap(namesOut);
+        namesOut = {};
+        starts = {};
+        pass = 0;
+        at = 0;
+        return true;
     }
 
-    // The names of the next block: equal ones pair with the first of them, the distinct
-    // ones within reach of each other pair by their first contacts.
-    void nameBlock() {
-        const std::size_t from = nameAt;
-        std::size_t to = from;
-        while (to < names.size() && names[to].block == names[from].block) ++to;
-        nameAt = to;
-        std::sort(names.begin() + std::ptrdiff_t(from), names.begin() + std::ptrdiff_t(to),
+    // The values spread over their buckets, then the names put by block; true once done.
+    bool spread(Clock::time_point deadline) {
+        if (part == 0 && phones.spread(deadline)) part = 1;
+        if (part == 1 && emails.spread(deadline)) part = 2;
+        if (part == 2 && namesByBlock(deadline)) part = 3;
+        if (part < 3) return false;
+        part = 0;
+        return true;
+    }
+
+    // Begins the next block: its names sorted, equal ones paired with the first of them,
+    // the distinct ones kept to be compared.
+    void beginBlock() {
+        Block& b = block.emplace();
+        b.from = nameAt;
+        b.to = b.from;
+        while (b.to < names.size() && names[b.to].block == names[b.from].block) ++b.to;
+        std::sort(names.begin() + std::ptrdiff_t(b.from), names.begin() + std::ptrdiff_t(b.to),
                   [this](const NameEntry& x, const NameEntry& y) {
                       const auto nx = text(folded, x.name), ny = text(folded, y.name);
                       return nx != ny ? nx < ny : x.contact < y.contact;
                   });
-        const bool city = cityBlock[names[from].block];
-        struct Distinct {
-            std::string_view name;
-            std::u32string wide;  // for a name that is not plain ASCII
-            std::size_t length;
-            std::uint32_t contact;
-        };
-        std::vector<Distinct> distinct;
-        for (std::size_t i = from; i < to; ++i) {
+        b.city = cityBlock[names[b.from].block];
+        for (std::size_t i = b.from; i < b.to; ++i) {
             const auto name = text(folded, names[i].name);
-            if (!distinct.empty() && distinct.back().name == name) {
-                edge(distinct.back().contact, names[i].contact,
-                     city ? CloseNameSameCity : SameCompanyAndName);
+            if (!b.distinct.empty() && b.distinct.back().name == name) {
+                edge(b.distinct.back().contact, names[i].contact,
+                     b.city ? CloseNameSameCity : SameCompanyAndName);
                 continue;
             }
             Distinct d{name, {}, name.size(), names[i].contact};
@@ -235,95 +298,206 @@ struct DuplicateFinder::Work {
                 d.wide = QString::fromUtf8(name.data(), qsizetype(name.size())).toStdU32String();
                 d.length = d.wide.size();
             }
-            distinct.push_back(std::move(d));
+            b.distinct.push_back(std::move(d));
         }
-        const int reason = city ? CloseNameSameCity : CloseNameSameCompany;
-        auto compare = [&](const Distinct& x, const Distinct& y) {
-            const int limit = nameTolerance(std::min(x.length, y.length));
-            if (limit == 0) return;
-            const std::size_t gap = x.length > y.length ? x.length - y.length : y.length - x.length;
-            if (gap > std::size_t(limit)) return;
-            const int d = x.wide.empty() && y.wide.empty()
-                              ? boundedDistance(x.name.data(), int(x.name.size()), y.name.data(),
-                                                int(y.name.size()), limit)
-                              : editDistance(x.name, y.name, limit);
-            if (d <= limit) edge(x.contact, y.contact, reason);
-        };
+    }
+
+    void compare(const Distinct& x, const Distinct& y, int reason) {
+        const int limit = nameTolerance(std::min(x.length, y.length));
+        if (limit == 0) return;
+        const std::size_t gap = x.length > y.length ? x.length - y.length : y.length - x.length;
+        if (gap > std::size_t(limit)) return;
+        const int d = x.wide.empty() && y.wide.empty()
+                          ? boundedDistance(x.name.data(), int(x.name.size()), y.name.data(),
+                                            int(y.name.size()), limit)
+                          : editDistance(x.name, y.name, limit);
+        if (d <= limit) edge(x.contact, y.contact, reason);
+    }
+
+    // The names of the next block: equal ones pair with the first of them, the distinct
+    // ones within reach of each other pair by their first contacts. A city's block of a
+    // hundred thousand names is compared over several slices: true once the block is done.
+    bool nameBlock(Clock::time_point deadline) {
+        if (!block) beginBlock();
+        Block& b = *block;
+        const std::vector<Distinct>& distinct = b.distinct;
+        const int reason = b.city ? CloseNameSameCity : CloseNameSameCompany;
         const std::size_t reach = std::size_t(kNameWindow);
-        for (std::size_t i = 0; i < distinct.size(); ++i)
-            for (std::size_t j = i + 1; j < std::min(distinct.size(), i + 1 + reach); ++j)
-                compare(distinct[i], distinct[j]);
-        if (distinct.size() <= reach + 1) return;  // every two compared already
-        // Again in the order of the names read backwards: a slip early in a name leaves
-        // its end alike. Pairs the first pass compared are not compared again.
-        std::vector<std::string> backwards(distinct.size());
-        for (std::size_t i = 0; i < distinct.size(); ++i)
-            backwards[i].assign(distinct[i].name.rbegin(), distinct[i].name.rend());
-        std::vector<std::uint32_t> order(distinct.size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(), [&backwards](std::uint32_t x, std::uint32_t y) {
-            return backwards[x] < backwards[y];
-        });
-        for (std::size_t i = 0; i < order.size(); ++i)
+        // A name's comparisons are a few hundred at most: the clock is looked at every
+        // few names.
+        auto due = [&b, deadline] { return b.i % 16 == 0 && Clock::now() >= deadline; };
+        if (b.pass == 0) {
+            while (b.i < distinct.size()) {
+                const std::size_t i = b.i++;
+                for (std::size_t j = i + 1; j < std::min(distinct.size(), i + 1 + reach); ++j)
+                    compare(distinct[i], distinct[j], reason);
+                if (due()) return false;
+            }
+            if (distinct.size() <= reach + 1) return endBlock();  // every two compared already
+            // Again in the order of the names read backwards: a slip early in a name
+            // leaves its end alike. Pairs the first pass compared are not compared again.
+            std::vector<std::string> backwards(distinct.size());
+            for (std::size_t i = 0; i < distinct.size(); ++i)
+                backwards[i].assign(distinct[i].name.rbegin(), distinct[i].name.rend());
+            b.order.resize(distinct.size());
+            std::iota(b.order.begin(), b.order.end(), 0u);
+            std::sort(b.order.begin(), b.order.end(),
+                      [&backwards](std::uint32_t x, std::uint32_t y) {
+                          return backwards[x] < backwards[y];
+                      });
+            b.pass = 1;
+            b.i = 0;
+            if (Clock::now() >= deadline) return false;
+        }
+        const std::vector<std::uint32_t>& order = b.order;
+        while (b.i < order.size()) {
+            const std::size_t i = b.i++;
             for (std::size_t j = i + 1; j < std::min(order.size(), i + 1 + reach); ++j) {
                 const std::uint32_t x = order[i], y = order[j];
-                if ((x > y ? x - y : y - x) > reach) compare(distinct[x], distinct[y]);
+                if ((x > y ? x - y : y - x) > reach) compare(distinct[x], distinct[y], reason);
             }
+            if (due()) return false;
+        }
+        return endBlock();
     }
+    bool endBlock() {
+        nameAt = block->to;
+        block.reset();
+        return true;
+    }
+    bool comparingNames() const { return block || nameAt < names.size(); }
 
     std::uint32_t find(std::uint32_t x) {
         while (parent[x] != x) x = parent[x] = parent[parent[x]];
         return x;
     }
 
-    // Pairs made by several rules become one, contacts linked by pairs one group, and the
-    // edges are put in the order they are written.
-    // Pairs made by several rules become one.
-    void mergeEdges() {
-        names = {};
-        folded = {};
-        std::sort(edges.begin(), edges.end(),
-                  [](const Edge& x, const Edge& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < edges.size(); ++i) {
-            if (out > 0 && edges[out - 1].a == edges[i].a && edges[out - 1].b == edges[i].b)
-                edges[out - 1].reasons |= edges[i].reasons;
-            else
-                edges[out++] = edges[i];
+    // Pairs made by several rules become one, in the order of their contacts: a counting
+    // sort by the first contact, then each contact's pairs sorted by the second. Its
+    // passes stop when the slice is over; true once done.
+    bool mergeEdges(Clock::time_point deadline) {
+        if (pass == 0) {
+            names = {};
+            folded = {};
+            starts.assign(pids.size() + 1, 0);
+            at = 0;
+            pass = 1;
         }
-        edges.resize(out);
+        if (pass == 1) {
+            while (at < edges.size()) {
+                ++starts[edges[at++].a + 1];
+                if (over(at, deadline)) return false;
+            }
+            std::partial_sum(starts.begin(), starts.end(), starts.begin());
+            edgesOut.resize(edges.size());
+            at = 0;
+            pass = 2;
+        }
+        if (pass == 2) {
+            while (at < edges.size()) {
+                const Edge& e = edges[at++];
+                edgesOut[starts[e.a]++] = e;
+                if (over(at, deadline)) return false;
+            }
+            // starts[a] is now where the pairs of contact a end.
+            edges.swap(edgesOut);
+            edgesOut = {};
+            at = 0;
+            kept = 0;
+            pass = 3;
+        }
+        while (at < pids.size()) {
+            const std::size_t from = at == 0 ? 0 : starts[at - 1], to = starts[at];
+            ++at;
+            std::sort(edges.begin() + std::ptrdiff_t(from), edges.begin() + std::ptrdiff_t(to),
+                      [](const Edge& x, const Edge& y) { return x.b < y.b; });
+            for (std::size_t i = from; i < to; ++i) {
+                if (kept > 0 && edges[kept - 1].a == edges[i].a && edges[kept - 1].b == edges[i].b)
+                    edges[kept - 1].reasons |= edges[i].reasons;
+                else
+                    edges[kept++] = edges[i];
+            }
+            if (over(at, deadline)) return false;
+        }
+        edges.resize(kept);
         edges.shrink_to_fit();
+        starts = {};
+        pass = 0;
+        at = 0;
+        return true;
     }
 
     // Contacts linked by pairs are one group, numbered in the order of its lowest
     // contact; the pairs are put in the order they are written (by group, then as they
-    // are), by counting.
-    void group() {
-        parent.resize(pids.size());
-        std::iota(parent.begin(), parent.end(), 0u);
-        for (const Edge& e : edges) {
-            const auto ra = find(e.a), rb = find(e.b);
-            if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);  // the lowest leads
+    // are), by counting. Its passes stop when the slice is over; true once done.
+    bool group(Clock::time_point deadline) {
+        if (pass == 0) {
+            parent.resize(pids.size());
+            std::iota(parent.begin(), parent.end(), 0u);
+            at = 0;
+            pass = 1;
         }
-        std::vector<bool> member(pids.size(), false);
-        for (const Edge& e : edges) member[e.a] = member[e.b] = true;
-        groupOf.assign(pids.size(), 0);
-        groupSize.assign(1, 0);
-        for (std::uint32_t i = 0; i < pids.size(); ++i) {
-            if (!member[i]) continue;
-            const auto root = find(i);
-            if (root == i) {
-                groupOf[i] = std::uint32_t(groupSize.size());
-                groupSize.push_back(0);
+        if (pass == 1) {
+            while (at < edges.size()) {
+                const Edge& e = edges[at++];
+                const auto ra = find(e.a), rb = find(e.b);
+                if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);  // the lowest leads
+                if (over(at, deadline)) return false;
             }
-            ++groupSize[groupOf[root]];
+            member.assign(pids.size(), false);
+            at = 0;
+            pass = 2;
         }
-        std::vector<std::size_t> start(groupSize.size() + 1, 0);
-        for (const Edge& e : edges) ++start[groupOf[find(e.a)] + 1];
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        std::vector<Edge> out(edges.size());
-        for (const Edge& e : edges) out[start[groupOf[find(e.a)]]++] = e;
-        edges.swap(out);
+        if (pass == 2) {
+            while (at < edges.size()) {
+                const Edge& e = edges[at++];
+                member[e.a] = member[e.b] = true;
+                if (over(at, deadline)) return false;
+            }
+            groupOf.assign(pids.size(), 0);
+            groupSize.assign(1, 0);
+            at = 0;
+            pass = 3;
+        }
+        if (pass == 3) {
+            while (at < pids.size()) {
+                const auto i = std::uint32_t(at++);
+                if (member[i]) {
+                    const auto root = find(i);
+                    if (root == i) {
+                        groupOf[i] = std::uint32_t(groupSize.size());
+                        groupSize.push_back(0);
+                    }
+                    ++groupSize[groupOf[root]];
+                }
+                if (over(at, deadline)) return false;
+            }
+            member = {};
+            starts.assign(groupSize.size() + 1, 0);
+            at = 0;
+            pass = 4;
+        }
+        if (pass == 4) {
+            while (at < edges.size()) {
+                ++starts[groupOf[find(edges[at++].a)] + 1];
+                if (over(at, deadline)) return false;
+            }
+            std::partial_sum(starts.begin(), starts.end(), starts.begin());
+            edgesOut.resize(edges.size());
+            at = 0;
+            pass = 5;
+        }
+        while (at < edges.size()) {
+            const Edge& e = edges[at++];
+            edgesOut[starts[groupOf[find(e.a)]]++] = e;
+            if (over(at, deadline)) return false;
+        }
+        edges.swap(edgesOut);
+        edgesOut = {};
+        starts = {};
+        pass = 0;
+        at = 0;
+        return true;
     }
 };
 
@@ -488,11 +662,8 @@ bool DuplicateFinder::step(std::chrono::milliseconds slice) {
                 }
                 break;
             }
-            case P::Spread:  // a step each, each in one go
-                if (w.part == 0) w.phones.spread();
-                if (w.part == 1) w.emails.spread();
-                if (w.part == 2) w.namesByBlock();
-                if (++w.part == 3) w.phase = P::Phones;
+            case P::Spread:
+                if (w.spread(deadline)) w.phase = P::Phones;
                 break;
             case P::Phones:
                 if (w.phones.done())
@@ -507,15 +678,14 @@ bool DuplicateFinder::step(std::chrono::milliseconds slice) {
                     w.emails.pairNext([&w](auto a, auto b) { w.edge(a, b, SameEmail); });
                 break;
             case P::Names:
-                if (w.nameAt < w.names.size())
-                    w.nameBlock();
+                if (w.comparingNames())
+                    w.nameBlock(deadline);
                 else
                     w.phase = P::Group;
                 break;
             case P::Group:
-                if (w.part == 3) w.mergeEdges();
-                if (w.part == 4) w.group();
-                if (++w.part == 5) w.phase = P::Write;
+                if (w.part == 0 && w.mergeEdges(deadline)) w.part = 1;
+                if (w.part == 1 && w.group(deadline)) w.phase = P::Write;
                 break;
             case P::Write: {
                 storage::DataFile& out = m_results->file();

@@ -174,6 +174,36 @@ std::string addressText(const VCard::Address& a) {
     return withTypes(text, a.types);
 }
 
+// The column heading of another property: the common ones in words, the rest as named.
+std::string otherHeading(const std::string& name) {
+    static const std::pair<std::string_view, std::string_view> kHeadings[] = {
+        {"NICKNAME", "Nickname"},
+        {"CATEGORIES", "Categories"},
+        {"ANNIVERSARY", "Anniversary"},
+        {"X-ANNIVERSARY", "Anniversary"},
+        {"X-EVOLUTION-ANNIVERSARY", "Anniversary"},
+        {"X-MS-ANNIVERSARY", "Anniversary"},
+        {"ROLE", "Role"},
+        {"IMPP", "Instant messaging"},
+        {"X-MS-IMADDRESS", "Instant messaging"},
+        {"GENDER", "Gender"},
+        {"LANG", "Language"},
+        {"RELATED", "Related"},
+        {"X-ABRELATEDNAMES", "Related"},
+        {"X-SPOUSE", "Spouse"},
+        {"X-EVOLUTION-SPOUSE", "Spouse"},
+        {"X-ASSISTANT", "Assistant"},
+        {"X-EVOLUTION-ASSISTANT", "Assistant"},
+        {"X-MS-ASSISTANT", "Assistant"},
+        {"X-MANAGER", "Manager"},
+        {"X-EVOLUTION-MANAGER", "Manager"},
+        {"X-MS-MANAGER", "Manager"},
+    };
+    for (const auto& [property, heading] : kHeadings)
+        if (name == property) return std::string(heading);
+    return name;
+}
+
 void numbered(std::vector<std::string>& out, const std::string& name, size_t from, size_t to) {
     for (size_t i = from; i <= to; ++i) out.push_back(name + " " + std::to_string(i));
 }
@@ -189,6 +219,9 @@ VCardLayout VCardLayout::of(const std::vector<VCard>& cards) {
         l.emails = std::max(l.emails, c.emails.size());
         l.addresses = std::max(l.addresses, c.addresses.size());
         l.urls = std::max(l.urls, c.urls.size());
+        for (const auto& other : c.others)
+            if (std::find(l.others.begin(), l.others.end(), other.first) == l.others.end())
+                l.others.push_back(other.first);
     }
     return l;
 }
@@ -204,6 +237,12 @@ std::vector<std::string> vCardColumns(const VCardLayout& layout) {
     if (layout.addresses > 1) columns.push_back("Other address");
     numbered(columns, "Other address", 2, layout.addresses - 1);
     numbered(columns, "Web page", 2, layout.urls);
+    for (const std::string& name : layout.others) {
+        std::string heading = otherHeading(name);
+        // Two properties of one meaning (X-SPOUSE, X-EVOLUTION-SPOUSE) keep their own names.
+        if (std::find(columns.begin(), columns.end(), heading) != columns.end()) heading = name;
+        columns.push_back(std::move(heading));
+    }
     return columns;
 }
 
@@ -248,6 +287,12 @@ std::vector<std::string> vCardRow(const VCard& card, const VCardLayout& layout) 
     for (size_t i = 1; i < layout.addresses; ++i)
         row.push_back(i < addresses.size() ? addressText(*addresses[i]) : "");
     for (size_t i = 1; i < layout.urls; ++i) row.push_back(at(card.urls, i));
+    for (const std::string& name : layout.others) {
+        std::string joined;  // a property written twice (two nicknames) in one column
+        for (const auto& [other, text] : card.others)
+            if (other == name) joined += (joined.empty() ? "" : ", ") + text;
+        row.push_back(std::move(joined));
+    }
     return row;
 }
 

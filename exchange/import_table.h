@@ -74,13 +74,17 @@ ValueKind valueKind(std::string_view value);
 // How many of each kind the cards of a file hold at most: each has its columns.
 struct VCardLayout {
     size_t phones = 2, faxes = 1, emails = 1, addresses = 1, urls = 1;
+    // The names of the cards' other properties (VCard::others), in the order first met.
+    std::vector<std::string> others;
     static VCardLayout of(const std::vector<VCard>& cards);
 };
 
 // "Name", "Company", "Phone", "Ext", "Phone 2", "Ext 2", "Fax", "Email", "Address",
 // "Address 2", "City", "State", "Zip", "Country", "Note", "Birthday", "Title",
 // "Department", "Web page"; then, as `layout` has them, "Phone 3"..., "Fax 2"...,
-// "Email 2"..., "Other address"..., "Web page 2"....
+// "Email 2"..., "Other address"..., "Web page 2"...; then a column for each other
+// property the cards hold ("Nickname", "Categories", "X-SPOUSE" ...), so that it is kept
+// in Remarks unless the user leaves it out.
 // A card's phones that are not faxes go to Phone, Phone 2, ...: its work phone first
 // (else its first that is not a mobile), its mobile second, the rest in the card's
 // order, each further one with its types ("555 0100 (home)"); its e-mails as the card

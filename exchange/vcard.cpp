@@ -314,13 +314,53 @@ bool isRead(std::string_view name) {
                        [&](std::string_view r) { return name == r; });
 }
 
+// Properties that say how a writer keeps its cards, not what a person wrote on them:
+// kept nowhere. (Pictures, sounds and keys never reach here: their lines are passed over.)
+bool isBookkeeping(std::string_view name) {
+    static constexpr std::string_view kBookkeeping[] = {"BEGIN",
+                                                        "END",
+                                                        "PRODID",
+                                                        "REV",
+                                                        "UID",
+                                                        "CLIENTPIDMAP",
+                                                        "SOURCE",
+                                                        "KIND",
+                                                        "XML",
+                                                        "NAME",
+                                                        "PROFILE",
+                                                        "SORT-STRING",
+                                                        "MAILER",
+                                                        "CLASS",
+                                                        "LABEL",
+                                                        "TZ",
+                                                        "AGENT",
+                                                        "GEO",
+                                                        "X-ABLABEL",
+                                                        "X-ABUID",
+                                                        "X-ABSHOWAS",
+                                                        "X-MOZILLA-HTML",
+                                                        "X-EVOLUTION-FILE-AS",
+                                                        "X-MS-OL-DEFAULT-POSTAL-ADDRESS"};
+    return std::any_of(std::begin(kBookkeeping), std::end(kBookkeeping),
+                       [&](std::string_view b) { return name == b; });
+}
+
+// Whether the reader keeps anything of a property: what apply() reads, and the others.
+bool isKept(std::string_view name) { return name == "VERSION" || !isBookkeeping(name); }
+
 void apply(const ContentLine& l, VCard& card, const std::string& charset) {
     if (l.name == "VERSION") {
         card.version = runtime::trimBlanks(l.value);
         return;
     }
-    if (!isRead(l.name)) return;
+    if (!isKept(l.name)) return;
     const ValueText text(l, charset);
+    if (!isRead(l.name)) {
+        if (std::string other = runtime::trimBlanks(text(unescape(text.raw(l.value))));
+            !other.empty())
+            card.others.emplace_back(l.name, std::move(other));
+        return;
+    }
     const std::string value = text.raw(l.value);
     auto whole = [&] { return text(unescape(value)); };
     auto parts = [&] {
@@ -488,7 +528,7 @@ VCardFile readVCards(std::streambuf& in, const std::string& charset) {
         } else if (l.name == "END") {
             file.cards.push_back(std::move(*open));
             open.reset();
-        } else if (isRead(l.name) && !cardFull) {
+        } else if (isKept(l.name) && !cardFull) {
             // No card of an address book comes near this: what is past it is not held.
             cardBytes += text.size();
             if (cardBytes > kVCardMaxCardBytes || ++cardLines > kVCardMaxCardLines) {

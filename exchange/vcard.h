@@ -50,6 +50,11 @@ struct VCard {
     std::vector<std::string> emails;
     std::vector<Address> addresses;
     std::string note;
+    // Every other property that holds a text a person wrote (NICKNAME, CATEGORIES,
+    // ANNIVERSARY, X-SPOUSE ...), in the card's order: its name without a group, upper
+    // case, and its text. Properties of the writer's own bookkeeping (UID, REV, PRODID ...)
+    // and pictures, sounds and keys are not among them.
+    std::vector<std::pair<std::string, std::string>> others;
 
     // FN, or the name N gives ("given middle family") when there is no FN.
     std::string displayName() const;

@@ -220,14 +220,18 @@ private:
 
     void tick() {
         // Another step only while it can be expected to end within the slice, judged by
-        // the one before: a statement is never cut.
+        // the one before: a statement is never cut. A count's first statement can cost
+        // far more than the last of the count before (a whole key after a slice of
+        // positions), so a new count begins a tick of its own.
         QElapsedTimer slice;
         slice.start();
         qint64 last = 0;
         while (slice.elapsed() + last < kSliceMs) {
+            const size_t count = m_counts.current();
             const qint64 before = slice.elapsed();
             if (!m_counts.step()) break;
             last = slice.elapsed() - before;
+            if (m_counts.current() != count) break;
         }
         if (!m_counts.done()) return;
         // Then one chart a tick: building and laying out a chart is a slice of its own.

@@ -107,12 +107,28 @@ void FormBindings::show(Entry& entry) {
         entry.shownText = controlText(entry.widget);
         return;
     }
+    // A display whose field holds what it showed last (and whose text nobody changed
+    // since) shows it still: a window stepping records formats only what changed.
+    const storage::Record& record = m_buffer.record();
+    const storage::Value* stored = entry.kind == Kind::Display && entry.local < 0 &&
+                                           entry.field >= 0 &&
+                                           size_t(entry.field) < record.values.size()
+                                       ? &record.values[size_t(entry.field)]
+                                       : nullptr;
+    // (A display is a label: bind() takes no other.)
+    if (stored && entry.shownValue && *entry.shownValue == *stored &&
+        static_cast<const QLabel*>(entry.widget.data())->text() == entry.shownText)
+        return;
     const runtime::Value value = entry.local >= 0 ? runtime::Value(m_locals[size_t(entry.local)])
                                                   : m_buffer.value(entry.field);
     const QString text =
         QString::fromStdString(runtime::displayText(value, entry.parsedPicture.get())).trimmed();
     if (auto* label = qobject_cast<QLabel*>(entry.widget.data())) {
         label->setText(text);
+        if (stored) {
+            entry.shownValue = *stored;
+            entry.shownText = label->text();
+        }
         return;
     }
     auto* edit = static_cast<QLineEdit*>(entry.widget.data());

@@ -25,6 +25,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ public:
         QString name;  // what the user knows it by: its prompt ("Time Out"), or its label
         bool tidy = false;
         QString shownText;  // the text of the control that stands for its field as it is
+        // A display's field as it showed it last (with shownText its text then).
+        std::optional<storage::Value> shownValue;
         bool input() const { return kind != Kind::Display; }
     };
 

@@ -139,6 +139,12 @@ void SqliteDatabase::arm(std::chrono::milliseconds wait) {
     }
 }
 
+void SqliteDatabase::abandon(const Error& cause) {
+    if (!m_inTransaction) return;
+    if (m_txCause.ok()) m_txCause = cause;
+    if (sqlite3_get_autocommit(m_db) == 0) exec("ROLLBACK");
+}
+
 std::chrono::microseconds SqliteDatabase::jitter(std::chrono::microseconds from,
                                                  std::chrono::microseconds to) {
     std::uniform_int_distribution<std::int64_t> d(from.count(), to.count());

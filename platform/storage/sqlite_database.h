@@ -76,6 +76,10 @@ public:
     // An Error for an SQLite result code, with the engine's message.
     Error fail(int rc) const;
     int exec(const std::string& sql);
+    // Ends the running transaction at once, for `cause`: a write that left the files
+    // half changed (a record without its search entry). The caller goes on as after a
+    // write the engine rolled back; its commit answers `cause`.
+    void abandon(const Error& cause);
     // Before a write transaction begins: the pause that lets a waiting station in.
     void leaveLockFree();
 

@@ -12,6 +12,7 @@
 #include "platform/runtime/text.h"
 #include "platform/runtime/text_fold.h"
 #include "sqlite_database.h"
+#include "sqlite_search.h"
 #include "sqlite_stored_key.h"
 #include "sqlite_view.h"
 
@@ -398,8 +399,9 @@ Error SqliteFile::add(Record& rec) {
     // The statement keeps no pointer into the record past this call.
     st.clearBindings();
     const Position position = sqlite3_last_insert_rowid(m_db.handle());
+    const bool written = e.ok();
     if (e.ok() && scoped) e = indexRecord(position, &rec);
-    if (e = endIndexed(scoped, e); !e.ok()) return e;
+    if (e = endIndexed(scoped, e, written); !e.ok()) return e;
     rec.position = position;
     rec.version = version;
     return {};
@@ -473,15 +475,20 @@ Error SqliteFile::put(Record& rec) {
     }
     // Another station may have rewritten it between the read above and this write.
     if (e.ok() && sqlite3_changes(m_db.handle()) == 0) e = Error{RecordChanged, {}};
+    const bool written = e.ok();
     if (e.ok() && scoped && (changed & searchedColumns())) {
         // Memos not read keep their stored text, which the entry must hold too.
         Record entry = rec;
         if (!rec.memosRead)
             for (size_t i = 0; i < m_def.columns.size(); ++i)
                 if (m_def.columns[i].memo) entry.values[i] = before->values[i];
-        e = indexRecord(rec.position, &entry);
+        // A change the fold does not see (a letter's case, an accent) leaves the entry as
+        // it is: rewriting it costs the index a delete and an insert of every word.
+        std::string words = searchWords(m_def, entry), digits = searchDigits(m_def, entry);
+        if (words != searchWords(m_def, *before) || digits != searchDigits(m_def, *before))
+            e = writeEntry(rec.position, &words, &digits);
     }
-    if (e = endIndexed(scoped, e); !e.ok()) return e;
+    if (e = endIndexed(scoped, e, written); !e.ok()) return e;
     ++rec.version;
     return {};
 }
@@ -518,8 +525,9 @@ Error SqliteFile::remove(const Record& rec) {
     if (e = beginIndexed(scoped); !e.ok()) return e;
     e = runWrite(st);
     if (e.ok() && sqlite3_changes(m_db.handle()) == 0) e = Error{RecordNotAvailable, {}};
+    const bool written = e.ok();
     if (e.ok() && scoped) e = indexRecord(rec.position, nullptr);
-    return endIndexed(scoped, e);
+    return endIndexed(scoped, e, written);
 }
 
 Error SqliteFile::wouldDuplicate(int key, const Record& rec, bool& duplicate) {
@@ -632,7 +640,7 @@ Error SqliteFile::assignRange(const std::string& filter, int column, const Value
     const std::int64_t n = e.ok() ? sqlite3_changes(m_db.handle()) : 0;
     if (e.ok() && scoped && n > 0 && m_def.columns[size_t(column)].search != Search::None)
         e = indexRange(after, end);
-    if (e = endIndexed(scoped, e); !e.ok()) return e;
+    if (e = endIndexed(scoped, e, n > 0); !e.ok()) return e;
     changed = n;
     last = end;
     return {};

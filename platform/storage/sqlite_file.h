@@ -122,11 +122,15 @@ private:
     Error readStamp(std::int64_t& base, std::int64_t& commits);
     Error searchStep(const std::function<Error()>& work);
     Error readChangeCounter(std::uint32_t& counter);
-    // A write with its index entry: a savepoint around both, so that a failed entry
-    // undoes the record's write too, and the stamp bumped once per transaction.
+    // A write with its index entry: outside a transaction a savepoint around both, so that
+    // a failed entry undoes the record's write too; inside one, a failed entry after its
+    // record was `written` ends the transaction. The stamp is bumped once per transaction.
     Error beginIndexed(bool& scoped);
-    Error endIndexed(bool scoped, Error result);
+    Error endIndexed(bool scoped, Error result, bool written);
+    Error bumpStamp();
     Error indexRecord(Position position, const Record* rec);  // rec null: remove the entry
+    // words null: remove the entry.
+    Error writeEntry(Position position, const std::string* words, const std::string* digits);
     Error indexRange(Position after, Position upto);
     std::uint64_t searchedColumns() const;  // by the mask put() names changed columns with
     bool indexing() const { return m_indexed && m_mode == OpenMode::ReadWriteShared; }

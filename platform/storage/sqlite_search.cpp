@@ -171,49 +171,75 @@ std::uint64_t SqliteFile::searchedColumns() const {
     return mask;
 }
 
+// Outside a transaction the write and its entry are one of their own, a savepoint. Inside
+// one there is no savepoint a write: FTS5 writes out the entries it holds at every
+// savepoint and release (a segment of the index for each record, and the merges those
+// call for), which made a batch of adds six times as long as without the index. There
+// the stamp is bumped before the first write, and an entry that cannot be written ends
+// the whole transaction (endIndexed), so that no record is committed without its entry.
 Error SqliteFile::beginIndexed(bool& scoped) {
     scoped = false;
     if (!indexing()) return {};
+    if (m_db.inTransaction()) {
+        const std::uint64_t serial = m_db.transactionSerial();
+        if (m_stampedIn != serial) {
+            if (Error e = bumpStamp(); !e.ok()) return e;
+            m_stampedIn = serial;
+        }
+        scoped = true;
+        return {};
+    }
     m_db.arm();
     if (int rc = m_db.exec("SAVEPOINT indexed"); rc != SQLITE_OK) return m_db.fail(rc);
     scoped = true;
     return {};
 }
 
-Error SqliteFile::endIndexed(bool scoped, Error result) {
+Error SqliteFile::bumpStamp() {
+    Error e;
+    Statement& st = cached(
+        m_searchStamp,
+        [&] {
+            return "UPDATE " + m_schema + "." + quoteIdentifier(kSearchState) +
+                   " SET commits = commits + 1";
+        },
+        e);
+    if (!e.ok()) return e;
+    StatementUse use(st);
+    return runWrite(st);
+}
+
+Error SqliteFile::endIndexed(bool scoped, Error result, bool written) {
     if (!scoped) return result;
-    const bool inTx = m_db.inTransaction();
-    const std::uint64_t serial = m_db.transactionSerial();
-    if (result.ok() && (!inTx || m_stampedIn != serial)) {
-        Statement& st = cached(
-            m_searchStamp,
-            [&] {
-                return "UPDATE " + m_schema + "." + quoteIdentifier(kSearchState) +
-                       " SET commits = commits + 1";
-            },
-            result);
-        if (result.ok()) {
-            StatementUse use(st);
-            result = runWrite(st);
-        }
+    if (m_db.inTransaction()) {
+        // The record was written but not its entry: neither may be committed.
+        if (!result.ok() && written) m_db.abandon(result);
+        return result;
     }
+    if (result.ok()) result = bumpStamp();
     if (result.ok()) {
         m_db.arm();
         if (int rc = m_db.exec("RELEASE indexed"); rc != SQLITE_OK) {
             result = m_db.fail(rc);
         } else {
-            if (inTx) m_stampedIn = serial;
             return result;
         }
     }
-    // The record's write is undone with its entry; outside a transaction the savepoint
-    // was the transaction, and ends with it (a commit refused as busy leaves it open).
+    // The record's write is undone with its entry; the savepoint was the transaction, and
+    // ends with it (a commit refused as busy leaves it open).
     m_db.exec("ROLLBACK TO indexed; RELEASE indexed;");
-    if (!inTx && !sqlite3_get_autocommit(m_db.handle())) m_db.exec("ROLLBACK");
+    if (!sqlite3_get_autocommit(m_db.handle())) m_db.exec("ROLLBACK");
     return result;
 }
 
 Error SqliteFile::indexRecord(Position position, const Record* rec) {
+    if (!rec) return writeEntry(position, nullptr, nullptr);
+    const std::string words = searchWords(m_def, *rec), digits = searchDigits(m_def, *rec);
+    return writeEntry(position, &words, &digits);
+}
+
+Error SqliteFile::writeEntry(Position position, const std::string* words,
+                             const std::string* digits) {
     Error e;
     {
         Statement& del = cached(
@@ -228,7 +254,7 @@ Error SqliteFile::indexRecord(Position position, const Record* rec) {
         del.bind(1, Value{std::int64_t(position)});
         if (e = runWrite(del); !e.ok()) return e;
     }
-    if (!rec) return {};
+    if (!words) return {};
     Statement& ins = cached(
         m_searchInsert,
         [&] {
@@ -239,8 +265,8 @@ Error SqliteFile::indexRecord(Position position, const Record* rec) {
     if (!e.ok()) return e;
     StatementUse use(ins);
     ins.bind(1, Value{std::int64_t(position)});
-    ins.bind(2, Value{searchWords(m_def, *rec)});
-    ins.bind(3, Value{searchDigits(m_def, *rec)});
+    ins.bind(2, Value{*words});
+    ins.bind(3, Value{*digits});
     return runWrite(ins);
 }
 

@@ -1,9 +1,11 @@
 #include "window_builder.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -11,12 +13,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtDebug>
+#include <algorithm>
+#include <map>
+#include <vector>
 
 #include "platform/runtime/picture.h"
 #include "resizer.h"
@@ -42,6 +48,68 @@ public:
         if (metric == PM_TabBarTabHSpace) return 12;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+};
+
+// The pages of a sheet whose tabs share one page (OnePage): the sheet holds that page
+// alone, so that a change of tab switches no page (hiding one, raising and showing the
+// next); each tab's controls sit on a page of the tab's own inside it, shown while the tab
+// is current. A page with nothing on it is never shown: changing between such tabs shows
+// and hides nothing.
+class SharedPage : public QObject {
+public:
+    SharedPage(QTabWidget* sheet, QWidget* shared) : QObject(shared), m_shared(shared) {
+        shared->installEventFilter(this);
+        connect(sheet, &QTabWidget::currentChanged, this, &SharedPage::showTab);
+    }
+    void add(QWidget* page) {
+        page->setParent(m_shared);
+        page->setGeometry(m_shared->rect());
+        page->hide();
+        m_pages.emplace_back(page);
+    }
+    void showTab(int tab) {
+        QWidget* was = pageOf(m_current);
+        QWidget* page = pageOf(tab);
+        m_current = tab;
+        if (page == was) return;
+        if (page && holdsControls(page)) page->show();
+        // Focus on the page going goes on to the page coming, as a page switch takes it
+        // (the control that had it there last, else its first that takes the Tab key),
+        // else on to the window's next control as the page hides.
+        if (QWidget* focus = QApplication::focusWidget();
+            was && page && focus && was->isAncestorOf(focus)) {
+            auto takes = [](const QWidget* w) { return w->isVisible() && w->isEnabled(); };
+            QWidget* to = page->focusWidget();
+            if (to && !takes(to)) to = nullptr;
+            for (QWidget* w = focus->nextInFocusChain(); !to && w && w != focus;
+                 w = w->nextInFocusChain())
+                if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && takes(w)) to = w;
+            if (to) to->setFocus(Qt::TabFocusReason);
+        }
+        if (was) was->hide();
+    }
+
+private:
+    QWidget* pageOf(int tab) const {
+        return tab >= 0 && tab < int(m_pages.size()) ? m_pages[size_t(tab)].data() : nullptr;
+    }
+    static bool holdsControls(const QWidget* page) {
+        const QObjectList& on = page->children();
+        return std::any_of(on.begin(), on.end(),
+                           [](const QObject* o) { return o->isWidgetType(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_shared && event->type() == QEvent::Resize)
+            for (const QPointer<QWidget>& page : m_pages)
+                if (page) page->setGeometry(m_shared->rect());
+        return false;
+    }
+
+private:
+    QWidget* m_shared;
+    std::vector<QPointer<QWidget>> m_pages;
+    int m_current = -1;
 };
 
 QTabWidget* makeSheet() {
@@ -161,6 +229,7 @@ Window* WindowBuilder::build(const WindowDefinition& def, QWidget* parent) const
 
     std::vector<QWidget*>& controls = window->m_controls;
     controls.reserve(def.controls.size());
+    std::map<QTabWidget*, SharedPage*> sharedPages;
     for (size_t i = 0; i < def.controls.size(); ++i) {
         const ControlDef& c = def.controls[i];
         QWidget* w = createWidget(c, *this);
@@ -173,6 +242,7 @@ Window* WindowBuilder::build(const WindowDefinition& def, QWidget* parent) const
 
         QWidget* container = window;
         QTabWidget* sheetOfTab = nullptr;
+        bool onePage = false;
         if (!c.parent.isEmpty()) {
             const ControlDef* pd = nullptr;
             QWidget* p = nullptr;
@@ -184,9 +254,10 @@ Window* WindowBuilder::build(const WindowDefinition& def, QWidget* parent) const
             }
             const bool isSheet = pd && pd->kind == ControlKind::Sheet;
             const bool isTab = pd && pd->kind == ControlKind::Tab;
-            if (c.kind == ControlKind::Tab && isSheet)
+            if (c.kind == ControlKind::Tab && isSheet) {
                 sheetOfTab = static_cast<QTabWidget*>(p);
-            else if (c.kind != ControlKind::Tab && (isSheet || isTab))
+                onePage = pd->has(OnePage);
+            } else if (c.kind != ControlKind::Tab && (isSheet || isTab))
                 container = p;
             else
                 qWarning("vx::ui: %s names no earlier %s %s", qPrintable(c.label),
@@ -195,7 +266,23 @@ Window* WindowBuilder::build(const WindowDefinition& def, QWidget* parent) const
         }
 
         if (c.kind == ControlKind::Tab) {
-            if (sheetOfTab) {
+            if (sheetOfTab && onePage) {
+                // The first tab carries the shared page; the others are the tab bar's alone
+                // (the sheet switches no page for a tab without one).
+                SharedPage*& shared = sharedPages[sheetOfTab];
+                int index = 0;
+                if (!shared) {
+                    auto* page = new QWidget;
+                    index = sheetOfTab->addTab(page, c.text);
+                    shared = new SharedPage(sheetOfTab, page);
+                } else {
+                    index = sheetOfTab->tabBar()->addTab(c.text);
+                }
+                shared->add(w);
+                sheetOfTab->setTabVisible(index, !c.has(Hidden));
+                sheetOfTab->setTabEnabled(index, !c.has(Disabled));
+                w->setEnabled(!c.has(Disabled));
+            } else if (sheetOfTab) {
                 const int index = sheetOfTab->addTab(w, c.text);
                 sheetOfTab->setTabVisible(index, !c.has(Hidden));
                 sheetOfTab->setTabEnabled(index, !c.has(Disabled));
@@ -225,6 +312,9 @@ Window* WindowBuilder::build(const WindowDefinition& def, QWidget* parent) const
         if (c.has(Disabled)) w->setEnabled(false);
         controls.push_back(w);
     }
+
+    // Each shared page shows the current tab's controls, now that they are on it.
+    for (auto [sheet, shared] : sharedPages) shared->showTab(sheet->currentIndex());
 
     // A prompt with a mnemonic gives focus to the next control that takes focus.
     for (size_t i = 0; i < def.controls.size(); ++i) {

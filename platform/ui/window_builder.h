@@ -7,7 +7,9 @@
 // QTableView (rows selected whole, one at a time); Sheet -> QTabWidget; Tab -> a page QWidget added
 // to its sheet; Check -> QCheckBox; DropList -> QComboBox; Box -> QGroupBox; Image -> QLabel with
 // the picture. Each control also carries its binding and picture as the dynamic properties
-// "vxBinding" and "vxPicture", for the layers that fill and read it.
+// "vxBinding" and "vxPicture", for the layers that fill and read it. A sheet with the
+// OnePage flag holds one page for all its tabs, each tab's page inside it, shown (when it
+// holds controls) while its tab is current.
 
 #include <QString>
 

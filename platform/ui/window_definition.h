@@ -43,6 +43,10 @@ enum ControlFlag : unsigned {
     VScroll = 1u << 6,  // list or text with a vertical scroll bar
     Tidy = 1u << 7,     // entry: blanks around the text dropped and runs inside made one when left
     Viewer = 1u << 8,   // text: shown only, laid out when painted (a window stepping records)
+    // sheet: its tabs share one page, each tab's controls shown with the tab; for a sheet
+    // whose tabs change what one control beside it shows (a list's order), so that a
+    // change of tab switches no page. Its first tab is never hidden.
+    OnePage = 1u << 9,
 };
 
 // One column of a list: what the window tables give per column. The browse layer reads
@@ -136,6 +140,7 @@ public:
     ControlSpec& vscroll() { return flag(VScroll); }
     ControlSpec& tidy() { return flag(Tidy); }
     ControlSpec& viewer() { return flag(Viewer); }
+    ControlSpec& onePage() { return flag(OnePage); }
 
     operator ControlDef() const { return m_def; }
 

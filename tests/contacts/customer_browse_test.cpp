@@ -109,6 +109,11 @@ private slots:
         QCOMPARE(button(w, "?CHANGE:2")->isEnabled(), !expected.empty());
         QCOMPARE(button(w, "?DELETE:2")->isEnabled(), !expected.empty());
         QVERIFY(button(w, "?INSERT:2")->isEnabled());
+        // "Call List" sits on the tabs of the contacts to call, and shows with them alone.
+        QCOMPARE(button(w, "?CALLLIST:5")->isVisible(), tab == "Hot Lead");
+        QCOMPARE(button(w, "?CALLLIST:6")->isVisible(), tab == "Recall Date");
+        QVERIFY(selectTab(w, "PID"));
+        QVERIFY(!button(w, "?CALLLIST:5")->isVisible() && !button(w, "?CALLLIST:6")->isVisible());
         QVERIFY(f->sink.messages().empty());
     }
 

@@ -61,7 +61,8 @@ protected:
             r.values[con::CITY] = p.city;
             r.values[con::EMAIL] = p.email;
             for (const auto& [field, number] : p.phones) r.values[std::size_t(field)] = number;
-            ASSERT_TRUE(m_file->add(r).ok());
+            const storage::Error e = m_file->add(r);
+            ASSERT_TRUE(e.ok()) << e.describe();
         }
         ASSERT_TRUE(tx.commit().ok());
     }
@@ -72,15 +73,18 @@ protected:
         auto view = r.view(e);
         EXPECT_TRUE(view) << e.describe();
         std::vector<storage::Record> page;
-        if (view) {
-            EXPECT_TRUE(view->first(1000, page).ok());
-        }
         std::vector<std::string> out;
-        for (const auto& x : page)
-            out.push_back(std::to_string(x.integer(dup::GRP)) + " " +
-                          std::to_string(x.integer(dup::SEQ)) + " " +
-                          std::to_string(x.integer(dup::PIDA)) + " " +
-                          std::to_string(x.integer(dup::PIDB)) + " " + x.text(dup::WHY));
+        if (!view) return out;
+        for (e = view->first(1000, page); e.ok() && !page.empty();) {
+            for (const auto& x : page)
+                out.push_back(std::to_string(x.integer(dup::GRP)) + " " +
+                              std::to_string(x.integer(dup::SEQ)) + " " +
+                              std::to_string(x.integer(dup::PIDA)) + " " +
+                              std::to_string(x.integer(dup::PIDB)) + " " + x.text(dup::WHY));
+            const storage::Record last = page.back();
+            e = view->after(last, 1000, page);
+        }
+        EXPECT_TRUE(e.ok()) << e.describe();
         return out;
     }
 
@@ -286,6 +290,38 @@ TEST_F(DuplicateFinderTest, ASlipEarlyInANameIsFoundInALargeCity) {
     for (const auto& row : rows(*r))
         if (row.find(" 9999 ") != std::string::npos) got.push_back(row);
     EXPECT_EQ(got, std::vector<std::string>{"1 1 1 9999 name, same city"});
+}
+
+// Slices that end as soon as they begin break every pass off wherever it can be (the
+// spreading, a city's names forwards and backwards, the merging and grouping of the
+// pairs): the results are those of one go, row for row.
+TEST_F(DuplicateFinderTest, TheShortestSlicesFindWhatOneGoFinds) {
+    const char* first[] = {"Ann", "Bea", "Cleo", "Dan", "Eve", "Fay", "Gil", "Hal", "Ivy"};
+    const char* last[] = {"Archer", "Brandt", "Cruz", "Dorsey", "Ellis", "Fox", "Grant"};
+    const char* cities[] = {"Dallas", "Tyler", "Waco"};
+    std::vector<Person> people;
+    for (int i = 1; i <= 3000; ++i) {
+        Person p{i,
+                 std::string(first[i % 9]) + " " + (i % 5 == 0 ? "Q. " : "") + last[i % 7] +
+                     std::to_string(i % 40),
+                 i % 3 == 0 ? "Firm " + std::to_string(i % 50) : "",
+                 cities[i % 3],
+                 i % 4 == 0 ? "p" + std::to_string(i % 700) + "@example.com" : "",
+                 {{con::TP1, "214-555-" + std::to_string(1000 + i % 900)}}};
+        if (i % 6 == 0) p.phones[con::WRKPH] = "817555" + std::to_string(2000 + i % 1300);
+        people.push_back(p);
+    }
+    add(people);
+    const auto once = rows(*find());
+    ASSERT_GT(once.size(), 3000u);
+    DuplicateFinder finder(*m_file, results());
+    int steps = 0;
+    while (finder.step(std::chrono::milliseconds(0))) ++steps;
+    ASSERT_EQ(finder.state(), DuplicateFinder::State::Complete) << finder.error().describe();
+    EXPECT_GT(steps, 100);
+    auto sliced = finder.takeResults();
+    ASSERT_TRUE(sliced);
+    EXPECT_EQ(rows(*sliced), once);
 }
 
 TEST_F(DuplicateFinderTest, CancelLeavesNothingBehind) {

@@ -3,15 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-#include <filesystem>
-
 #include "data/data_files.h"
 #include "data/duplicate_finder.h"
 #include "data/field_ids.h"
-#include "platform/storage/database.h"
-#include "platform/storage/pg_database.h"
-#include "support/pg_test_server.h"
+#include "support/both_offices.h"
 
 namespace vx::data {
 namespace {
@@ -21,25 +16,9 @@ struct Con {
     const char *contact, *company, *city, *email, *tp1, *tp2;
 };
 
-class ServerDuplicates : public ::testing::Test {
+class ServerDuplicates : public test::BothOffices {
 protected:
-    void SetUp() override {
-        if (!test::testServer().available) GTEST_SKIP() << test::testServer().why;
-        ASSERT_TRUE(m_dir.isValid());
-        m_schema = std::make_unique<test::TestSchema>("duplicates");
-        ASSERT_TRUE(m_schema->error().ok()) << m_schema->error().detail;
-        storage::Error e;
-        auto server = storage::openPostgresDatabase(m_schema->settings(), e);
-        ASSERT_TRUE(server) << e.detail;
-        m_server = std::make_unique<DataFiles>(std::move(server), m_errors);
-        const std::string folder = m_dir.path().toStdString() + "/data";
-        std::filesystem::create_directory(folder);
-        m_files = std::make_unique<DataFiles>(storage::openSqliteDatabase(folder), m_errors);
-    }
-    void TearDown() override {
-        m_server.reset();
-        m_schema.reset();
-    }
+    ServerDuplicates() : BothOffices("duplicates") {}
 
     // Every row of the finder's results over the contacts of `files`.
     std::vector<std::string> rows(DataFiles& files) {
@@ -62,12 +41,6 @@ protected:
                           r.text(dup::CONTACTB) + ": " + r.text(dup::WHY));
         return out;
     }
-
-    QTemporaryDir m_dir;
-    runtime::ScriptedSink m_sink;
-    runtime::ErrorManager m_errors{&m_sink};
-    std::unique_ptr<test::TestSchema> m_schema;
-    std::unique_ptr<DataFiles> m_files, m_server;
 };
 
 TEST_F(ServerDuplicates, TheSamePairsAsTheFiles) {
@@ -79,22 +52,16 @@ TEST_F(ServerDuplicates, TheSamePairsAsTheFiles) {
         {5, "Ann Archer", "", "Dallas", "", "", "254.555.0101"},
         {6, "Bob Brown", "", "Dallas", "", "", ""},
     };
-    for (DataFiles* files : {m_files.get(), m_server.get()}) {
-        auto& set = files->contacts();
-        set.rm.open();
-        ASSERT_EQ(set.fm.ensureOpen(), Outcome::Ok);
-        for (const Con& c : cons) {
-            set.buffer.clear();
-            set.buffer.setNumber(con::PID, c.pid);
-            set.buffer.setText(con::CONTACT, c.contact);
-            set.buffer.setText(con::COMPANY, c.company);
-            set.buffer.setText(con::CITY, c.city);
-            set.buffer.setText(con::EMAIL, c.email);
-            set.buffer.setText(con::TP1, c.tp1);
-            set.buffer.setText(con::TP2, c.tp2);
-            ASSERT_TRUE(set.fm.file()->add(set.buffer.record()).ok());
-        }
-    }
+    addRecords(FileId::Contacts, int(cons.size()), [&](RecordBuffer& b, int i) {
+        const Con& c = cons[size_t(i)];
+        b.setNumber(con::PID, c.pid);
+        b.setText(con::CONTACT, c.contact);
+        b.setText(con::COMPANY, c.company);
+        b.setText(con::CITY, c.city);
+        b.setText(con::EMAIL, c.email);
+        b.setText(con::TP1, c.tp1);
+        b.setText(con::TP2, c.tp2);
+    });
     const auto files = rows(*m_files);
     EXPECT_EQ(files, (std::vector<std::string>{
                          "1 0  / 0 : 5 contacts",

@@ -3,16 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <map>
 #include <set>
 
 #include "data/contact_search.h"
 #include "data/data_files.h"
 #include "data/field_ids.h"
-#include "platform/storage/database.h"
-#include "platform/storage/pg_database.h"
-#include "support/pg_test_server.h"
+#include "support/both_offices.h"
 
 namespace vx::data {
 namespace {
@@ -25,37 +22,10 @@ struct Con {
     const char* memo;
 };
 
-class ServerFind : public ::testing::Test {
+class ServerFind : public test::BothOffices {
 protected:
-    void SetUp() override {
-        if (!test::testServer().available) GTEST_SKIP() << test::testServer().why;
-        ASSERT_TRUE(m_dir.isValid());
-        m_schema = std::make_unique<test::TestSchema>("find");
-        ASSERT_TRUE(m_schema->error().ok()) << m_schema->error().detail;
-        storage::Error e;
-        auto server = storage::openPostgresDatabase(m_schema->settings(), e);
-        ASSERT_TRUE(server) << e.detail;
-        m_server = std::make_unique<DataFiles>(std::move(server), m_errors);
-        m_files = std::make_unique<DataFiles>(
-            storage::openSqliteDatabase(m_dir.path().toStdString()), m_errors);
-    }
-    void TearDown() override {
-        m_server.reset();
-        m_schema.reset();
-    }
-    template <typename Fill>
-    void addRecords(FileId id, int n, Fill fill) {
-        for (DataFiles* files : {m_files.get(), m_server.get()}) {
-            auto& set = files->of(id);
-            set.rm.open();
-            ASSERT_EQ(set.fm.ensureOpen(), Outcome::Ok);
-            for (int i = 0; i < n; ++i) {
-                set.buffer.clear();
-                fill(set.buffer, i);
-                ASSERT_TRUE(set.fm.file()->add(set.buffer.record()).ok());
-            }
-        }
-    }
+    ServerFind() : BothOffices("find") {}
+
     // Tier, then pid and the field that matched, per hit.
     std::vector<std::pair<int, std::string>> find(DataFiles& files, const std::string& typed) {
         for (FileId id : {FileId::Contacts, FileId::Issue, FileId::Work}) {
@@ -70,12 +40,6 @@ protected:
             out.emplace_back(h.tier, std::to_string(h.contact.integer(con::PID)) + " " + h.field);
         return out;
     }
-
-    QTemporaryDir m_dir;
-    runtime::ScriptedSink m_sink;
-    runtime::ErrorManager m_errors{&m_sink};
-    std::unique_ptr<test::TestSchema> m_schema;
-    std::unique_ptr<DataFiles> m_files, m_server;
 };
 
 TEST_F(ServerFind, TheSameContactsFieldsAndTiersAsTheFiles) {

@@ -345,7 +345,10 @@ TEST_F(ImportTest, FilesOfOtherAddressBooksComeInWhole) {
          {{0, "Name: \u00c5sa \u00d8vrebø-Lindqvist, Nordic Sourcing"},
           {0, "Email 3: orders@nordic-sourcing.example"},
           {0, "Other address: Bj\u00f6rkv\u00e4gen 3, Uppsala 753 20, Sweden (home)"},
-          {0, "Birthday: --0315"}}},
+          {0, "Birthday: --0315"},
+          {0, "Nickname: \u00c5sa-Lill"},
+          {0, "Categories: Suppliers,Nordic"},
+          {0, "Spouse: Lars Lindqvist"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -196,7 +196,14 @@ TEST(VCardReader, Version40FromAMailProgramWithGroupsUrisAndSeveralOfEach) {
     EXPECT_EQ(asa.urls, std::vector<std::string>{"https://nordic-sourcing.example"});
     // A lone CR inside the value is a line break.
     EXPECT_EQ(asa.note, "Orders quarterly.\nAsk for the spring catalogue.");
+    // What a person wrote is kept; the writer's bookkeeping (UID, REV, X-ABLabel, KIND)
+    // and the picture are not.
+    EXPECT_EQ(asa.others,
+              (std::vector<std::pair<std::string, std::string>>{{"NICKNAME", "\u00c5sa-Lill"},
+                                                                {"CATEGORIES", "Suppliers,Nordic"},
+                                                                {"X-SPOUSE", "Lars Lindqvist"}}));
     EXPECT_EQ(f.cards[1].formattedName, "Kestrel Freight");
+    EXPECT_TRUE(f.cards[1].others.empty());
 }
 
 TEST(VCardReader, EightBitCharsetsAndUtf16ComeOutAsUtf8) {

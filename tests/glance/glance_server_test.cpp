@@ -4,14 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include "data/data_files.h"
 #include "data/field_ids.h"
 #include "glance/glance_counts.h"
-#include "platform/storage/database.h"
-#include "platform/storage/pg_database.h"
-#include "support/pg_test_server.h"
+#include "support/both_offices.h"
 
 namespace vx::glance {
 namespace {
@@ -20,43 +16,10 @@ using namespace data;
 
 constexpr runtime::DayNumber kToday = 739000;
 
-class GlanceServerTest : public ::testing::Test {
+class GlanceServerTest : public test::BothOffices {
 protected:
-    void SetUp() override {
-        if (!test::testServer().available) GTEST_SKIP() << test::testServer().why;
-        ASSERT_TRUE(m_dir.isValid());
-        m_schema = std::make_unique<test::TestSchema>("glance");
-        ASSERT_TRUE(m_schema->error().ok()) << m_schema->error().detail;
-        storage::Error e;
-        auto server = storage::openPostgresDatabase(m_schema->settings(), e);
-        ASSERT_TRUE(server) << e.detail;
-        m_server = std::make_unique<DataFiles>(std::move(server), m_errors);
-        m_files = std::make_unique<DataFiles>(
-            storage::openSqliteDatabase(m_dir.path().toStdString()), m_errors);
-    }
-    void TearDown() override {
-        m_server.reset();
-        m_schema.reset();
-    }
+    GlanceServerTest() : BothOffices("glance") {}
 
-    // The same records into both offices.
-    template <typename Fill>
-    void addRecords(FileId id, int n, Fill fill) {
-        for (DataFiles* files : {m_files.get(), m_server.get()}) {
-            auto& set = files->of(id);
-            set.rm.open();
-            ASSERT_EQ(set.fm.ensureOpen(), Outcome::Ok);
-            storage::Transaction tx(files->database(), {set.fm.file()});
-            ASSERT_TRUE(tx.active());
-            for (int i = 0; i < n; ++i) {
-                set.buffer.clear();
-                fill(set.buffer, i);
-                ASSERT_TRUE(set.fm.file()->add(set.buffer.record()).ok());
-            }
-            ASSERT_TRUE(tx.commit().ok());
-            set.rm.close();
-        }
-    }
     std::int64_t listed(DataFiles& files, const Bar& bar) {
         auto& set = files.of(bar.file);
         set.rm.open();
@@ -75,12 +38,6 @@ protected:
         set.rm.close();
         return n;
     }
-
-    QTemporaryDir m_dir;
-    runtime::ScriptedSink m_sink;
-    runtime::ErrorManager m_errors{&m_sink};
-    std::unique_ptr<test::TestSchema> m_schema;
-    std::unique_ptr<DataFiles> m_files, m_server;
 };
 
 TEST_F(GlanceServerTest, EveryBarIsTheFilesBar) {

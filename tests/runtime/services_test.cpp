@@ -173,8 +173,11 @@ TEST(ProgramRunner, NothingStartedStaysAZombieOfOursWhereOrphansComeToUs) {
     const long pid = waitForFile(dir.filePath("pid")).trimmed().toLong();
     ASSERT_GT(pid, 0);
 
-    // Only the program itself is ours, adopted and running in a session of its own.
-    EXPECT_EQ(childrenOfOurs(), (std::map<long, char>{{pid, childrenOfOurs()[pid]}}));
+    // Only the program itself is ours, adopted and running in a session of its own. (One
+    // look at /proc: its state may change between two.)
+    const std::map<long, char> children = childrenOfOurs();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children.begin()->first, pid);
     const std::optional<ProcStat> st = procStat(pid);
     ASSERT_TRUE(st);
     EXPECT_NE(st->state, 'Z');

@@ -172,6 +172,87 @@ TEST_F(SearchIndexTest, EveryWriteKeepsTheIndexInStep) {
     EXPECT_TRUE(m_file->open(OpenMode::ReadWriteShared).ok());
 }
 
+// The writes of a batch (one transaction): the index answers as one built afresh, and
+// the file opens with it as it is.
+TEST_F(SearchIndexTest, ABatchOfWritesLeavesTheIndexAsARebuildWould) {
+    createAndOpen();
+    {
+        Transaction tx(*m_db, {m_file});
+        ASSERT_TRUE(tx.beginError().ok());
+        std::vector<Position> at;
+        for (std::int64_t pid = 1; pid <= 300; ++pid)
+            at.push_back(add(card(pid, "Name" + std::to_string(pid) + " beta",
+                                  "312-555-" + std::to_string(1000 + pid))));
+        // In no order of position, as a cascade or an import's matches write them.
+        for (std::int64_t pid = 300; pid >= 1; pid -= 3) {
+            Record r;
+            ASSERT_TRUE(m_file->reget(at[size_t(pid - 1)], r).ok());
+            // Every other one only changes the case of its words, which the index does not
+            // tell.
+            r.values[1] = pid % 2 ? "Name" + std::to_string(pid) + " gamma"
+                                  : "NAME" + std::to_string(pid) + " BETA";
+            ASSERT_TRUE(m_file->put(r).ok());
+        }
+        for (std::int64_t pid = 5; pid <= 300; pid += 10) {
+            Record r;
+            ASSERT_TRUE(m_file->reget(at[size_t(pid - 1)], r).ok());
+            ASSERT_TRUE(m_file->remove(r).ok());
+        }
+        Record reused = card(301, "Zeta", "312-555-9999");
+        ASSERT_TRUE(m_file->add(reused).ok());
+        Position last = 0;
+        std::int64_t changed = 0;
+        ASSERT_TRUE(
+            m_file->assignRange("PID <= 20", 1, Value{std::string("Omega")}, 0, 50, last, changed)
+                .ok());
+        ASSERT_EQ(changed, 18);  // two of the twenty removed
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    const std::vector<std::pair<std::vector<std::string>, std::string>> queries = {
+        {{"beta"}, ""},  {{"gamma"}, ""},   {{"omega"}, ""}, {{"zeta"}, ""},  {{"name15"}, ""},
+        {{"name3"}, ""}, {{"name298"}, ""}, {{}, "5551"},    {{}, "5559999"}, {{}, "1150"}};
+    std::vector<std::set<std::int64_t>> kept;
+    for (const auto& [words, digits] : queries) kept.push_back(pids(words, digits));
+    EXPECT_EQ(kept[3], (std::set<std::int64_t>{301}));
+    EXPECT_EQ(kept[1].count(297), 1u);
+    EXPECT_EQ(kept[0].count(294), 1u);  // its case changed, its words did not
+    EXPECT_EQ(kept[4].count(15), 0u);   // removed
+    EXPECT_EQ(kept[4].count(151), 1u);
+    EXPECT_EQ(kept[2].size(), 18u);
+    m_file->close();
+    ASSERT_TRUE(m_file->open(OpenMode::ReadWriteShared).ok());
+    ASSERT_TRUE(m_file->rebuildSearch({}).ok());
+    for (size_t i = 0; i < queries.size(); ++i)
+        EXPECT_EQ(pids(queries[i].first, queries[i].second), kept[i]) << i;
+}
+
+// An entry that cannot be written inside a transaction ends it: its record is not
+// committed without it, and the commit tells the failure.
+TEST_F(SearchIndexTest, AnEntryThatCannotBeWrittenEndsItsTransaction) {
+    createAndOpen();
+    const Position first = add(card(1, "Alpha"));
+    // Another tool takes away a table the index keeps its entries' sizes in.
+    outsideSql("DROP TABLE _search_docsize");
+    {
+        Transaction tx(*m_db, {m_file});
+        ASSERT_TRUE(tx.beginError().ok());
+        Record r;
+        ASSERT_TRUE(m_file->reget(first, r).ok());
+        r.values[3] = std::string("kept?");  // no entry to write
+        ASSERT_TRUE(m_file->put(r).ok());
+        Record second = card(2, "Beta");
+        const Error failed = m_file->add(second);
+        ASSERT_FALSE(failed.ok());
+        const Error committed = tx.commit();
+        EXPECT_FALSE(committed.ok());
+        EXPECT_EQ(committed.code, failed.code) << committed.describe();
+    }
+    EXPECT_EQ(m_file->recordCount(), 1);
+    Record r;
+    ASSERT_TRUE(m_file->reget(first, r).ok());
+    EXPECT_EQ(r.text(3), "");
+}
+
 TEST_F(SearchIndexTest, AnotherStationsWritesKeepItInStepAnotherToolsDoNot) {
     createAndOpen();
     add(card(1, "Alpha"));

@@ -2,6 +2,7 @@
 
 #include "platform/ui/window_builder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -247,6 +248,56 @@ private slots:
         w->control<QTabWidget>("?CURRENTTAB")->setCurrentIndex(1);
         QTRY_COMPARE(inWindow(w->control("?CON:REMARKS"), w.get()),
                      du.toPixels(QRect(10, 40, 200, 60)));
+    }
+
+    // Tabs sharing one page: the sheet keeps its tabs and switches no page; each tab's
+    // controls show with their tab, placed as on a page of their own.
+    void aOnePageSheetShowsTheControlsOfItsCurrentTab() {
+        WindowDefinition def = everyKindWindow();
+        for (ControlDef& c : def.controls)
+            if (c.kind == ControlKind::Sheet) c.flags |= OnePage;
+        auto w = shown(def);
+        QVERIFY(w);
+        auto* sheet = w->control<QTabWidget>("?CURRENTTAB");
+        QCOMPARE(sheet->count(), 3);
+        QCOMPARE(sheet->tabText(1), QString("Notes"));
+        QVERIFY(!sheet->isTabVisible(2));
+        QWidget* page = sheet->currentWidget();
+        QVERIFY(page && !sheet->widget(1));
+        QVERIFY(w->control("?CON:CONTACT")->isVisible());
+        QVERIFY(!w->control("?CON:REMARKS")->isVisible());
+        const DialogUnits& du = w->units();
+        QCOMPARE(inWindow(w->control("?CON:CONTACT"), w.get()),
+                 du.toPixels(QRect(44, 24, 120, 10)));
+
+        QSignalSpy changed(sheet, &QTabWidget::currentChanged);
+        sheet->setCurrentIndex(1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(sheet->currentIndex(), 1);
+        QCOMPARE(sheet->currentWidget(), page);
+        QVERIFY(w->control("?CON:REMARKS")->isVisible());
+        QVERIFY(!w->control("?CON:CONTACT")->isVisible());
+        QTRY_COMPARE(inWindow(w->control("?CON:REMARKS"), w.get()),
+                     du.toPixels(QRect(10, 40, 200, 60)));
+        // Resized, a tab's controls follow the window as on any page.
+        w->resize(w->designedSize() * 2);
+        QTRY_COMPARE(
+            inWindow(w->control("?CON:REMARKS"), w.get()),
+            Resizer::scale(du.toPixels(QRect(10, 40, 200, 60)), w->designedSize(), w->size()));
+
+        sheet->setCurrentIndex(0);
+        QVERIFY(w->control("?CON:CONTACT")->isVisible());
+        QVERIFY(!w->control("?CON:REMARKS")->isVisible());
+
+        // Focus on a tab's control goes to the next tab's first control, and back to the
+        // control that had it there, as between pages of their own.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->control("?CON:CONTACT")->setFocus();
+        sheet->setCurrentIndex(1);
+        QCOMPARE(QApplication::focusWidget(), w->control("?CON:REMARKS"));
+        sheet->setCurrentIndex(0);
+        QCOMPARE(QApplication::focusWidget(), w->control("?CON:CONTACT"));
     }
 };
 
