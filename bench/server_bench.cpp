@@ -477,6 +477,19 @@ std::string runLeadImport(data::DataFiles& files, std::int64_t& added) {
 
 std::string csvFile() { return benchRoot() + "/server-import.csv"; }
 
+std::string runCsvImport(data::DataFiles& files, std::int64_t& added);
+
+// The CSV import with its matching by company and name one way, whatever the counts.
+template <exchange::PairMatching way>
+std::string runCsvImportThrough(data::DataFiles& files, std::int64_t& added) {
+    struct Restore {
+        exchange::PairMatching before = exchange::pairMatching;
+        ~Restore() { exchange::pairMatching = before; }
+    } restore;
+    exchange::pairMatching = way;
+    return runCsvImport(files, added);
+}
+
 std::string runCsvImport(data::DataFiles& files, std::int64_t& added) {
     std::ifstream in(csvFile(), std::ios::binary);
     exchange::CsvTable csv(csvFile(), exchange::detectCsvFormat(in));
@@ -663,6 +676,23 @@ int start(int argc, char** argv) {
                                  [](benchmark::State& s) { sqliteImport(s, runCsvImport, false); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+    // Each way of matching by company and name alone, for where the counts decide
+    // (exchange::kRowsPerLookup).
+    using exchange::PairMatching;
+    for (const auto& [way, run] :
+         {std::pair{"map", &runCsvImportThrough<PairMatching::ThroughMap>},
+          std::pair{"keys", &runCsvImportThrough<PairMatching::ThroughKeys>}}) {
+        const std::string name = "matching/csv" + rowsName + "-" + way;
+        benchmark::RegisterBenchmark((name + "/driver").c_str(),
+                                     [run](benchmark::State& s) { serverImport(s, run); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark((name + "/sqlite").c_str(),
+                                     [run](benchmark::State& s) { sqliteImport(s, run, false); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
 
     int rc = 0;
     if (listingOnly(argc, argv)) {

@@ -119,4 +119,23 @@ Error Numbering::addAfter(RecordBuffer& buffer, std::int64_t& last) {
     return e;
 }
 
+Error Numbering::numberAfter(RecordBuffer& buffer, std::int64_t& last) {
+    if (m_key < 0) return Error{storage::FunctionNotSupported, "no auto-number key"};
+    for (std::int64_t next = last + 1;; ++next) {
+        if (!buffer.setNumber(m_field, next)) {
+            buffer.setNumber(m_field, 0);
+            return Error{storage::FieldTooLong, "no number left"};
+        }
+        bool taken = false;
+        if (Error e = carried(buffer, taken); !e.ok()) {
+            buffer.setNumber(m_field, 0);
+            return e;
+        }
+        if (!taken) {
+            last = next;
+            return {};
+        }
+    }
+}
+
 }  // namespace vx::data

@@ -60,6 +60,11 @@ public:
     // number the one before gave (or a higher one the caller added under meanwhile).
     // `last` becomes the number given; on failure it is kept and the buffer unnumbered.
     storage::Error addAfter(RecordBuffer& buffer, std::int64_t& last);
+    // As addAfter without the add, for a caller that adds a group of records at once
+    // (DataFile::addAll): the record in `buffer` gets the next number past `last` that no
+    // source carries, and `last` becomes it. A number the add then finds taken (another
+    // tool numbering behind the lock's back) is the caller's to give again by addAfter.
+    storage::Error numberAfter(RecordBuffer& buffer, std::int64_t& last);
 
 private:
     storage::Error highestIn(const NumberSource& source, std::int64_t& out);

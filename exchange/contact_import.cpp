@@ -8,6 +8,7 @@
 #include "exchange/contact_import_parts.h"
 #include "exchange/csv_writer.h"
 #include "platform/runtime/text.h"
+#include "platform/runtime/text_fold.h"
 #include "platform/runtime/whole_file.h"
 
 namespace vx::exchange {
@@ -130,6 +131,10 @@ storage::Error ContactImport::addRecord(storage::DataFile& file, bool& refused,
     const int pid = m_fields.pid;
     const int numberKey = m_set.fm.def().autoNumberKey();
     if (buffer.number(pid) > 0) {
+        // Another row of the group may bring the same number.
+        if (m_groupNumbers.count(buffer.number(pid)) != 0) {
+            if (storage::Error e = addGroup(file); !e.ok()) return e;
+        }
         bool taken = false;
         if (storage::Error e = file.wouldDuplicate(numberKey, buffer.record(), taken); !e.ok())
             return e;
@@ -138,11 +143,13 @@ storage::Error ContactImport::addRecord(storage::DataFile& file, bool& refused,
             reason = "the number " + buffer.text(pid) + " belongs to another record";
             return {};
         }
-        storage::Error e = file.add(buffer.record());
-        if (e.ok() && m_numbering) m_lastNumber = std::max(m_lastNumber, buffer.number(pid));
-        return e;
+        pushToGroup(false);
+        if (m_numbering) m_lastNumber = std::max(m_lastNumber, buffer.number(pid));
+        return {};
     }
     if (!m_numbering) {
+        // The highest number read below must see the numbers the group brings.
+        if (storage::Error e = addGroup(file); !e.ok()) return e;
         // Once a batch, under its write transaction: each row after gets the number past
         // the one before (addRecord above moves it past a number a row brought).
         m_numbering.emplace(m_set.fm.def(), file);
@@ -168,7 +175,76 @@ storage::Error ContactImport::addRecord(storage::DataFile& file, bool& refused,
             return e;
         }
     }
-    return m_numbering->addAfter(buffer, m_lastNumber);
+    if (storage::Error e = m_numbering->numberAfter(buffer, m_lastNumber); !e.ok()) return e;
+    pushToGroup(true);
+    return {};
+}
+
+void ContactImport::pushToGroup(bool numbered) {
+    const storage::Record& rec = m_set.buffer.record();
+    GroupRow row;
+    row.numbered = numbered;
+    if (m_options.match == MatchRule::ByEmail) row.email = lowerTrimmed(m_row.text(m_fields.email));
+    if (m_options.match == MatchRule::ByCompanyAndName && !m_throughKeys) {
+        row.company = m_row.text(m_fields.company);
+        row.contact = m_row.text(m_fields.contact);
+    }
+    m_group.push_back(rec);
+    m_groupRows.push_back(std::move(row));
+    m_groupMatches.insert(matchHash());
+    m_groupNumbers.insert(m_set.buffer.number(m_fields.pid));
+}
+
+void ContactImport::clearGroup() {
+    m_group.clear();
+    m_groupRows.clear();
+    m_groupMatches.clear();
+    m_groupNumbers.clear();
+}
+
+std::uint64_t ContactImport::matchHash() const {
+    switch (m_options.match) {
+        case MatchRule::ByNumber:
+            return std::hash<std::int64_t>()(m_row.number(m_fields.pid));
+        case MatchRule::ByPhone:
+            // The key's own fold: the lookup takes every phone the key holds as the same.
+            return std::hash<std::string>()(runtime::foldedKey(m_row.text(m_fields.tp1)));
+        case MatchRule::ByEmail:
+            return std::hash<std::string>()(lowerTrimmed(m_row.text(m_fields.email)));
+        case MatchRule::ByCompanyAndName:
+            return pairHash(m_row.text(m_fields.company), m_row.text(m_fields.contact));
+    }
+    return 0;
+}
+
+storage::Error ContactImport::addGroup(storage::DataFile& file) {
+    if (m_group.empty()) return {};
+    storage::Error e = file.addAll(m_group, m_groupEach);
+    for (size_t i = 0; i < m_group.size() && e.ok(); ++i) {
+        storage::Record& rec = m_group[i];
+        if (!m_groupEach[i].ok()) {
+            if (m_groupEach[i].code != storage::CreatesDuplicateKey || !m_groupRows[i].numbered ||
+                !m_numbering) {
+                e = m_groupEach[i];
+                break;
+            }
+            // Its number taken meanwhile by a tool that numbers without the lock: the next
+            // free one, as a row added on its own steps over it.
+            m_set.buffer.record() = std::move(rec);
+            m_set.buffer.setNumber(m_fields.pid, 0);
+            if (e = m_numbering->addAfter(m_set.buffer, m_lastNumber); !e.ok()) break;
+            rec = m_set.buffer.record();
+        }
+        const GroupRow& row = m_groupRows[i];
+        if (m_options.match == MatchRule::ByEmail) {
+            m_emails.emplace(row.email, rec.position);
+            m_emailsUpTo = std::max(m_emailsUpTo, rec.position);
+        }
+        if (m_options.match == MatchRule::ByCompanyAndName && !m_throughKeys)
+            m_pairs.add(row.company, row.contact, rec.position);
+    }
+    clearGroup();
+    return e;
 }
 
 ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const CsvRow& row,
@@ -198,6 +274,10 @@ ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const C
                 return refuse("neither company nor contact to match by");
             break;
     }
+    // A row of the group not yet added may be the match: the lookup must see it.
+    if (!m_group.empty() && m_groupMatches.count(matchHash()) != 0) {
+        if (error = addGroup(file); !error.ok()) return Outcome::Refused;
+    }
     storage::Position match = 0;
     if (error = findMatch(file, match); !error.ok()) return Outcome::Refused;
     Outcome outcome = Outcome::Skipped;
@@ -217,15 +297,7 @@ ContactImport::Outcome ContactImport::importRow(storage::DataFile& file, const C
         bool refused = false;
         if (error = addRecord(file, refused, refusal); !error.ok()) return Outcome::Refused;
         if (refused) return refuse(std::move(refusal));
-        if (m_options.match == MatchRule::ByEmail) {
-            m_emails.emplace(lowerTrimmed(m_row.text(m_fields.email)),
-                             m_set.buffer.record().position);
-            m_emailsUpTo = std::max(m_emailsUpTo, m_set.buffer.record().position);
-        }
-        if (m_options.match == MatchRule::ByCompanyAndName)
-            m_pairs.add(std::get<std::string>(m_row.record().values[size_t(m_fields.company)]),
-                        std::get<std::string>(m_row.record().values[size_t(m_fields.contact)]),
-                        m_set.buffer.record().position);
+        // In the maps once the group is added (addGroup).
         outcome = Outcome::Added;
     }
     if (outcome != Outcome::Skipped) {
@@ -264,6 +336,7 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
         return false;
     }
     m_numbering.reset();  // the numbers are read again under this batch's lock
+    clearGroup();
     // The map was read before this lock: what other stations added since goes in first
     // (and while the map is still being read, as much of it as the batch's time allows).
     const auto until = std::chrono::steady_clock::now() + budget;
@@ -313,8 +386,10 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
                 break;
         }
         if (!failure.ok() || std::chrono::steady_clock::now() >= until) break;
+        if (m_group.size() >= kAddGroup) failure = addGroup(*file);
     }
 
+    if (failure.ok()) failure = addGroup(*file);
     if (failure.ok()) {
         failure = tx.commit();
         if (failure.ok()) {
@@ -332,6 +407,7 @@ bool ContactImport::step(std::chrono::milliseconds budget) {
         }
     }
     // Undone whole: the batch's rows come again when the import resumes.
+    clearGroup();
     m_notes.resize(notesBefore);
     std::tie(m_added, m_updated, m_skipped, m_refused, m_cut) = std::tuple{
         countsBefore[0], countsBefore[1], countsBefore[2], countsBefore[3], countsBefore[4]};

@@ -19,7 +19,8 @@
 // and Leads, so that a lead keeps its number into Contacts later). So importing the
 // same file again adds nothing, and neither does a row repeated within the file.
 //
-// Rows are written in batches of one transaction each, the messages held until it ends.
+// Rows are written in batches of one transaction each, the messages held until it ends
+// (within a batch, the rows to add a group at a time).
 // A crash or cancel leaves whole batches: stoppedAtLine() says where it stopped, and
 // running the same file again skips what was written and goes on.
 
@@ -31,6 +32,7 @@
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "data/data_files.h"
@@ -93,6 +95,20 @@ inline std::chrono::milliseconds importSlice = kExchangeSlice;
 // over the whole file, and without the pages in memory each batch reads them from disk
 // again. SQLite takes the memory only as pages are read.
 inline constexpr int kExchangeCacheKb = 256 * 1024;
+// Rows added at a time: as many as the server driver sends in one go.
+inline constexpr std::size_t kAddGroup = 256;
+
+// Matching by company and name: fewer rows than the file's records over this are each
+// looked up through the company's key (the name's for a row without a company), which
+// reads that company's records; more go through the map of every record's pair read
+// first. Measured at 100,000 and 1,000,000 contacts (docs/benchmarks.md): with either
+// driver the two ways cost about the same at one row to ten records, and the keys 0.7
+// to 0.8 of the map at one to a hundred.
+inline constexpr std::int64_t kRowsPerLookup = 16;
+// How the rows are matched by company and name: as the counts decide, or (for tests that
+// need one way) always through the map or always through the keys.
+enum class PairMatching { ByCounts, ThroughMap, ThroughKeys };
+inline PairMatching pairMatching = PairMatching::ByCounts;
 
 class ContactImport {
 public:
@@ -112,7 +128,9 @@ public:
     // kExchangeCacheKb. Matching by e-mail, or by company and name, first reads that of
     // every record of the file once (for company and name, from their two keys by the
     // first batches, half a second at 1,000,000 records; 20 bytes a record are kept, see
-    // company_name_index.h).
+    // company_name_index.h); by company and name only when the file has at least
+    // kRowsPerLookup records for each row to import (counted here, up to that many),
+    // else each row is looked up through the keys.
     bool begin();
     // Reads and writes rows, at least one and then until `budget` has passed, in one
     // transaction. True while rows are left.
@@ -148,6 +166,25 @@ private:
     Outcome importRow(storage::DataFile& file, const CsvRow& row, storage::Error& error);
     storage::Error findMatch(storage::DataFile& file, storage::Position& found);
     storage::Error addRecord(storage::DataFile& file, bool& refused, std::string& reason);
+    // Rows to add are gathered in m_group and added kAddGroup at a time (DataFile::addAll:
+    // the server driver sends them without waiting for each). A row whose match, or whose
+    // number, may be one of the group's is looked up after the group is added. Any error
+    // adding one of them fails the batch, as an add on its own would.
+    struct GroupRow {
+        std::string email, company, contact;  // what the maps take once it has a position
+        bool numbered = false;                // numbered here (not its own number)
+    };
+    storage::Error addGroup(storage::DataFile& file);
+    void pushToGroup(bool numbered);
+    void clearGroup();
+    // The row's value its rule matches by, as a hash (equal for every value the lookup
+    // would take as the same; two others may share one).
+    std::uint64_t matchHash() const;
+    std::vector<storage::Record> m_group;
+    std::vector<GroupRow> m_groupRows;
+    std::vector<storage::Error> m_groupEach;
+    std::unordered_set<std::uint64_t> m_groupMatches;
+    std::unordered_set<std::int64_t> m_groupNumbers;
     bool loadEmails(storage::DataFile& file);
     bool openLookups(storage::DataFile& file);
     bool openSince(storage::DataFile& file, std::vector<int> columns);
@@ -179,6 +216,12 @@ private:
     // and kept up to date as rows are added; a candidate found there is read (its two
     // fields) and compared again.
     CompanyNameIndex m_pairs;
+    // ByCompanyAndName with few rows against the file's records: no map, each row looked
+    // up through the keys. Decided when an import starts, kept when it resumes.
+    bool m_throughKeys = false;
+    // Whether the file to import has at most one row per kRowsPerLookup of `records`, into
+    // `few`; false when the file cannot be read again from its first row.
+    bool fewRowsFor(std::int64_t records, bool& few);
     // ByEmail and ByCompanyAndName: physical order, the rule's fields only, for what
     // other stations added since (set by begin(), else none).
     std::unique_ptr<storage::View> m_since;

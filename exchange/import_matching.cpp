@@ -38,6 +38,25 @@ bool ContactImport::openLookups(storage::DataFile& file) {
             return true;
         case MatchRule::ByCompanyAndName: {
             if (!over(m_fields.company, m_byKey) || !over(m_fields.contact, m_byName)) return false;
+            // Decided once an import, before its first row: a resumed one keeps the way.
+            if (m_resumeLine == 0 && !m_hasPending) {
+                bool few = false;
+                if (pairMatching == PairMatching::ByCounts &&
+                    !fewRowsFor(file.recordCount(), few)) {
+                    m_files.errors().show("Import",
+                                          "The file cannot be read again: " + m_table.error(),
+                                          runtime::MessageKind::Notice);
+                    return false;
+                }
+                m_throughKeys = pairMatching == PairMatching::ThroughKeys || few;
+            }
+            if (m_throughKeys) {
+                // The keys see every record committed and this batch's own: nothing to
+                // read first and nothing to catch up with.
+                m_pairs.clear();
+                m_keyRead.reset();
+                return true;
+            }
             // Read by the batches, a slice at a time, so that a large file keeps the window
             // painted and Cancel answered while it is read.
             if (!openSince(file, {m_fields.company, m_fields.contact})) return false;
@@ -69,6 +88,20 @@ bool ContactImport::openLookups(storage::DataFile& file) {
         }
     }
     return true;
+}
+
+bool ContactImport::fewRowsFor(std::int64_t records, bool& few) {
+    few = false;
+    if (records <= 0) return true;
+    // Counted up to the limit only: a large file goes through the map without a second
+    // read of the whole of it.
+    const std::int64_t limit = records / kRowsPerLookup;
+    std::int64_t rows = 0;
+    CsvRow row;
+    while (rows <= limit && m_table.next(row) == ImportTable::Status::Row) ++rows;
+    few = rows <= limit;
+    // Back to the first row for the batches (begin() has rewound it once already).
+    return m_table.rewind();
 }
 
 storage::Error ContactImport::openKeyRead(storage::DataFile& file, int field) {
@@ -241,9 +274,13 @@ storage::Error ContactImport::findMatch(storage::DataFile& file, storage::Positi
                                : runtime::equalsIgnoringCase(firm, rowFirm)) &&
                        sameWithoutBlanks(firm, rowFirm) && sameWithoutBlanks(name, rowName);
             };
-            m_pairs.candidates(rowFirm, rowName, m_candidates);
-            // No record has the pair's hash: none can match.
-            if (m_candidates.empty()) return {};
+            if (m_throughKeys) {
+                m_candidates.clear();  // no map: the key's lookup below alone
+            } else {
+                m_pairs.candidates(rowFirm, rowName, m_candidates);
+                // No record has the pair's hash: none can match.
+                if (m_candidates.empty()) return {};
+            }
             for (const storage::Position at : m_candidates) {
                 // Only the two fields, through the view in physical order: the record
                 // at `at`, or past it when it was removed since.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "data/data_messages.h"
 #include "data/numbering.h"
@@ -219,6 +220,32 @@ storage::Error LeadImport::addLead(storage::DataFile& file, bool& already) {
     return numbering.addNumbered(c.buffer);
 }
 
+bool LeadImport::addGroup(storage::DataFile& file, std::int64_t& added, std::int64_t& skipped) {
+    if (m_group.empty()) return true;
+    const storage::Error e = file.addAll(m_group, m_groupEach);
+    if (e.ok()) {
+        for (size_t i = 0; i < m_group.size(); ++i) {
+            const storage::Error& each = m_groupEach[i];
+            if (each.ok()) {
+                ++added;
+                continue;
+            }
+            // The number is a contact's already (or an earlier lead's of the group), or
+            // a value the contacts file refuses: nothing of it was written.
+            NotAdded& lead = m_groupLeads[i];
+            lead.alreadyThere = each.code == storage::CreatesDuplicateKey;
+            if (lead.alreadyThere)
+                ++skipped;
+            else
+                lead.reason = refusalText(each);
+            m_notAdded.push_back(std::move(lead));
+        }
+    }
+    m_group.clear();
+    m_groupLeads.clear();
+    return e.ok();
+}
+
 bool LeadImport::step(std::chrono::milliseconds budget) {
     if (m_state != State::Running) return false;
     auto& c = m_files.contacts();
@@ -230,59 +257,99 @@ bool LeadImport::step(std::chrono::milliseconds budget) {
     }
     // The batch's messages wait until its transaction has ended.
     runtime::ErrorManager::Deferral deferral(m_files.errors());
-    storage::Transaction tx(m_files.database(), {file});
-    if (!tx.active()) {
-        data::show(m_files.errors(), data::Msg::TransactionCancelled, c.fm.fields(tx.beginError()));
-        stop();
-        return false;
-    }
-
     using Clock = std::chrono::steady_clock;
-    // The adds get the budget and the commit comes after: each commit writes every key
-    // page its batch touched and flushes, and a batch that also left room for its commit
-    // made several times as many commits and the pass twice as slow.
-    const Clock::time_point until = Clock::now() + budget;
     // Whether a lead was added or left out; the last of them, like a lead that could not
     // be added, is the last one read (lastRead()).
     bool done = false, refused = false;
     const size_t listedBefore = m_notAdded.size();
     std::int64_t added = 0, skipped = 0;
     bool failed = false, atEnd = false;
-    do {
-        storage::Error e;
-        if (!nextLead(l.buffer.record(), e)) {
-            if (e.ok()) {
-                atEnd = true;
-            } else {
-                data::show(m_files.errors(), data::Msg::RecordRetrieval, l.fm.fields(e));
-                failed = true;
-            }
-            break;
+    std::optional<storage::Transaction> tx;
+    // Numbered leads go in groups; when a group fails on an error that is not its own
+    // lead's refusal, the batch is undone and done again one lead at a time.
+    for (bool oneByOne = false;; oneByOne = true) {
+        tx.emplace(m_files.database(), std::vector<storage::DataFile*>{file});
+        if (!tx->active()) {
+            data::show(m_files.errors(), data::Msg::TransactionCancelled,
+                       c.fm.fields(tx->beginError()));
+            stop();
+            return false;
         }
-        mapLeadToContact(l.buffer, c.buffer);
-        c.buffer.setDate(data::con::IMPDATE, m_today);
-        bool already = false;
-        const storage::Error refusal = addLead(*file, already);
-        if (!refusal.ok() || already) {
-            m_notAdded.push_back({l.buffer.number(data::lea::PID),
-                                  l.buffer.text(data::lea::CONTACT),
-                                  l.buffer.text(data::lea::COMPANY), already,
-                                  already ? std::string() : refusalText(refusal)});
-            if (already) {
-                done = true;
-                ++skipped;
+        // The adds get the budget and the commit comes after: each commit writes every key
+        // page its batch touched and flushes, and a batch that also left room for its
+        // commit made several times as many commits and the pass twice as slow.
+        const Clock::time_point until = Clock::now() + budget;
+        bool groupFailed = false;
+        m_group.clear();
+        m_groupLeads.clear();
+        do {
+            storage::Error e;
+            if (!nextLead(l.buffer.record(), e)) {
+                if (e.ok()) {
+                    atEnd = true;
+                } else {
+                    data::show(m_files.errors(), data::Msg::RecordRetrieval, l.fm.fields(e));
+                    failed = true;
+                }
+                break;
+            }
+            mapLeadToContact(l.buffer, c.buffer);
+            c.buffer.setDate(data::con::IMPDATE, m_today);
+            NotAdded lead{l.buffer.number(data::lea::PID),
+                          l.buffer.text(data::lea::CONTACT),
+                          l.buffer.text(data::lea::COMPANY),
+                          false,
+                          {}};
+            if (!oneByOne && lead.pid > 0 && c.buffer.setNumber(data::con::PID, lead.pid)) {
+                c.buffer.record().position = 0;
+                m_group.push_back(c.buffer.record());
+                m_groupLeads.push_back(std::move(lead));
+                done = true;  // added or listed once its group is
+                if (m_group.size() >= kAddGroup && !addGroup(*file, added, skipped)) {
+                    groupFailed = true;
+                    break;
+                }
                 continue;
             }
-            // The batch ends here: a failed statement may have ended the transaction.
-            refused = true;
-            break;
-        }
-        done = true;
-        ++added;
-    } while (Clock::now() < until);
+            // One lead at a time, after the group gathered before it: its lookup must see
+            // the contacts that group adds.
+            if (!addGroup(*file, added, skipped)) {
+                groupFailed = true;
+                break;
+            }
+            bool already = false;
+            const storage::Error refusal = addLead(*file, already);
+            if (!refusal.ok() || already) {
+                lead.alreadyThere = already;
+                if (!already) lead.reason = refusalText(refusal);
+                m_notAdded.push_back(std::move(lead));
+                if (already) {
+                    done = true;
+                    ++skipped;
+                    continue;
+                }
+                // The batch ends here: a failed statement may have ended the transaction.
+                refused = true;
+                break;
+            }
+            done = true;
+            ++added;
+        } while (Clock::now() < until);
+        if (!groupFailed && !addGroup(*file, added, skipped)) groupFailed = true;
+        if (!groupFailed) break;
+        // The server may have ended the transaction with the failed statement: undone
+        // whole, and the batch's leads read again from the last one committed.
+        tx->rollback();
+        m_notAdded.resize(listedBefore);
+        done = refused = failed = atEnd = false;
+        added = skipped = 0;
+        m_read = m_committed;
+        m_ahead.clear();
+        m_aheadAt = 0;
+    }
 
     const Clock::time_point committing = Clock::now();
-    const storage::Error committed = tx.commit();
+    const storage::Error committed = tx->commit();
     m_lastCommit = Clock::now() - committing;
     if (!committed.ok() && (done || !refused)) {
         // Rolled back: none of this batch's contacts exist, so its leads come again.

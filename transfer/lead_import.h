@@ -59,11 +59,19 @@ void mapLeadToContact(const data::RecordBuffer& lead, data::RecordBuffer& contac
 // One pass through the lead file in physical order, in batches. Between batches it
 // holds no read and no lock, so a window can paint and other stations can write.
 //
-// A batch ends early at a lead that cannot be added: what the batch added before it is
-// committed, the lead is listed as not added, and the next batch reads on after it. A
+// Numbered leads are added a group at a time (DataFile::addAll, kAddGroup of them; one
+// without a number is looked up and numbered on its own, after the group before it).
+// A lead refused on its own in a group (a number a contact has, a value too long) is
+// listed and the group goes on. Any other write error for a lead in a group undoes the
+// batch, and the step does it again one lead at a time: then, as for a lead without a
+// number, a batch ends early at a lead that cannot be added: what the batch added before
+// it is committed, the lead is listed as not added, and the next batch reads on after it. A
 // batch whose commit fails is undone whole, the pass is stopped (after the message) and
 // the next begin() goes on with the batch's first lead. So every lead is added once, is
 // listed as not added, or is still to come.
+// Numbered leads added at a time: as many as the server driver sends in one go.
+inline constexpr std::size_t kAddGroup = 256;
+
 class LeadImport {
 public:
     // A lead the pass left out, and why.
@@ -131,6 +139,13 @@ private:
     // without one, under the numbering service's next. `already` tells a lead that is
     // in Contacts already (nothing added, no error).
     storage::Error addLead(storage::DataFile& file, bool& already);
+    // Adds the group gathered (m_group), listing each lead refused on its own; false when
+    // the group met any other error (the batch must then be undone and done again one
+    // lead at a time).
+    bool addGroup(storage::DataFile& file, std::int64_t& added, std::int64_t& skipped);
+    std::vector<storage::Record> m_group;  // contacts of numbered leads, not yet added
+    std::vector<NotAdded> m_groupLeads;    // the lead of each, as it would be listed
+    std::vector<storage::Error> m_groupEach;
 
     data::DataFiles& m_files;
     runtime::DayNumber m_today;

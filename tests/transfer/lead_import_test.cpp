@@ -540,6 +540,46 @@ private slots:
         for (const auto& r : f->stored()) QVERIFY(r.position > 0 && r.version > 0);
     }
 
+    // Numbered leads are added in groups: a lead the file refuses in a later group of the
+    // batch undoes the batch, which is done again lead by lead, so that the groups before
+    // it are added once (not lost, not twice), the duplicate in the first listed once, and
+    // the batch ends at the refused lead as one lead at a time would.
+    void aRefusalInALaterGroupRedoesTheBatchLeadByLead() {
+        f->add({existing(7, "Seven", "7 Co")});
+        const std::int64_t count = std::int64_t(transfer::kAddGroup) + 44;
+        const std::int64_t refusedPid = count - 20;
+        std::vector<Lead> leads;
+        for (std::int64_t pid = 1; pid <= count; ++pid)
+            leads.push_back(makeLead(pid, pid == refusedPid ? "Refused" : "Lead", "Co"));
+        addLeads(leads);
+        QVERIFY(execOn(dataFile("CONTACTS.TPS"),
+                       "CREATE INDEX refuse ON Contacts (abs(CASE WHEN CONTACT = 'Refused' "
+                       "THEN -9223372036854775808 ELSE 0 END))"));
+        f->files->contacts().rm.open();
+        f->files->leads().rm.open();
+        {
+            transfer::LeadImport import(*f->files);
+            QVERIFY(import.begin());
+            QVERIFY(import.step(std::chrono::seconds(5)));
+            QCOMPARE(import.added(), refusedPid - 2);
+            QCOMPARE(import.skipped(), std::int64_t(1));
+            QCOMPARE(f->files->leads().buffer.number(lea::PID), refusedPid);
+            QVERIFY(!import.step(std::chrono::seconds(5)));
+            QCOMPARE(import.state(), transfer::LeadImport::State::Complete);
+            QCOMPARE(import.added(), count - 2);
+            std::vector<std::pair<std::int64_t, bool>> listed;
+            for (const auto& n : import.notAdded()) listed.push_back({n.pid, n.alreadyThere});
+            QCOMPARE(listed,
+                     (std::vector<std::pair<std::int64_t, bool>>{{7, true}, {refusedPid, false}}));
+        }
+        f->files->leads().rm.close();
+        f->files->contacts().rm.close();
+        std::vector<std::int64_t> expected{7};
+        for (std::int64_t pid = 1; pid <= count; ++pid)
+            if (pid != 7 && pid != refusedPid) expected.push_back(pid);
+        QCOMPARE(pids(f->stored()), expected);
+    }
+
     // The pass works with a large page cache on Contacts and gives the file its own
     // back when it completes, and when it is dropped half-way (the window closed).
     void aPassGivesContactsItsPageCacheBack() {
