@@ -89,6 +89,29 @@ expect() {
   echo "acceptance: $what"
 }
 keys() { xdotool key --delay 40 "$@"; }
+# Whether the active window is that window, or has that title (asked anew at each try).
+front() { test "$(xdotool getactivewindow)" = "$1"; }
+titled() { test "$(xdotool getactivewindow getwindowname)" = "$1"; }
+# The message box of that title, once it is the active window.
+box() {
+  within 15 titled "$1" && xdotool getactivewindow
+}
+# A window's centre on the screen, as "x y" (xwininfo's absolute place is the window's own,
+# inside the frame the window manager gives it).
+centre() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /Width:/ { w = $NF } /Height:/ { h = $NF } END { print int(x + w / 2), int(y + h / 2) }'
+}
+# Whether the window's centre is that of the point "x y": across within 6 pixels, and down
+# within the window manager's title bar (24), which a box placed before it is mapped and one
+# centred again once shown count differently.
+centred() {
+  local at want
+  read -r -a at <<<"$(centre "$1")"
+  read -r -a want <<<"$2"
+  local dx=$((at[0] - want[0])) dy=$((at[1] - want[1]))
+  ((dx <= 6 && -dx <= 6 && dy <= 24 && -dy <= 24))
+}
 typed() { xdotool type --delay 40 "$1"; }
 tabs() { for ((i = 0; i < $1; i++)); do keys Tab; done; }
 
@@ -112,7 +135,7 @@ frame=$(timeout 20 xdotool search --sync --onlyvisible --name '^  Vendrix ' | he
   fail "the frame did not open"
 # The window manager takes the frame once it is up; then the frame has the keyboard.
 within 15 xdotool windowactivate --sync "$frame" || fail "the frame could not be activated"
-within 15 test "$(xdotool getactivewindow)" = "$frame" || fail "the frame is not active"
+within 15 front "$frame" || fail "the frame is not active"
 echo "acceptance: the frame is open"
 
 # --- the working day ----------------------------------------------------------------------
@@ -130,6 +153,23 @@ expect CONTACTS.TPS "SELECT count(*) FROM Contacts" 1 "a contact number reserved
 # form stays in front and the keys go on into the entry they were in.
 xdotool mousemove --window "$frame" 200 32 click 1 mousemove --window "$frame" 15 180 click 1
 tabs 2
+# A phone of letters, then Escape: the one-line question whether to save is centred on the
+# form that asks it, and Cancel goes back into the form. OK refuses the phone in a box of
+# several lines, centred on the same form (not put at the screen's left edge); its OK puts
+# the keys back into the entry, its text selected to be typed over.
+typed 555-CALL-NOW
+keys Escape
+question=$(box "Save Record") || fail "Escape on a changed form did not ask to save it"
+form_centre=$(centre "$question")
+keys Escape
+within 15 front "$frame" || fail "Cancel did not go back to the form"
+keys Return
+refused=$(box "Entry Refused") || fail "a phone of letters was not refused"
+within 5 centred "$refused" "$form_centre" ||
+  fail "Entry Refused is centred at $(centre "$refused"), its form at $form_centre"
+echo "acceptance: a long message box is centred on its form"
+keys Return
+within 15 front "$frame" || fail "Entry Refused did not close"
 typed 4155551234
 keys Tab
 typed "Ada Lovelace"
@@ -211,9 +251,9 @@ expect CONTACTS.TPS "SELECT count(*) FROM Contacts WHERE CONTACT = 'Grace Hopper
 # opened, so Browse > Customer opens it again. "Print Envelope" (no Alt letter: clicked
 # where it stands) prints with no preview and asks for its own file, proposing its name.
 keys alt+f Return
-within 15 test "$(xdotool getactivewindow getwindowname)" = "Print Setup" || fail "Print Setup did not open"
+within 15 titled "Print Setup" || fail "Print Setup did not open"
 keys Return
-within 15 test "$(xdotool getactivewindow)" = "$frame" || fail "Print Setup did not close"
+within 15 front "$frame" || fail "Print Setup did not close"
 keys alt+b Return
 within 15 bash -c "xdotool mousemove --window $frame 367 335 click 1 &&
   test \"\$(xdotool getactivewindow getwindowname)\" = 'Print to File'" ||
