@@ -245,6 +245,14 @@ typed "Grace Hopper"
 keys Return
 expect CONTACTS.TPS "SELECT count(*) FROM Contacts WHERE CONTACT = 'Grace Hopper'" 1 \
   "a second day's contact added"
+# Due since yesterday, for the call list: Change, then the recall date, as on the first day.
+day() { echo $(($(date -u -d "$(date -d "$1" +%F)" +%s) / 86400 + 719163)); }
+keys Return
+tabs 18
+typed "$(date -d yesterday +%m/%d/%Y)"
+keys Return
+expect CONTACTS.TPS "SELECT RCDATE FROM Contacts WHERE CONTACT = 'Grace Hopper'" "$(day yesterday)" \
+  "a second day's contact due since yesterday"
 
 # File > "Print Setup ..." (its first item) on "Print to File (PDF)", the only printer here:
 # a kind of output, no file. The run's first menu choice closes the browse the splash
@@ -282,6 +290,26 @@ options
 keys alt+b Return
 expect_ini Billing 0
 echo "acceptance: Alt+B ticks Billing in Options, not the Browse menu"
+
+# Browse > "Call List" (its second item) on Grace Hopper: Alt+R is its "Recall in" 7 days,
+# not the Reports menu; Escape is its Close.
+keys alt+b Down Return
+keys alt+r
+expect CONTACTS.TPS "SELECT RCDATE FROM Contacts WHERE CONTACT = 'Grace Hopper'" "$(day '7 days')" \
+  "Alt+R recalls in the call list, not the Reports menu"
+keys Escape
+
+# Utilities > "Import CSV/vCard ..." (its third item): Alt+F is its File entry, not the
+# File menu; a card typed there is imported by Start (Return), and Escape is its Close.
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Katherine Johnson\r\nTEL:7575550142\r\nEND:VCARD\r\n' \
+  >"$work/lead.vcf"
+keys alt+f Right Down Down Return
+keys alt+f
+typed "$work/lead.vcf"
+keys Return
+expect CONTACTS.TPS "SELECT count(*) FROM Contacts WHERE CONTACT = 'Katherine Johnson'" 1 \
+  "Alt+F in the import is its File entry, not the File menu"
+keys Escape
 
 # Utilities > "Export ..." (the menu after File, Edit being hidden; its fourth item):
 # Contacts into a .vcf name is written as vCards; the box that tells it, then Escape.
