@@ -290,6 +290,15 @@ options
 keys alt+b Return
 expect_ini Billing 0
 echo "acceptance: Alt+B ticks Billing in Options, not the Browse menu"
+# File > Options again while it is open brings the same dialog forward, Billing as a click
+# on it left it, not a second dialog over it with the ticks read anew; then its OK, clicked.
+# (The dialog is centred in the frame; the clicks are where its Billing and OK stand.)
+options
+xdotool mousemove --window "$frame" 362 262 click 1
+options
+xdotool mousemove --window "$frame" 551 455 click 1
+expect_ini Billing 1
+echo "acceptance: Options opens once"
 
 # Browse > "Call List" (its second item) on Grace Hopper: Alt+R is its "Recall in" 7 days,
 # not the Reports menu; Escape is its Close.
