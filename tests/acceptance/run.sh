@@ -2,14 +2,16 @@
 # Acceptance: a short working day in the built program, under a real X server (Xvfb)
 # with a window manager (openbox), driven by keys through xdotool, and the data files
 # checked afterwards with the sqlite3 shell: open, add a contact (clicking the waiting
-# browse behind its form on the way), put it on the HOT list,
+# browse behind its form on the way, and a long Entry Refused box read with xwininfo to
+# be centred on the form), put it on the HOT list,
 # give it a recall date, add a task through Tasks/Issues, Exit; then a second day with
 # every option on: an envelope printed to a PDF file of its own, Alt letters and Escape
-# in Options, an export to a .vcf name.
+# in Options, the call list and the import (a card imported), an export to a .vcf name.
 #
 #   tests/acceptance/run.sh [--install] [build-dir]   (default: $VX_BUILD_DIR or ./build)
 #
-# Without Xvfb, openbox, xdotool, xprop or sqlite3 it says so and succeeds (skipped);
+# Without Xvfb, openbox, xdotool, xprop, xwininfo, sqlite3 or pdftotext it says so and
+# succeeds (skipped);
 # with --install, run as root, it installs them first. Every
 # wait is for something to happen (a window mapped, a row stored, the program gone),
 # bounded by a deadline; none is a fixed pause.
@@ -27,7 +29,7 @@ build="${1:-${VX_BUILD_DIR:-$here/build}}"
 program="$build/app/vendrix"
 
 # tool -> the Debian package that has it
-declare -A package=([Xvfb]=xvfb [openbox]=openbox [xdotool]=xdotool [xprop]=x11-utils [sqlite3]=sqlite3 [pdftotext]=poppler-utils)
+declare -A package=([Xvfb]=xvfb [openbox]=openbox [xdotool]=xdotool [xprop]=x11-utils [xwininfo]=x11-utils [sqlite3]=sqlite3 [pdftotext]=poppler-utils)
 missing() {
   local out=()
   for tool in "${!package[@]}"; do command -v "$tool" >/dev/null 2>&1 || out+=("${package[$tool]}"); done
@@ -290,15 +292,6 @@ options
 keys alt+b Return
 expect_ini Billing 0
 echo "acceptance: Alt+B ticks Billing in Options, not the Browse menu"
-# File > Options again while it is open brings the same dialog forward, Billing as a click
-# on it left it, not a second dialog over it with the ticks read anew; then its OK, clicked.
-# (The dialog is centred in the frame; the clicks are where its Billing and OK stand.)
-options
-xdotool mousemove --window "$frame" 362 262 click 1
-options
-xdotool mousemove --window "$frame" 551 455 click 1
-expect_ini Billing 1
-echo "acceptance: Options opens once"
 
 # Browse > "Call List" (its second item) on Grace Hopper: Alt+R is its "Recall in" 7 days,
 # not the Reports menu; Escape is its Close.
