@@ -2,14 +2,16 @@
 # Acceptance: a short working day in the built program, under a real X server (Xvfb)
 # with a window manager (openbox), driven by keys through xdotool, and the data files
 # checked afterwards with the sqlite3 shell: open, add a contact (clicking the waiting
-# browse behind its form on the way), put it on the HOT list,
+# browse behind its form on the way, and a long Entry Refused box read with xwininfo to
+# be centred on the form), put it on the HOT list,
 # give it a recall date, add a task through Tasks/Issues, Exit; then a second day with
 # every option on: an envelope printed to a PDF file of its own, Alt letters and Escape
-# in Options, an export to a .vcf name.
+# in Options, the call list and the import (a card imported), an export to a .vcf name.
 #
 #   tests/acceptance/run.sh [--install] [build-dir]   (default: $VX_BUILD_DIR or ./build)
 #
-# Without Xvfb, openbox, xdotool, xprop or sqlite3 it says so and succeeds (skipped);
+# Without Xvfb, openbox, xdotool, xprop, xwininfo, sqlite3 or pdftotext it says so and
+# succeeds (skipped);
 # with --install, run as root, it installs them first. Every
 # wait is for something to happen (a window mapped, a row stored, the program gone),
 # bounded by a deadline; none is a fixed pause.
@@ -27,7 +29,7 @@ build="${1:-${VX_BUILD_DIR:-$here/build}}"
 program="$build/app/vendrix"
 
 # tool -> the Debian package that has it
-declare -A package=([Xvfb]=xvfb [openbox]=openbox [xdotool]=xdotool [xprop]=x11-utils [sqlite3]=sqlite3 [pdftotext]=poppler-utils)
+declare -A package=([Xvfb]=xvfb [openbox]=openbox [xdotool]=xdotool [xprop]=x11-utils [xwininfo]=x11-utils [sqlite3]=sqlite3 [pdftotext]=poppler-utils)
 missing() {
   local out=()
   for tool in "${!package[@]}"; do command -v "$tool" >/dev/null 2>&1 || out+=("${package[$tool]}"); done
@@ -89,6 +91,29 @@ expect() {
   echo "acceptance: $what"
 }
 keys() { xdotool key --delay 40 "$@"; }
+# Whether the active window is that window, or has that title (asked anew at each try).
+front() { test "$(xdotool getactivewindow)" = "$1"; }
+titled() { test "$(xdotool getactivewindow getwindowname)" = "$1"; }
+# The message box of that title, once it is the active window.
+box() {
+  within 15 titled "$1" && xdotool getactivewindow
+}
+# A window's centre on the screen, as "x y" (xwininfo's absolute place is the window's own,
+# inside the frame the window manager gives it).
+centre() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /Width:/ { w = $NF } /Height:/ { h = $NF } END { print int(x + w / 2), int(y + h / 2) }'
+}
+# Whether the window's centre is that of the point "x y": across within 6 pixels, and down
+# within the window manager's title bar (24), which a box placed before it is mapped and one
+# centred again once shown count differently.
+centred() {
+  local at want
+  read -r -a at <<<"$(centre "$1")"
+  read -r -a want <<<"$2"
+  local dx=$((at[0] - want[0])) dy=$((at[1] - want[1]))
+  ((dx <= 6 && -dx <= 6 && dy <= 24 && -dy <= 24))
+}
 typed() { xdotool type --delay 40 "$1"; }
 tabs() { for ((i = 0; i < $1; i++)); do keys Tab; done; }
 
@@ -112,7 +137,7 @@ frame=$(timeout 20 xdotool search --sync --onlyvisible --name '^  Vendrix ' | he
   fail "the frame did not open"
 # The window manager takes the frame once it is up; then the frame has the keyboard.
 within 15 xdotool windowactivate --sync "$frame" || fail "the frame could not be activated"
-within 15 test "$(xdotool getactivewindow)" = "$frame" || fail "the frame is not active"
+within 15 front "$frame" || fail "the frame is not active"
 echo "acceptance: the frame is open"
 
 # --- the working day ----------------------------------------------------------------------
@@ -130,6 +155,23 @@ expect CONTACTS.TPS "SELECT count(*) FROM Contacts" 1 "a contact number reserved
 # form stays in front and the keys go on into the entry they were in.
 xdotool mousemove --window "$frame" 200 32 click 1 mousemove --window "$frame" 15 180 click 1
 tabs 2
+# A phone of letters, then Escape: the one-line question whether to save is centred on the
+# form that asks it, and Cancel goes back into the form. OK refuses the phone in a box of
+# several lines, centred on the same form (not put at the screen's left edge); its OK puts
+# the keys back into the entry, its text selected to be typed over.
+typed 555-CALL-NOW
+keys Escape
+question=$(box "Save Record") || fail "Escape on a changed form did not ask to save it"
+form_centre=$(centre "$question")
+keys Escape
+within 15 front "$frame" || fail "Cancel did not go back to the form"
+keys Return
+refused=$(box "Entry Refused") || fail "a phone of letters was not refused"
+within 5 centred "$refused" "$form_centre" ||
+  fail "Entry Refused is centred at $(centre "$refused"), its form at $form_centre"
+echo "acceptance: a long message box is centred on its form"
+keys Return
+within 15 front "$frame" || fail "Entry Refused did not close"
 typed 4155551234
 keys Tab
 typed "Ada Lovelace"
@@ -205,15 +247,23 @@ typed "Grace Hopper"
 keys Return
 expect CONTACTS.TPS "SELECT count(*) FROM Contacts WHERE CONTACT = 'Grace Hopper'" 1 \
   "a second day's contact added"
+# Due since yesterday, for the call list: Change, then the recall date, as on the first day.
+day() { echo $(($(date -u -d "$(date -d "$1" +%F)" +%s) / 86400 + 719163)); }
+keys Return
+tabs 18
+typed "$(date -d yesterday +%m/%d/%Y)"
+keys Return
+expect CONTACTS.TPS "SELECT RCDATE FROM Contacts WHERE CONTACT = 'Grace Hopper'" "$(day yesterday)" \
+  "a second day's contact due since yesterday"
 
 # File > "Print Setup ..." (its first item) on "Print to File (PDF)", the only printer here:
 # a kind of output, no file. The run's first menu choice closes the browse the splash
 # opened, so Browse > Customer opens it again. "Print Envelope" (no Alt letter: clicked
 # where it stands) prints with no preview and asks for its own file, proposing its name.
 keys alt+f Return
-within 15 test "$(xdotool getactivewindow getwindowname)" = "Print Setup" || fail "Print Setup did not open"
+within 15 titled "Print Setup" || fail "Print Setup did not open"
 keys Return
-within 15 test "$(xdotool getactivewindow)" = "$frame" || fail "Print Setup did not close"
+within 15 front "$frame" || fail "Print Setup did not close"
 keys alt+b Return
 within 15 bash -c "xdotool mousemove --window $frame 367 335 click 1 &&
   test \"\$(xdotool getactivewindow getwindowname)\" = 'Print to File'" ||
@@ -242,6 +292,26 @@ options
 keys alt+b Return
 expect_ini Billing 0
 echo "acceptance: Alt+B ticks Billing in Options, not the Browse menu"
+
+# Browse > "Call List" (its second item) on Grace Hopper: Alt+R is its "Recall in" 7 days,
+# not the Reports menu; Escape is its Close.
+keys alt+b Down Return
+keys alt+r
+expect CONTACTS.TPS "SELECT RCDATE FROM Contacts WHERE CONTACT = 'Grace Hopper'" "$(day '7 days')" \
+  "Alt+R recalls in the call list, not the Reports menu"
+keys Escape
+
+# Utilities > "Import CSV/vCard ..." (its third item): Alt+F is its File entry, not the
+# File menu; a card typed there is imported by Start (Return), and Escape is its Close.
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Katherine Johnson\r\nTEL:7575550142\r\nEND:VCARD\r\n' \
+  >"$work/lead.vcf"
+keys alt+f Right Down Down Return
+keys alt+f
+typed "$work/lead.vcf"
+keys Return
+expect CONTACTS.TPS "SELECT count(*) FROM Contacts WHERE CONTACT = 'Katherine Johnson'" 1 \
+  "Alt+F in the import is its File entry, not the File menu"
+keys Escape
 
 # Utilities > "Export ..." (the menu after File, Edit being hidden; its fourth item):
 # Contacts into a .vcf name is written as vCards; the box that tells it, then Escape.
