@@ -5,7 +5,8 @@
 # browse behind its form on the way, and a long Entry Refused box read with xwininfo to
 # be centred on the form), put it on the HOT list,
 # give it a recall date, add a task through Tasks/Issues, Exit; then a second day with
-# every option on: an envelope printed to a PDF file of its own, Alt letters and Escape
+# every option on: Alt alone and F10 reaching the menu bar, an envelope printed to a PDF
+# file of its own, Alt letters and Escape
 # in Options, the call list and the import (a card imported), an export to a .vcf name.
 #
 #   tests/acceptance/run.sh [--install] [build-dir]   (default: $VX_BUILD_DIR or ./build)
@@ -264,6 +265,16 @@ keys alt+f Return
 within 15 titled "Print Setup" || fail "Print Setup did not open"
 keys Return
 within 15 front "$frame" || fail "Print Setup did not close"
+# Alt alone highlights the first menu and F10 opens it: Down and Return then take its
+# first item, from the keyboard alone.
+for reach in alt F10; do
+  keys "$reach"
+  keys Down Return
+  within 15 titled "Print Setup" || fail "$reach did not reach the menu bar"
+  keys Escape
+  within 15 front "$frame" || fail "Print Setup did not close"
+done
+echo "acceptance: Alt alone and F10 reach the menu bar"
 keys alt+b Return
 within 15 bash -c "xdotool mousemove --window $frame 367 335 click 1 &&
   test \"\$(xdotool getactivewindow getwindowname)\" = 'Print to File'" ||
