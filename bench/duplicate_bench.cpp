@@ -75,15 +75,16 @@ std::unique_ptr<data::DuplicateResults> find(int* slices = nullptr, double* long
 }
 
 void readAll() {
-    storage::ViewSpec spec;
-    spec.key = data::con::KeyPID;
-    spec.withMemos = false;
-    spec.withVersion = false;
-    spec.columns = {data::con::PID,   data::con::CONTACT,    data::con::COMPANY, data::con::CITY,
-                    data::con::EMAIL, data::con::TP1,        data::con::TP2,     data::con::FAX,
-                    data::con::WRKPH, data::con::SPOUSEWRKPH};
+    storage::ViewSpec viewSpec;
+    viewSpec.key = data::con::KeyPID;
+    viewSpec.withMemos = false;
+    viewSpec.withVersion = false;
+    viewSpec.columns = {data::con::PID,        data::con::CONTACT, data::con::COMPANY,
+                        data::con::CITY,       data::con::EMAIL,   data::con::TP1,
+                        data::con::TP2,        data::con::FAX,     data::con::WRKPH,
+                        data::con::SPOUSEWRKPH};
     storage::Error e;
-    auto view = g_file->view(spec, e);
+    auto view = g_file->view(viewSpec, e);
     std::vector<storage::Record> page;
     e = view->first(2000, page);
     while (e.ok() && !page.empty()) {

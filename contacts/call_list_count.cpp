@@ -25,10 +25,10 @@ storage::ViewSpec specOf(int key, std::string filter, std::vector<storage::Value
 }
 
 // The view's records, all groups of `column` after `after` summed.
-storage::Error total(storage::DataFile& file, const storage::ViewSpec& spec, int column,
+storage::Error total(storage::DataFile& file, const storage::ViewSpec& viewSpec, int column,
                      const std::optional<storage::Value>& after, std::int64_t& out) {
     storage::Error e;
-    std::unique_ptr<storage::View> view = file.view(spec, e);
+    std::unique_ptr<storage::View> view = file.view(viewSpec, e);
     if (!view) return e;
     std::vector<storage::GroupCount> groups;
     if (e = view->countBy(column, after, 0, -1, groups); !e.ok()) return e;
@@ -82,21 +82,23 @@ void CallListCount::fail(const storage::Error& e) {
 bool CallListCount::nextStage(Stage s) {
     m_pager.reset();
     m_stage = s;
-    storage::ViewSpec spec;
+    storage::ViewSpec viewSpec;
     if (s == Stage::Before) {
         if (m_at.position == 0)
             return nextStage(m_list == CallList::Hot ? Stage::Ended : Stage::Hidden);
         // Every HOT contact has the one key value, and the contacts due on one day share
         // theirs: either way those before `at` are the ones added before it.
-        spec = m_list == CallList::Hot ? specOf(KeyLeadCat, kHotFilter, {}, {LEADCAT})
-                                       : specOf(KeyRCDate, "", {storage::Value{m_day}}, {RCDATE});
+        viewSpec = m_list == CallList::Hot
+                       ? specOf(KeyLeadCat, kHotFilter, {}, {LEADCAT})
+                       : specOf(KeyRCDate, "", {storage::Value{m_day}}, {RCDATE});
     } else if (s == Stage::Hidden) {
-        spec = specOf(KeyLeadCat, "(Con:LeadCat='Hide')", {std::string("Hide")}, {LEADCAT, RCDATE});
+        viewSpec =
+            specOf(KeyLeadCat, "(Con:LeadCat='Hide')", {std::string("Hide")}, {LEADCAT, RCDATE});
     } else {
         return s == Stage::Ended;
     }
     storage::Error e;
-    auto view = m_file.view(spec, e);
+    auto view = m_file.view(viewSpec, e);
     if (!view) {
         fail(e);
         return true;

@@ -632,13 +632,13 @@ bool DuplicateFinder::step(std::chrono::milliseconds slice) {
         m_results = DuplicateResults::create(w.resultsParent, e);
         if (!m_results) return fail(e);
         w.total = w.contacts.recordCount();
-        storage::ViewSpec spec;
-        spec.key = con::KeyPID;
-        spec.withMemos = false;
-        spec.withVersion = false;
-        spec.columns = {con::PID, con::CONTACT, con::COMPANY, con::CITY, con::EMAIL};
-        for (int f : kPhoneFields) spec.columns.push_back(f);
-        w.view = w.contacts.view(spec, e);
+        storage::ViewSpec viewSpec;
+        viewSpec.key = con::KeyPID;
+        viewSpec.withMemos = false;
+        viewSpec.withVersion = false;
+        viewSpec.columns = {con::PID, con::CONTACT, con::COMPANY, con::CITY, con::EMAIL};
+        for (int f : kPhoneFields) viewSpec.columns.push_back(f);
+        w.view = w.contacts.view(viewSpec, e);
         if (!w.view) return fail(e);
     }
     do {

@@ -57,21 +57,21 @@ DuplicateResults::~DuplicateResults() {
 }
 
 std::unique_ptr<storage::View> DuplicateResults::view(storage::Error& error) {
-    storage::ViewSpec spec;
-    spec.key = dup::KeyGroup;
-    spec.withVersion = false;
-    return m_file->view(spec, error);
+    storage::ViewSpec viewSpec;
+    viewSpec.key = dup::KeyGroup;
+    viewSpec.withVersion = false;
+    return m_file->view(viewSpec, error);
 }
 
 storage::Error DuplicateResults::members(std::int64_t group, std::vector<std::int64_t>& pids) {
     pids.clear();
-    storage::ViewSpec spec;
-    spec.key = dup::KeyGroup;
-    spec.rangeEqual = {storage::Value(group)};
-    spec.columns = {dup::GRP, dup::SEQ, dup::PIDA, dup::PIDB};
-    spec.withVersion = false;
+    storage::ViewSpec viewSpec;
+    viewSpec.key = dup::KeyGroup;
+    viewSpec.rangeEqual = {storage::Value(group)};
+    viewSpec.columns = {dup::GRP, dup::SEQ, dup::PIDA, dup::PIDB};
+    viewSpec.withVersion = false;
     storage::Error e;
-    auto v = m_file->view(spec, e);
+    auto v = m_file->view(viewSpec, e);
     if (!v) return e;
     std::vector<storage::Record> page;
     e = v->first(1000, page);

@@ -434,11 +434,11 @@ Outcome ContactMerge::undo(std::int64_t number) {
 Error ContactMerge::page(const Record* after, int n, std::vector<Record>& out) {
     out.clear();
     if (openAll() != Outcome::Ok) return m_files.fm(FileId::MergeLog).lastError();
-    storage::ViewSpec spec;
-    spec.key = mrg::KeyNum;
-    spec.withMemos = false;
+    storage::ViewSpec viewSpec;
+    viewSpec.key = mrg::KeyNum;
+    viewSpec.withMemos = false;
     Error e;
-    auto view = file(FileId::MergeLog)->view(spec, e);
+    auto view = file(FileId::MergeLog)->view(viewSpec, e);
     if (!view) return e;
     // Newest first: the key's last records, read backwards, each page turned round.
     e = after ? view->before(*after, n, out) : view->last(n, out);

@@ -217,10 +217,10 @@ protected:
     }
     // Every record of a file, in key order.
     std::vector<Record> all(FileId id, int key) {
-        storage::ViewSpec spec;
-        spec.key = key;
+        storage::ViewSpec viewSpec;
+        viewSpec.key = key;
         storage::Error e;
-        auto view = m_files->fm(id).file()->view(spec, e);
+        auto view = m_files->fm(id).file()->view(viewSpec, e);
         std::vector<Record> out;
         EXPECT_TRUE(view && view->first(1000, out).ok() && e.ok()) << e.detail;
         return out;
