@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 
+#include "bar_records.h"
 #include "data/data_files.h"
 #include "data/field_ids.h"
 #include "platform/storage/database.h"
@@ -85,25 +86,7 @@ protected:
         sqlite3_close(db);
         return n;
     }
-    // The records a bar's list shows: its view read to the end.
-    std::int64_t listed(const Bar& bar) {
-        auto& set = m_files->of(bar.file);
-        set.rm.open();
-        EXPECT_EQ(set.fm.ensureOpen(), Outcome::Ok);
-        storage::Error e;
-        auto view = set.fm.file()->view(bar.viewSpec, e);
-        EXPECT_TRUE(e.ok()) << e.detail;
-        std::vector<storage::Record> page;
-        std::int64_t n = 0;
-        if (view && view->first(100, page).ok())
-            while (!page.empty()) {
-                n += std::int64_t(page.size());
-                const storage::Record last = page.back();
-                if (!view->after(last, 100, page).ok()) break;
-            }
-        set.rm.close();
-        return n;
-    }
+    std::int64_t listed(const Bar& bar) { return barRecords(*m_files, bar); }
     void expectListsMatch(const Chart& c) {
         for (const Bar& b : c.bars) EXPECT_EQ(listed(b), b.count) << c.title << " / " << b.label;
     }

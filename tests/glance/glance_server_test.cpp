@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bar_records.h"
 #include "data/data_files.h"
 #include "data/field_ids.h"
 #include "glance/glance_counts.h"
@@ -20,24 +21,7 @@ class GlanceServerTest : public test::BothOffices {
 protected:
     GlanceServerTest() : BothOffices("glance") {}
 
-    std::int64_t listed(DataFiles& files, const Bar& bar) {
-        auto& set = files.of(bar.file);
-        set.rm.open();
-        EXPECT_EQ(set.fm.ensureOpen(), Outcome::Ok);
-        storage::Error e;
-        auto view = set.fm.file()->view(bar.viewSpec, e);
-        EXPECT_TRUE(e.ok()) << e.detail;
-        std::vector<storage::Record> page;
-        std::int64_t n = 0;
-        if (view && view->first(100, page).ok())
-            while (!page.empty()) {
-                n += std::int64_t(page.size());
-                const storage::Record last = page.back();
-                if (!view->after(last, 100, page).ok()) break;
-            }
-        set.rm.close();
-        return n;
-    }
+    std::int64_t listed(DataFiles& files, const Bar& bar) { return barRecords(files, bar); }
 };
 
 TEST_F(GlanceServerTest, EveryBarIsTheFilesBar) {
