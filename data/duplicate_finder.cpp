@@ -27,10 +27,6 @@ bool over(std::size_t done, Clock::time_point deadline) {
 }
 constexpr int kPhoneFields[] = {con::TP1, con::TP2, con::FAX, con::WRKPH, con::SPOUSEWRKPH};
 
-bool ascii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
-}
-
 // A value as text; a number another tool wrote into a text column reads as its digits.
 std::string textOf(const storage::Value& v) {
     if (const auto* s = std::get_if<std::string>(&v)) return *s;
@@ -39,35 +35,6 @@ std::string textOf(const storage::Value& v) {
 std::int64_t numberOf(const storage::Value& v) {
     if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
     return 0;
-}
-
-template <typename C>
-int boundedDistance(const C* a, int n, const C* b, int m, int limit) {
-    if (n > m) std::swap(a, b), std::swap(n, m);
-    if (m - n > limit) return limit + 1;
-    // Three rows of the restricted Damerau-Levenshtein table.
-    thread_local std::vector<int> rows;
-    rows.assign(std::size_t(3 * (m + 1)), 0);
-    int* prev2 = rows.data();
-    int* prev = prev2 + (m + 1);
-    int* cur = prev + (m + 1);
-    std::iota(prev, prev + m + 1, 0);
-    for (int i = 1; i <= n; ++i) {
-        cur[0] = i;
-        int best = cur[0];
-        for (int j = 1; j <= m; ++j) {
-            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            int d = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d = std::min(d, prev2[j - 2] + 1);
-            cur[j] = d;
-            best = std::min(best, d);
-        }
-        if (best > limit) return limit + 1;
-        std::swap(prev2, prev);
-        std::swap(prev, cur);
-    }
-    return std::min(prev[m], limit + 1);
 }
 
 // A value a contact has (a phone's digits, an e-mail) and the contact.
@@ -294,7 +261,7 @@ struct DuplicateFinder::Work {
                 continue;
             }
             Distinct d{name, {}, name.size(), names[i].contact};
-            if (!ascii(name)) {
+            if (!isAscii(name)) {
                 d.wide = QString::fromUtf8(name.data(), qsizetype(name.size())).toStdU32String();
                 d.length = d.wide.size();
             }
@@ -500,45 +467,6 @@ struct DuplicateFinder::Work {
         return true;
     }
 };
-
-std::string reasonText(int reasons) {
-    static const std::pair<int, const char*> kTexts[] = {
-        {SamePhone, "phone"},
-        {SameEmail, "e-mail"},
-        {SameCompanyAndName, "company and name"},
-        {CloseNameSameCompany, "name, same company"},
-        {CloseNameSameCity, "name, same city"},
-    };
-    std::string out;
-    for (const auto& [bit, text] : kTexts)
-        if (reasons & bit) out += (out.empty() ? "" : "; ") + std::string(text);
-    return out;
-}
-
-std::string phoneDigits(std::string_view text) {
-    std::string d;
-    for (char c : text)
-        if (c >= '0' && c <= '9') d += c;
-    return d;
-}
-
-std::string duplicateFold(std::string_view text) {
-    std::string key = runtime::foldedKey(text);
-    // Past 0x01 the key holds the text with its accents, which a duplicate ignores.
-    if (auto at = key.find('\x01'); at != std::string::npos) key.resize(at);
-    std::erase_if(key, [](char c) { return c == ' ' || c == '\t'; });
-    return key;
-}
-
-int editDistance(std::string_view a, std::string_view b, int limit) {
-    if (ascii(a) && ascii(b))
-        return boundedDistance(a.data(), int(a.size()), b.data(), int(b.size()), limit);
-    const std::u32string x = QString::fromUtf8(a.data(), qsizetype(a.size())).toStdU32String();
-    const std::u32string y = QString::fromUtf8(b.data(), qsizetype(b.size())).toStdU32String();
-    return boundedDistance(x.data(), int(x.size()), y.data(), int(y.size()), limit);
-}
-
-int nameTolerance(std::size_t length) { return length < 4 ? 0 : length < 12 ? 1 : 2; }
 
 DuplicateFinder::DuplicateFinder(storage::DataFile& contacts, std::string resultsParent)
     : m_work(std::make_unique<Work>(contacts, std::move(resultsParent))) {}

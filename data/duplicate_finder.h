@@ -31,34 +31,13 @@
 #include <vector>
 
 #include "data/duplicate_results.h"
+#include "data/duplicate_rules.h"
 #include "platform/storage/data_file.h"
 
 namespace vx::data {
 
 inline constexpr int kMinPhoneDigits = 7;
 inline constexpr int kNameWindow = 200;
-
-// Why a pair was made (or-ed together when several rules made it).
-enum DuplicateReason : int {
-    SamePhone = 1,
-    SameEmail = 2,
-    SameCompanyAndName = 4,
-    CloseNameSameCompany = 8,
-    CloseNameSameCity = 16,
-};
-// "phone; e-mail" ...: the reasons, as the list shows them.
-std::string reasonText(int reasons);
-
-// The digits of a phone number, whatever its punctuation.
-std::string phoneDigits(std::string_view text);
-// A text as the keys compare it (case and accents folded), without blanks.
-std::string duplicateFold(std::string_view text);
-// Restricted Damerau-Levenshtein distance (adjacent transpositions count one) between
-// two folded texts, compared by character; any value above `limit` answers limit + 1.
-int editDistance(std::string_view a, std::string_view b, int limit);
-// How far apart two names may be for a pair, by the shorter name's length in characters:
-// 0 under 4, 1 under 12, 2 from 12.
-int nameTolerance(std::size_t length);
 
 class DuplicateFinder {
 public:
