@@ -1,6 +1,6 @@
-// The vCard reader on any bytes: it ends, an error leaves no card, no value it keeps is
-// past its bounds or other than UTF-8, and each card it reads is written and read back
-// as one card.
+// The vCard reader on any bytes: it ends, an error leaves no card, no value it keeps (the
+// other properties kept for Remarks too) is past its bounds or other than UTF-8, and each
+// card it reads is written and read back as one card.
 
 #include "exchange/vcard.h"
 #include "fuzz/check.h"
@@ -24,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         VX_FUZZ_CHECK(card.note.size() <= kVCardMaxCardBytes);
         VX_FUZZ_CHECK(vx::runtime::isValidUtf8(card.note));
         VX_FUZZ_CHECK(vx::runtime::isValidUtf8(card.displayName()));
+        // The other properties kept for Remarks: named, UTF-8, none past the card's bound.
+        for (const auto& [name, value] : card.others) {
+            VX_FUZZ_CHECK(!name.empty() && name != "UID" && name != "PHOTO");
+            VX_FUZZ_CHECK(!value.empty() && value.size() <= kVCardMaxCardBytes);
+            VX_FUZZ_CHECK(vx::runtime::isValidUtf8(value));
+        }
         const VCardFile back = readVCards(writeVCard(card));
         VX_FUZZ_CHECK(!back.error);
         VX_FUZZ_CHECK(back.cards.size() == 1);

@@ -1,7 +1,6 @@
 // Adding many records at once (DataFile::addAll), as a copy or an import does: through
 // either driver it is the same adds one by one.
 
-#include <chrono>
 #include <map>
 
 #include "storage_fixture.h"
@@ -10,14 +9,6 @@ namespace vx::storage::testing {
 namespace {
 
 std::int64_t countOf(DataFile* f) { return f->recordCount(); }
-
-// The server's notification of another station's commit may take a moment to arrive.
-bool told(DataFile* f) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!f->changedElsewhere())
-        if (std::chrono::steady_clock::now() > until) return false;
-    return true;
-}
 
 // More records than the server driver sends in one group, with a number already taken, a
 // text too long, and two categories equal without case within the batch itself: those

@@ -8,15 +8,6 @@
 namespace vx::storage::testing {
 namespace {
 
-// Another station's commit is told at the next look; the server's notification may take
-// a moment to arrive.
-bool told(DataFile* f) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!f->changedElsewhere())
-        if (std::chrono::steady_clock::now() > until) return false;
-    return true;
-}
-
 TEST_P(BothDrivers, AnotherStationsCommitIsToldOnceAndOwnWritesNever) {
     EXPECT_FALSE(m_file->changedElsewhere());  // not open
     createAndOpen();

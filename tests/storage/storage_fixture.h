@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 
 #include "platform/storage/database.h"
@@ -115,5 +116,14 @@ class BothDrivers : public DriverTest, public ::testing::WithParamInterface<Driv
 protected:
     BothDrivers() : DriverTest(GetParam()) {}
 };
+
+// Another station's commit is told at the next look; the server's notification may take
+// a moment to arrive.
+inline bool told(DataFile* f) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!f->changedElsewhere())
+        if (std::chrono::steady_clock::now() > until) return false;
+    return true;
+}
 
 }  // namespace vx::storage::testing
