@@ -14,6 +14,7 @@
 #include "data/merge_contacts.h"
 #include "data/merge_log.h"
 #include "platform/storage/storage_choice.h"
+#include "support/contact_children.h"
 #include "support/pg_test_server.h"
 
 namespace vx::data::testing {
@@ -200,21 +201,7 @@ protected:
         c.buffer.setText(field, text);
         ASSERT_EQ(c.fm.update(ChangedText::Plain), Outcome::Ok);
     }
-    // `n` issues and `n` work records under contact `pid`.
-    void addChildren(std::int64_t pid, int n) {
-        auto& i = m_files->issue();
-        auto& w = m_files->work();
-        for (int k = 0; k < n; ++k) {
-            i.buffer.clear();
-            ASSERT_EQ(i.fm.reserveNumber(), Outcome::Ok);
-            i.buffer.setText(iss::CONPID, std::to_string(pid));
-            ASSERT_EQ(i.fm.insert(), Outcome::Ok);
-            w.buffer.clear();
-            ASSERT_EQ(w.fm.reserveNumber(), Outcome::Ok);
-            w.buffer.setNumber(wrk::PID, pid);
-            ASSERT_EQ(w.fm.insert(), Outcome::Ok);
-        }
-    }
+    void addChildren(std::int64_t pid, int n) { test::addChildren(*m_files, pid, n); }
     // Every record of a file, in key order.
     std::vector<Record> all(FileId id, int key) {
         storage::ViewSpec viewSpec;

@@ -14,6 +14,7 @@
 
 #include "data_fixture.h"
 #include "platform/storage/storage_choice.h"
+#include "support/contact_children.h"
 #include "support/pg_test_server.h"
 
 namespace vx::data::testing {
@@ -68,20 +69,7 @@ protected:
     std::string table(const char* label) const {
         return quoteIdentifier(m_schema->settings().schema) + "." + quoteIdentifier(label);
     }
-    void addChildren(std::int64_t pid, int n) {
-        auto& i = m_files->issue();
-        auto& w = m_files->work();
-        for (int k = 0; k < n; ++k) {
-            i.buffer.clear();
-            ASSERT_EQ(i.fm.reserveNumber(), Outcome::Ok);
-            i.buffer.setText(iss::CONPID, std::to_string(pid));
-            ASSERT_EQ(i.fm.insert(), Outcome::Ok);
-            w.buffer.clear();
-            ASSERT_EQ(w.fm.reserveNumber(), Outcome::Ok);
-            w.buffer.setNumber(wrk::PID, pid);
-            ASSERT_EQ(w.fm.insert(), Outcome::Ok);
-        }
-    }
+    void addChildren(std::int64_t pid, int n) { test::addChildren(*m_files, pid, n); }
 
     std::unique_ptr<vx::test::TestSchema> m_schema;
 };
