@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace vx::storage::pg {
 
@@ -10,6 +11,12 @@ std::string ServerSettings::describe() const {
     if (!port.empty()) s += " port " + port;
     if (!database.empty()) s += ", database " + database;
     return s;
+}
+
+std::int64_t cellInt(const char* text) {
+    std::int64_t v = 0;
+    std::from_chars(text, text + std::strlen(text), v);
+    return v;
 }
 
 std::string quoteIdentifier(const std::string& name) {

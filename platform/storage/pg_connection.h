@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +48,8 @@ struct ResultDeleter {
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 std::string quoteIdentifier(const std::string& name);
+// A cell the server sent as text, read as the integer it holds (0 for none).
+std::int64_t cellInt(const char* text);
 
 class Connection {
 public:

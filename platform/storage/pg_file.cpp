@@ -47,12 +47,6 @@ Error checkWidths(const TableDef& def, const Record& rec) {
     return {};
 }
 
-std::int64_t toInt(const char* s) {
-    std::int64_t v = 0;
-    std::from_chars(s, s + std::strlen(s), v);
-    return v;
-}
-
 }  // namespace
 
 TableSql buildTableSql(const TableDef& def, const std::string& schema) {
@@ -155,14 +149,14 @@ std::string PgFile::keyEquality(int key, int firstParam) const {
 }
 
 void PgFile::readRow(const PGresult* rows, int row, Record& out, bool withMemos) const {
-    out.position = toInt(PQgetvalue(rows, row, 0));
-    out.version = toInt(PQgetvalue(rows, row, 1));
+    out.position = cellInt(PQgetvalue(rows, row, 0));
+    out.version = cellInt(PQgetvalue(rows, row, 1));
     out.memosRead = withMemos;
     out.values.resize(m_def.columns.size());
     for (size_t i = 0; i < m_def.columns.size(); ++i) {
         const char* v = PQgetvalue(rows, row, int(i) + 2);
         if (m_def.columns[i].type == ColumnType::Integer)
-            out.values[i] = toInt(v);
+            out.values[i] = cellInt(v);
         else if (auto* s = std::get_if<std::string>(&out.values[i]))
             s->assign(v, size_t(PQgetlength(rows, row, int(i) + 2)));
         else
@@ -208,7 +202,7 @@ Error PgFile::checkSchema(OpenMode mode, bool upgraded) {
                  {Value{m_def.label}}, versions);
     if (!e.ok() || PQntuples(versions.get()) == 0)
         return Error{NotADataFile, "no layout version for " + m_def.label};
-    const std::int64_t version = toInt(PQgetvalue(versions.get(), 0, 0));
+    const std::int64_t version = cellInt(PQgetvalue(versions.get(), 0, 0));
     // The columns its version has; those of a later version its upgrade adds.
     for (const auto& c : m_def.columns) {
         if (c.since > version && version < m_def.schemaVersion) continue;
@@ -268,7 +262,7 @@ Error PgFile::upgradeSteps() {
     if (!e.ok()) return e;
     if (PQntuples(rows.get()) == 0)
         return Error{NotADataFile, "no layout version for " + m_def.label};
-    const std::int64_t version = toInt(PQgetvalue(rows.get(), 0, 0));
+    const std::int64_t version = cellInt(PQgetvalue(rows.get(), 0, 0));
     if (version >= m_def.schemaVersion) return {};  // another station was first
     e = m_db.run(
         "SELECT upper(a.attname) FROM pg_attribute a JOIN pg_class c ON a.attrelid = c.oid "
@@ -638,7 +632,7 @@ Error PgFile::add(Record& rec) {
     e = m_db.run(insertSql(), addedValues(rec), rows);
     if (!e.ok()) return e;
     if (PQntuples(rows.get()) == 0) return Error{CreatesDuplicateKey, {}};
-    rec.position = toInt(PQgetvalue(rows.get(), 0, 0));
+    rec.position = cellInt(PQgetvalue(rows.get(), 0, 0));
     rec.version = 1;
     return tellOthers();
 }
@@ -672,7 +666,7 @@ Error PgFile::addAll(std::vector<Record>& records, std::vector<Error>& each) {
         } else if (PQntuples(rows[k].get()) == 0) {
             each[sent[k]] = Error{CreatesDuplicateKey, {}};
         } else {
-            rec.position = toInt(PQgetvalue(rows[k].get(), 0, 0));
+            rec.position = cellInt(PQgetvalue(rows[k].get(), 0, 0));
             rec.version = 1;
         }
     }
@@ -749,7 +743,7 @@ Error PgFile::put(Record& rec) {
     if (!e.ok()) return e;
     // Another station may have rewritten it between the read above and this write.
     if (PQntuples(rows.get()) == 0) return Error{RecordChanged, {}};
-    rec.version = toInt(PQgetvalue(rows.get(), 0, 0));
+    rec.version = cellInt(PQgetvalue(rows.get(), 0, 0));
     return tellOthers();
 }
 
@@ -807,7 +801,7 @@ std::int64_t PgFile::recordCount() {
     if (!m_open) return -1;
     Result rows;
     if (!m_db.run("SELECT count(*) FROM " + m_sql.table, {}, rows).ok()) return -1;
-    return toInt(PQgetvalue(rows.get(), 0, 0));
+    return cellInt(PQgetvalue(rows.get(), 0, 0));
 }
 
 Error PgFile::assignRange(const std::string& filter, int column, const Value& value, Position after,
@@ -858,7 +852,7 @@ Error PgFile::assignRange(const std::string& filter, int column, const Value& va
     if (!e.ok()) return finish(e);
     changed = PQntuples(rows.get());
     if (changed > 0) last = 0;
-    for (int r = 0; r < changed; ++r) last = std::max(last, toInt(PQgetvalue(rows.get(), r, 0)));
+    for (int r = 0; r < changed; ++r) last = std::max(last, cellInt(PQgetvalue(rows.get(), r, 0)));
     for (int r = 0; searched && r < changed && e.ok(); ++r) {
         Record rec;
         readRow(rows.get(), r, rec, true);

@@ -4,8 +4,6 @@
 
 #include <QString>
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 #include <set>
 
 #include "pg_database.h"
@@ -48,11 +46,6 @@ std::string arrayLiteral(const std::vector<std::string>& items) {
     return out + "}";
 }
 
-std::int64_t toInt(const char* s) {
-    std::int64_t v = 0;
-    std::from_chars(s, s + std::strlen(s), v);
-    return v;
-}
 }  // namespace
 
 std::vector<std::string> searchTokens(const std::string& folded) {
@@ -291,7 +284,8 @@ Error PgFile::search(const SearchQuery& query, std::vector<Position>& found) {
     };
     std::vector<Hit> hits;
     for (int r = 0; r < PQntuples(rows.get()); ++r)
-        hits.push_back({toInt(PQgetvalue(rows.get(), r, 0)), toInt(PQgetvalue(rows.get(), r, 1))});
+        hits.push_back(
+            {cellInt(PQgetvalue(rows.get(), r, 0)), cellInt(PQgetvalue(rows.get(), r, 1))});
     if (hits.size() <= size_t(kRankedAtMost)) {
         std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
             return a.whole != b.whole ? a.whole > b.whole : a.position < b.position;
@@ -310,7 +304,7 @@ Error PgFile::search(const SearchQuery& query, std::vector<Position>& found) {
                 whole);
         if (!e.ok()) return e;
         for (int r = 0; r < PQntuples(whole.get()); ++r)
-            found.push_back(toInt(PQgetvalue(whole.get(), r, 0)));
+            found.push_back(cellInt(PQgetvalue(whole.get(), r, 0)));
     }
     std::set<Position> have(found.begin(), found.end());
     for (const Hit& h : hits) {

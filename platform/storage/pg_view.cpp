@@ -1,7 +1,6 @@
 #include "pg_view.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -268,22 +267,17 @@ Error PgView::runCount(int column, const std::string& extraWhere, std::vector<Va
     Result rows;
     Error e = m_file.database().run(sql, params, rows);
     if (!e.ok()) return e;
-    auto toInt = [](const char* s) {
-        std::int64_t v = 0;
-        std::from_chars(s, s + std::strlen(s), v);
-        return v;
-    };
     for (int r = 0; r < PQntuples(rows.get()); ++r) {
         GroupCount g;
         const char* v = PQgetvalue(rows.get(), r, 0);
         if (c.type == ColumnType::Integer)
-            g.value = toInt(v);
+            g.value = cellInt(v);
         else
             g.value = std::string(v, size_t(PQgetlength(rows.get(), r, 0)));
-        g.count = toInt(PQgetvalue(rows.get(), r, 1));
+        g.count = cellInt(PQgetvalue(rows.get(), r, 1));
         // A total past 64 bits stops at the largest, as the files' floating total would.
         const char* total = PQgetvalue(rows.get(), r, 2);
-        g.sum = toInt(total);
+        g.sum = cellInt(total);
         if (std::strlen(total) > 18 && g.sum == 0)
             g.sum = total[0] == '-' ? std::numeric_limits<std::int64_t>::min()
                                     : std::numeric_limits<std::int64_t>::max();
