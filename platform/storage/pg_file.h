@@ -32,6 +32,8 @@ struct TableSql {
     std::vector<std::string> searchIndexes;
 };
 TableSql buildTableSql(const TableDef& def, const std::string& schema);
+// Whether a column is a text one of the keys hold (then it has a fold column).
+bool isKeyText(const TableDef& def, size_t col);
 
 class PgFile : public DataFile {
 public:
